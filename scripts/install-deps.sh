@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, testing and benchmarking Morvane need.
+# Idempotent: asks apt only for what is missing, and refreshes the package lists only then.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # Qt 5.15 and the libraries linked by our deliverables
+  qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
+  libqt5serialport5-dev qttranslations5-l10n
+  libquazip1-qt5-dev zlib1g-dev
+  liblua5.1-0-dev liblua5.4-dev lua-cjson lua5.1 lua5.4
+  libudev-dev duktape-dev
+  # fonts and font tooling for the embedded icon fonts
+  fonts-font-awesome fonts-wqy-microhei python3-fontforge
+  # test oracles and test infrastructure
+  zip unzip python3 python3-xlrd socat sqlite3 iproute2 util-linux procps curl
+  xvfb xauth xdotool
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

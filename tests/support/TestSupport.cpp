@@ -1,0 +1,72 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+namespace zdtest {
+
+bool insideTestNetwork(QString *why)
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        if (why)
+            *why = QStringLiteral("getifaddrs failed");
+        return false;
+    }
+    bool ok = true;
+    bool sawTestHost = false;
+    QString reason;
+    for (ifaddrs *it = list; it; it = it->ifa_next) {
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET)
+            continue;
+        const auto *sin = reinterpret_cast<const sockaddr_in *>(it->ifa_addr);
+        const quint32 host = ntohl(sin->sin_addr.s_addr);
+        if ((host >> 24) == 127)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text);
+        const QString address = QString::fromLatin1(text);
+        if (address == QLatin1String(testHostA()) || address == QLatin1String(testHostB())) {
+            sawTestHost = true;
+        } else {
+            ok = false;
+            reason = QStringLiteral("address %1 on %2").arg(address, QString::fromLocal8Bit(it->ifa_name));
+        }
+    }
+    freeifaddrs(list);
+    if (ok && !sawTestHost) {
+        ok = false;
+        reason = QStringLiteral("no test host address");
+    }
+    if (why)
+        *why = reason;
+    return ok;
+}
+
+bool comDirIsTemporary(QString *why)
+{
+    const QByteArray dir = qgetenv("ZD_COM_DIR");
+    auto fail = [why](const QString &r) {
+        if (why)
+            *why = r;
+        return false;
+    };
+    if (dir.isEmpty())
+        return fail(QStringLiteral("ZD_COM_DIR is not set"));
+    const QFileInfo info(QString::fromLocal8Bit(dir));
+    if (!info.isDir())
+        return fail(QStringLiteral("ZD_COM_DIR is not a folder"));
+    const QString canonical = info.canonicalFilePath();
+    const QStringList temps{QDir(QDir::tempPath()).canonicalPath(), QStringLiteral("/tmp")};
+    for (const QString &t : temps) {
+        if (!t.isEmpty() && canonical.startsWith(t + QLatin1Char('/')))
+            return true;
+    }
+    return fail(QStringLiteral("ZD_COM_DIR is not below the temporary folder"));
+}
+
+} // namespace zdtest

@@ -1,0 +1,39 @@
+#pragma once
+// Helpers shared by every test program.
+
+#include <QString>
+#include <QtTest/QTest>
+
+namespace zdtest {
+
+// True when every non-loopback IPv4 address of this machine is one of the two test hosts
+// (198.51.100.1, 198.51.100.2) and at least one of them exists: we run inside the private
+// network namespace of scripts/netns-run.sh, where nothing can leave the machine.
+// `why` receives the reason when false.
+bool insideTestNetwork(QString *why = nullptr);
+
+// True when ZD_COM_DIR is set and names an existing folder below the temporary location,
+// so serial-port tests can only ever meet the pseudo-terminals they linked there.
+bool comDirIsTemporary(QString *why = nullptr);
+
+// The two test host addresses.
+inline const char *testHostA() { return "198.51.100.1"; }
+inline const char *testHostB() { return "198.51.100.2"; }
+
+} // namespace zdtest
+
+// Skip the current test function unless it runs inside the test network namespace.
+#define ZD_REQUIRE_TEST_NETWORK()                                                    \
+    do {                                                                             \
+        QString zdWhy_;                                                              \
+        if (!zdtest::insideTestNetwork(&zdWhy_))                                     \
+            QSKIP(qPrintable(QStringLiteral("not inside the test network: ") + zdWhy_)); \
+    } while (0)
+
+// Skip the current test function unless ZD_COM_DIR is a private temporary folder.
+#define ZD_REQUIRE_TEMP_COM_DIR()                                                    \
+    do {                                                                             \
+        QString zdWhy_;                                                              \
+        if (!zdtest::comDirIsTemporary(&zdWhy_))                                     \
+            QSKIP(qPrintable(QStringLiteral("unsafe COM folder: ") + zdWhy_));      \
+    } while (0)
