@@ -1,0 +1,43 @@
+#pragma once
+// File and folder helpers. Every function is synchronous and reports failure through its result.
+
+#include "ZDCoreGlobal.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace ZDFile {
+
+ZDCORE_EXPORT bool checkDirectoryExists(const QString &path);
+// False for an empty path; otherwise whether a file or folder exists there.
+ZDCORE_EXPORT bool checkFileExists(const QString &path);
+// Creates one folder level; missing parents are not created.
+ZDCORE_EXPORT bool createDirectory(const QString &path);
+// Removes the folder only when it is empty.
+ZDCORE_EXPORT bool deleteDirectory(const QString &path);
+ZDCORE_EXPORT bool deleteDirectoryRecursively(const QString &path);
+ZDCORE_EXPORT bool deleteFile(const QString &path);
+// Fails when newPath exists.
+ZDCORE_EXPORT bool renameFile(const QString &oldPath, const QString &newPath);
+// -1 when the file cannot be opened for reading.
+ZDCORE_EXPORT qint64 getFileSize(const QString &path);
+
+// Up to `length` bytes from `offset`; a length of 0 or less reads to the end.
+ZDCORE_EXPORT QVector<uchar> readBinaryFile(const QString &path, quint64 offset, qint64 length);
+// Up to `length` characters of UTF-8 text from byte `offset`; a negative length reads to the end,
+// a length of 0 gives an empty text.
+ZDCORE_EXPORT QString readFile(const QString &path, quint64 offset, qint64 length);
+
+// With `overwrite` the file is replaced as a whole (the offset is ignored) and only once the new
+// content is completely written, so a failed write leaves the old file as it was. Without it a
+// negative offset appends and any other offset writes in place, extending the file when needed.
+ZDCORE_EXPORT bool writeBinaryFile(const QString &path, QVector<uchar> data, bool overwrite, qint64 offset);
+// As writeBinaryFile, for text written as UTF-8 without a byte-order mark.
+ZDCORE_EXPORT bool writeFile(const QString &path, QString text, bool overwrite, qint64 offset);
+
+// Full paths of the folder's entries (files and folders, not hidden ones), descending into
+// subfolders when `recursive`. The two trailing flags are accepted and do not change the result.
+ZDCORE_EXPORT QStringList readDirectory(const QString &path, bool recursive, bool = false, bool = false);
+
+} // namespace ZDFile

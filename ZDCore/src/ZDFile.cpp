@@ -1,0 +1,177 @@
+#include "ZDFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <limits>
+
+namespace {
+
+constexpr qint64 kReadBlock = 4096;
+
+// Opens `path` for reading and moves to `offset`; false when that fails or nothing lies at or
+// after the offset.
+bool openAt(QFile &file, quint64 offset)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (offset > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    const qint64 pos = qint64(offset);
+    return file.seek(pos) && pos < file.size();
+}
+
+// Replaces the whole file, and only once the new content is complete: the old file stays as it
+// was when anything fails (a folder standing at the path, a full disk).
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Writes in place: a negative offset appends, any other offset overwrites the bytes there.
+bool writeInPlace(const QString &path, const QByteArray &bytes, qint64 offset)
+{
+    QFile file(path);
+    const bool append = offset < 0;
+    if (!file.open(append ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::ReadWrite))
+        return false;
+    // Appending already writes at the end; seeking is only needed to move away from the start
+    // (a character device such as a pipe cannot seek at all).
+    if (!append && offset != file.pos() && !file.seek(offset))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false;
+    if (!file.flush())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, bool overwrite, qint64 offset)
+{
+    return overwrite ? replaceFile(path, bytes) : writeInPlace(path, bytes, offset);
+}
+
+} // namespace
+
+namespace ZDFile {
+
+bool checkDirectoryExists(const QString &path)
+{
+    return QDir(path).exists();
+}
+
+bool checkFileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool createDirectory(const QString &path)
+{
+    return QDir().mkdir(path);
+}
+
+bool deleteDirectory(const QString &path)
+{
+    return QDir().rmdir(path);
+}
+
+bool deleteDirectoryRecursively(const QString &path)
+{
+    QDir dir(path);
+    return dir.exists() && dir.removeRecursively();
+}
+
+bool deleteFile(const QString &path)
+{
+    return QFile::remove(path);
+}
+
+bool renameFile(const QString &oldPath, const QString &newPath)
+{
+    return QFile::rename(oldPath, newPath);
+}
+
+qint64 getFileSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.size();
+}
+
+QVector<uchar> readBinaryFile(const QString &path, quint64 offset, qint64 length)
+{
+    QVector<uchar> result;
+    QFile file(path);
+    if (!openAt(file, offset))
+        return result;
+    if (length <= 0)
+        length = file.size();
+    result.reserve(int(qMin(length, file.size() - qint64(offset))));
+    char block[kReadBlock];
+    qint64 wanted = length;
+    while (wanted > 0) {
+        const qint64 got = file.read(block, qMin(wanted, kReadBlock));
+        if (got <= 0)
+            break;
+        for (qint64 i = 0; i < got; ++i)
+            result.append(uchar(block[i]));
+        wanted -= got;
+    }
+    return result;
+}
+
+QString readFile(const QString &path, quint64 offset, qint64 length)
+{
+    if (length == 0)
+        return QString();
+    QFile file(path);
+    if (!openAt(file, offset))
+        return QString();
+    // A character never takes less than one byte, so the rest of the file bounds the count.
+    const qint64 available = file.size() - qint64(offset);
+    if (length < 0 || length > available)
+        length = available;
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    return stream.read(length);
+}
+
+bool writeBinaryFile(const QString &path, QVector<uchar> data, bool overwrite, qint64 offset)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data.constData()), data.size());
+    return writeBytes(path, bytes, overwrite, offset);
+}
+
+bool writeFile(const QString &path, QString text, bool overwrite, qint64 offset)
+{
+    return writeBytes(path, text.toUtf8(), overwrite, offset);
+}
+
+QStringList readDirectory(const QString &path, bool recursive, bool, bool)
+{
+    QStringList entries;
+    QDirIterator it(path, recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        entries.append(it.filePath());
+    }
+    return entries;
+}
+
+} // namespace ZDFile

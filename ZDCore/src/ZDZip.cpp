@@ -1,0 +1,187 @@
+#include "ZDZip.h"
+
+#include "ZipExtractor.h"
+
+#include <quazip/JlCompress.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace {
+
+// Entry names are UTF-8 whatever the process locale says.
+void useUtf8Names(QuaZip &zip)
+{
+    zip.setFileNameCodec("UTF-8");
+    zip.setUtf8Enabled(true);
+}
+
+// Creates the archive file, lets `add` put the entries in and closes it; a failed archive is
+// removed.
+template<typename AddEntries>
+bool createArchive(const QString &zipFile, AddEntries add)
+{
+    QuaZip zip(zipFile);
+    useUtf8Names(zip);
+    QDir().mkpath(QFileInfo(zipFile).absolutePath());
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    if (!add(zip)) {
+        zip.close();
+        QFile::remove(zipFile);
+        return false;
+    }
+    zip.close();
+    if (zip.getZipError() != ZIP_OK) {
+        QFile::remove(zipFile);
+        return false;
+    }
+    return true;
+}
+
+bool openForUnzip(QuaZip &zip)
+{
+    useUtf8Names(zip);
+    return zip.open(QuaZip::mdUnzip);
+}
+
+// The whole data of the open entry; false when it cannot be read or does not fit a QByteArray.
+bool readEntry(QuaZipFile &file, QByteArray *data)
+{
+    constexpr qint64 kLimit = std::numeric_limits<int>::max() - 64;
+    char buffer[64 * 1024];
+    data->clear();
+    for (;;) {
+        const qint64 got = file.read(buffer, sizeof buffer);
+        if (got < 0 || file.getZipError() != UNZ_OK)
+            return false;
+        if (got == 0)
+            return true;
+        if (data->size() + got > kLimit)
+            return false;
+        data->append(buffer, int(got));
+    }
+}
+
+} // namespace
+
+bool ZDZip::compressDir(QString zipFile, QString dir, bool recursive)
+{
+    return createArchive(zipFile, [&](QuaZip &zip) {
+        return JlCompress::compressSubDir(&zip, dir, dir, recursive, QDir::Filters());
+    });
+}
+
+bool ZDZip::compressFile(QString zipFile, QString file)
+{
+    return createArchive(zipFile, [&](QuaZip &zip) {
+        return JlCompress::compressFile(&zip, file, QFileInfo(file).fileName());
+    });
+}
+
+bool ZDZip::compressFiles(QString zipFile, QStringList files)
+{
+    return createArchive(zipFile, [&](QuaZip &zip) {
+        for (const QString &file : files) {
+            const QFileInfo info(file);
+            if (!info.isFile() || !JlCompress::compressFile(&zip, file, info.fileName()))
+                return false;
+        }
+        return true;
+    });
+}
+
+QStringList ZDZip::extractDir(QString zipFile, QString dir)
+{
+    QuaZip zip(zipFile);
+    if (!openForUnzip(zip))
+        return QStringList();
+    return ZipExtractor(zip).extractAll(dir);
+}
+
+QString ZDZip::extractFile(QString zipFile, QString fileName, QString fileDest)
+{
+    QuaZip zip(zipFile);
+    if (!openForUnzip(zip))
+        return QString();
+    return ZipExtractor(zip).extractOne(fileName, fileDest);
+}
+
+QStringList ZDZip::extractFiles(QString zipFile, QStringList files, QString dir)
+{
+    QuaZip zip(zipFile);
+    if (!openForUnzip(zip))
+        return QStringList();
+    return ZipExtractor(zip).extractNamed(files, dir);
+}
+
+QStringList ZDZip::getFileList(QString zipFile)
+{
+    QuaZip zip(zipFile);
+    if (!openForUnzip(zip))
+        return QStringList();
+    const QStringList names = zip.getFileNameList();
+    zip.close();
+    return zip.getZipError() == UNZ_OK ? names : QStringList();
+}
+
+bool ZDZip::compressToMemory(const QList<QPair<QString, QByteArray>> &entries, QByteArray &zip)
+{
+    QBuffer buffer(&zip);
+    buffer.open(QIODevice::WriteOnly);
+    QuaZip archive(&buffer);
+    useUtf8Names(archive);
+    if (!archive.open(QuaZip::mdCreate)) {
+        qDebug() << "ZDZip::compressToMemory QuaZip::mdCreate failed!";
+        return false;
+    }
+    for (const auto &entry : entries) {
+        QuaZipFile file(&archive);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first))) {
+            qDebug() << "ZDZip::compressToMemory QuaZipFile::open failed!" << entry.first;
+            archive.close();
+            return false;
+        }
+        file.write(entry.second);
+        file.close();
+    }
+    archive.close();
+    return true;
+}
+
+bool ZDZip::decompressFromMemory(const QByteArray &zip, QMap<QString, QByteArray> &entries)
+{
+    QByteArray bytes = zip; // shared, never detached: the buffer only reads
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        qDebug() << "ZDZip::decompressFromMemory QIODevice::ReadOnly failed!";
+        return false;
+    }
+    QuaZip archive(&buffer);
+    if (!openForUnzip(archive)) {
+        qDebug() << "ZDZip::decompressFromMemory QuaZip::open failed!";
+        return false;
+    }
+    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
+        const QString name = archive.getCurrentFileName();
+        if (name.isEmpty())
+            continue;
+        QuaZipFile file(&archive);
+        QByteArray data;
+        if (!file.open(QIODevice::ReadOnly) || !readEntry(file, &data)) {
+            qDebug() << "ZDZip::decompressFromMemory QuaZipFile::open failed!" << name;
+            continue;
+        }
+        file.close();
+        entries[name] = data;
+    }
+    archive.close();
+    return true;
+}
