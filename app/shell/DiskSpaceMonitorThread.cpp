@@ -1,0 +1,71 @@
+#include "DiskSpaceMonitorThread.h"
+
+#include "SqliteDbManager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QVariant>
+
+DiskSpaceMonitorThread::DiskSpaceMonitorThread(QObject *parent)
+    : QThread(parent)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(kNoSpaceProperty, false);
+    SqliteDbManager::instance()->open();
+}
+
+DiskSpaceMonitorThread::~DiskSpaceMonitorThread()
+{
+    SqliteDbManager::release();
+}
+
+void DiskSpaceMonitorThread::stop()
+{
+    QMutexLocker lock(&m_mutex);
+    m_running = false;
+    m_stopped.wakeAll();
+}
+
+bool DiskSpaceMonitorThread::isRunningFlagSet() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_running;
+}
+
+bool DiskSpaceMonitorThread::sleepWhileRunning(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    const QDeadlineTimer deadline(ms);
+    while (m_running) {
+        if (!m_stopped.wait(&m_mutex, deadline))
+            return m_running;
+    }
+    return false;
+}
+
+void DiskSpaceMonitorThread::publishNoSpace(bool noSpace)
+{
+    // Application properties belong to the GUI thread.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [app, noSpace] { app->setProperty(kNoSpaceProperty, noSpace); },
+                              Qt::QueuedConnection);
+}
+
+void DiskSpaceMonitorThread::run()
+{
+    SqliteDbManager *index = SqliteDbManager::instance();
+    // Compacting a large index takes a while; here it never holds up the window.
+    if (isRunningFlagSet())
+        index->vacuum();
+
+    DiskHousekeeper housekeeper(index, m_probe, [this] { return isRunningFlagSet(); });
+    while (isRunningFlagSet()) {
+        const bool noSpace = housekeeper.runCycle();
+        publishNoSpace(noSpace);
+        if (!sleepWhileRunning(noSpace ? kShortPauseMs : kLongPauseMs))
+            return;
+    }
+}
