@@ -70,6 +70,22 @@ bool readEntry(QuaZipFile &file, QByteArray *data)
     }
 }
 
+// True for an archive that is nothing but an end record with no entries, as compressToMemory
+// writes for an empty list. minizip cannot open it: it takes an end record found at offset 0 for
+// "not found".
+bool isEmptyArchive(const QByteArray &zip)
+{
+    if (zip.size() < 22 || !zip.startsWith(QByteArrayLiteral("PK\x05\x06")))
+        return false;
+    const uchar *p = reinterpret_cast<const uchar *>(zip.constData());
+    const auto u16 = [p](int at) { return p[at] | (p[at + 1] << 8); };
+    for (int at = 4; at < 20; ++at) {
+        if (p[at] != 0)
+            return false; // disk numbers, entry counts, directory size and offset
+    }
+    return u16(20) == zip.size() - 22;
+}
+
 } // namespace
 
 bool ZDZip::compressDir(QString zipFile, QString dir, bool recursive)
@@ -166,6 +182,8 @@ bool ZDZip::decompressFromMemory(const QByteArray &zip, QMap<QString, QByteArray
     }
     QuaZip archive(&buffer);
     if (!openForUnzip(archive)) {
+        if (isEmptyArchive(zip))
+            return true;
         qDebug() << "ZDZip::decompressFromMemory QuaZip::open failed!";
         return false;
     }
