@@ -1,0 +1,11 @@
+#pragma once
+// The readable description of a firmware file (what getPakInfo(file, text) shows), built from
+// the file's kernel-information record by the file's extension.
+
+#include <QString>
+
+namespace zdfw { struct strucKernelInfo; }
+
+// Sets `text` for the extensions bin, bin2, bin3, pak, pak2, nfp, efp and efp2 (any case);
+// leaves it unchanged for any other.
+void zdDescribeFirmwareFile(const QString &file, const zdfw::strucKernelInfo &record, QString &text);

@@ -1,0 +1,51 @@
+#pragma once
+// Runs a function of a firmware package's check script in a restricted Lua 5.1 state.
+//
+// Package scripts come with files from outside, so the state offers only the base functions
+// (without dofile, loadfile and loading of precompiled chunks), string, table, math and the
+// JSON module named by ZD_LUA_CPATH; os has getenv alone, io does not exist. The run is bounded
+// by an instruction count and a memory budget.
+
+#include <QByteArray>
+#include <QString>
+
+struct lua_State;
+struct lua_Debug;
+
+class CLuaFn
+{
+public:
+    // Results of call() besides the script's own number.
+    enum Code { NoState = 605, LoadFailed = 606, ScriptError = 607, NotANumber = 608 };
+
+    CLuaFn();
+    virtual ~CLuaFn();
+    CLuaFn(const CLuaFn &) = delete;
+    CLuaFn &operator=(const CLuaFn &) = delete;
+
+    // Loads and runs the script, then calls its global `functionName` with four string
+    // arguments; the number it returns (truncated toward zero) or one of the codes above.
+    int call(const QString &scriptPath, const char *functionName, const QByteArray &a1, const QByteArray &a2,
+             const QByteArray &a3, const QByteArray &a4);
+
+    // The JSON module scripts may load: ZD_LUA_CPATH, set to the Debian lua-cjson module when
+    // it was not set.
+    static QString modulePath();
+
+    // Limits of one state; tests lower them.
+    static constexpr quint64 kDefaultInstructionLimit = 200000000;
+    static constexpr size_t kDefaultMemoryLimit = 256u * 1024 * 1024;
+    void setInstructionLimit(quint64 count) { m_instructionLimit = count; }
+    void setMemoryLimit(size_t bytes) { m_memoryLimit = bytes; }
+
+private:
+    static void *allocate(void *ud, void *ptr, size_t osize, size_t nsize);
+    static void countHook(lua_State *L, lua_Debug *ar);
+    void openRestrictedLibraries();
+
+    lua_State *m_state = nullptr;
+    quint64 m_instructionLimit = kDefaultInstructionLimit;
+    quint64 m_instructions = 0;
+    size_t m_memoryLimit = kDefaultMemoryLimit;
+    size_t m_memoryUsed = 0;
+};

@@ -1,0 +1,475 @@
+#include "SimFirmwareLoader.h"
+
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <zlib.h>
+
+namespace zdsim {
+
+namespace {
+
+// The loader checks with zlib's CRC-32, so a fault in the kit's own CRC code cannot hide.
+quint32 crcOf(const QByteArray &bytes, int size)
+{
+    return quint32(::crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(size)));
+}
+
+quint32 be32(const char *p)
+{
+    return quint32(quint8(p[0])) << 24 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 8 | quint8(p[3]);
+}
+
+QByteArray putBe32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    out[0] = char(v >> 24);
+    out[1] = char(v >> 16);
+    out[2] = char(v >> 8);
+    out[3] = char(v);
+    return out;
+}
+
+bool parseUnsigned(const QByteArray &text, quint32 &value)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    bool ok = false;
+    value = text.toUInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+SimFirmwareLoader::SimFirmwareLoader(QObject *parent) : QObject(parent) {}
+
+void SimFirmwareLoader::setFault(Fault fault, int block, int frame)
+{
+    QMutexLocker locker(&m_lock);
+    m_fault = fault;
+    m_faultBlock = block;
+    m_faultFrame = frame;
+}
+
+void SimFirmwareLoader::setStartAnswer(char answer, int eraseDots, int gapMs)
+{
+    QMutexLocker locker(&m_lock);
+    m_startAnswer = answer;
+    m_eraseDots = eraseDots;
+    m_eraseGapMs = gapMs;
+}
+
+void SimFirmwareLoader::setProgramming(int stars, int gapMs)
+{
+    QMutexLocker locker(&m_lock);
+    m_stars = stars;
+    m_starGapMs = gapMs;
+}
+
+void SimFirmwareLoader::setStepAnswerAsFrame(bool frame)
+{
+    QMutexLocker locker(&m_lock);
+    m_stepAsFrame = frame;
+}
+
+void SimFirmwareLoader::setWrongReplyCrc(bool wrong)
+{
+    QMutexLocker locker(&m_lock);
+    m_wrongCrc = wrong;
+}
+
+QStringList SimFirmwareLoader::events() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_events;
+}
+
+QList<SimFirmwareLoader::Block> SimFirmwareLoader::blocks() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_blocks;
+}
+
+QStringList SimFirmwareLoader::violations() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_violations;
+}
+
+void SimFirmwareLoader::clear()
+{
+    QMutexLocker locker(&m_lock);
+    m_events.clear();
+    m_blocks.clear();
+    m_violations.clear();
+    m_blockIndex = 0;
+}
+
+void SimFirmwareLoader::reset()
+{
+    m_mode = Mode::Application;
+    m_input.clear();
+    QMutexLocker locker(&m_lock);
+    m_blockIndex = 0;
+}
+
+bool SimFirmwareLoader::faultHere(Fault fault) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_fault == fault && (m_faultBlock < 0 || m_faultBlock == m_blockIndex);
+}
+
+bool SimFirmwareLoader::faultHere(Fault fault, int frame) const
+{
+    return faultHere(fault) && m_faultFrame == frame;
+}
+
+void SimFirmwareLoader::violation(const QString &what)
+{
+    QMutexLocker locker(&m_lock);
+    m_violations.append(what);
+}
+
+void SimFirmwareLoader::later(int ms, const QByteArray &bytes)
+{
+    QTimer::singleShot(ms, this, [this, bytes] { emit output(bytes); });
+}
+
+void SimFirmwareLoader::feed(const QByteArray &bytes)
+{
+    m_input += bytes;
+    while (!m_input.isEmpty()) {
+        if (m_mode == Mode::Data) {
+            if (!takeDataFrame())
+                return;
+            continue;
+        }
+        const char c = m_input.at(0);
+        if (c == '?') {
+            m_input.remove(0, 1);
+            if (m_mode == Mode::Application)
+                emit output("!");
+            else if (!faultHere(Fault::NoLoaderPrompt))
+                emit output("<");
+        } else if (c == 0x7E) {
+            if (!takeEntryFrame())
+                return;
+        } else if (c == 0x02) {
+            if (!takeCommandFrame())
+                return;
+        } else {
+            violation(QStringLiteral("unexpected byte 0x%1").arg(quint8(c), 2, 16, QLatin1Char('0')));
+            m_input.remove(0, 1);
+        }
+    }
+}
+
+bool SimFirmwareLoader::takeEntryFrame()
+{
+    if (m_input.size() < 4)
+        return false;
+    if (m_input.at(1) != 0) {
+        violation(QStringLiteral("0x7E not followed by 0x00"));
+        m_input.remove(0, 1);
+        return true;
+    }
+    const int length = int(quint8(m_input.at(2))) << 8 | quint8(m_input.at(3));
+    if (m_input.size() < 4 + length + 1)
+        return false;
+    const QByteArray frame = m_input.left(4 + length + 1);
+    m_input.remove(0, frame.size());
+    quint8 check = 0xFF;
+    for (int i = 1; i < frame.size() - 1; ++i)
+        check ^= quint8(frame.at(i));
+    const QByteArray text = frame.mid(4, length);
+    if (check != quint8(frame.at(frame.size() - 1)))
+        violation(QStringLiteral("entry frame check byte wrong"));
+    if (text != "~upGrade~" && text != "~upDate~" && text != "~upBlock~")
+        violation(QStringLiteral("unknown entry frame ") + QString::fromLatin1(text));
+    {
+        QMutexLocker locker(&m_lock);
+        m_events.append(QString::fromLatin1(text));
+    }
+    if (faultHere(Fault::EntryNoAck))
+        return true;
+    m_mode = Mode::Loader;
+    emit output(QByteArray(1, 0x06));
+    return true;
+}
+
+bool SimFirmwareLoader::takeCommandFrame()
+{
+    if (m_input.size() < 4)
+        return false;
+    if (m_input.at(1) != 0x05) {
+        violation(QStringLiteral("0x02 not followed by 0x05"));
+        m_input.remove(0, 1);
+        return true;
+    }
+    const int length = int(quint8(m_input.at(2))) << 8 | quint8(m_input.at(3));
+    if (m_input.size() < 4 + length + 4)
+        return false;
+    const QByteArray frame = m_input.left(4 + length + 4);
+    m_input.remove(0, frame.size());
+    if (crcOf(frame, 4 + length) != be32(frame.constData() + 4 + length))
+        violation(QStringLiteral("command frame CRC-32 wrong"));
+    const QByteArray text = frame.mid(4, length);
+    {
+        QMutexLocker locker(&m_lock);
+        m_events.append(QString::fromLatin1(text));
+    }
+    if (m_mode == Mode::Application) {
+        violation(QStringLiteral("command before the loader was entered: ") + QString::fromLatin1(text));
+        return true;
+    }
+    handleCommand(text);
+    return true;
+}
+
+void SimFirmwareLoader::reply(const QByteArray &text)
+{
+    QByteArray frame;
+    frame.append(char(0x02)).append(char(0x05));
+    frame.append(char(text.size() >> 8)).append(char(text.size() & 0xFF));
+    frame.append(text);
+    quint32 crc = crcOf(frame, frame.size());
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_wrongCrc)
+            crc ^= 0x5A5A5A5A;
+    }
+    frame.append(putBe32(crc));
+    emit output(frame);
+}
+
+void SimFirmwareLoader::handleCommand(const QByteArray &text)
+{
+    auto parameter = [&](const char *prefix, Fault refusal, quint32 *target) {
+        const QByteArray value = text.mid(int(qstrlen(prefix)));
+        if (target && !parseUnsigned(value, *target))
+            violation(QStringLiteral("not an unsigned number: ") + QString::fromLatin1(text));
+        if (!target)
+            m_current.fileType = value;
+        reply(faultHere(refusal) ? "1" : "0");
+    };
+    if (text.startsWith("!DataLens:")) {
+        m_current = Block();
+        parameter("!DataLens:", Fault::RefuseDataLens, &m_current.dataLens);
+    } else if (text.startsWith("!FrameSize:")) {
+        parameter("!FrameSize:", Fault::RefuseFrameSize, &m_current.frameSize);
+    } else if (text.startsWith("!Frames:")) {
+        parameter("!Frames:", Fault::RefuseFrames, &m_current.frames);
+    } else if (text.startsWith("!FileType:")) {
+        parameter("!FileType:", Fault::RefuseFileType, nullptr);
+    } else if (text == ">Start") {
+        const Block &b = m_current;
+        if (b.dataLens == 0 || b.frameSize == 0 || b.fileType.isEmpty()
+            || quint64(b.frames) != (quint64(b.dataLens) + b.frameSize - 1) / b.frameSize)
+            violation(QStringLiteral("inconsistent parameters before >Start"));
+        if (faultHere(Fault::RefuseStart)) {
+            reply("1");
+            return;
+        }
+        char answer;
+        {
+            QMutexLocker locker(&m_lock);
+            answer = m_startAnswer;
+        }
+        reply(QByteArray(1, answer));
+        if (answer == '0')
+            startData();
+    } else if (text == ">Erase") {
+        if (faultHere(Fault::RefuseErase)) {
+            reply("1");
+            return;
+        }
+        reply("0");
+        int dots, gap;
+        {
+            QMutexLocker locker(&m_lock);
+            dots = m_eraseDots;
+            gap = m_eraseGapMs;
+        }
+        for (int i = 1; i <= dots; ++i)
+            later(gap * i, ".");
+        if (faultHere(Fault::EraseStalls))
+            return;
+        later(gap * (dots + 1), ";");
+        startData();
+    } else if (text == "@NextDown" || text == "@NextBlock") {
+        if (faultHere(Fault::StepNoAck))
+            return;
+        bool asFrame;
+        {
+            QMutexLocker locker(&m_lock);
+            asFrame = m_stepAsFrame;
+        }
+        if (asFrame)
+            reply("0");
+        else
+            emit output(QByteArray(1, 0x06));
+    } else if (text == "@Exit") {
+        reply("0");
+        m_mode = Mode::Application;
+    } else {
+        violation(QStringLiteral("unknown command ") + QString::fromLatin1(text));
+        reply("1");
+    }
+}
+
+void SimFirmwareLoader::startData()
+{
+    m_mode = Mode::Data;
+    m_framesReceived = 0;
+    m_current.data.clear();
+    if (m_current.frameSize == 0 || m_current.frames == 0)
+        m_mode = Mode::Loader;
+}
+
+bool SimFirmwareLoader::takeDataFrame()
+{
+    const int f = int(m_current.frameSize);
+    if (m_input.size() < f + 5)
+        return false;
+    const QByteArray frame = m_input.left(f + 5);
+    m_input.remove(0, f + 5);
+    if (frame.at(0) != 0x02)
+        violation(QStringLiteral("data frame does not start with 0x02"));
+    if (crcOf(frame, f + 1) != be32(frame.constData() + f + 1))
+        violation(QStringLiteral("data frame %1 CRC-32 wrong").arg(m_framesReceived));
+    const quint64 remaining = quint64(m_current.dataLens) - quint64(m_framesReceived) * quint64(f);
+    const int used = int(qMin<quint64>(remaining, quint64(f)));
+    m_current.data.append(frame.constData() + 1, used);
+    for (int i = used; i < f; ++i) {
+        if (frame.at(1 + i) != 0) {
+            violation(QStringLiteral("padding of data frame %1 not zero").arg(m_framesReceived));
+            break;
+        }
+    }
+    const int index = int(m_framesReceived++);
+    if (faultHere(Fault::DataNoAck, index)) {
+        m_mode = Mode::Loader;
+        return true;
+    }
+    if (faultHere(Fault::DataBadAck, index)) {
+        m_mode = Mode::Loader;
+        emit output("#");
+        return true;
+    }
+    emit output("*");
+    if (m_framesReceived == m_current.frames)
+        program();
+    return true;
+}
+
+void SimFirmwareLoader::program()
+{
+    m_mode = Mode::Loader;
+    {
+        QMutexLocker locker(&m_lock);
+        m_events.append(QStringLiteral("<data %1>").arg(m_current.data.size()));
+    }
+    int stars, gap;
+    {
+        QMutexLocker locker(&m_lock);
+        stars = m_stars;
+        gap = m_starGapMs;
+    }
+    for (int i = 1; i <= stars; ++i)
+        later(gap * i, "*");
+    const int end = gap * (stars + 1);
+    if (faultHere(Fault::ProgramFail)) {
+        later(end, "!");
+        return;
+    }
+    if (faultHere(Fault::ProgramDisconnect)) {
+        QTimer::singleShot(end, this, [this] { emit dropConnection(); });
+        return;
+    }
+    later(end, "^");
+    Block done = m_current;
+    done.programmed = true;
+    QMutexLocker locker(&m_lock);
+    m_blocks.append(done);
+    ++m_blockIndex;
+}
+
+// ---- loopback server ----
+
+SimFirmwareLoaderServer::SimFirmwareLoaderServer() : m_thread(new QThread), m_loader(new SimFirmwareLoader) {}
+
+SimFirmwareLoaderServer::~SimFirmwareLoaderServer()
+{
+    if (m_thread->isRunning()) {
+        QMetaObject::invokeMethod(
+            m_loader,
+            [this] {
+                delete m_socket;
+                delete m_server;
+                m_loader->deleteLater();  // deleted as the thread finishes
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+    } else {
+        delete m_loader;
+    }
+    delete m_thread;
+}
+
+bool SimFirmwareLoaderServer::start()
+{
+    m_loader->moveToThread(m_thread);
+    m_thread->start();
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_loader,
+        [this, &ok] {
+            m_server = new QTcpServer;
+            QObject::connect(m_server, &QTcpServer::newConnection, m_loader, [this] {
+                while (QTcpSocket *incoming = m_server->nextPendingConnection()) {
+                    delete m_socket;  // one host at a time, as a loader serves
+                    m_socket = incoming;
+                    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                    m_loader->reset();
+                    QObject::connect(m_socket, &QTcpSocket::readyRead, m_loader,
+                                     [this, incoming] { m_loader->feed(incoming->readAll()); });
+                }
+            });
+            QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader, [this](const QByteArray &bytes) {
+                if (m_socket)
+                    m_socket->write(bytes);
+            });
+            QObject::connect(m_loader, &SimFirmwareLoader::dropConnection, m_loader, [this] {
+                if (m_socket)
+                    m_socket->abort();
+            });
+            ok = m_server->listen(QHostAddress::LocalHost, 0);
+            m_port = m_server->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+void SimFirmwareLoaderServer::setDll(int kib)
+{
+    m_dll = kib;
+}
+
+QMap<QString, QString> SimFirmwareLoaderServer::deviceInfo() const
+{
+    QMap<QString, QString> info;
+    info.insert(QStringLiteral("Ip Address"), QStringLiteral("127.0.0.1"));
+    info.insert(QStringLiteral("Tcp Port Number"), QString::number(m_port));
+    info.insert(QStringLiteral("DLL"), QString::number(m_dll));
+    return info;
+}
+
+} // namespace zdsim

@@ -1,0 +1,150 @@
+#pragma once
+// The simulated device's firmware loader: takes a download the way a device's loader does
+// (loader-entry frames, '?' / '<', command frames, data frames, erase and programming signals),
+// checks every CRC-32, the frame count and order and the zero padding of each block's last frame,
+// records what it got, and can be told to fail at each step.
+//
+// SimFirmwareLoader is the byte-level state machine; SimFirmwareLoaderServer puts it on a
+// loopback TCP port in a thread of its own, so a test can run a blocking download against it.
+// Configuration and observation calls are safe from any thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+
+class QThread;
+class QTcpServer;
+class QTcpSocket;
+
+namespace zdsim {
+
+class SimFirmwareLoader : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Fault {
+        None,
+        EntryNoAck,       // loader-entry frames get no 0x06
+        NoLoaderPrompt,   // '?' gets no '<'
+        RefuseDataLens,   // these parameters are answered '1'
+        RefuseFrameSize,
+        RefuseFrames,
+        RefuseFileType,
+        RefuseStart,      // ">Start" answered '1'
+        RefuseErase,      // ">Erase" answered '1' (with start answer '4')
+        EraseStalls,      // the erase sends its dots and never the ';'
+        DataNoAck,        // data frame `frame` gets no '*'
+        DataBadAck,       // data frame `frame` is answered '#'
+        ProgramFail,      // programming ends with '!'
+        ProgramDisconnect,// the connection drops while programming
+        StepNoAck,        // "@NextDown" / "@NextBlock" get no answer
+    };
+    Q_ENUM(Fault)
+
+    struct Block {
+        QByteArray fileType;          // the text after "!FileType:"
+        quint32 dataLens = 0;
+        quint32 frameSize = 0;
+        quint32 frames = 0;
+        QByteArray data;              // the block's bytes, padding removed
+        bool programmed = false;
+    };
+
+    explicit SimFirmwareLoader(QObject *parent = nullptr);
+
+    // ---- configuration
+    // The fault strikes at block `block` (counted over the whole download; -1 every block) and,
+    // for the data faults, at data frame `frame` of that block.
+    void setFault(Fault fault, int block = 0, int frame = 0);
+    // The answer to ">Start": '0' go on, '4' erase first (with `eraseDots` dots `gapMs` apart).
+    void setStartAnswer(char answer, int eraseDots = 4, int gapMs = 5);
+    // '*' bytes sent while programming, `gapMs` apart, before the '^'.
+    void setProgramming(int stars, int gapMs = 1);
+    // Answer "@NextDown" / "@NextBlock" with a reply frame "0" instead of the single 0x06.
+    void setStepAnswerAsFrame(bool frame);
+    // Every reply frame carries a wrong CRC-32 (the text is still right).
+    void setWrongReplyCrc(bool wrong);
+
+    // ---- observation
+    // What the host did, in order: entry frames ("~upGrade~"), command texts, and "<data N>" once
+    // a block's data is complete. Probes are not listed.
+    QStringList events() const;
+    QList<Block> blocks() const;
+    // Protocol faults the host made (bad CRC, wrong count, non-zero padding, …); empty is good.
+    QStringList violations() const;
+    void clear();
+
+    // ---- bytes
+    void reset();                 // a new connection: the application runs again
+    void feed(const QByteArray &bytes);
+
+signals:
+    void output(const QByteArray &bytes);
+    void dropConnection();
+
+private:
+    enum class Mode { Application, Loader, Data };
+    bool takeEntryFrame();
+    bool takeCommandFrame();
+    bool takeDataFrame();
+    void handleCommand(const QByteArray &text);
+    void reply(const QByteArray &text);
+    void later(int ms, const QByteArray &bytes);
+    void startData();
+    void program();
+    bool faultHere(Fault fault) const;
+    bool faultHere(Fault fault, int frame) const;
+    void violation(const QString &what);
+
+    mutable QMutex m_lock;  // guards configuration and observations
+    Fault m_fault = Fault::None;
+    int m_faultBlock = 0;
+    int m_faultFrame = 0;
+    char m_startAnswer = '0';
+    int m_eraseDots = 4;
+    int m_eraseGapMs = 5;
+    int m_stars = 2;
+    int m_starGapMs = 1;
+    bool m_stepAsFrame = false;
+    bool m_wrongCrc = false;
+    QStringList m_events;
+    QList<Block> m_blocks;
+    QStringList m_violations;
+
+    // protocol state (the loader's thread only)
+    Mode m_mode = Mode::Application;
+    QByteArray m_input;
+    Block m_current;
+    quint32 m_framesReceived = 0;
+    int m_blockIndex = 0;
+};
+
+class SimFirmwareLoaderServer : public QObject
+{
+    Q_OBJECT
+public:
+    SimFirmwareLoaderServer();
+    ~SimFirmwareLoaderServer() override;
+
+    // Listens on 127.0.0.1 (free port) in a thread of its own.
+    bool start();
+    quint16 port() const { return m_port; }
+    SimFirmwareLoader &loader() { return *m_loader; }
+
+    // The device information this device reports; "DLL" is its download block size in KiB.
+    void setDll(int kib);
+    QMap<QString, QString> deviceInfo() const;
+
+private:
+    QThread *m_thread = nullptr;
+    QTcpServer *m_server = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    SimFirmwareLoader *m_loader = nullptr;
+    quint16 m_port = 0;
+    int m_dll = 0;
+};
+
+} // namespace zdsim
