@@ -77,15 +77,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("sn1Alias");
-        QTest::newRow("number value") << QByteArray("{\"SN1\": 5}") << QString();
-        QTest::newRow("array") << QByteArray("[\"SN1\", \"x\"]") << QString();
-        QTest::newRow("broken") << QByteArray("{\"SN1\": \"x\"") << QString();
-        QTest::newRow("text") << QByteArray("{\"SN1\": \"x\"}") << QStringLiteral("x");
+        QTest::addColumn<int>("entriesAfterSet");
+        QTest::newRow("number value loads as empty") << QByteArray("{\"SN1\": 5}") << QString() << 2;
+        QTest::newRow("array loads nothing") << QByteArray("[\"SN1\", \"x\"]") << QString() << 1;
+        QTest::newRow("broken loads nothing") << QByteArray("{\"SN1\": \"x\"") << QString() << 1;
+        QTest::newRow("text") << QByteArray("{\"SN1\": \"x\"}") << QStringLiteral("x") << 2;
     }
     void odd_files()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, sn1Alias);
+        QFETCH(int, entriesAfterSet);
         QVERIFY(writeAll(file(), content));
         ZDDeviceAlias store(file());
         store.load();
@@ -94,7 +96,7 @@ private slots:
         const QJsonDocument doc = QJsonDocument::fromJson(readAll(file()));
         QVERIFY(doc.isObject());
         QCOMPARE(doc.object().value(QLatin1String("SN2")).toString(), QStringLiteral("new"));
-        QCOMPARE(doc.object().size(), content.startsWith('{') && !sn1Alias.isNull() ? 2 : (content.contains("5") ? 2 : 1));
+        QCOMPARE(doc.object().size(), entriesAfterSet);
     }
 
     // A write that fails half-way (here: the file-size limit) leaves the old file whole.
