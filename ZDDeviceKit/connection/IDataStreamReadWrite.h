@@ -1,0 +1,57 @@
+#pragma once
+// The byte transport a connector thread drives: TCP, the port library, or the offline device.
+// It moves bytes only; frames and replies are the connector's business.
+
+#include "ZDDeviceKitGlobal.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+class ZDDEVICEKIT_EXPORT IDataStreamReadWrite : public QObject
+{
+    Q_OBJECT
+public:
+    explicit IDataStreamReadWrite(QObject *parent = nullptr) : QObject(parent) {}
+    ~IDataStreamReadWrite() override = default;
+
+    // Block size of a firmware download over this transport.
+    int frameSize = 512;
+    // 1 port library, 2 TCP, 3 offline device.
+    int adaptorType = 0;
+
+    virtual bool write(const QByteArray &data) = 0;
+    virtual uint read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time) = 0;
+    virtual int read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error) = 0;
+    virtual int read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
+                           uint *error) = 0;
+    virtual bool close() = 0;
+    virtual bool is_open() = 0;
+    virtual bool reopen() { return true; }
+    virtual bool update_firmware(const QString &file, void *progress, int variant, uint *error) = 0;
+    virtual int clean(int) = 0;
+
+    // Ends the idle wait of a read_ex in progress (or the next one) early, so a queued request
+    // is written at once; what was buffered is returned as usual. Sticky until a read_ex takes it.
+    void interruptRead()
+    {
+        m_readInterrupted.store(true);
+        wakeReader();
+    }
+    void clearReadInterrupt() { m_readInterrupted.store(false); }
+
+signals:
+    void connectChanged(bool connected);
+
+protected:
+    // Consumes a pending interrupt; true when there was one.
+    bool takeReadInterrupt() { return m_readInterrupted.exchange(false); }
+    bool readInterruptPending() const { return m_readInterrupted.load(); }
+    // Implementations whose reads wait wake their waiting reader here.
+    virtual void wakeReader() {}
+
+private:
+    std::atomic<bool> m_readInterrupted{false};
+};

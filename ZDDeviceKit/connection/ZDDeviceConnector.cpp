@@ -1,0 +1,727 @@
+#include "ZDDeviceConnector.h"
+
+#include "ZDDataStreamCodec.h"
+#include "ZDNetworkAdaptor.h"
+#include "ZDOffLineAdaptor.h"
+#include "ZDSendLimits.h"
+#include "ZDSendRequest.h"
+#include "codec/ZDDataStreamInternal.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QUuid>
+
+#include <chrono>
+
+using namespace ZDSendLimits;
+
+namespace {
+const char kEnd[] = ";\x03";
+constexpr int kEndLen = 2;
+constexpr uint kDefaultInterval = uint(-2);
+constexpr int kIdlePauseMs = 2;
+constexpr int kIdleProbeAfterMs = 10000;
+constexpr int kReopenSpacingMs = 2000;
+constexpr int kReopenAttempts = 5;
+constexpr int kPauseWaitMs = 200;
+// The idle probe's message id: 16 decimal digits, which no generated id can equal.
+const QString kIdleProbeId = QStringLiteral("1000000000000000");
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QString newMessageId()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// True when the frame's replies can be told apart by command code: every command has a
+// six-letter code and none asks for a whole list ("*", "^", "&"), whose reply lists other codes.
+bool repliesMatchByCode(const QByteArray &frame, const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return false;
+    for (const QString &code : codes) {
+        if (code.size() != 6)
+            return false;
+        for (const QChar c : code)
+            if (!c.isLetterOrNumber() || c.unicode() > 0x7f)
+                return false;
+    }
+    const int end = frame.lastIndexOf(kEnd);
+    const QByteArray payload = frame.mid(6, end > 6 ? end - 6 : 0);
+    for (QByteArray command : payload.split(';')) {
+        if (command.startsWith('@') || command.startsWith('#'))
+            command.remove(0, 1);
+        if (command == "*" || command == "^" || command == "&")
+            return false;
+    }
+    return true;
+}
+}
+
+struct ZDDeviceConnector::ReplyWait
+{
+    QStringList matchCodes;  // reply codes that answer the request; empty: the first reply does
+    QString imageCode;       // the image read-back command, if any
+    QByteArray parameter;    // its parameter text
+    bool imageWait = false;
+    bool headerFound = false;
+    int expectedSize = -1;
+    bool complete = false;
+};
+
+ZDDeviceConnector::ZDDeviceConnector(QObject *parent) : QThread(parent), m_timeOut7E01(kDefault7E01TimeoutMs)
+{
+    m_dispatcher.onPush = [this](const QByteArray &frame) { emit messageReceived(frame); };
+    m_dispatcher.onRaw = [this](const QByteArray &bytes) { emit barcodeReceived(bytes); };
+}
+
+ZDDeviceConnector::~ZDDeviceConnector()
+{
+    qDebug() << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...begin!";
+    stopLoop(false);
+    if (m_transport)
+        m_transport->close();
+    qDebug() << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...end!";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+void ZDDeviceConnector::setTransport(IDataStreamReadWrite *transport)
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_transport = transport;
+}
+
+void ZDDeviceConnector::startLoop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_accepting = true;
+    }
+    m_running.store(true);
+    start(QThread::InheritPriority);
+}
+
+void ZDDeviceConnector::stopLoop(bool boundedWait)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_accepting = false;
+        m_running.store(false);
+        discardLocked();
+        if (m_transport)
+            m_transport->interruptRead();
+    }
+    m_queueWake.notify_all();
+    if (isRunning() && QThread::currentThread() != this) {
+        if (boundedWait)
+            wait(kPauseWaitMs);
+        else
+            wait();
+    }
+    if (m_transport && !isRunning())
+        m_transport->clearReadInterrupt();
+}
+
+bool ZDDeviceConnector::pauseLoop()
+{
+    stopLoop(true);
+    return !isRunning();
+}
+
+bool ZDDeviceConnector::connectToDevice(const QString &ip, ushort port, bool isReconnectEnable)
+{
+    stopLoop(false);
+    if (m_transport)
+        m_transport->close();
+    auto *network = qobject_cast<ZDNetworkAdaptor *>(m_transport);
+    bool ok = false;
+    if (!m_transport) {
+        network = new ZDNetworkAdaptor(this);
+        setTransport(network);
+    }
+    if (network)
+        ok = network->connectToHost(ip, port, isReconnectEnable);
+    qDebug() << "***DataStream*** ZDDeviceConnector::connectToDevice" << (ok ? "success!" : "fail!") << ip << port;
+    if (ok)
+        startLoop();
+    return ok;
+}
+
+bool ZDDeviceConnector::openDevice(const strucSerialSetting *settings, int *err)
+{
+    Q_UNUSED(settings);
+    Q_UNUSED(err);
+    stopLoop(false);
+    if (m_transport)
+        m_transport->close();
+    qDebug() << "***DataStream*** ZDDeviceConnector::openDevice fail! (no serial port support)";
+    return false;
+}
+
+bool ZDDeviceConnector::openDevice(const strucPortInfo *port, int mode, int *err)
+{
+    Q_UNUSED(port);
+    Q_UNUSED(mode);
+    Q_UNUSED(err);
+    stopLoop(false);
+    if (m_transport)
+        m_transport->close();
+    qDebug() << "***DataStream*** ZDDeviceConnector::openDevice fail! (no USB port support)";
+    return false;
+}
+
+bool ZDDeviceConnector::openOffLineDevice(const QString &deviceName, const QString &configFile)
+{
+    stopLoop(false);
+    if (m_transport)
+        m_transport->close();
+    auto *offline = qobject_cast<ZDOffLineAdaptor *>(m_transport);
+    if (!m_transport) {
+        offline = new ZDOffLineAdaptor(this);
+        setTransport(offline);
+    }
+    if (!offline || !offline->loadDevice(deviceName, configFile))
+        return false;
+    startLoop();
+    return true;
+}
+
+bool ZDDeviceConnector::closeDevice()
+{
+    stopLoop(false);
+    if (m_transport)
+        m_transport->close();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void ZDDeviceConnector::startKeepAlive(int ms)
+{
+    m_keepAliveInterval.store(ms);
+    if (ms > 1000) {
+        m_keepAliveSince.store(steadyMs());
+        m_keepAliveOn.store(true);
+    } else {
+        m_keepAliveOn.store(false);
+    }
+}
+
+void ZDDeviceConnector::stopKeepAlive()
+{
+    m_keepAliveOn.store(false);
+}
+
+int ZDDeviceConnector::setTimeOut_7E01(int ms)
+{
+    const int previous = m_timeOut7E01.load();
+    if (ms > 0)
+        m_timeOut7E01.store(ms);
+    return previous;
+}
+
+int ZDDeviceConnector::frameSize() const
+{
+    return m_transport ? m_transport->frameSize : 512;
+}
+
+void ZDDeviceConnector::setFrameSize(int bytes)
+{
+    if (!m_transport)
+        return;
+    m_transport->frameSize = bytes <= 0 ? 512 : qMin(bytes, 4194304);
+}
+
+void ZDDeviceConnector::dbtDeviceArrival(bool arrival, bool removal, const QString &path)
+{
+    Q_UNUSED(path);
+    if (arrival) {
+        m_reopenAllowed.store(true);
+        m_deviceRemoved.store(false);
+    } else if (removal) {
+        m_deviceRemoved.store(true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The request queue and the caller's wait
+
+bool ZDDeviceConnector::pushMessage(const RequestPtr &request)
+{
+    int queued = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        // A request that comes after the decision to stop would never be taken.
+        if (!m_accepting)
+            return false;
+        m_queue.append(request);
+        queued = m_queue.size();
+        if (m_idleReading.load() && m_transport)
+            m_transport->interruptRead();
+    }
+    m_queueWake.notify_all();
+    qDebug() << "***DataStream*** [PUSH]" << request->msgId << forLog(request->data) << request->data.size()
+             << request->timeout << queued;
+    return true;
+}
+
+ZDDeviceConnector::RequestPtr ZDDeviceConnector::takeRequest()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    while (!m_queue.isEmpty()) {
+        RequestPtr request = m_queue.takeFirst();
+        if (!request->isAbandoned())
+            return request;
+    }
+    return nullptr;
+}
+
+void ZDDeviceConnector::discardLocked()
+{
+    for (const RequestPtr &request : qAsConst(m_queue)) {
+        qDebug() << "ZDDeviceConnector::discardAllMessages..." << request->msgId << forLog(request->data);
+        request->complete(-999, QByteArray());
+    }
+    m_queue.clear();
+}
+
+void ZDDeviceConnector::discardAllMessages()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    discardLocked();
+}
+
+int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &reply, int timeout)
+{
+    int result = -3;
+    reply.clear();
+    // The connector thread waiting on its own loop would never be answered.
+    if (m_running.load() && QThread::currentThread() != this) {
+        auto request = std::make_shared<ZDSendRequest>();
+        request->msgId = newMessageId();
+        request->data = frame;
+        request->timeout = effectiveTimeout(timeout, frame.size());
+
+        QEventLoop loop;
+        QMetaObject::Connection quitConnection;
+        if (QCoreApplication::instance())
+            quitConnection = connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
+                                     &QEventLoop::quit);
+        {
+            std::lock_guard<std::mutex> guard(request->lock);
+            request->waiter = &loop;
+        }
+        const QMetaObject::Connection exitConnection = connect(
+            this, &ZDDeviceConnector::OnExit, this, [request](int) { request->complete(-999, QByteArray()); },
+            Qt::DirectConnection);
+        if (pushMessage(request)) {
+            qDebug() << "***DataStream*** ZDDeviceConnector::handleEx()!!! [Thread]:" << QThread::currentThreadId();
+            if (!request->isDone())
+                loop.exec();
+        }
+        disconnect(exitConnection);
+        disconnect(quitConnection);
+        {
+            std::lock_guard<std::mutex> guard(request->lock);
+            request->waiter = nullptr;
+            if (request->done) {
+                result = request->result;
+                reply = request->reply;
+            } else {
+                // The application quits (or the request was refused): nobody waits any more.
+                request->abandoned = true;
+                result = -3;
+            }
+        }
+        if (result == -999)
+            qDebug() << "***DataStream*** [EVENT] EventLoop exit!" << request->msgId << forLog(frame);
+        if (result != 0)
+            reply.clear();
+        qDebug() << "***DataStream*** ZDDeviceConnector::sendBinaryMessage finished()!!! MsgId:" << request->msgId
+                 << "[Thread]:" << QThread::currentThreadId();
+    }
+    qDebug() << "***DataStream*** [DELE]" << forLog(frame) << result << reply.size();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loop
+
+bool ZDDeviceConnector::pauseUnlessStopped(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    m_queueWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping(); });
+    return !stopping();
+}
+
+void ZDDeviceConnector::passOn(const QByteArray &bytes, bool mayWait)
+{
+    if (!bytes.isEmpty())
+        m_dispatcher.dispatch(bytes, mayWait);
+}
+
+void ZDDeviceConnector::run()
+{
+    qDebug() << "***DataStream*** ZDDeviceConnector::run() start!!! [Thread]:" << QThread::currentThreadId();
+    QElapsedTimer reopenTimer;
+    QElapsedTimer idleTimer;
+    reopenTimer.start();
+    idleTimer.start();
+    int reopenAttempts = 0;
+
+    while (m_running.load()) {
+        bool traffic = false;
+        if (RequestPtr request = takeRequest()) {
+            QByteArray reply;
+            const int result = serve(*request, reply);
+            request->complete(result, reply);
+            emit replyMessageReceived(request->msgId, result, reply);
+            traffic = true;
+            if (result == 0) {
+                idleTimer.restart();
+                continue;
+            }
+        } else {
+            QByteArray bytes;
+            bool queueEmpty = false;
+            m_idleReading.store(true);
+            {
+                std::lock_guard<std::mutex> lock(m_queueLock);
+                queueEmpty = m_queue.isEmpty();
+            }
+            // Ends early when a request is queued meanwhile.
+            if (queueEmpty)
+                m_transport->read_ex(bytes, kIdleReadMs, kDefaultInterval, nullptr);
+            m_idleReading.store(false);
+            if (!bytes.isEmpty()) {
+                m_dispatcher.dispatch(bytes, true);
+                traffic = true;
+            } else if (queueEmpty) {
+                m_dispatcher.dispatch(QByteArray(), true);
+                if (!m_transport->is_open() && m_reopenAllowed.load() && reopenTimer.elapsed() > kReopenSpacingMs) {
+                    m_transport->reopen();
+                    reopenTimer.restart();
+                    if (++reopenAttempts >= kReopenAttempts) {
+                        m_reopenAllowed.store(false);
+                        reopenAttempts = 0;
+                    }
+                }
+            } else {
+                continue; // a request came in: take it now
+            }
+        }
+
+        sendKeepAliveIfDue();
+
+        if (traffic) {
+            idleTimer.restart();
+            continue;
+        }
+        if (!m_firmwareBusy.load() && !m_logConnection.load() && !m_deviceRemoved.load()
+            && m_transport->adaptorType == 2 && idleTimer.elapsed() > kIdleProbeAfterMs) {
+            sendIdleProbe();
+            idleTimer.restart();
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(m_queueLock);
+        m_queueWake.wait_for(lock, std::chrono::milliseconds(kIdlePauseMs),
+                             [this] { return stopping() || !m_queue.isEmpty(); });
+    }
+    qDebug() << "***DataStream*** ZDDeviceConnector::run() exit!!! [Thread]:" << QThread::currentThreadId();
+}
+
+void ZDDeviceConnector::sendKeepAliveIfDue()
+{
+    if (!m_keepAliveOn.load() || steadyMs() - m_keepAliveSince.load() < m_keepAliveInterval.load())
+        return;
+    static const QByteArray frame = ZDMakeDataStreamCmd(QByteArrayLiteral("KEPALV"), Protocol_7E07, true);
+    // A failed write is tried again at the next step.
+    if (m_transport->write(frame))
+        m_keepAliveSince.store(steadyMs());
+}
+
+void ZDDeviceConnector::sendIdleProbe()
+{
+    ZDSendRequest probe;
+    probe.msgId = kIdleProbeId;
+    probe.data = ZDMakeDataStreamCmd(QByteArrayLiteral("#INTERF*"), Protocol_7E01, true);
+    probe.timeout = m_timeOut7E01.load();
+    QByteArray reply;
+    send7E01(probe, kIdleReadMs, reply);
+}
+
+int ZDDeviceConnector::serve(ZDSendRequest &request, QByteArray &reply)
+{
+    switch (GetDataStreamProtocol(request.data)) {
+    case Protocol_7E01:
+        return send7E01(request, kIdleReadMs, reply);
+    case Protocol_7E07:
+        return send7E07(request, kIdleReadMs, reply);
+    default:
+        return send7Exx(request, kIdleReadMs, reply);
+    }
+}
+
+bool ZDDeviceConnector::writeInChunks(const QByteArray &frame, int pauseMs, int &written)
+{
+    written = 0;
+    while (written < frame.size()) {
+        if (stopping())
+            return false;
+        const QByteArray chunk = frame.mid(written, kChunkBytes);
+        if (!m_transport->write(chunk))
+            return false;
+        written += chunk.size();
+        if (pauseMs > 0 && !pauseUnlessStopped(pauseMs))
+            return written == frame.size();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Send paths
+
+int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &reply)
+{
+    qDebug() << "***DataStream*** ---------------------------------------------";
+    qDebug() << QStringLiteral("***DataStream*** [7E01] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
+    QString code;
+    QByteArray parameter;
+    QStringList codes;
+    if (!ZDCheckDataStreamCmd(request.data, code, parameter, &codes))
+        return -22;
+    const bool image = isImageReadBack(code);
+
+    qDebug() << QStringLiteral("***DataStream*** [7E01] WriteEx! WriteSize:%1").arg(request.data.size());
+    if (!m_transport->write(request.data)) {
+        qDebug() << QStringLiteral("***DataStream*** [7E01] writeEx fail! isConnected:%1").arg(m_transport->is_open());
+        return -20;
+    }
+
+    ReplyWait wait;
+    if (image) {
+        wait.imageCode = code;
+        wait.parameter = parameter;
+        wait.matchCodes = QStringList{code};
+        wait.imageWait = imageWaitOn(code, parameter);
+    } else if (repliesMatchByCode(request.data, codes)) {
+        wait.matchCodes = codes;
+    }
+    const int timeout = image ? kImageReplyTimeoutMs : m_timeOut7E01.load();
+    QByteArray buffer;
+    readResponse7E01(wait, timeout, idle, buffer);
+
+    int result = -1;
+    QByteArray frame, rest;
+    if (wait.headerFound) {
+        if (image) {
+            if (wait.expectedSize > 0 && buffer.size() >= wait.expectedSize) {
+                frame = buffer.left(wait.expectedSize);
+                rest = buffer.mid(wait.expectedSize);
+            } else {
+                QByteArray prefix;
+                if (!SplitDataStream(buffer, prefix, frame, rest) || !prefix.isEmpty())
+                    frame.clear();
+            }
+        } else {
+            // A text reply ends at its first ';' 0x03: a push behind it in the same read is not part of it.
+            const int end = buffer.indexOf(kEnd);
+            if (end >= 0) {
+                frame = buffer.left(end + kEndLen);
+                rest = buffer.mid(end + kEndLen);
+            }
+        }
+    }
+    if (!frame.isEmpty() && GetDataStreamProtocol(frame) == Protocol_7E01) {
+        reply = frame;
+        result = 0;
+        passOn(rest, true);
+    } else {
+        // What arrived is not the answer: passed on, never dropped.
+        passOn(buffer, false);
+    }
+    qDebug() << QStringLiteral("***DataStream*** [7E01] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
+    return result;
+}
+
+void ZDDeviceConnector::readResponse7E01(ReplyWait &wait, int timeoutMs, int idle, QByteArray &buffer)
+{
+    const bool image = !wait.imageCode.isEmpty();
+    QElapsedTimer total;
+    QElapsedTimer silence;
+    total.start();
+    silence.start();
+    int emptyReads = 0;
+    while (!stopping()) {
+        const int got = m_transport->read_until(buffer, uint(idle), kDefaultInterval, kEnd, kEndLen, nullptr);
+        if (got > 0) {
+            emptyReads = 0;
+            if (!wait.headerFound) {
+                const int p = GetCmdResponsePos(buffer, Protocol_7E01, wait.matchCodes);
+                if (p < 0) {
+                    // Keep what may hold the start of a header and its command code.
+                    if (buffer.size() > 13) {
+                        passOn(buffer.left(buffer.size() - 13), true);
+                        buffer.remove(0, buffer.size() - 13);
+                    }
+                } else {
+                    wait.headerFound = true;
+                    if (p > 0) {
+                        passOn(buffer.left(p), false);
+                        buffer.remove(0, p);
+                    }
+                }
+            }
+            if (wait.headerFound && image && wait.expectedSize < 0)
+                wait.expectedSize = GetDataStreamExtendFrameSize(buffer, wait.imageCode.toLatin1(), wait.parameter);
+            if (wait.headerFound) {
+                const bool complete = wait.expectedSize >= 0 ? buffer.size() >= wait.expectedSize
+                                                             : HasDataStreamEnd(buffer);
+                if (complete) {
+                    wait.complete = true;
+                    return;
+                }
+            }
+            if (!wait.headerFound && !image && total.elapsed() >= timeoutMs)
+                return;
+        } else {
+            if (m_deviceRemoved.load())
+                return;
+            if (emptyReads == 0)
+                silence.restart();
+            if (wait.imageWait && silence.elapsed() >= kImageSilenceMs)
+                return;
+            if (silence.elapsed() >= timeoutMs)
+                return;
+            ++emptyReads;
+            if (!pauseUnlessStopped(5 * emptyReads))
+                return;
+        }
+    }
+}
+
+int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &reply)
+{
+    qDebug() << "***DataStream*** ---------------------------------------------";
+    qDebug() << QStringLiteral("***DataStream*** [7E07] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
+    QString code;
+    QByteArray parameter;
+    QStringList codes;
+    if (!ZDCheckDataStreamCmd(request.data, code, parameter, &codes))
+        return -22;
+    QByteArray frame = request.data;
+    if (!AppendDataStreamCrc(frame, false))
+        return -22;
+
+    int result = -1;
+    int written = 0;
+    const bool allWritten = writeInChunks(frame, kChunkPauseMs, written);
+    qDebug() << QStringLiteral("***DataStream*** [7E07] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(frame.size())
+             << codes;
+    if (!allWritten) {
+        qDebug() << QStringLiteral("***DataStream*** [7E07] writeEx fail! isConnected:%1").arg(m_transport->is_open());
+        result = stopping() ? -1 : -20;
+    } else {
+        const int silenceLimit = silenceLimit7E07(frame.size(), request.timeout);
+        QElapsedTimer total;
+        QElapsedTimer silence;
+        total.start();
+        silence.start();
+        int emptyReads = 0;
+        bool headerFound = false;
+        int expectedSize = -1;
+        QByteArray buffer;
+        while (total.elapsed() < request.timeout && !stopping()) {
+            if (m_deviceRemoved.load())
+                break;
+            const int got = m_transport->read_until(buffer, uint(idle), kDefaultInterval, kEnd, kEndLen, nullptr);
+            if (got <= 0) {
+                ++emptyReads;
+                if (emptyReads == 1) {
+                    silence.restart();
+                } else {
+                    if (emptyReads % 100 == 0)
+                        qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0! Retry:%1, Elapsed:%2, UseTime:%3")
+                                        .arg(emptyReads).arg(silence.elapsed()).arg(total.elapsed());
+                    if (silence.elapsed() >= silenceLimit) {
+                        qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0 Timeout! Timeout:%1, Elapsed:%2, UseTime:%3")
+                                        .arg(silenceLimit).arg(silence.elapsed()).arg(total.elapsed());
+                        break;
+                    }
+                }
+                if (!pauseUnlessStopped(10))
+                    break;
+                continue;
+            }
+            emptyReads = 0;
+            if (!headerFound) {
+                const int p = GetCmdResponsePos(buffer, Protocol_7E07, codes);
+                if (p < 0) {
+                    if (buffer.size() > 13) {
+                        passOn(buffer.left(buffer.size() - 13), true);
+                        buffer.remove(0, buffer.size() - 13);
+                    }
+                } else {
+                    headerFound = true;
+                    if (p > 0) {
+                        passOn(buffer.left(p), false);
+                        buffer.remove(0, p);
+                        qDebug() << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos *Prepend-Exist! Index:%1").arg(p);
+                    }
+                    qDebug() << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos Prefix-Exist! Index:%1").arg(p);
+                }
+            }
+            if (headerFound && expectedSize < 0)
+                expectedSize = GetDataStreamFrameSize(Protocol_7E07, buffer, false);
+            if (expectedSize >= 0 && buffer.size() >= expectedSize)
+                break;
+        }
+
+        QByteArray before, replyFrame, after;
+        if (headerFound && SplitDataStream(buffer, before, replyFrame, after) && !replyFrame.isEmpty()) {
+            if (CheckDataStreamCrc(replyFrame, false)) {
+                reply = replyFrame;
+                result = 0;
+            } else {
+                result = -23;
+            }
+            passOn(before, false);
+            passOn(after, true);
+        } else {
+            result = -1;
+            passOn(buffer, false); // left from a timed-out exchange: passed on, never dropped
+        }
+        qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil! ErrorCode:%1, ReadSize:%2, UseTime:%3, NeedReadSize:%4, ReadEmptyTimeout:%5")
+                        .arg(result).arg(buffer.size()).arg(total.elapsed()).arg(expectedSize).arg(silenceLimit);
+    }
+    qDebug() << QStringLiteral("***DataStream*** [7E07] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
+    if (result == 0
+        && (codes.contains(QStringLiteral("RUNONE")) || codes.contains(QStringLiteral("RUNSTX"))
+            || codes.contains(QStringLiteral("RUNSTP"))))
+        m_dispatcher.clearPending(); // pushes half received before such a command are abandoned
+    return result;
+}
+
+int ZDDeviceConnector::send7Exx(ZDSendRequest &request, int idle, QByteArray &reply)
+{
+    Q_UNUSED(idle);
+    reply.clear();
+    qDebug() << "***DataStream*** ---------------------------------------------";
+    qDebug() << QStringLiteral("***DataStream*** [7Exx] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
+    int written = 0;
+    const bool allWritten = writeInChunks(request.data, 0, written);
+    qDebug() << QStringLiteral("***DataStream*** [7Exx] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(request.data.size());
+    const int result = allWritten ? 0 : (stopping() ? -1 : -20);
+    qDebug() << QStringLiteral("***DataStream*** [7Exx] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(0);
+    return result;
+}

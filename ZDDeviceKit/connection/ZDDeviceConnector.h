@@ -1,0 +1,109 @@
+#pragma once
+// The kit's connection to one device over one transport: a thread whose loop writes queued
+// requests, collects their replies, passes on what the device sends unasked, keeps the link
+// alive and probes idle network links.
+
+#include "IDataStreamReadWrite.h"
+#include "ZDUpStreamDispatcher.h"
+
+#include <QByteArray>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+struct strucSerialSetting;
+struct strucPortInfo;
+struct ZDSendRequest;
+
+class ZDDEVICEKIT_EXPORT ZDDeviceConnector : public QThread
+{
+    Q_OBJECT
+public:
+    explicit ZDDeviceConnector(QObject *parent = nullptr);
+    ~ZDDeviceConnector() override;
+
+    bool connectToDevice(const QString &ip, ushort port, bool isReconnectEnable);
+    // Serial and USB ports need the port library adaptor, which is not built yet: both false.
+    bool openDevice(const strucSerialSetting *settings, int *err);
+    bool openDevice(const strucPortInfo *port, int mode, int *err);
+    bool openOffLineDevice(const QString &deviceName, const QString &configFile);
+    bool closeDevice();
+
+    // Queues a frame and waits for its answer; 0, -1, -3, -20, -22, -23 or -999.
+    int sendBinaryMessage(const QByteArray &frame, QByteArray &reply, int timeout);
+    // Ends every queued request's wait with -999.
+    void discardAllMessages();
+
+    void startKeepAlive(int ms);
+    void stopKeepAlive();
+    int setTimeOut_7E01(int ms);
+    int frameSize() const;
+    void setFrameSize(int bytes);
+    void dbtDeviceArrival(bool arrival, bool removal, const QString &path);
+    bool isDeviceRemove() const { return m_deviceRemoved.load(); }
+    void setLogPort() { m_logConnection.store(true); }
+
+    // Stops the loop so the caller may use the transport itself: queued requests end with -999,
+    // the exchange in progress ends as on a close. True once the loop has stopped reading
+    // (within 200 ms).
+    bool pauseLoop();
+    IDataStreamReadWrite *transport() const { return m_transport; }
+
+signals:
+    void replyMessageReceived(const QString &msgid, int errcode, const QByteArray &data);
+    void messageReceived(const QByteArray &data);
+    void barcodeReceived(const QByteArray &data);
+    void logDataReceived(const QByteArray &data);
+    void logDisconnect();
+    void OnExit(int errcode);
+
+protected:
+    void run() override;
+
+private:
+    using RequestPtr = std::shared_ptr<ZDSendRequest>;
+    struct ReplyWait;
+
+    void startLoop();
+    void stopLoop(bool boundedWait);
+    void setTransport(IDataStreamReadWrite *transport);
+    bool pushMessage(const RequestPtr &request);
+    RequestPtr takeRequest();
+    void discardLocked();
+    // Sleeps up to ms in the connector thread; false when the loop is told to stop meanwhile.
+    bool pauseUnlessStopped(int ms);
+    bool stopping() const { return !m_running.load(); }
+
+    int serve(ZDSendRequest &request, QByteArray &reply);
+    int send7E01(ZDSendRequest &request, int idle, QByteArray &reply);
+    int send7E07(ZDSendRequest &request, int idle, QByteArray &reply);
+    int send7Exx(ZDSendRequest &request, int idle, QByteArray &reply);
+    void readResponse7E01(ReplyWait &wait, int timeoutMs, int idle, QByteArray &buffer);
+    bool writeInChunks(const QByteArray &frame, int pauseMs, int &written);
+    void sendKeepAliveIfDue();
+    void sendIdleProbe();
+    void passOn(const QByteArray &bytes, bool mayWait);
+
+    IDataStreamReadWrite *m_transport = nullptr;
+
+    std::atomic<bool> m_running{false};
+    std::mutex m_queueLock;
+    std::condition_variable m_queueWake;
+    QList<RequestPtr> m_queue;      // guarded by m_queueLock
+    bool m_accepting = false;       // guarded by m_queueLock: requests are taken only while true
+    std::atomic<bool> m_idleReading{false};
+
+    std::atomic<bool> m_keepAliveOn{false};
+    std::atomic<int> m_keepAliveInterval{10000};
+    std::atomic<qint64> m_keepAliveSince{0}; // steady-clock ms of the last keep-alive
+    std::atomic<int> m_timeOut7E01;
+    std::atomic<bool> m_logConnection{false};
+    std::atomic<bool> m_reopenAllowed{false};
+    std::atomic<bool> m_deviceRemoved{false};
+    std::atomic<bool> m_firmwareBusy{false};
+
+    ZDUpStreamDispatcher m_dispatcher; // connector thread only
+};

@@ -1,0 +1,116 @@
+#include "ZDNetworkAdaptor.h"
+
+#include "ZDNetworkWorker.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QThread>
+
+template <typename F> auto ZDNetworkAdaptor::callInWorker(F &&f)
+{
+    using R = decltype(f());
+    R result{};
+    if (QThread::currentThread() == m_thread)
+        result = f();
+    else
+        QMetaObject::invokeMethod(m_worker, std::forward<F>(f), Qt::BlockingQueuedConnection, &result);
+    return result;
+}
+
+ZDNetworkAdaptor::ZDNetworkAdaptor(QObject *parent) : IDataStreamReadWrite(parent)
+{
+    frameSize = 512;
+    adaptorType = 2;
+    m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("ZDNetworkWorker"));
+    m_worker = new ZDNetworkWorker;
+    m_worker->setReadInterruptCheck([this] { return readInterruptPending(); });
+    connect(m_worker, &ZDNetworkWorker::connectChanged, this, &IDataStreamReadWrite::connectChanged);
+    m_worker->moveToThread(m_thread);
+    m_thread->start(QThread::InheritPriority);
+}
+
+ZDNetworkAdaptor::~ZDNetworkAdaptor()
+{
+    qDebug() << "ZDNetworkAdaptor::~ZDNetworkAdaptor() start...";
+    // The socket belongs to the worker thread: it goes there, before the thread ends.
+    callInWorker([this] {
+        m_worker->shutdown();
+        return true;
+    });
+    m_thread->quit();
+    m_thread->wait();
+    qDebug() << "ZDNetworkAdaptor::~ZDNetworkAdaptor() end...";
+    delete m_worker;
+}
+
+bool ZDNetworkAdaptor::connectToHost(const QString &ip, quint16 port, bool isReconnectEnable)
+{
+    return callInWorker([&] { return m_worker->connect_to_tcp(ip, port, isReconnectEnable); });
+}
+
+bool ZDNetworkAdaptor::write(const QByteArray &data)
+{
+    return callInWorker([&] { return m_worker->write(data); });
+}
+
+uint ZDNetworkAdaptor::read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time)
+{
+    return m_worker->read_data(pszBuffer, nBuffer, reponse_time);
+}
+
+int ZDNetworkAdaptor::read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error)
+{
+    const QByteArray got = m_worker->read_ex(reponse_time, interval, error);
+    takeReadInterrupt();
+    if (!got.isEmpty())
+        data.append(got);
+    return got.size();
+}
+
+int ZDNetworkAdaptor::read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
+                                 uint *error)
+{
+    const QByteArray terminator = (pat && patLen > 0) ? QByteArray(pat, patLen) : QByteArray();
+    const QByteArray got = m_worker->read_until(reponse_time, interval, terminator, error);
+    takeReadInterrupt();
+    if (!got.isEmpty())
+        data.append(got);
+    return got.size();
+}
+
+bool ZDNetworkAdaptor::close()
+{
+    return callInWorker([this] { return m_worker->disconnect_from_host(); });
+}
+
+bool ZDNetworkAdaptor::is_open()
+{
+    return m_worker->isConnected();
+}
+
+bool ZDNetworkAdaptor::reopen()
+{
+    // A socket made with reconnection enabled reconnects by itself.
+    return true;
+}
+
+bool ZDNetworkAdaptor::update_firmware(const QString &file, void *progress, int variant, uint *error)
+{
+    Q_UNUSED(progress);
+    Q_UNUSED(variant);
+    Q_UNUSED(error);
+    // The .bin and .nfp download engines are not built yet.
+    qDebug() << "***DataStream*** ZDNetworkAdaptor::update_firmware no download engine for" << QFileInfo(file).fileName();
+    return false;
+}
+
+int ZDNetworkAdaptor::clean(int)
+{
+    return 0;
+}
+
+void ZDNetworkAdaptor::wakeReader()
+{
+    m_worker->wakeReader();
+}

@@ -1,0 +1,186 @@
+#include "ZDNetworkWorker.h"
+
+#include "ZDTcpSocket.h"
+
+#include <QDebug>
+#include <QThread>
+
+namespace {
+constexpr int kConnectWaitMs = 1000;
+// Qt's own socket buffer; with it full Qt stops reading from the kernel.
+constexpr qint64 kSocketReadBuffer = 1024 * 1024;
+
+std::chrono::milliseconds budget(uint ms)
+{
+    return std::chrono::milliseconds(ms);
+}
+}
+
+ZDNetworkWorker::ZDNetworkWorker() = default;
+
+ZDNetworkWorker::~ZDNetworkWorker()
+{
+    qDebug() << "ZDNetworkWorker::~ZDNetworkWorker()...";
+    delete m_socket;
+}
+
+void ZDNetworkWorker::setReadInterruptCheck(std::function<bool()> check)
+{
+    m_interruptCheck = std::move(check);
+}
+
+void ZDNetworkWorker::wakeReader()
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    m_arrived.notify_all();
+}
+
+int ZDNetworkWorker::bufferedBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    return m_buffer.size();
+}
+
+bool ZDNetworkWorker::connect_to_tcp(QString ip, ushort port, bool isReconnectEnable)
+{
+    qDebug() << "ZDNetworkWorker::connect_to_tcp..." << QThread::currentThreadId();
+    if (!m_socket) {
+        m_socket = new ZDTcpSocket(nullptr, isReconnectEnable);
+        m_socket->setReadBufferSize(kSocketReadBuffer);
+        m_socket->setReadBudget([this] {
+            std::lock_guard<std::mutex> lock(m_bufferLock);
+            return qint64(kReceiveBufferCap) - m_buffer.size();
+        });
+        connect(m_socket, &ZDTcpSocket::connectChanged, this, &ZDNetworkWorker::connectChanged);
+        connect(m_socket, &ZDTcpSocket::binaryMessageReceived, this, &ZDNetworkWorker::OnBinaryMessageReceived);
+        connect(m_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+            m_connected.store(state == QAbstractSocket::ConnectedState);
+        });
+    }
+    const bool ok = m_socket->connectTcp(ip, port, kConnectWaitMs);
+    m_connected.store(m_socket->state() == QAbstractSocket::ConnectedState);
+    return ok;
+}
+
+bool ZDNetworkWorker::connect_to_tcp(QString ip, ushort port)
+{
+    return connect_to_tcp(ip, port, true);
+}
+
+bool ZDNetworkWorker::disconnect_from_host()
+{
+    if (m_socket) {
+        m_socket->closeOnPurpose();
+        m_connected.store(m_socket->state() == QAbstractSocket::ConnectedState);
+    }
+    wakeReader();
+    return true;
+}
+
+bool ZDNetworkWorker::write(QByteArray data)
+{
+    if (!m_socket)
+        return false;
+    if (m_socket->state() != QAbstractSocket::ConnectedState || data.isEmpty())
+        return false;
+    const qint64 written = m_socket->write(data);
+    m_socket->flush();
+    return written == data.size();
+}
+
+QByteArray ZDNetworkWorker::takeAllLocked()
+{
+    QByteArray out;
+    out.swap(m_buffer);
+    return out;
+}
+
+void ZDNetworkWorker::afterTake(bool wasFull)
+{
+    // The socket stopped reading while the buffer was full: let it read again.
+    if (wasFull && !m_pullPending.exchange(true))
+        QMetaObject::invokeMethod(this, "pullFromSocket", Qt::QueuedConnection);
+}
+
+QByteArray ZDNetworkWorker::read_ex(uint reponse_time, uint interval, uint *error)
+{
+    Q_UNUSED(interval);
+    Q_UNUSED(error);
+    const auto deadline = Clock::now() + budget(reponse_time);
+    std::unique_lock<std::mutex> lock(m_bufferLock);
+    // The whole budget is waited for (callers judge a whole answer by one read), unless the
+    // reader is asked to end early.
+    m_arrived.wait_until(lock, deadline, [this] { return interrupted(); });
+    const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
+    QByteArray out = takeAllLocked();
+    lock.unlock();
+    afterTake(wasFull);
+    return out;
+}
+
+QByteArray ZDNetworkWorker::read_until(uint reponse_time, uint interval, QByteArray pat, uint *error)
+{
+    if (pat.isEmpty())
+        return read_ex(reponse_time, interval, error);
+    const auto deadline = Clock::now() + budget(reponse_time);
+    std::unique_lock<std::mutex> lock(m_bufferLock);
+    int searchFrom = 0;
+    m_arrived.wait_until(lock, deadline, [&] {
+        if (m_buffer.indexOf(pat, searchFrom) >= 0)
+            return true;
+        // Only the new bytes (and a terminator split across arrivals) need looking at next time.
+        searchFrom = qMax(0, m_buffer.size() - pat.size() + 1);
+        return interrupted();
+    });
+    const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
+    QByteArray out = takeAllLocked();
+    lock.unlock();
+    afterTake(wasFull);
+    return out;
+}
+
+uint ZDNetworkWorker::read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time)
+{
+    if (nBuffer <= 0 || !pszBuffer)
+        return 0;
+    const auto deadline = Clock::now() + budget(reponse_time);
+    std::unique_lock<std::mutex> lock(m_bufferLock);
+    m_arrived.wait_until(lock, deadline, [&] { return m_buffer.size() >= nBuffer; });
+    const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
+    uint copied = 0;
+    if (m_buffer.size() >= nBuffer) {
+        memcpy(pszBuffer, m_buffer.constData(), size_t(nBuffer));
+        m_buffer.remove(0, nBuffer);
+        copied = uint(nBuffer);
+    } else if (!m_buffer.isEmpty()) {
+        copied = uint(m_buffer.size());
+        memcpy(pszBuffer, m_buffer.constData(), copied);
+        m_buffer.clear();
+    }
+    lock.unlock();
+    if (copied)
+        afterTake(wasFull);
+    return copied;
+}
+
+void ZDNetworkWorker::OnBinaryMessageReceived(QByteArray data)
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    m_buffer.append(data);
+    m_arrived.notify_all();
+}
+
+void ZDNetworkWorker::pullFromSocket()
+{
+    m_pullPending.store(false);
+    if (m_socket && m_socket->bytesAvailable() > 0)
+        m_socket->onReadyRead();
+}
+
+void ZDNetworkWorker::shutdown()
+{
+    delete m_socket;
+    m_socket = nullptr;
+    m_connected.store(false);
+    wakeReader();
+}

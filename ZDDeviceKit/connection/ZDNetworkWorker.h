@@ -1,0 +1,70 @@
+#pragma once
+// Owns the TCP socket of one network connection in the worker thread and keeps what it
+// receives until a reader in another thread takes it.
+
+#include "ZDDeviceKitGlobal.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class ZDTcpSocket;
+
+class ZDDEVICEKIT_EXPORT ZDNetworkWorker : public QObject
+{
+    Q_OBJECT
+public:
+    // The receive buffer holds at most this much; beyond it the socket is not read, so TCP
+    // flow control holds the device back and nothing is dropped.
+    static constexpr int kReceiveBufferCap = 10 * 1024 * 1024;
+
+    ZDNetworkWorker();
+    ~ZDNetworkWorker() override;
+
+    // Asked by a waiting read whether it should end early (set by the adaptor).
+    void setReadInterruptCheck(std::function<bool()> check);
+    // Wakes a waiting read so it looks at its interrupt check again.
+    void wakeReader();
+    bool isConnected() const { return m_connected.load(); }
+    int bufferedBytes() const;
+    // The socket, for the worker thread only (tests read its options).
+    ZDTcpSocket *socket() const { return m_socket; }
+
+signals:
+    void connectChanged(bool connected);
+
+public slots:
+    bool connect_to_tcp(QString ip, ushort port, bool isReconnectEnable);
+    bool connect_to_tcp(QString ip, ushort port);
+    bool disconnect_from_host();
+    bool write(QByteArray data);
+    QByteArray read_ex(uint reponse_time, uint interval, uint *error);
+    QByteArray read_until(uint reponse_time, uint interval, QByteArray pat, uint *error);
+    uint read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time);
+    void OnBinaryMessageReceived(QByteArray data);
+    // Deletes the socket in this thread (before the thread ends).
+    void shutdown();
+
+private slots:
+    void pullFromSocket();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    QByteArray takeAllLocked();
+    void afterTake(bool wasFull);
+    bool interrupted() const { return m_interruptCheck && m_interruptCheck(); }
+
+    ZDTcpSocket *m_socket = nullptr;
+    std::atomic<bool> m_connected{false};
+    mutable std::mutex m_bufferLock;
+    std::condition_variable m_arrived;
+    QByteArray m_buffer;
+    std::atomic<bool> m_pullPending{false};
+    std::function<bool()> m_interruptCheck;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Separates unsolicited device output into decode-result pushes (0x02 0x08 "RUNDAT" frames)
+// and raw output, holding raw bytes back briefly while they may still turn out to start a push.
+// Used from one thread (the connector's).
+
+#include "ZDDeviceKitGlobal.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <functional>
+
+class ZDDEVICEKIT_EXPORT ZDUpStreamDispatcher
+{
+public:
+    static constexpr int kHoldBackMs = 60;
+    static constexpr int kHoldBackBytes = 2048;
+    static constexpr int kPendingCap = 10 * 1024 * 1024;
+
+    std::function<void(const QByteArray &)> onPush; // a complete decode-result push frame
+    std::function<void(const QByteArray &)> onRaw;  // raw output
+
+    // Hands received bytes (or nothing, to let held-back bytes go) to the dispatcher.
+    // False only when there was nothing to do.
+    bool dispatch(const QByteArray &data, bool mayWait);
+    // Abandons half-received output.
+    void clearPending() { m_pending.clear(); }
+    int pendingSize() const { return m_pending.size(); }
+
+private:
+    void emitRaw(const QByteArray &bytes)
+    {
+        if (onRaw && !bytes.isEmpty())
+            onRaw(bytes);
+    }
+
+    QByteArray m_pending;
+    QByteArray m_lastChunk;
+    QElapsedTimer m_sinceArrival;
+};
