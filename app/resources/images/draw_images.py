@@ -1,0 +1,216 @@
+#!/usr/bin/python3
+"""Draws the program's small raster images (title-bar buttons, logo, busy animation).
+
+Standard library only: shapes are rasterised with 4x4 supersampling and written as PNG,
+an icon file (32-bit BMP entries) and an animated GIF.
+
+usage: draw_images.py OUTPUT_FOLDER
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+SS = 4  # supersampling per axis
+
+
+class Canvas:
+    def __init__(self, w, h, bg=(0, 0, 0, 0)):
+        self.w, self.h = w, h
+        self.px = [list(bg) for _ in range(w * h)]
+
+    def fill(self, inside, color):
+        """Blends `color` wherever inside(x, y) holds, x/y in pixel units (sub-pixel sampled)."""
+        r, g, b, a = color
+        for y in range(self.h):
+            for x in range(self.w):
+                hits = 0
+                for sy in range(SS):
+                    for sx in range(SS):
+                        if inside(x + (sx + 0.5) / SS, y + (sy + 0.5) / SS):
+                            hits += 1
+                if not hits:
+                    continue
+                cov = hits / (SS * SS) * a / 255.0
+                p = self.px[y * self.w + x]
+                da = p[3] / 255.0
+                oa = cov + da * (1 - cov)
+                if oa <= 0:
+                    continue
+                for i, c in enumerate((r, g, b)):
+                    p[i] = int(round((c * cov + p[i] * da * (1 - cov)) / oa))
+                p[3] = int(round(oa * 255))
+
+    def line(self, x0, y0, x1, y1, width, color):
+        half = width / 2.0
+
+        def inside(px, py):
+            dx, dy = x1 - x0, y1 - y0
+            ll = dx * dx + dy * dy
+            t = 0 if ll == 0 else max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / ll))
+            cx, cy = x0 + t * dx, y0 + t * dy
+            return (px - cx) ** 2 + (py - cy) ** 2 <= half * half
+        self.fill(inside, color)
+
+    def rect(self, x0, y0, x1, y1, color, radius=0.0):
+        def inside(px, py):
+            if not (x0 <= px <= x1 and y0 <= py <= y1):
+                return False
+            if radius <= 0:
+                return True
+            cx = min(max(px, x0 + radius), x1 - radius)
+            cy = min(max(py, y0 + radius), y1 - radius)
+            return (px - cx) ** 2 + (py - cy) ** 2 <= radius * radius
+        self.fill(inside, color)
+
+    def frame(self, x0, y0, x1, y1, width, color):
+        def inside(px, py):
+            outer = x0 <= px <= x1 and y0 <= py <= y1
+            inner = x0 + width < px < x1 - width and y0 + width < py < y1 - width
+            return outer and not inner
+        self.fill(inside, color)
+
+    def ring(self, cx, cy, r, width, color):
+        self.fill(lambda px, py: abs(math.hypot(px - cx, py - cy) - r) <= width / 2.0, color)
+
+    def disc(self, cx, cy, r, color):
+        self.fill(lambda px, py: math.hypot(px - cx, py - cy) <= r, color)
+
+    def rows_rgba(self):
+        return [bytes(v for p in self.px[y * self.w:(y + 1) * self.w] for v in p) for y in range(self.h)]
+
+
+def png_bytes(c):
+    def chunk(tag, data):
+        body = tag + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + row for row in c.rows_rgba())
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", c.w, c.h, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def ico_bytes(canvases):
+    """An icon file with one 32-bit BMP entry per canvas (bottom-up BGRA plus an empty AND mask)."""
+    entries, images = [], []
+    offset = 6 + 16 * len(canvases)
+    for c in canvases:
+        header = struct.pack("<IiiHHIIiiII", 40, c.w, c.h * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        pixels = b"".join(bytes(v for p in c.px[y * c.w:(y + 1) * c.w] for v in (p[2], p[1], p[0], p[3]))
+                          for y in reversed(range(c.h)))
+        mask_row = ((c.w + 31) // 32) * 4
+        data = header + pixels + b"\x00" * (mask_row * c.h)
+        entries.append(struct.pack("<BBBBHHII", c.w % 256, c.h % 256, 0, 0, 1, 32, len(data), offset))
+        images.append(data)
+        offset += len(data)
+    return struct.pack("<HHH", 0, 1, len(canvases)) + b"".join(entries) + b"".join(images)
+
+
+def gif_bytes(frames, palette, delay_cs):
+    """An endlessly looping GIF of palette-index frames (lists of rows). LZW without compression:
+    a clear code is sent often enough that the code width never grows past min_code_size + 1."""
+    size_bits = 7
+    pal = list(palette) + [(0, 0, 0)] * ((1 << size_bits) - len(palette))
+    h, w = len(frames[0]), len(frames[0][0])
+    out = bytearray(b"GIF89a")
+    out += struct.pack("<HHBBB", w, h, 0x80 | 0x70 | (size_bits - 1), 0, 0)
+    out += b"".join(bytes(c) for c in pal)
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+    clear, eoi, width = 1 << size_bits, (1 << size_bits) + 1, size_bits + 1
+    for f in frames:
+        out += b"\x21\xf9\x04\x04" + struct.pack("<H", delay_cs) + b"\x00\x00"
+        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, w, h, 0)
+        codes = []
+        for i, idx in enumerate(v for row in f for v in row):
+            if i % 100 == 0:
+                codes.append(clear)
+            codes.append(idx)
+        codes.append(eoi)
+        acc = nbits = 0
+        data = bytearray()
+        for code in codes:
+            acc |= code << nbits
+            nbits += width
+            while nbits >= 8:
+                data.append(acc & 0xFF)
+                acc >>= 8
+                nbits -= 8
+        if nbits:
+            data.append(acc & 0xFF)
+        out.append(size_bits)
+        for i in range(0, len(data), 255):
+            block = data[i:i + 255]
+            out.append(len(block))
+            out += block
+        out.append(0)
+    out.append(0x3B)
+    return bytes(out)
+
+
+WHITE = (255, 255, 255, 255)
+ACCENT = (12, 52, 132, 255)
+
+
+def title_buttons():
+    """24 x 24 white glyphs for the title bar (drawn on the accent background)."""
+    mini = Canvas(24, 24)
+    mini.line(7, 12.5, 17, 12.5, 1.4, WHITE)
+    maxi = Canvas(24, 24)
+    maxi.frame(7, 7, 17, 17, 1.4, WHITE)
+    close = Canvas(24, 24)
+    close.line(7.5, 7.5, 16.5, 16.5, 1.5, WHITE)
+    close.line(16.5, 7.5, 7.5, 16.5, 1.5, WHITE)
+    infos = Canvas(24, 24)
+    infos.ring(12, 12, 7.5, 1.4, WHITE)
+    infos.disc(12, 8.3, 1.1, WHITE)
+    infos.line(12, 11, 12, 16.2, 1.6, WHITE)
+    return {"minimized.png": mini, "maximized.png": maxi, "close.png": close, "infos.png": infos}
+
+
+def logo(size):
+    """The program logo: a scanner beam over barcode bars on an accent tile."""
+    c = Canvas(size, size)
+    s = size / 32.0
+    c.rect(1 * s, 1 * s, 31 * s, 31 * s, ACCENT, radius=6 * s)
+    x = 7.0
+    for bar in (1.5, 1.0, 2.5, 1.0, 1.5, 3.0, 1.0, 2.0):
+        c.rect(x * s, 8 * s, (x + bar) * s, 24 * s, WHITE)
+        x += bar + 1.2
+    c.line(5 * s, 16 * s, 27 * s, 16 * s, 1.4 * s, (255, 80, 60, 255))
+    return c
+
+
+def busy_frames():
+    """316 x 31 busy strip: a run of blocks that travels left to right."""
+    w, h, n_frames, blocks, step = 316, 31, 12, 8, 38
+    palette = [(255, 255, 255), (12, 52, 132), (131, 151, 191), (219, 219, 219)]
+    frames = []
+    for f in range(n_frames):
+        rows = [[0] * w for _ in range(h)]
+        for b in range(blocks):
+            x0 = 6 + b * step
+            dist = (f - b) % n_frames
+            color = 1 if dist == 0 else 2 if dist in (1, n_frames - 1) else 3
+            for y in range(11, 20):
+                for x in range(x0, x0 + 28):
+                    rows[y][x] = color
+        frames.append(rows)
+    return frames, palette
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(os.path.join(out, "images"), exist_ok=True)
+    os.makedirs(os.path.join(out, "icon"), exist_ok=True)
+    for name, canvas in title_buttons().items():
+        with open(os.path.join(out, "images", name), "wb") as f:
+            f.write(png_bytes(canvas))
+    with open(os.path.join(out, "icon", "logo.ico"), "wb") as f:
+        f.write(ico_bytes([logo(16), logo(32)]))
+    frames, palette = busy_frames()
+    with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
+        f.write(gif_bytes(frames, palette, 8))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,95 @@
+#pragma once
+// Helpers every screen uses: file dialogs that remember the last folder, sizing, styling and
+// placing of widgets and windows, clearing layouts, and a validator against leading blanks.
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QValidator>
+#include <functional>
+
+class QAbstractButton;
+class QComboBox;
+class QFont;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPainter;
+class QPixmap;
+class QPoint;
+class QRect;
+class QWidget;
+class ToolButtonEx;
+
+// File dialogs. `mode` is "openfile", "openfiles", "opendir" or "savefile" (any letter case);
+// `extra` is accepted and ignored. Empty when cancelled or for an unknown mode.
+QStringList showFileDialog(const QString &mode, const QString &caption, const QString &filter,
+                           const QString &extra = QString(), QWidget *parent = nullptr,
+                           const QString &startPath = QString());
+
+using FileReadCallback = std::function<void(const QString &path, const QByteArray &content)>;
+// Asks for one file and hands its path and content to `callback` (both empty when cancelled).
+void readFileWithDialog(const QString &caption, const QString &filter, const FileReadCallback &callback,
+                        QWidget *parent = nullptr, const QString &startFolder = QString());
+
+// Writes `content` to `path` when that file exists, else to a file chosen in a save dialog
+// (with `suffix` appended when the chosen name lacks it). Returns the path written, or the
+// empty text when the user cancelled or the file could not be written.
+QString saveTextWithDialog(const QString &caption, const QByteArray &content, const QString &path,
+                           const QString &filter, const QString &suffix, QWidget *parent = nullptr,
+                           const QString &folder = QString());
+QString saveBytesWithDialog(const QString &caption, const QByteArray &content, const QString &path,
+                            const QString &filter, const QString &suffix, QWidget *parent = nullptr,
+                            const QString &folder = QString());
+
+bool openLocalFile(const QString &path);
+bool openWebUrl(const QString &url);
+
+// Screens and windows.
+QRect currentScreenRect(bool available);
+int screenWidth();
+int screenHeight();
+void keepOnScreen(QWidget *window);
+void setFramelessForm(QWidget *widget, bool tool = false, bool stayOnTop = false, bool minMaxButtons = false);
+
+// Layouts.
+void clearLayout(QLayout *layout);
+void clearWidgetLayout(QWidget *widget);
+QWidget *createFormRow(const QString &labelText, QWidget *field, int labelWidth);
+
+// Sizing.
+void fitWidthToText(QWidget *widget, const QString &text, const QFont &font, int padding, int minimum);
+void fitButtonToText(QAbstractButton *button, const QString &text, int minWidth = 0, int minHeight = 0,
+                     QSize padding = QSize(0, 0));
+void fitComboPopupWidth(QComboBox *combo);
+void setLabelTextFixed(QLabel *label, const QString &text);
+bool elideLabel(QLabel *label, int maxWidth, bool force = false);
+
+// Buttons.
+ToolButtonEx *createToolButton(const QString &objectName, const QString &text, const QString &normalIcon,
+                               QString hoverIcon = QString());
+void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text,
+                    const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
+void initIconButton(ToolButtonEx *button, const QString &styleSheet, const QString &toolTip,
+                    const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
+void setButtonImages(QAbstractButton *button, const QString &styleTemplate, const QString &normalImage,
+                     QString hoverImage = QString(), const QString &toolTip = QString(),
+                     QString disabledImage = QString());
+
+// Images.
+bool setLabelImage(QLabel *label, const QString &path);
+QPixmap badgedIconPixmap(const QString &baseIcon, const QString &badgeIcon);
+bool setLabelBadgedIcon(QLabel *label, const QString &baseIcon, const QString &badgeIcon);
+void drawRunStateIcon(QPainter *painter, const QPoint &topLeft, bool ok, QSize size);
+
+// Input.
+class NoLeadingSpaceValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    ~NoLeadingSpaceValidator() override;
+    State validate(QString &input, int &pos) const override;
+};
+
+void setNoLeadingSpaceValidator(QLineEdit *edit);

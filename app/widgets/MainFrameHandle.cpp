@@ -1,0 +1,3 @@
+#include "MainFrameHandle.h"
+
+QWidget *mainFrame = nullptr;
