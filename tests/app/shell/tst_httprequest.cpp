@@ -73,7 +73,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         QVERIFY(m_server.listen());
         LoopbackHttpServer::Answer json;
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(out.code, Code::UrlIsInvalid);
         QVERIFY(out.body.isEmpty());
         QVERIFY(!request.isBusy());
-        request.download(QUrl(QStringLiteral("http://")), m_dir.path(), out.onDownload());
+        request.download(QUrl(QStringLiteral("http://[")), m_dir.path(), out.onDownload());
         QCOMPARE(out.calls, 2);
         QCOMPARE(out.code, Code::UrlIsInvalid);
         request.download(QUrl(m_server.url(QStringLiteral("/json"))), QString(), out.onDownload());
@@ -263,6 +263,7 @@ private slots:
         for (int p : out.progress)
             if (distinct.isEmpty() || distinct.last() != p)
                 distinct << p;
+        qDebug() << out.progress;
         QCOMPARE(distinct, reports);
     }
 
