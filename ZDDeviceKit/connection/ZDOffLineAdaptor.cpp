@@ -403,28 +403,30 @@ QString ZDOffLineAdaptor::answerCommands(const QStringList &commands)
             } else {
                 body += written + QLatin1Char(kEnq);
             }
-            continue;
-        }
-        OffLineSetting &s = it.value();
-        if (isValueAccepted(s, value)) {
-            QString answer;
-            if (value == QLatin1String("*")) {
-                answer = s.currentValue;
-            } else if (value == QLatin1String("^")) {
-                answer = s.settingsList;
-            } else if (value == QLatin1String("&")) {
-                answer = s.defaultValue;
-            } else {
-                if (!s.queryOnly)
-                    s.currentValue = value;
-                answer = s.currentValue;
-            }
-            body += written + answer + QLatin1Char(kAck);
         } else {
-            body += written + value + QLatin1Char(kNak);
+            OffLineSetting &s = it.value();
+            if (isValueAccepted(s, value)) {
+                QString answer;
+                if (value == QLatin1String("*")) {
+                    answer = s.currentValue;
+                } else if (value == QLatin1String("^")) {
+                    answer = s.settingsList;
+                } else if (value == QLatin1String("&")) {
+                    answer = s.defaultValue;
+                } else {
+                    if (!s.queryOnly)
+                        s.currentValue = value;
+                    answer = s.currentValue;
+                }
+                body += written + answer + QLatin1Char(kAck);
+            } else {
+                body += written + value + QLatin1Char(kNak);
+            }
         }
+        // Side effects follow every entry, whatever its status.
         if (code == QLatin1String("DFMADD")) {
-            addDataFormat(s.currentValue);
+            if (it != m_settings.end())
+                addDataFormat(it->currentValue);
         } else if (code == QLatin1String("DFMCAL")) {
             auto q = m_settings.find(QStringLiteral("DFMQCU"));
             if (q != m_settings.end())
