@@ -1,0 +1,225 @@
+#include "SimDeviceModel.h"
+
+#include "SimFrames.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace zdsim {
+
+namespace {
+
+constexpr char kAck = 0x06;
+constexpr char kEnq = 0x05;
+constexpr char kNak = 0x15;
+
+bool isLoneQuery(const QByteArray &value)
+{
+    return value == "*" || value == "&" || value == "^";
+}
+
+// Splits a request body into whole commands: groups at ';', parts at ','; later parts of a group
+// take the group's tag.
+QList<QByteArray> splitCommands(const QByteArray &body)
+{
+    QList<QByteArray> commands;
+    for (const QByteArray &group : body.split(';')) {
+        QByteArray tag;
+        for (const QByteArray &part : group.split(',')) {
+            if (part.isEmpty())
+                continue;
+            if (tag.isEmpty()) {
+                tag = part.left(3);
+                commands.append(part);
+            } else {
+                commands.append(tag + part);
+            }
+        }
+    }
+    return commands;
+}
+
+// Joins (code, answer, status) entries the way a device does: same tag with ',', others with ';'.
+class ReplyBody
+{
+public:
+    void add(const QString &code, const QByteArray &answer, char status)
+    {
+        const QByteArray c = code.toLatin1();
+        if (m_body.isEmpty() && m_tag.isEmpty()) {
+            m_body += c;
+            m_tag = c.left(3);
+        } else if (c.startsWith(m_tag)) {
+            m_body += ',' + c.mid(3);
+        } else {
+            m_body += ';' + c;
+            m_tag = c.left(3);
+        }
+        m_body += answer;
+        m_body += status;
+    }
+    QByteArray text() const { return m_body; }
+
+private:
+    QByteArray m_body;
+    QByteArray m_tag;
+};
+
+} // namespace
+
+QByteArray SimIdentity::systemText() const
+{
+    return "Product Name:" + productName + "\r\nSerial Number:" + serialNumber + "\r\nFirmware Version:"
+        + firmwareVersion;
+}
+
+QByteArray SimIdentity::baseSystemText() const
+{
+    return "Product Name:" + baseProductName + "\r\nSerial Number:" + baseSerialNumber
+        + "\r\nFirmware Version:" + baseFirmwareVersion;
+}
+
+SimDeviceModel::SimDeviceModel()
+{
+    settings.insert(QStringLiteral("INTERF"), {"0", "0", "0-3_0:USB|1:RS232|2:Network|3:HID"});
+    settings.insert(QStringLiteral("232BAD"), {"7", "7", "0-9"});
+    settings.insert(QStringLiteral("232PAR"), {"0", "0", "0-2_0:None|1:Odd|2:Even"});
+    settings.insert(QStringLiteral("SCNMOD"), {"0", "0", "0-2_0:Manual|1:Auto|2:Continuous"});
+    settings.insert(QStringLiteral("BEPENA"), {"1", "1", "0-1_0:Off|1:On"});
+}
+
+const QByteArray &SimDeviceModel::imageCodes()
+{
+    static const QByteArray codes("IMGGET,IMGTGT,IMGBGT,IMGJGT");
+    return codes;
+}
+
+QMap<QString, QByteArray> SimDeviceModel::identityAnswers() const
+{
+    QMap<QString, QByteArray> out;
+    if (identity.answersSystem) {
+        out.insert(QStringLiteral("QRYSYS"), identity.systemText());
+        out.insert(QStringLiteral("QRYPDN"), "Product Name:" + identity.productName);
+        out.insert(QStringLiteral("QRYPSN"), "Serial Number:" + identity.serialNumber);
+        out.insert(QStringLiteral("QRYFWV"), "Firmware Version:" + identity.firmwareVersion);
+        out.insert(QStringLiteral("PRNQRY"), identity.printerQuery);
+    }
+    if (identity.hasBase) {
+        out.insert(QStringLiteral("BASQSY"), identity.baseSystemText());
+        out.insert(QStringLiteral("BASQSN"), "Serial Number:" + identity.baseSerialNumber);
+        out.insert(QStringLiteral("BASQHN"), "Product Name:" + identity.baseProductName);
+        out.insert(QStringLiteral("BASQFW"), "Firmware Version:" + identity.baseFirmwareVersion);
+    }
+    if (identity.hasNetwork) {
+        out.insert(QStringLiteral("NETDEN"), identity.netDen);
+        out.insert(QStringLiteral("NETLPA"), identity.netLpa);
+        out.insert(QStringLiteral("NETSMK"), identity.netSmk);
+        if (!identity.netNakOne)
+            out.insert(QStringLiteral("NETGIP"), identity.netGip);
+    }
+    out.insert(QStringLiteral("VXIENA"), identity.vision ? "1" : "0");
+    out.insert(QStringLiteral("URFDCH"), identity.rfid ? "1" : "0");
+    return out;
+}
+
+SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const QByteArray &value)
+{
+    static const QStringList identityCodes = {
+        "QRYSYS", "QRYPDN", "QRYPSN", "QRYFWV", "PRNQRY", "BASQSY", "BASQSN", "BASQHN",
+        "BASQFW", "NETDEN", "NETLPA", "NETSMK", "NETGIP", "VXIENA", "URFDCH"};
+    if (nakAll)
+        return {code, value, kNak};
+    if (identityCodes.contains(code)) {
+        const QMap<QString, QByteArray> answers = identityAnswers();
+        if (!answers.contains(code))
+            return {code, QByteArray(), kNak};
+        return {code, answers.value(code), kAck};
+    }
+    auto it = settings.find(code);
+    if (it == settings.end())
+        return {code, QByteArray(), kEnq};
+    if (value.isEmpty() || value == "*")
+        return {code, it->current, kAck};
+    if (value == "&")
+        return {code, it->defaultValue, kAck};
+    if (value == "^")
+        return {code, it->allowed, kAck};
+    it->current = value;
+    return {code, value, kAck};
+}
+
+QByteArray SimDeviceModel::listReply(char prefix, char query) const
+{
+    ReplyBody body;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
+        const QByteArray &value = query == '&' ? it->defaultValue : query == '^' ? it->allowed : it->current;
+        body.add(it.key(), value, kAck);
+    }
+    return SimFrames::reply7E01(QByteArray(1, prefix) + body.text() + ';');
+}
+
+QByteArray SimDeviceModel::imageSizePart(const QString &code, const QByteArray &parameter) const
+{
+    const QByteArray pair = QByteArray::number(image.width) + 'W' + QByteArray::number(image.height) + 'H';
+    const QByteArray group = pair + "|0W0H|0W0H|0W0H";
+    if (code == QLatin1String("IMGBGT"))
+        return pair;
+    if (code == QLatin1String("IMGGET"))
+        return parameter.contains("2T") ? group : QByteArray();
+    if (code == QLatin1String("IMGTGT")) {
+        if (parameter.contains("2T") || parameter.contains("3T"))
+            return group;
+        if (parameter.contains("4T") || parameter.contains("5T")) {
+            QByteArray out = QByteArray::number(image.groupCount) + 'N';
+            for (int i = 0; i < image.groupCount; ++i)
+                out += group;
+            return out;
+        }
+        return QByteArray();
+    }
+    if (code == QLatin1String("IMGJGT"))
+        return SimFrames::hex8(quint32(image.firstBlock.size())) + image.firstBlock;
+    return QByteArray();
+}
+
+QByteArray SimDeviceModel::imageReply(char prefix, const QString &code, const QByteArray &parameter) const
+{
+    const char status = nakAll ? kNak : kAck;
+    return SimFrames::reply7E01(QByteArray(1, prefix) + code.toLatin1() + parameter + imageSizePart(code, parameter)
+                                + SimFrames::hex8(quint32(image.bytes.size())) + image.bytes + status);
+}
+
+QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
+{
+    if (payload.isEmpty())
+        return QByteArray();
+    const char prefix = payload[0] == '@' || payload[0] == '#' ? payload[0] : '@';
+    const QByteArray body = payload[0] == '@' || payload[0] == '#' ? payload.mid(1) : payload;
+
+    if (kind == 7) {
+        // One command per frame; the reply echoes its code.
+        const QString code = QString::fromLatin1(body.left(6));
+        if (code == QLatin1String("KEPALV"))
+            return answerKeepAlive ? SimFrames::lengthFrame(7, QByteArray(1, prefix) + "KEPALV" + kAck) : QByteArray();
+        const Entry entry = answerCommand(code, body.mid(6));
+        return SimFrames::lengthFrame(7, QByteArray(1, prefix) + entry.code.toLatin1() + entry.answer + entry.status);
+    }
+
+    if (isLoneQuery(body))
+        return listReply(prefix, body[0]);
+    const QList<QByteArray> commands = splitCommands(body);
+    for (const QByteArray &command : commands) {
+        const QByteArray code = command.left(6);
+        const QByteArray parameter = command.mid(6);
+        if (imageCodes().split(',').contains(code) && !parameter.isEmpty() && !isLoneQuery(parameter))
+            return imageReply(prefix, QString::fromLatin1(code), parameter);
+    }
+    ReplyBody reply;
+    for (const QByteArray &command : commands) {
+        const Entry entry = answerCommand(QString::fromLatin1(command.left(6)), command.mid(6));
+        reply.add(entry.code, entry.answer, entry.status);
+    }
+    return SimFrames::reply7E01(QByteArray(1, prefix) + reply.text());
+}
+
+} // namespace zdsim

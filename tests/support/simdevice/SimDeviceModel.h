@@ -1,0 +1,87 @@
+#pragma once
+// What the simulated device knows and how it answers one command frame: a settings table
+// (six-letter code -> current, default and allowed values), its identity, the image it reads back.
+// Not thread-safe by itself: SimulatedDevice guards it.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+namespace zdsim {
+
+struct SimIdentity
+{
+    // Lines of the system text ("Product Name:...") and the single answers.
+    QByteArray productName = "SimScanner X1";
+    QByteArray serialNumber = "SIM0001";
+    QByteArray firmwareVersion = "1.0.0";
+    QByteArray printerQuery = "SIMPRN\r\n";   // answer to PRNQRY
+    bool answersSystem = true;                // false: QRY... answered with NAK
+
+    bool hasBase = false;                     // a cordless base answers BASQSY...
+    QByteArray baseProductName = "SimBase B1";
+    QByteArray baseSerialNumber = "SIMB0001";
+    QByteArray baseFirmwareVersion = "2.0.0";
+
+    bool hasNetwork = false;                  // answers NETDEN*, LPA*, SMK*, GIP*
+    QByteArray netDen = "0";
+    QByteArray netLpa = "127.0.0.1";
+    QByteArray netSmk = "255.0.0.0";
+    QByteArray netGip = "127.0.0.1";
+    bool netNakOne = false;                   // NAK the gateway query only
+
+    bool vision = false;                      // VXIENA answers "1"
+    bool rfid = false;                        // URFDCH answers "1"
+
+    QByteArray systemText() const;            // "Product Name:..\r\nSerial Number:..\r\nFirmware Version:.."
+    QByteArray baseSystemText() const;
+};
+
+struct SimSetting
+{
+    QByteArray current;
+    QByteArray defaultValue;
+    QByteArray allowed;  // answer to CODE^, e.g. "0-255_0:Off|1:On"
+};
+
+struct SimImage
+{
+    QByteArray bytes = QByteArray("IMG;\x03" "DATA;\x03", 12);
+    int width = 640;
+    int height = 480;
+    int groupCount = 2;                       // size groups after "N" (IMGTGT 4T/5T)
+    QByteArray firstBlock = "JFIF;\x03hdr";   // IMGJGT block before the image length
+};
+
+class SimDeviceModel
+{
+public:
+    SimDeviceModel();
+
+    QMap<QString, SimSetting> settings;
+    SimIdentity identity;
+    SimImage image;
+    bool answerKeepAlive = false;
+    bool nakAll = false;
+
+    // The reply frame to a command frame of `kind` 1 or 7 with `payload` (prefix + text);
+    // empty when the device stays silent.
+    QByteArray answer(int kind, const QByteArray &payload);
+
+    static const QByteArray &imageCodes();
+
+private:
+    struct Entry
+    {
+        QString code;
+        QByteArray answer;
+        char status;
+    };
+    Entry answerCommand(const QString &code, const QByteArray &value);
+    QByteArray listReply(char prefix, char query) const;
+    QByteArray imageReply(char prefix, const QString &code, const QByteArray &parameter) const;
+    QByteArray imageSizePart(const QString &code, const QByteArray &parameter) const;
+    QMap<QString, QByteArray> identityAnswers() const;
+};
+
+} // namespace zdsim

@@ -1,0 +1,311 @@
+#include "SimulatedDevice.h"
+
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace zdsim {
+
+struct SimulatedDevice::Connection : QObject
+{
+    bool closed = false;
+    struct Chunk
+    {
+        QByteArray bytes;
+        bool closeAfter = false;
+    };
+    QPointer<QTcpSocket> socket;
+    QByteArray input;
+    QList<Chunk> output;
+    QTimer *drainTimer = nullptr;
+};
+
+SimulatedDevice::SimulatedDevice(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+    , m_random(1)
+{
+    connect(m_server, &QTcpServer::newConnection, this, &SimulatedDevice::onNewConnection);
+}
+
+SimulatedDevice::~SimulatedDevice()
+{
+    close();
+}
+
+bool SimulatedDevice::listen(quint16 port)
+{
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 SimulatedDevice::port() const
+{
+    return m_server->serverPort();
+}
+
+void SimulatedDevice::close()
+{
+    m_server->close();
+    const QList<Connection *> connections = m_connections;
+    for (Connection *connection : connections) {
+        if (connection->socket)
+            connection->socket->abort();
+        removeConnection(connection);
+    }
+}
+
+void SimulatedDevice::setFailure(Failure failure)
+{
+    QMutexLocker locker(&m_lock);
+    m_failure = failure;
+    m_model.nakAll = failure == Failure::NakAll;
+}
+
+SimulatedDevice::Failure SimulatedDevice::failure() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_failure;
+}
+
+void SimulatedDevice::setLateReplyMs(int ms)
+{
+    QMutexLocker locker(&m_lock);
+    m_lateReplyMs = ms;
+}
+
+int SimulatedDevice::lateReplyMs() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_lateReplyMs;
+}
+
+void SimulatedDevice::setChunking(int minSize, int maxSize, int gapMs, quint32 seed)
+{
+    QMutexLocker locker(&m_lock);
+    m_chunkMin = qMax(0, minSize);
+    m_chunkMax = qMax(m_chunkMin, maxSize);
+    m_chunkGapMs = qMax(0, gapMs);
+    m_random.seed(seed);
+}
+
+void SimulatedDevice::setAnswerKeepAlive(bool answer)
+{
+    QMutexLocker locker(&m_lock);
+    m_model.answerKeepAlive = answer;
+}
+
+void SimulatedDevice::setIdentity(const SimIdentity &identity)
+{
+    QMutexLocker locker(&m_lock);
+    m_model.identity = identity;
+}
+
+void SimulatedDevice::setImage(const SimImage &image)
+{
+    QMutexLocker locker(&m_lock);
+    m_model.image = image;
+}
+
+void SimulatedDevice::setSetting(const QString &code, const SimSetting &setting)
+{
+    QMutexLocker locker(&m_lock);
+    m_model.settings.insert(code, setting);
+}
+
+QByteArray SimulatedDevice::settingValue(const QString &code) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_model.settings.value(code).current;
+}
+
+void SimulatedDevice::changeModel(const std::function<void(SimDeviceModel &)> &change)
+{
+    QMutexLocker locker(&m_lock);
+    change(m_model);
+}
+
+QList<CommandFrame> SimulatedDevice::receivedFrames() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_received;
+}
+
+void SimulatedDevice::clearReceivedFrames()
+{
+    QMutexLocker locker(&m_lock);
+    m_received.clear();
+}
+
+int SimulatedDevice::connectionCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_connections.size();
+}
+
+void SimulatedDevice::pushRunData(const QByteArray &data)
+{
+    pushRaw(SimFrames::lengthFrame(8, "#RUNDAT" + data));
+}
+
+void SimulatedDevice::pushRaw(const QByteArray &bytes)
+{
+    // Sockets belong to the device's thread.
+    QMetaObject::invokeMethod(this, [this, bytes] { sendToAll(bytes); }, Qt::QueuedConnection);
+}
+
+void SimulatedDevice::sendToAll(const QByteArray &bytes)
+{
+    const QList<Connection *> connections = m_connections;
+    for (Connection *connection : connections)
+        send(connection, bytes);
+}
+
+void SimulatedDevice::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        auto *connection = new Connection;
+        connection->socket = socket;
+        connection->drainTimer = new QTimer(socket);
+        connection->drainTimer->setSingleShot(true);
+        connect(connection->drainTimer, &QTimer::timeout, this, [this, connection] { drain(connection); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { onReadyRead(connection); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, connection] { removeConnection(connection); });
+        {
+            QMutexLocker locker(&m_lock);
+            m_connections.append(connection);
+        }
+        emit clientConnected();
+    }
+}
+
+void SimulatedDevice::removeConnection(Connection *connection)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_connections.removeOne(connection))
+            return;
+    }
+    // Callers up the stack may still hold the connection: free it from the event loop.
+    connection->closed = true;
+    connection->drainTimer->stop();
+    connection->output.clear();
+    if (connection->socket) {
+        connection->socket->disconnect(this);
+        connection->socket->deleteLater();
+    }
+    connection->deleteLater();
+    emit clientDisconnected();
+}
+
+void SimulatedDevice::onReadyRead(Connection *connection)
+{
+    if (connection->closed || !connection->socket)
+        return;
+    connection->input += connection->socket->readAll();
+    CommandFrame frame;
+    while (!connection->closed && SimFrames::takeCommandFrame(connection->input, frame))
+        handleFrame(connection, frame);
+}
+
+void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &frame)
+{
+    QByteArray reply;
+    Failure failure;
+    int lateMs;
+    {
+        QMutexLocker locker(&m_lock);
+        m_received.append(frame);
+        reply = m_model.answer(frame.kind, frame.payload);
+        failure = m_failure;
+        lateMs = m_lateReplyMs;
+    }
+    emit frameReceived(frame.kind, frame.payload);
+    if (reply.isEmpty())
+        return;
+
+    switch (failure) {
+    case Failure::NoReply:
+        return;
+    case Failure::LateReply: {
+        QPointer<Connection> guard = connection;
+        QTimer::singleShot(lateMs, this, [this, guard, reply] {
+            if (guard && !guard->closed)
+                send(guard, reply);
+        });
+        return;
+    }
+    case Failure::Garbage:
+        send(connection, QByteArray("\x01garbage\x7F no frame here \xFF", 26).repeated(2));
+        return;
+    case Failure::GarbageBeforeReply:
+        send(connection, QByteArray("\x01garbage\xFF", 10) + reply);
+        return;
+    case Failure::CloseMidReply:
+        send(connection, reply.left(reply.size() / 2), true);
+        return;
+    case Failure::None:
+    case Failure::NakAll:
+        send(connection, reply);
+        return;
+    }
+}
+
+void SimulatedDevice::send(Connection *connection, const QByteArray &bytes, bool closeAfter)
+{
+    if (connection->closed)
+        return;
+    int chunkMin, chunkMax;
+    {
+        QMutexLocker locker(&m_lock);
+        chunkMin = m_chunkMin;
+        chunkMax = m_chunkMax;
+        if (chunkMin <= 0) {
+            connection->output.append({bytes, closeAfter});
+        } else {
+            for (int at = 0; at < bytes.size();) {
+                const int size = int(m_random.bounded(chunkMin, chunkMax + 1));
+                connection->output.append({bytes.mid(at, size), false});
+                at += size;
+            }
+            if (closeAfter)
+                connection->output.append({QByteArray(), true});
+        }
+    }
+    if (!connection->drainTimer->isActive())
+        drain(connection);
+}
+
+void SimulatedDevice::drain(Connection *connection)
+{
+    if (connection->closed || !connection->socket || connection->output.isEmpty())
+        return;
+    int gapMs;
+    bool chunked;
+    {
+        QMutexLocker locker(&m_lock);
+        gapMs = m_chunkGapMs;
+        chunked = m_chunkMin > 0;
+    }
+    // Whole replies go out at once; chunks one per timer tick, so the reader sees them apart.
+    do {
+        const Connection::Chunk chunk = connection->output.takeFirst();
+        if (!chunk.bytes.isEmpty()) {
+            connection->socket->write(chunk.bytes);
+            connection->socket->flush();
+        }
+        if (chunk.closeAfter) {
+            connection->output.clear();
+            connection->socket->flush();
+            connection->socket->disconnectFromHost();
+            return;
+        }
+    } while (!chunked && !connection->output.isEmpty());
+    if (!connection->output.isEmpty())
+        connection->drainTimer->start(gapMs);
+}
+
+} // namespace zdsim

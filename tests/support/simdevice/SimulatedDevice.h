@@ -1,0 +1,100 @@
+#pragma once
+// A simulated scanner on a loopback TCP port: answers 7E01 and 7E07 command frames from its
+// SimDeviceModel, pushes RUNDAT frames and raw bytes on demand, and has switchable failure modes
+// in the manner of a mock link. Lives in the thread that creates it (or see SimDeviceThread);
+// configuration calls are safe from any thread.
+
+#include "SimDeviceModel.h"
+#include "SimFrames.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QRandomGenerator>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+namespace zdsim {
+
+class SimulatedDevice : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Failure {
+        None,
+        NoReply,             // reads every frame, answers none
+        LateReply,           // answers after lateReplyMs()
+        NakAll,              // every command's status is NAK
+        Garbage,             // answers with bytes that hold no frame
+        GarbageBeforeReply,  // garbage bytes, then the real reply
+        CloseMidReply,       // writes the first half of the reply, then drops the connection
+    };
+    Q_ENUM(Failure)
+
+    explicit SimulatedDevice(QObject *parent = nullptr);
+    ~SimulatedDevice() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Call in the device's thread.
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    void close();
+
+    // ---- configuration (any thread)
+    void setFailure(Failure failure);
+    Failure failure() const;
+    void setLateReplyMs(int ms);
+    int lateReplyMs() const;
+    // Replies and pushes are written in chunks of random size in [minSize, maxSize], `gapMs` apart;
+    // minSize 0 writes them whole.
+    void setChunking(int minSize, int maxSize, int gapMs = 1, quint32 seed = 1);
+    void setAnswerKeepAlive(bool answer);
+    void setIdentity(const SimIdentity &identity);
+    void setImage(const SimImage &image);
+    void setSetting(const QString &code, const SimSetting &setting);
+    QByteArray settingValue(const QString &code) const;
+    // Runs `change` on the model under the lock, for anything the setters above do not cover.
+    void changeModel(const std::function<void(SimDeviceModel &)> &change);
+
+    // ---- observation (any thread)
+    QList<CommandFrame> receivedFrames() const;
+    void clearReceivedFrames();
+    int connectionCount() const;
+
+    // ---- unsolicited output (any thread; sent to every connection)
+    void pushRunData(const QByteArray &data);
+    void pushRaw(const QByteArray &bytes);
+
+signals:
+    void frameReceived(int kind, const QByteArray &payload);
+    void clientConnected();
+    void clientDisconnected();
+
+private:
+    struct Connection;
+    void onNewConnection();
+    void onReadyRead(Connection *connection);
+    void handleFrame(Connection *connection, const CommandFrame &frame);
+    void send(Connection *connection, const QByteArray &bytes, bool closeAfter = false);
+    void drain(Connection *connection);
+    void sendToAll(const QByteArray &bytes);
+    void removeConnection(Connection *connection);
+
+    QTcpServer *m_server = nullptr;
+    QList<Connection *> m_connections;
+
+    mutable QMutex m_lock;  // guards everything below
+    SimDeviceModel m_model;
+    Failure m_failure = Failure::None;
+    int m_lateReplyMs = 1000;
+    int m_chunkMin = 0;
+    int m_chunkMax = 0;
+    int m_chunkGapMs = 1;
+    QRandomGenerator m_random;
+    QList<CommandFrame> m_received;
+};
+
+} // namespace zdsim
