@@ -103,9 +103,16 @@ QStringList SimFirmwareLoader::violations() const
     return m_violations;
 }
 
+qint64 SimFirmwareLoader::bytesReceived() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_bytesReceived;
+}
+
 void SimFirmwareLoader::clear()
 {
     QMutexLocker locker(&m_lock);
+    m_bytesReceived = 0;
     m_events.clear();
     m_blocks.clear();
     m_violations.clear();
@@ -144,6 +151,10 @@ void SimFirmwareLoader::later(int ms, const QByteArray &bytes)
 
 void SimFirmwareLoader::feed(const QByteArray &bytes)
 {
+    {
+        QMutexLocker locker(&m_lock);
+        m_bytesReceived += bytes.size();
+    }
     m_input += bytes;
     while (!m_input.isEmpty()) {
         if (m_mode == Mode::Data) {
@@ -441,6 +452,8 @@ bool SimFirmwareLoaderServer::start()
                     m_loader->reset();
                     QObject::connect(m_socket, &QTcpSocket::readyRead, m_loader,
                                      [this, incoming] { m_loader->feed(incoming->readAll()); });
+                    if (incoming->bytesAvailable())
+                        m_loader->feed(incoming->readAll());
                 }
             });
             QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader, [this](const QByteArray &bytes) {

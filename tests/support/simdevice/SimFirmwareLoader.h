@@ -75,6 +75,8 @@ public:
     QList<Block> blocks() const;
     // Protocol faults the host made (bad CRC, wrong count, non-zero padding, …); empty is good.
     QStringList violations() const;
+    // Every byte the host sent since the last clear().
+    qint64 bytesReceived() const;
     void clear();
 
     // ---- bytes
@@ -113,6 +115,7 @@ private:
     QStringList m_events;
     QList<Block> m_blocks;
     QStringList m_violations;
+    qint64 m_bytesReceived = 0;
 
     // protocol state (the loader's thread only)
     Mode m_mode = Mode::Application;
