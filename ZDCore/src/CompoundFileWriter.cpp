@@ -1,7 +1,6 @@
 #include "CompoundFileWriter.h"
 
 #include <QIODevice>
-#include <QtEndian>
 
 #include <vector>
 
@@ -25,8 +24,17 @@ quint32 ceilDiv(quint64 a, quint64 b)
     return quint32((a + b - 1) / b);
 }
 
-void put16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
-void put32(QByteArray &b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+void put16(QByteArray &b, int at, quint16 v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+
+void put32(QByteArray &b, int at, quint32 v)
+{
+    put16(b, at, quint16(v & 0xFFFF));
+    put16(b, at + 2, quint16(v >> 16));
+}
 
 // Sector numbers of the file, in the order they are written.
 struct Layout

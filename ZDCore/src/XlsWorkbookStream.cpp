@@ -35,7 +35,16 @@ public:
     void u8(quint8 v) { m_bytes.append(char(v)); }
     void u16(quint16 v) { char b[2]; qToLittleEndian(v, b); m_bytes.append(b, 2); }
     void u32(quint32 v) { char b[4]; qToLittleEndian(v, b); m_bytes.append(b, 4); }
-    void patch32(int at, quint32 v) { qToLittleEndian(v, m_bytes.data() + at); }
+    void patch16(int at, quint16 v)
+    {
+        m_bytes[at] = char(v & 0xFF);
+        m_bytes[at + 1] = char(v >> 8);
+    }
+    void patch32(int at, quint32 v)
+    {
+        patch16(at, quint16(v & 0xFFFF));
+        patch16(at + 2, quint16(v >> 16));
+    }
 
     // Starts a record whose length is filled in by end().
     void begin(quint16 type)
@@ -44,7 +53,7 @@ public:
         m_lengthAt = pos();
         u16(0);
     }
-    void end() { qToLittleEndian(quint16(pos() - m_lengthAt - 2), m_bytes.data() + m_lengthAt); }
+    void end() { patch16(m_lengthAt, quint16(pos() - m_lengthAt - 2)); }
     int recordStart() const { return m_lengthAt - 2; }
     int roomLeft() const { return kMaxRecordData - (pos() - m_lengthAt - 2); }
 

@@ -42,8 +42,8 @@ void removeAll(const QStringList &paths)
     }
 }
 
-} // namespace
-
+// True when `path`, with every symbolic link already on disk resolved, lies strictly inside
+// `root` (resolved the same way).
 bool zipPathStaysInside(const QString &root, const QString &path)
 {
     const QString resolvedRoot = resolvedPath(root);
@@ -53,6 +53,8 @@ bool zipPathStaysInside(const QString &root, const QString &path)
     const QString prefix = resolvedRoot.endsWith(QLatin1Char('/')) ? resolvedRoot : resolvedRoot + QLatin1Char('/');
     return resolved.startsWith(prefix);
 }
+
+} // namespace
 
 ZipExtractor::ZipExtractor(QuaZip &zip)
     : m_zip(zip)

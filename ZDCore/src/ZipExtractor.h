@@ -30,7 +30,3 @@ private:
 
     QuaZip &m_zip;
 };
-
-// True when `path`, with every symbolic link already on disk resolved, lies strictly inside
-// `root` (resolved the same way). Exposed for the tests.
-bool zipPathStaysInside(const QString &root, const QString &path);
