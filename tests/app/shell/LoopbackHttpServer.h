@@ -106,7 +106,9 @@ private:
             finish(socket);
             return;
         }
-        sendChunks(QPointer<QTcpSocket>(socket), a, 0);
+        // The first chunk also waits, so that the reply has its own progress report.
+        QPointer<QTcpSocket> guarded(socket);
+        QTimer::singleShot(a.chunkDelayMs, socket, [this, guarded, a] { sendChunks(guarded, a, 0); });
     }
 
     void sendChunks(QPointer<QTcpSocket> socket, const Answer &a, int offset)

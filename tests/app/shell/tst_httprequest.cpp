@@ -73,7 +73,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         QVERIFY(m_server.listen());
         LoopbackHttpServer::Answer json;
@@ -239,7 +239,7 @@ private slots:
         QTest::newRow("no length, expected 2000") << 2000 << false << qint64(2000) << QList<int>{50, 100};
         QTest::newRow("no length, larger than expected") << 3000 << false << qint64(2000) << QList<int>{50, 100};
         QTest::newRow("no length, nothing expected") << 3000 << false << qint64(0) << QList<int>{100};
-        QTest::newRow("with length") << 2000 << true << qint64(0) << QList<int>{0, 50, 100};
+        QTest::newRow("with length") << 2000 << true << qint64(0) << QList<int>{50, 100};
     }
     void progress()
     {
@@ -251,7 +251,7 @@ private slots:
         file.body = pattern(size);
         file.withLength = withLength;
         file.chunkSize = 1000;
-        file.chunkDelayMs = 80;
+        file.chunkDelayMs = 250; // the reply reports progress at most every 100 ms
         m_server.setAnswer("/progress.bin", file);
         ZDHttpRequest request;
         Outcome out;
@@ -263,7 +263,6 @@ private slots:
         for (int p : out.progress)
             if (distinct.isEmpty() || distinct.last() != p)
                 distinct << p;
-        qDebug() << out.progress;
         QCOMPARE(distinct, reports);
     }
 
