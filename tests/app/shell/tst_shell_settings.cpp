@@ -42,26 +42,40 @@ void TestShellSettings::startTwiceKeepsLanguage_data()
 {
     QTest::addColumn<QString>("registryLanguage");
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("configIni"); // beside the program; empty: none
     QTest::addColumn<bool>("iniAsFolder");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("text");
-    QTest::newRow("registry en") << "en" << "C.UTF-8" << false << "en" << "English";
-    QTest::newRow("registry zh_cn") << "zh_cn" << "C.UTF-8" << false << "zh_cn" << QString::fromUtf8("简体中文");
-    QTest::newRow("chinese system") << QString() << "zh_CN.UTF-8" << false << "zh_cn" << QString::fromUtf8("简体中文");
-    QTest::newRow("other system") << QString() << "C.UTF-8" << false << "en" << "English";
-    QTest::newRow("software.ini is a folder") << "en" << "C.UTF-8" << true << "en" << "English";
+    const QString zh = QString::fromUtf8("简体中文");
+    QTest::newRow("registry en") << "en" << "zh_CN.UTF-8" << QByteArray("[default]\nlanguage=zh_cn\n") << false << "en" << "English";
+    QTest::newRow("registry zh_cn") << "zh_cn" << "C.UTF-8" << QByteArray() << false << "zh_cn" << zh;
+    QTest::newRow("installer config.ini") << QString() << "zh_CN.UTF-8" << QByteArray("[default]\nlanguage=en\n") << false << "en" << "English";
+    QTest::newRow("config.ini without language") << QString() << "zh_CN.UTF-8" << QByteArray("[other]\nx=1\n") << false << "en" << "English";
+    QTest::newRow("chinese system") << QString() << "zh_CN.UTF-8" << QByteArray() << false << "zh_cn" << zh;
+    QTest::newRow("other system") << QString() << "C.UTF-8" << QByteArray() << false << "en" << "English";
+    QTest::newRow("software.ini is a folder") << "en" << "C.UTF-8" << QByteArray() << true << "en" << "English";
 }
 
 void TestShellSettings::startTwiceKeepsLanguage()
 {
     QFETCH(QString, registryLanguage);
     QFETCH(QString, locale);
+    QFETCH(QByteArray, configIni);
     QFETCH(bool, iniAsFolder);
     QFETCH(QString, expected);
     QFETCH(QString, text);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    // A copy of the probe in a folder of its own, so config.ini can sit beside it.
+    const QString program = dir.path() + "/bin/shell_start_probe";
+    QVERIFY(QDir().mkpath(dir.path() + "/bin"));
+    QVERIFY(QFile::copy(START_PROBE, program));
+    if (!configIni.isEmpty()) {
+        QFile config(dir.path() + "/bin/config.ini");
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(configIni);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZD_DATA_PATH", dir.path() + "/data");
     env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
@@ -79,7 +93,7 @@ void TestShellSettings::startTwiceKeepsLanguage()
     auto start = [&]() {
         QProcess probe;
         probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral(START_PROBE), QStringList());
+        probe.start(program, QStringList());
         if (!probe.waitForFinished(30000))
             return QString("timeout");
         return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
