@@ -112,6 +112,14 @@ void writeShortString(BiffWriter &w, const QString &text)
 class SharedStrings
 {
 public:
+    // Room for `expected` texts up front (within reason: repeated texts need none).
+    explicit SharedStrings(int expected)
+    {
+        const int room = qMin(expected, 1 << 20);
+        m_index.reserve(room);
+        m_strings.reserve(room);
+    }
+
     quint32 add(const QString &text)
     {
         const QString t = cellText(text);
@@ -244,7 +252,7 @@ QByteArray XlsWorkbookStream::build(const QString &sheetName, const QStringList 
                                     const QStringList &cells, int first, int count)
 {
     const int columns = headers.size();
-    SharedStrings strings;
+    SharedStrings strings(columns + count);
     QVector<quint32> headerIndex;
     headerIndex.reserve(columns);
     for (const QString &h : headers)
