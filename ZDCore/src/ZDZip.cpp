@@ -150,8 +150,10 @@ QStringList ZDZip::getFileList(QString zipFile)
 
 bool ZDZip::compressToMemory(const QList<QPair<QString, QByteArray>> &entries, QByteArray &zip)
 {
+    // Starts a fresh archive even when the caller hands in a used array: bytes left behind the
+    // new archive would hide its end record.
     QBuffer buffer(&zip);
-    buffer.open(QIODevice::WriteOnly);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QuaZip archive(&buffer);
     useUtf8Names(archive);
     if (!archive.open(QuaZip::mdCreate)) {

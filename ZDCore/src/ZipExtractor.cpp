@@ -127,7 +127,11 @@ QStringList ZipExtractor::finish(const QStringList &written)
 
 ZipExtractor::Outcome ZipExtractor::extractCurrentBelow(const QString &root, const QString &name, QString *dest)
 {
-    *dest = QDir(root).absoluteFilePath(name);
+    // Written under the cleaned path that is checked, so that the system never walks a ".." of
+    // the name back out of a link already on disk.
+    *dest = QDir::cleanPath(QDir(root).absoluteFilePath(name));
+    if (name.endsWith(QLatin1Char('/')))
+        *dest += QLatin1Char('/');
     if (!zipPathStaysInside(root, *dest)) {
         qWarning() << "ZDZip refused an entry outside the target folder:" << name;
         return Outcome::Refused;

@@ -173,13 +173,15 @@ void TestZDZip::extractionStaysInsideTarget()
     // The duplicate name is extracted twice, the later data winning; a file below the refused
     // link entry lands in an ordinary folder inside the target.
     QCOMPARE(extracted, (QStringList{target + "/dir/", target + "/dir/a.txt", target + "/dir/a.txt",
-                                     target + "/lnk/file.txt", target + "/ok.txt"}));
+                                     target + "/lnk/file.txt", target + "/walked.txt", target + "/ok.txt"}));
     QCOMPARE(readAll(target + "/dir/a.txt"), QByteArray("second"));
     QVERIFY(QFileInfo(target + "/lnk").isDir() && !QFileInfo(target + "/lnk").isSymLink());
     QCOMPARE(readAll(target + "/lnk/file.txt"), QByteArray("through the link"));
     QCOMPARE(treeOf(outside), QStringList());
     QCOMPARE(treeOf(tmp.path()), (QStringList{"hostile.zip", "outside", "target", "target/dir", "target/dir/a.txt",
-                                              "target/lnk", "target/lnk/file.txt", "target/ok.txt", "target/pre"}));
+                                              "target/lnk", "target/lnk/file.txt", "target/ok.txt", "target/pre",
+                                              "target/walked.txt"}));
+    QCOMPARE(readAll(target + "/walked.txt"), QByteArray("back out of the link"));
 }
 
 void TestZDZip::extractFilesAndFileRefuseUnsafeEntries()
@@ -233,7 +235,7 @@ void TestZDZip::memoryRoundTrip()
 
 void TestZDZip::memoryEmptyArchive()
 {
-    QByteArray zip;
+    QByteArray zip("bytes of an earlier archive, which must not stay behind the new one");
     QVERIFY(ZDZip::compressToMemory({}, zip));
     QCOMPARE(zip.size(), 22); // the end record alone
     QVERIFY(zip.startsWith("PK\x05\x06"));
@@ -252,7 +254,7 @@ void TestZDZip::memoryReadsForeignArchive()
     QCOMPARE(entries.value("dir/", "<missing>"), QByteArray());
     QCOMPARE(entries.value("dir/a.txt"), QByteArray("second"));
     QCOMPARE(entries.value("ok.txt"), QByteArray("fine"));
-    QCOMPARE(entries.size(), 8); // names only: nothing is written anywhere
+    QCOMPARE(entries.size(), 9); // names only: nothing is written anywhere
     QCOMPARE(treeOf(tmp.path()), QStringList{"hostile.zip"});
 }
 

@@ -4,7 +4,8 @@
 zip_fixtures.py hostile OUT.zip OUTSIDE_DIR
     a folder entry, a duplicate name, a "../" entry, an absolute name inside OUTSIDE_DIR, a
     symbolic-link entry pointing at OUTSIDE_DIR followed by a file below it, a file below the
-    folder "pre" (which the test makes a link to OUTSIDE_DIR beforehand) and one plain file.
+    folder "pre" (which the test makes a link to OUTSIDE_DIR beforehand), a name that walks
+    through "pre" and back up, and one plain file.
 zip_fixtures.py list ZIP
     prints the entry names, one a line (UTF-8).
 """
@@ -28,6 +29,7 @@ def hostile(out, outside):
         z.writestr(link, outside)
         z.writestr("lnk/file.txt", b"through the link")
         z.writestr("pre/x.txt", b"through an existing link")
+        z.writestr("pre/../walked.txt", b"back out of the link")
         z.writestr("ok.txt", b"fine")
 
 
