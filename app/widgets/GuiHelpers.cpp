@@ -43,8 +43,13 @@ QString rememberedFolder(const QString &key)
 // Stores the canonical folder of a chosen file, unless it is the folder the dialog started in.
 void rememberFileFolder(const QString &file, const QString &startFolder)
 {
-    const QString folder = QFileInfo(file).canonicalPath();
-    if (!folder.isEmpty() && folder != startFolder)
+    // canonicalPath() gives "." for a file that does not exist: go through the file's own
+    // canonical path, which is empty then, so a new name typed into a save dialog is not kept.
+    const QString canonicalFile = QFileInfo(file).canonicalFilePath();
+    if (canonicalFile.isEmpty())
+        return;
+    const QString folder = QFileInfo(canonicalFile).path();
+    if (folder != startFolder)
         ZDSettings::instance()->setValue(QStringLiteral("folder"), folder, QString::fromLatin1(FileDialogGroup));
 }
 
