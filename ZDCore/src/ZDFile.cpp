@@ -12,6 +12,8 @@
 namespace {
 
 constexpr qint64 kReadBlock = 4096;
+// Qt's containers hold fewer than 2^31 bytes.
+constexpr qint64 kMaxContainerSize = std::numeric_limits<int>::max() - 64;
 
 // Opens `path` for reading and moves to `offset`; false when that fails or nothing lies at or
 // after the offset.
@@ -113,23 +115,24 @@ qint64 getFileSize(const QString &path)
 
 QVector<uchar> readBinaryFile(const QString &path, quint64 offset, qint64 length)
 {
-    QVector<uchar> result;
     QFile file(path);
     if (!openAt(file, offset))
-        return result;
+        return QVector<uchar>();
     if (length <= 0)
         length = file.size();
-    result.reserve(int(qMin(length, file.size() - qint64(offset))));
-    char block[kReadBlock];
-    qint64 wanted = length;
-    while (wanted > 0) {
-        const qint64 got = file.read(block, qMin(wanted, kReadBlock));
+    const qint64 wanted = qMin(length, file.size() - qint64(offset));
+    if (wanted > kMaxContainerSize)
+        return QVector<uchar>(); // more than a vector can hold
+    QVector<uchar> result(static_cast<int>(wanted));
+    char *data = reinterpret_cast<char *>(result.data());
+    qint64 done = 0;
+    while (done < wanted) {
+        const qint64 got = file.read(data + done, qMin(wanted - done, kReadBlock));
         if (got <= 0)
             break;
-        for (qint64 i = 0; i < got; ++i)
-            result.append(uchar(block[i]));
-        wanted -= got;
+        done += got;
     }
+    result.resize(int(done));
     return result;
 }
 
@@ -144,6 +147,8 @@ QString readFile(const QString &path, quint64 offset, qint64 length)
     const qint64 available = file.size() - qint64(offset);
     if (length < 0 || length > available)
         length = available;
+    if (length > kMaxContainerSize / 2)
+        return QString(); // more than a string can hold
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     return stream.read(length);
