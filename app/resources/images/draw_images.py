@@ -182,7 +182,7 @@ def logo(size):
 
 def busy_frames():
     """316 x 31 busy strip: a run of blocks that travels left to right."""
-    w, h, n_frames, blocks, step = 316, 31, 12, 8, 38
+    w, h, n_frames, blocks, step = 316, 31, 10, 8, 38
     palette = [(255, 255, 255), (12, 52, 132), (131, 151, 191), (219, 219, 219)]
     frames = []
     for f in range(n_frames):

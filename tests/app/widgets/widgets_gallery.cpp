@@ -1,1 +1,178 @@
-int main() { return 0; }
+// Shows the main widgets of the library side by side, to be looked at by eye:
+//   widgets_gallery            opens them on the current display (for example under xvfb-run)
+//   widgets_gallery --grab DIR writes each one as a PNG into DIR and exits (works offscreen)
+
+#include "ButtonsEx.h"
+#include "ComboBoxEx.h"
+#include "MultiSelectComboBox.h"
+#include "NDialogEx.h"
+#include "NMainWindow.h"
+#include "NMessageBox.h"
+#include "StyleConstants.h"
+#include "ToastLabel.h"
+#include "WaittingWidget.h"
+#include "WidgetResources.h"
+#include "ZDAppInit.h"
+#include "ZDIconHelper.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+void applyStyleSheet(QApplication &app)
+{
+    QFile sheet(QStringLiteral(":/qss/wsdefault.css"));
+    if (!sheet.open(QIODevice::ReadOnly))
+        return;
+    const QString text = QString::fromUtf8(sheet.readAll());
+    app.setPalette(QPalette(QColor(text.mid(20, 7))));
+    app.setStyleSheet(text);
+    app.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+}
+
+class SettingsDialog : public NDialogEx
+{
+public:
+    explicit SettingsDialog(QWidget *parent = nullptr)
+        : NDialogEx(parent)
+    {
+        initFrame();
+        setTitle(QStringLiteral("Network settings"));
+        auto *form = new QFormLayout(contentWidget);
+        form->setContentsMargins(20, 20, 20, 10);
+        form->addRow(QStringLiteral("Alias:"), new QLineEdit(QStringLiteral("Line 3 scanner")));
+        auto *mode = new ComboBoxEx;
+        mode->addItems({QStringLiteral("DHCP"), QStringLiteral("Static")});
+        form->addRow(QStringLiteral("Address mode:"), mode);
+        auto *regions = new MultiSelectComboBox;
+        regions->setSingleSelection(false);
+        regions->addItem(QStringLiteral("r1"), QStringLiteral("Region 1"));
+        regions->addItem(QStringLiteral("r2"), QStringLiteral("Region 2"));
+        regions->setSelectedNames({QStringLiteral("r1"), QStringLiteral("r2")});
+        form->addRow(QStringLiteral("Regions:"), regions);
+        form->addRow(QString(), new QCheckBox(QStringLiteral("Save to device")));
+        auto *buttons = new QHBoxLayout;
+        for (const auto &style : {PrimaryButtonStyle, GrayButtonStyle, GreenButtonStyle}) {
+            auto *button = new QPushButton(QStringLiteral("Button"));
+            button->setFixedSize(90, 32);
+            button->setStyleSheet(style);
+            buttons->addWidget(button);
+        }
+        auto *glyphs = new QHBoxLayout;
+        for (int glyph : {0xE650, 0xE502, 0xE8D6, 0xF00D, 0xF0D7}) {
+            auto *button = new QPushButton;
+            button->setFixedSize(30, 30);
+            ZDIconHelper::setIcon(button, glyph, 16);
+            glyphs->addWidget(button);
+        }
+        form->addRow(QStringLiteral("Styles:"), buttons);
+        form->addRow(QStringLiteral("Glyphs:"), glyphs);
+        setButtonBox(true, true);
+        resize(460, 420);
+    }
+};
+
+QWidget *buildMainWindow()
+{
+    auto *window = new NMainWindow;
+    auto *title = new QWidget;
+    auto *titleBar = new QWidget(title);
+    titleBar->setObjectName(QStringLiteral("widgetTitle"));
+    auto *outer = new QHBoxLayout(title);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(titleBar);
+    auto *row = new QHBoxLayout(titleBar);
+    auto *icon = new QLabel(titleBar);
+    icon->setObjectName(QStringLiteral("labIcon"));
+    row->addWidget(icon);
+    auto *label = new QLabel(titleBar);
+    label->setObjectName(QStringLiteral("labTitle"));
+    row->addWidget(label);
+    row->addStretch();
+    for (const char *name : {"btnMenu_Min", "btnMenu_Max", "btnMenu_Close"}) {
+        auto *button = new QPushButton(titleBar);
+        button->setObjectName(QLatin1String(name));
+        button->setFixedSize(24, 24);
+        row->addWidget(button);
+    }
+    window->setTitleBar(title);
+    window->setTitle(QStringLiteral("Morvane widget gallery"));
+    auto *central = new QWidget;
+    central->setStyleSheet(QStringLiteral("background:#f0f0f0;"));
+    window->setCentralWidget(central);
+    window->resize(900, 560);
+    return window;
+}
+
+void grabTo(QWidget *widget, const QString &file)
+{
+    widget->grab().save(file);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    initWidgetResources();
+    applyStyleSheet(app);
+    ZDAppInit::instance()->start();
+
+    const QStringList args = app.arguments();
+    const int grabAt = args.indexOf(QStringLiteral("--grab"));
+    const QString grabDir = grabAt >= 0 && grabAt + 1 < args.size() ? args.at(grabAt + 1) : QString();
+
+    QWidget *window = buildMainWindow();
+    window->move(20, 20);
+    window->show();
+
+    auto *dialog = new SettingsDialog(window);
+    dialog->move(60, 120);
+    dialog->show();
+
+    auto *box = new NMessageBox(window);
+    box->setFixedWidth(350);
+    box->setTitle(QStringLiteral("Tips"));
+    box->setMessage(QStringLiteral("Delete the group <font color=red><b>{Line 3}</b></font>?\nIts devices stay."));
+    box->move(560, 120);
+    box->show();
+
+    ToastLabel::showToast(window, QStringLiteral("Settings saved"), 60000, 12, -1, -1);
+
+    auto *waiting = new WaittingWidget(QStringLiteral("MainFrame"), window);
+    waiting->setCoverWidgets(window, window->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    waiting->showWaiting(QStringLiteral("Reading the device settings..."), QStringLiteral("Cancel"));
+
+    if (grabDir.isEmpty())
+        return app.exec();
+
+    QDir().mkpath(grabDir);
+    QTimer::singleShot(800, &app, [&] {
+        grabTo(window, grabDir + QStringLiteral("/main_window.png"));
+        grabTo(dialog, grabDir + QStringLiteral("/dialog.png"));
+        grabTo(box, grabDir + QStringLiteral("/message_box.png"));
+        for (ToastLabel *toast : window->findChildren<ToastLabel *>())
+            grabTo(toast, grabDir + QStringLiteral("/toast.png"));
+        // The overlay is translucent: draw it over a plain backdrop to see its panel.
+        QPixmap backdrop(waiting->size());
+        backdrop.fill(QColor(0xf0, 0xf0, 0xf0));
+        QPainter painter(&backdrop);
+        painter.drawPixmap(0, 0, waiting->grab());
+        painter.end();
+        backdrop.save(grabDir + QStringLiteral("/waiting.png"));
+        app.quit();
+    });
+    return app.exec();
+}
