@@ -188,8 +188,10 @@ bool ZDGetDataStreamExtendData(const QByteArray &reply, const QByteArray &code, 
         return false;
     // The size part starts after the echo of code and parameter: a short parameter such as "0"
     // may also occur earlier, in the reply header.
+    // Size groups are searched from the start of the reply, so the length field may even lie
+    // before the echo's end: the size part is empty then.
     const int echoEnd = reply.indexOf(code + parameter) + code.size() + parameter.size();
-    sizePart = reply.mid(echoEnd, p - echoEnd);
+    sizePart = p > echoEnd ? reply.mid(echoEnd, p - echoEnd) : QByteArray();
     quint32 imageSize = 0;
     if (!readHexLength(reply, p, imageSize))
         return false;

@@ -594,6 +594,13 @@ private slots:
         QByteArray sizePart, image;
         QVERIFY(!ZDGetDataStreamExtendData(head + "FFFFFFFFxx\x06;\x03", "IMGGET", "1T", sizePart, image));
         QCOMPARE(GetDataStreamExtendLenPos(head, "IMGXXX", "1T"), -1);
+
+        // Size groups are searched from the reply's start: a length field ahead of the echo
+        // leaves the size part empty rather than reaching back.
+        const QByteArray early("1W1H|0W0H|0W0H|0W0H00000001x@IMGGET2T\x06;\x03");
+        QVERIFY(ZDGetDataStreamExtendData(early, "IMGGET", "2T", sizePart, image));
+        QVERIFY(sizePart.isEmpty());
+        QCOMPARE(image, QByteArray("x"));
     }
 
     void imageSizeGroups()
