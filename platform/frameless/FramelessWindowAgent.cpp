@@ -98,14 +98,17 @@ FramelessWindowAgent::Hit FramelessWindowAgent::hitTest(const QPoint &pos) const
     if (!m_window || !m_window->rect().contains(pos))
         return hit;
     if (isResizable()) {
+        // A direction whose size is fixed has no resize edges.
+        const bool widthFixed = m_window->minimumWidth() == m_window->maximumWidth();
+        const bool heightFixed = m_window->minimumHeight() == m_window->maximumHeight();
         const QRect r = m_window->rect();
-        if (pos.x() < r.left() + ResizeBorder)
+        if (!widthFixed && pos.x() < r.left() + ResizeBorder)
             hit.edges |= Qt::LeftEdge;
-        if (pos.x() > r.right() - ResizeBorder)
+        if (!widthFixed && pos.x() > r.right() - ResizeBorder)
             hit.edges |= Qt::RightEdge;
-        if (pos.y() < r.top() + ResizeBorder)
+        if (!heightFixed && pos.y() < r.top() + ResizeBorder)
             hit.edges |= Qt::TopEdge;
-        if (pos.y() > r.bottom() - ResizeBorder)
+        if (!heightFixed && pos.y() > r.bottom() - ResizeBorder)
             hit.edges |= Qt::BottomEdge;
         if (hit.edges)
             return hit;

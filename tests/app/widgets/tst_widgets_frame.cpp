@@ -2,6 +2,7 @@
 // dragging by the title hot zone, main window and popup, and the window agent's hit testing.
 
 #include "FramelessWindowAgent.h"
+#include "MainFrameHandle.h"
 #include "NDialogEx.h"
 #include "NMainWindow.h"
 #include "NPopupWidget.h"
@@ -392,6 +393,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(int(window.windowAgent()->hitTest(QPoint(1, 150)).edges), 0);
         QCOMPARE(int(window.windowAgent()->hitTest(QPoint(399, 299)).edges), 0);
+        // Only the height may change: top and bottom edges resize, the sides do not.
+        window.setMinimumHeight(100);
+        window.setMaximumHeight(800);
+        QCOMPARE(int(window.windowAgent()->hitTest(QPoint(1, 150)).edges), 0);
+        QCOMPARE(int(window.windowAgent()->hitTest(QPoint(1, 299)).edges), int(Qt::BottomEdge));
+    }
+
+    void parentlessDialogTakesMainFrame()
+    {
+        ProbeDialog alone;
+        QVERIFY(!alone.parentWidget());
+        QWidget main;
+        mainFrame = &main;
+        ProbeDialog child;
+        mainFrame = nullptr;
+        QCOMPARE(child.parentWidget(), &main);
+        QVERIFY(child.isWindow());
+        QWidget other;
+        ProbeDialog explicitParent(&other);
+        QCOMPARE(explicitParent.parentWidget(), &other);
     }
 
     void mainWindowDoubleClickOnTitleMaximises()
