@@ -28,6 +28,14 @@ template <typename F> auto inWorker(ZDNetworkAdaptor &adaptor, F f)
     return result;
 }
 
+// Connects and waits until the device has taken the connection (so its pushes reach us).
+bool connectTo(ZDNetworkAdaptor &adaptor, SimDeviceThread &device, bool reconnect = false)
+{
+    if (!adaptor.connectToHost(QStringLiteral("127.0.0.1"), device.port(), reconnect))
+        return false;
+    return QTest::qWaitFor([&] { return device.device()->connectionCount() == 1; }, 5000);
+}
+
 // Has the device send `bytes` after `delayMs`, while the test's thread is blocked in a read.
 void pushLater(SimDeviceThread &device, int delayMs, const QByteArray &bytes)
 {
@@ -92,7 +100,7 @@ void TcpTransportTest::readExKeepsItsBudget()
     SimDeviceThread device;
     QVERIFY(device.start());
     ZDNetworkAdaptor adaptor;
-    QVERIFY(adaptor.connectToHost(QStringLiteral("127.0.0.1"), device.port(), false));
+    QVERIFY(connectTo(adaptor, device));
 
     device.device()->pushRaw("abc");
     QTRY_COMPARE(adaptor.worker()->bufferedBytes(), 3);
@@ -126,7 +134,7 @@ void TcpTransportTest::readUntilReturnsOnTerminator()
     SimDeviceThread device;
     QVERIFY(device.start());
     ZDNetworkAdaptor adaptor;
-    QVERIFY(adaptor.connectToHost(QStringLiteral("127.0.0.1"), device.port(), false));
+    QVERIFY(connectTo(adaptor, device));
 
     // Woken on arrival, with what followed the terminator; a terminator split across two
     // arrivals is found too.
@@ -159,7 +167,7 @@ void TcpTransportTest::readData()
     SimDeviceThread device;
     QVERIFY(device.start());
     ZDNetworkAdaptor adaptor;
-    QVERIFY(adaptor.connectToHost(QStringLiteral("127.0.0.1"), device.port(), false));
+    QVERIFY(connectTo(adaptor, device));
     quint8 out[16] = {};
     QCOMPARE(adaptor.read_data(out, 0, 100), 0u);
 
@@ -209,7 +217,7 @@ void TcpTransportTest::receiveBufferIsCappedWithoutLoss()
     SimDeviceThread device;
     QVERIFY(device.start());
     ZDNetworkAdaptor adaptor;
-    QVERIFY(adaptor.connectToHost(QStringLiteral("127.0.0.1"), device.port(), false));
+    QVERIFY(connectTo(adaptor, device));
 
     const int cap = ZDNetworkWorker::kReceiveBufferCap;
     QByteArray sent(cap + 3 * 1024 * 1024, Qt::Uninitialized);
@@ -245,7 +253,7 @@ void TcpTransportTest::reconnectsAfterDeviceRestart()
     QVERIFY(device.start(port));
     // The socket tries again every 5 s.
     QTRY_VERIFY_WITH_TIMEOUT(adaptor.is_open(), 12000);
-    QTRY_VERIFY(changes.size() >= 2);
+    QTRY_COMPARE(changes.size(), 3); // up, down, up again
     QCOMPARE(changes.last().first().toBool(), true);
     QVERIFY(adaptor.write(QByteArray("\x7e\x01" "0000#INTERF*;\x03", 16)));
     QTRY_COMPARE(device.device()->receivedFrames().size(), 1);
