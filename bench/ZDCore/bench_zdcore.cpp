@@ -23,19 +23,30 @@ namespace {
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-double writeCsv(const QString &path, const QStringList &headers, const QStringList &cells)
+// The machine is shared: each figure is the best of a few runs, taken alternately.
+constexpr int kRuns = 3;
+
+template<typename Work>
+double bestMs(double best, Work work)
 {
     QElapsedTimer timer;
     timer.start();
+    work();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return best < 0 ? ms : qMin(best, ms);
+}
+
+bool writeCsv(const QString &path, const QStringList &headers, const QStringList &cells)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return -1;
+        return false;
     file.write(headers.join(',').toUtf8() + '\n');
     const int columns = headers.size();
     for (int i = 0; i < cells.size(); i += columns)
         file.write(cells.mid(i, columns).join(',').toUtf8() + '\n');
     file.close();
-    return timer.nsecsElapsed() / 1e6;
+    return file.error() == QFileDevice::NoError;
 }
 
 qint64 sizeOfFiles(const QString &dir)
@@ -58,13 +69,14 @@ void benchExcel()
               << QStringLiteral("192.168.1.%1").arg(r % 250 + 1);
     }
     QTemporaryDir xlsDir, csvDir;
-    const double csvMs = writeCsv(csvDir.filePath("results.csv"), headers, cells);
-    QElapsedTimer timer;
-    timer.start();
-    const bool ok = ZDXls::exportExcel(xlsDir.filePath("results.xls"), headers, cells);
-    const double xlsMs = timer.nsecsElapsed() / 1e6;
+    double csvMs = -1, xlsMs = -1;
+    bool ok = true;
+    for (int run = 0; run < kRuns; ++run) {
+        csvMs = bestMs(csvMs, [&] { ok = writeCsv(csvDir.filePath("results.csv"), headers, cells) && ok; });
+        xlsMs = bestMs(xlsMs, [&] { ok = ZDXls::exportExcel(xlsDir.filePath("results.xls"), headers, cells) && ok; });
+    }
     std::printf("exportExcel 120001x5 cells: %s, %d workbooks, %.1f ms, %.1f MB\n", ok ? "ok" : "FAILED",
-                int(QDir(xlsDir.path()).entryList(QDir::Files).size()), xlsMs, sizeOfFiles(xlsDir.path()) / 1e6);
+                int(QDir(xlsDir.path()).entryList(QDir::Files).size()) , xlsMs, sizeOfFiles(xlsDir.path()) / 1e6);
     std::printf("CSV with QFile (baseline):   %.1f ms, %.1f MB\n", csvMs, sizeOfFiles(csvDir.path()) / 1e6);
     std::printf("ratio time exportExcel / CSV: %.2f\n\n", xlsMs / csvMs);
 }
@@ -76,18 +88,23 @@ void benchZip()
     for (char &c : text)
         c = char(' ' + rng.bounded(95)); // printable ASCII
 
-    QElapsedTimer timer;
-    timer.start();
     std::vector<Bytef> out(compressBound(uLong(text.size())));
-    uLongf outSize = uLongf(out.size());
-    const int rc = compress2(out.data(), &outSize, reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()),
-                             Z_DEFAULT_COMPRESSION);
-    const double zlibMs = timer.nsecsElapsed() / 1e6;
-
-    timer.restart();
+    uLongf outSize = 0;
+    int rc = Z_OK;
     QByteArray zip;
-    const bool ok = ZDZip::compressToMemory({{QStringLiteral("text.txt"), text}}, zip);
-    const double zipMs = timer.nsecsElapsed() / 1e6;
+    bool ok = true;
+    double zlibMs = -1, zipMs = -1;
+    for (int run = 0; run < kRuns; ++run) {
+        zlibMs = bestMs(zlibMs, [&] {
+            outSize = uLongf(out.size());
+            rc = compress2(out.data(), &outSize, reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()),
+                           Z_DEFAULT_COMPRESSION);
+        });
+        zipMs = bestMs(zipMs, [&] {
+            zip.clear();
+            ok = ZDZip::compressToMemory({{QStringLiteral("text.txt"), text}}, zip) && ok;
+        });
+    }
 
     std::printf("compressToMemory 50 MiB: %s, %.1f ms, %lld bytes\n", ok ? "ok" : "FAILED", zipMs, qlonglong(zip.size()));
     std::printf("zlib compress2 (baseline): %s, %.1f ms, %lu bytes\n", rc == Z_OK ? "ok" : "FAILED", zlibMs, outSize);
