@@ -239,7 +239,7 @@ private slots:
     // Every thread uses a connection of its own, which goes when the thread ends.
     void threadsUseOwnConnections()
     {
-        const int threads = 4, perThread = 200;
+        const int threads = 4, perThread = 50; // each insert is a commit: keep it short
         QList<QThread *> workers;
         QAtomicInt failures;
         for (int t = 0; t < threads; ++t) {
@@ -248,7 +248,7 @@ private slots:
                 for (int i = 0; i < perThread; ++i) {
                     if (!index->insertImageFile(QStringLiteral("/img/t%1_%2.png").arg(t).arg(i), QStringLiteral("20240101000000")))
                         failures.ref();
-                    if (i % 50 == 0 && !index->insertFtpFile(QStringLiteral("/ftp/%1").arg(i), QStringLiteral("20240101000000")))
+                    if (i % 25 == 0 && !index->insertFtpFile(QStringLiteral("/ftp/%1").arg(i), QStringLiteral("20240101000000")))
                         failures.ref();
                 }
                 if (!QSqlDatabase::contains(SqliteDbManager::threadConnectionName()))
@@ -265,7 +265,7 @@ private slots:
             delete w;
         }
         QCOMPARE(failures.loadRelaxed(), 0);
-        QCOMPARE(sqlite(m_db, QStringLiteral("SELECT COUNT(*) FROM FtpFilesTable;")), QStringList{QString::number(threads * 4)});
+        QCOMPARE(sqlite(m_db, QStringLiteral("SELECT COUNT(*) FROM FtpFilesTable;")), QStringList{QString::number(threads * 2)});
         // A finished thread drops its connection on its way out.
         QTRY_COMPARE(QSqlDatabase::connectionNames(), QStringList{SqliteDbManager::threadConnectionName()});
     }
