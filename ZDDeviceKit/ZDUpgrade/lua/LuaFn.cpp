@@ -286,7 +286,7 @@ void CLuaFn::countHook(lua_State *L, lua_Debug *)
     lua_getallocf(L, &ud);
     auto *self = static_cast<CLuaFn *>(ud);
     self->m_instructions += kHookEvery;
-    if (self->m_instructions > self->m_instructionLimit)
+    if (self->m_instructions > self->m_instructionLimit || self->m_clock.hasExpired(self->m_timeLimitMs))
         luaL_error(L, "script ran too long");
 }
 
@@ -344,6 +344,7 @@ int CLuaFn::call(const QString &scriptPath, const char *functionName, const QByt
         return NoState;
     lua_State *L = m_state;
     m_instructions = 0;
+    m_clock.start();
 
     QFile file(scriptPath);
     if (!file.open(QIODevice::ReadOnly))

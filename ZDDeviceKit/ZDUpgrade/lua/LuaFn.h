@@ -4,9 +4,11 @@
 // Package scripts come with files from outside, so the state offers only the base functions
 // (without dofile, loadfile and loading of precompiled chunks), string, table, math and the
 // JSON module named by ZD_LUA_CPATH; os has getenv alone, io does not exist. The run is bounded
-// by an instruction count and a memory budget.
+// by an instruction count, a memory budget and, since library functions and the collector do
+// work that no instruction counts, a time limit checked by the same hook.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 struct lua_State;
@@ -34,9 +36,11 @@ public:
 
     // Limits of one state; tests lower them.
     static constexpr quint64 kDefaultInstructionLimit = 200000000;
-    static constexpr size_t kDefaultMemoryLimit = 256u * 1024 * 1024;
+    static constexpr size_t kDefaultMemoryLimit = 64u * 1024 * 1024;
+    static constexpr qint64 kDefaultTimeLimitMs = 10000;
     void setInstructionLimit(quint64 count) { m_instructionLimit = count; }
     void setMemoryLimit(size_t bytes) { m_memoryLimit = bytes; }
+    void setTimeLimit(qint64 ms) { m_timeLimitMs = ms; }
 
 private:
     static void *allocate(void *ud, void *ptr, size_t osize, size_t nsize);
@@ -46,6 +50,8 @@ private:
     lua_State *m_state = nullptr;
     quint64 m_instructionLimit = kDefaultInstructionLimit;
     quint64 m_instructions = 0;
+    qint64 m_timeLimitMs = kDefaultTimeLimitMs;
+    QElapsedTimer m_clock;
     size_t m_memoryLimit = kDefaultMemoryLimit;
     size_t m_memoryUsed = 0;
 };
