@@ -180,6 +180,20 @@ bool ZDFirmwarePackageStore::checkUpGrade(const QString &file, const QByteArray 
     return false;
 }
 
+int ZDFirmwarePackageStore::checkPackage(const QString &file, const QByteArray &qrysys, const QByteArray &basqsy,
+                                         const QByteArray &ifpchk)
+{
+    if (!isIfp(file))
+        return ifpchk.isEmpty() ? 0 : 610;
+    if (!prepare(file))
+        return 604;
+    int code = 0;
+    if (checkUpGrade(file, qrysys, basqsy, ifpchk, code))
+        return 0;
+    discard(file);
+    return code;
+}
+
 QByteArray ZDFirmwarePackageStore::configHex(const QString &file) const
 {
     const std::shared_ptr<Package> package = currentIf(file);
@@ -205,16 +219,9 @@ bool ZDFirmwarePackageStore::install(const QString &file, IDataStreamReadWrite *
         package = m_current;
         ++package->installs;
     }
-    std::unique_ptr<ZDFirmwareDownloadEngine> engine;
-    if (package->firmwareExtension.compare(QLatin1String("nfp"), Qt::CaseInsensitive) == 0)
-        engine = std::make_unique<ZDNfpFirmwareDownload>();
-    else
-        engine = std::make_unique<ZDBinFirmwareDownload>();
-    engine->setFile(package->firmware);
-    engine->setTransport(transport);
-    engine->setProgress(progress);
-    engine->setFrameSize(transport ? transport->frameSize : 512);
-    const bool ok = transport && engine->run();
+    // The firmware's own extension picks the engine ("nfp" in any case: the package engine).
+    const bool ok = transport
+                    && ZDFirmwareDownloadEngine::download(package->firmware, transport, progress, transport->frameSize);
 
     QMutexLocker locker(&m_mutex);
     --package->installs;

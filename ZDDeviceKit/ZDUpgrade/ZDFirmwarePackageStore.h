@@ -33,6 +33,12 @@ public:
     bool prepare(const QString &file);
     bool isCurrent(const QString &file) const;
 
+    // The package part of the firmware pre-check, with the device's answers to "QRYSYS",
+    // "BASQSY" and "IFPCHK": 0 when the file may be sent; 610 when the device asks for a package
+    // and the file is none; 604 when the package cannot be prepared; else the check script's code
+    // (the package is then discarded).
+    int checkPackage(const QString &file, const QByteArray &qrysys, const QByteArray &basqsy, const QByteArray &ifpchk);
+
     // Runs the current package's CheckUpGrade with the device's answers; false (code set) when
     // the script refuses or fails, or when `file` is no longer the current package (604).
     bool checkUpGrade(const QString &file, const QByteArray &qrysys, const QByteArray &basqsy,

@@ -87,6 +87,7 @@ private slots:
     void invalidFilesSendNothing();
     void progressWhileDownloading();
     void largeFileUsesLargerFrames();
+    void engineByExtension();
 };
 
 void tst_FirmwareDownload::binDownload_data()
@@ -342,6 +343,16 @@ void tst_FirmwareDownload::largeFileUsesLargerFrames()
     QCOMPARE(blocks[0].frameSize, 1024u);
     QCOMPARE(blocks[0].frames, 10u * 1024 + 1);
     QCOMPARE(blocks[0].data, bin.entries[0].data);
+}
+
+void tst_FirmwareDownload::engineByExtension()
+{
+    auto isNfp = [](const QString &path) {
+        return dynamic_cast<ZDNfpFirmwareDownload *>(ZDFirmwareDownloadEngine::forFile(path).get()) != nullptr;
+    };
+    QVERIFY(isNfp(QStringLiteral("/x/pkg.NFP")));
+    QVERIFY(!isNfp(QStringLiteral("/x.nfp/firmware")));  // no extension: the .bin engine
+    QVERIFY(!isNfp(QStringLiteral("/x/fw.bin2")));
 }
 
 QTEST_GUILESS_MAIN(tst_FirmwareDownload)

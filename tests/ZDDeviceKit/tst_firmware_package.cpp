@@ -85,6 +85,8 @@ private slots:
     void extraction();
     void secondExtractionReplacesFirst();
     void checkUsesPackageConfig();
+    void precheck_data();
+    void precheck();
     void installOverLoader_data();
     void installOverLoader();
     void concurrentInstallsOfOnePackage();
@@ -350,6 +352,41 @@ void tst_FirmwarePackage::checkUsesPackageConfig()
     QVERIFY(!store.checkUpGrade(m_dir.filePath(QStringLiteral("other.ifp")), "", "", "", code));
     QCOMPARE(code, 604);
     store.discard(package);
+}
+
+void tst_FirmwarePackage::precheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QByteArray>("ifpchk");
+    QTest::addColumn<int>("code");
+
+    const Entries fits = {{"upgrade.lua", kPassScript}, {"cfg.json", kConfig}, {"firmware.bin", sampleBin()}};
+    QTest::newRow("plain file, device asks for a package") << "plain.bin" << Entries() << QByteArray("1") << 610;
+    QTest::newRow("plain file, no package asked") << "plain.bin" << Entries() << QByteArray() << 0;
+    QTest::newRow("package that fits") << "fits.ifp" << fits << QByteArray("1") << 0;
+    QTest::newRow("package that cannot be prepared")
+        << "broken.ifp" << Entries{{"upgrade.lua", kPassScript}, {"firmware.bin", sampleBin()}} << QByteArray("1") << 604;
+    QTest::newRow("package the script refuses")
+        << "refused.ifp"
+        << Entries{{"upgrade.lua", "function CheckUpGrade() return 612 end"}, {"cfg.json", kConfig}, {"firmware.bin", sampleBin()}}
+        << QByteArray("1") << 612;
+}
+
+void tst_FirmwarePackage::precheck()
+{
+    QFETCH(QString, name);
+    QFETCH(Entries, entries);
+    QFETCH(QByteArray, ifpchk);
+    QFETCH(int, code);
+    ZDFirmwarePackageStore &store = ZDFirmwarePackageStore::instance();
+    const QString file = entries.isEmpty() ? m_dir.filePath(name) : makePackage(name, entries);
+    QCOMPARE(store.checkPackage(file, "Product Name:X1", "", ifpchk), code);
+    // A package that passed stays prepared for the install; a refused one is gone.
+    QCOMPARE(store.isCurrent(file), code == 0 && ZDFirmwarePackageStore::isIfp(file));
+    if (code != 0)
+        QVERIFY(QDir(store.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    store.discard(file);
 }
 
 void tst_FirmwarePackage::installOverLoader_data()

@@ -36,6 +36,17 @@ std::unique_ptr<ZDFirmwareDownloadEngine> ZDFirmwareDownloadEngine::forFile(cons
     return std::make_unique<ZDBinFirmwareDownload>();
 }
 
+bool ZDFirmwareDownloadEngine::download(const QString &path, IDataStreamReadWrite *transport, void *progress,
+                                        int frameSize)
+{
+    std::unique_ptr<ZDFirmwareDownloadEngine> engine = forFile(path);
+    engine->setFile(path);
+    engine->setTransport(transport);
+    engine->setProgress(progress);
+    engine->setFrameSize(frameSize);
+    return engine->run();
+}
+
 bool ZDFirmwareDownloadEngine::run()
 {
     if (!m_transport)

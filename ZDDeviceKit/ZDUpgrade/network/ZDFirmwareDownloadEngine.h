@@ -32,6 +32,8 @@ public:
 
     // The engine for a file: ".nfp" (any case) the package engine, anything else the .bin engine.
     static std::unique_ptr<ZDFirmwareDownloadEngine> forFile(const QString &path);
+    // One download with the engine forFile() picks: what the TCP transport's firmware operation does.
+    static bool download(const QString &path, IDataStreamReadWrite *transport, void *progress, int frameSize);
 
 protected:
     struct Block {
