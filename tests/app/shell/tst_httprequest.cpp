@@ -13,7 +13,6 @@
 #include <QtTest>
 
 using Code = ZDHttpRequest::ErrorCode;
-Q_DECLARE_METATYPE(ZDHttpRequest::ErrorCode)
 
 namespace {
 
@@ -264,6 +263,26 @@ private slots:
             if (distinct.isEmpty() || distinct.last() != p)
                 distinct << p;
         QCOMPARE(distinct, reports);
+    }
+
+    // Destroying the helper mid-transfer stops it without a callback and drops the partial file.
+    void destroyedWhileDownloading()
+    {
+        LoopbackHttpServer::Answer slow;
+        slow.body = pattern(3000);
+        slow.chunkSize = 1000;
+        slow.chunkDelayMs = 200;
+        m_server.setAnswer("/abandoned.bin", slow);
+        const QString folder = m_dir.filePath(QStringLiteral("abandoned"));
+        Outcome out;
+        auto *request = new ZDHttpRequest;
+        request->download(QUrl(m_server.url(QStringLiteral("/abandoned.bin"))), folder, out.onDownload());
+        QTRY_VERIFY(QFile::exists(folder + QStringLiteral("/abandoned.bin.part")));
+        QTest::qWait(250);
+        delete request;
+        QTest::qWait(700);
+        QCOMPARE(out.calls, 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 
     void percentageNeverAbove100()
