@@ -84,9 +84,9 @@ QString executableBaseName()
 
 ZDSaveLog *ZDSaveLog::instance()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     static ZDSaveLog *log = nullptr;
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     if (!log)
         log = new ZDSaveLog;
     return log;
@@ -115,7 +115,7 @@ void ZDSaveLog::handle(QtMsgType type, const QMessageLogContext &context, const 
     const QByteArray text = message.toUtf8();
     QByteArray toNet;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (!(m_msgType & maskBit(type)))
             return;
         refreshClockLocked();
@@ -144,7 +144,7 @@ void ZDSaveLog::save(const QString &content)
 
 void ZDSaveLog::writeLine(const QByteArray &line)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_toNet) {
         writeLocked(line);
         return;
@@ -247,7 +247,7 @@ void ZDSaveLog::refreshClockLocked()
 
 void ZDSaveLog::start()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_started)
         return;
     m_started = true;
@@ -256,7 +256,7 @@ void ZDSaveLog::start()
 
 void ZDSaveLog::stop()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_started)
         return;
     m_started = false;
@@ -266,7 +266,7 @@ void ZDSaveLog::stop()
 
 void ZDSaveLog::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     clearLocked();
 }
 
@@ -280,7 +280,7 @@ void ZDSaveLog::setMaxRow(int maxRow)
 {
     if (maxRow < 0)
         return;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_maxRow = maxRow;
     clearLocked();
 }
@@ -289,7 +289,7 @@ void ZDSaveLog::setMaxSize(int maxSize)
 {
     if (maxSize < 0)
         return;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_maxSize = maxSize;
     clearLocked();
 }
@@ -302,7 +302,7 @@ void ZDSaveLog::setListenPort(int listenPort)
 void ZDSaveLog::setToNet(bool toNet)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_toNet = toNet;
     }
     if (toNet)
@@ -313,14 +313,14 @@ void ZDSaveLog::setToNet(bool toNet)
 
 void ZDSaveLog::setUseContext(bool useContext)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_useContext = useContext;
 }
 
 void ZDSaveLog::setPath(const QString &path)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_path = path;
         clearLocked(); // the next line opens a file in the new folder
     }
@@ -331,30 +331,30 @@ void ZDSaveLog::setPath(const QString &path)
 
 void ZDSaveLog::setName(const QString &name)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_name = name;
 }
 
 void ZDSaveLog::setMsgType(int msgType)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_msgType = msgType;
 }
 
 QString ZDSaveLog::path() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_path;
 }
 
 QString ZDSaveLog::name() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_name;
 }
 
 QString ZDSaveLog::currentFileName() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_currentFileName;
 }

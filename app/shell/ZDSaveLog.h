@@ -5,9 +5,10 @@
 // Without a log folder the lines go to stderr.
 
 #include <QByteArray>
-#include <QMutex>
 #include <QObject>
 #include <QString>
+
+#include <mutex>
 
 class ZDSaveLog : public QObject
 {
@@ -54,7 +55,8 @@ private:
     void refreshClockLocked();
     QString stampedFileNameLocked(const QByteArray &stamp) const;
 
-    mutable QMutex m_mutex;
+    // std::mutex rather than QMutex: thread sanitizer builds can then see the locking.
+    mutable std::mutex m_mutex;
     bool m_started = false;
     int m_maxRow = 0;
     int m_rowCount = 0;

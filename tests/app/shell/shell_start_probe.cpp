@@ -18,5 +18,6 @@ int main(int argc, char **argv)
     const QString probe = QCoreApplication::translate("ZDSettings", "Language");
     std::printf("language=%s loaded=%d ini=%d text=%s\n", qPrintable(settings->language()),
                 int(probe != QLatin1String("Language")), int(iniBefore), probe.toUtf8().constData());
+    std::fflush(stdout); // before any exit-time report of a sanitizer build
     return 0;
 }
