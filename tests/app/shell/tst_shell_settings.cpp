@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 class TestShellSettings : public QObject
@@ -25,6 +26,8 @@ private slots:
     void ftpDefaultsFillOnlyEmptyValues();
     void setValueSideEffects();
     void setLanguageIsCaseExactForQtFiles();
+    void translatorFilesLoad_data();
+    void translatorFilesLoad();
     void registryRoundTrip();
     void languageChangeEventIgnored();
 
@@ -213,6 +216,22 @@ void TestShellSettings::setLanguageIsCaseExactForQtFiles()
     QVERIFY(!settings->setLanguage(QStringLiteral("xx")));
     QCOMPARE(settings->language(), QString("EN"));
     QVERIFY(settings->setLanguage(QStringLiteral("en")));
+}
+
+void TestShellSettings::translatorFilesLoad_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("program en") << ":/res/translations/language_en.qm";
+    QTest::newRow("program zh_cn") << ":/res/translations/language_zh_cn.qm";
+    QTest::newRow("qt zh_cn") << ":/res/qm/qt_zh_cn.qm";
+    QTest::newRow("widgets zh_cn, no messages") << ":/res/qm/widgets_zh_cn.qm";
+}
+
+void TestShellSettings::translatorFilesLoad()
+{
+    QFETCH(QString, path);
+    QTranslator translator;
+    QVERIFY(translator.load(path));
 }
 
 void TestShellSettings::registryRoundTrip()
