@@ -3,9 +3,9 @@
 #include "SqliteDbManager.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QMutexLocker>
 #include <QVariant>
+
+#include <chrono>
 
 DiskSpaceMonitorThread::DiskSpaceMonitorThread(QObject *parent)
     : QThread(parent)
@@ -22,26 +22,24 @@ DiskSpaceMonitorThread::~DiskSpaceMonitorThread()
 
 void DiskSpaceMonitorThread::stop()
 {
-    QMutexLocker lock(&m_mutex);
-    m_running = false;
-    m_stopped.wakeAll();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
+    }
+    m_stopped.notify_all();
 }
 
 bool DiskSpaceMonitorThread::isRunningFlagSet() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_running;
 }
 
 bool DiskSpaceMonitorThread::sleepWhileRunning(int ms)
 {
-    QMutexLocker lock(&m_mutex);
-    const QDeadlineTimer deadline(ms);
-    while (m_running) {
-        if (!m_stopped.wait(&m_mutex, deadline))
-            return m_running;
-    }
-    return false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_running; });
+    return m_running;
 }
 
 void DiskSpaceMonitorThread::publishNoSpace(bool noSpace)

@@ -7,9 +7,10 @@
 
 #include "DiskHousekeeper.h"
 
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 class DiskSpaceMonitorThread : public QThread
 {
@@ -37,8 +38,9 @@ private:
     bool sleepWhileRunning(int ms);
     void publishNoSpace(bool noSpace);
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_stopped;
+    // Standard primitives: the pause must wake at once on stop().
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopped;
     bool m_running = true;
     DiskHousekeeper::VolumeProbe m_probe = DiskHousekeeper::systemProbe();
 };
