@@ -7,7 +7,16 @@ function(morvane_shared_library name)
   add_library(${name} SHARED ${ARG_SOURCES})
   string(TOUPPER ${name} upper)
   target_compile_definitions(${name} PRIVATE ${upper}_LIBRARY)
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--no-undefined)
+  morvane_shared_library_link_options(${name})
+endfunction()
+
+# Direct binding of a library's own functions; undefined symbols are link errors, except in
+# fuzz builds, where the sanitizer runtime lives in the executable.
+function(morvane_shared_library_link_options name)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  if(NOT MORVANE_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # morvane_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK r]):
