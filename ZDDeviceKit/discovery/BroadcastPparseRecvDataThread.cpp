@@ -5,6 +5,7 @@
 BroadcastPparseRecvDataThread::BroadcastPparseRecvDataThread(QObject *parent)
     : QThread(parent)
 {
+    qRegisterMetaType<STRU_UDPDATA>();
 }
 
 BroadcastPparseRecvDataThread::~BroadcastPparseRecvDataThread()
@@ -55,7 +56,7 @@ void BroadcastPparseRecvDataThread::run()
             lastActivity = Clock::now();
             continue;
         }
-        QByteArray datagram = std::move(m_queue.front());
+        STRU_UDPDATA datagram{std::move(m_queue.front())};
         m_queue.pop_front();
         lock.unlock();
         emit signal_parseRecvData(datagram);

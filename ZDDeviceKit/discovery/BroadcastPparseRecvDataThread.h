@@ -4,12 +4,20 @@
 // silent devices are still found offline. It sleeps on its queue while idle.
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+
+// One received datagram on its way from the receive socket to the engine.
+struct STRU_UDPDATA
+{
+    QByteArray data;
+};
+Q_DECLARE_METATYPE(STRU_UDPDATA)
 
 class BroadcastPparseRecvDataThread : public QThread
 {
@@ -30,7 +38,7 @@ public:
     void setReceivePaused(bool paused) { m_receivePaused.store(paused); }
 
 signals:
-    void signal_parseRecvData(const QByteArray &datagram);
+    void signal_parseRecvData(const STRU_UDPDATA &datagram);
     void signal_deviceAlive();
 
 protected:

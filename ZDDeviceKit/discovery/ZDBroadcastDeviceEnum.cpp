@@ -190,9 +190,9 @@ void ZDBroadcastDeviceEnum::OnRecvData()
     }
 }
 
-void ZDBroadcastDeviceEnum::slot_parseRecvData(const QByteArray &datagram)
+void ZDBroadcastDeviceEnum::slot_parseRecvData(const STRU_UDPDATA &datagram)
 {
-    parseDatagram(datagram);
+    parseDatagram(datagram.data);
 }
 
 void ZDBroadcastDeviceEnum::slot_deviceAlive()

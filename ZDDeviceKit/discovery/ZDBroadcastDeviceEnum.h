@@ -74,7 +74,7 @@ protected:
 private slots:
     void OnEchoTimeout();
     void OnRecvData();
-    void slot_parseRecvData(const QByteArray &datagram);
+    void slot_parseRecvData(const STRU_UDPDATA &datagram);
     void slot_deviceAlive();
 
 private:

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    QMetaObject::invokeMethod(engine, "slot_parseRecvData", Qt::DirectConnection, Q_ARG(QByteArray, datagram));
+    QMetaObject::invokeMethod(engine, "slot_parseRecvData", Qt::DirectConnection, Q_ARG(STRU_UDPDATA, STRU_UDPDATA{datagram}));
     if (++runs % 4096 == 0)
         engine->stopScan();   // forget the devices heard so far, so memory stays flat
     return 0;
