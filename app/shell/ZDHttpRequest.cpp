@@ -247,8 +247,10 @@ void ZDHttpRequest::discardFile()
 
 ZDHttpRequest::ErrorCode ZDHttpRequest::settleFileReply()
 {
-    if (!d->reply)
+    if (!d->reply) {
+        discardFile();
         return ErrorCode::NetworkError;
+    }
     if (d->reply->bytesAvailable() > 0 && d->file && d->file->write(d->reply->readAll()) < 0)
         d->writeFailed = true;
     d->reply->deleteLater();
