@@ -101,9 +101,21 @@ int fileEntryCount(const QString &zipFile)
 
 bool ZDFirmwarePackageStore::extract(const QString &file)
 {
+    QMutexLocker prepareLocker(&m_prepareMutex);
+    return extractLocked(file);
+}
+
+bool ZDFirmwarePackageStore::prepare(const QString &file)
+{
+    // Under the preparation lock, so two devices asking for the same package extract it once.
+    QMutexLocker prepareLocker(&m_prepareMutex);
+    return isCurrent(file) || extractLocked(file);
+}
+
+bool ZDFirmwarePackageStore::extractLocked(const QString &file)
+{
     if (file.isEmpty() || !isIfp(file) || root().isEmpty())
         return false;
-    QMutexLocker prepareLocker(&m_prepareMutex);
     {
         QMutexLocker locker(&m_mutex);
         m_current.reset();  // a running install keeps its own folder alive
@@ -144,11 +156,6 @@ bool ZDFirmwarePackageStore::extract(const QString &file)
     QMutexLocker locker(&m_mutex);
     m_current = package;
     return true;
-}
-
-bool ZDFirmwarePackageStore::prepare(const QString &file)
-{
-    return isCurrent(file) || extract(file);
 }
 
 std::shared_ptr<ZDFirmwarePackageStore::Package> ZDFirmwarePackageStore::currentIf(const QString &file) const

@@ -70,6 +70,7 @@ private:
     struct Package;
     ZDFirmwarePackageStore();
     std::shared_ptr<Package> currentIf(const QString &file) const;
+    bool extractLocked(const QString &file);  // with m_prepareMutex held
 
     mutable QMutex m_mutex;      // guards m_current and the packages' install counts
     QMutex m_prepareMutex;       // one extraction at a time
