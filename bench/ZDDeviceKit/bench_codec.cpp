@@ -198,8 +198,8 @@ int main(int argc, char **argv)
         for (int c = 0; c < 2; ++c) {
             const int chunk = chunks[c];
             const qint64 frames = cuttingLoop(stream, chunk);
-            const double loop = bestSeconds([&] { return all(cuttingLoop, chunk); }, 7) / streams.size();
-            const double scan = bestSeconds([&] { return all(memchrScan, chunk); }, 7) / streams.size();
+            const double loop = bestSeconds([&] { return all(cuttingLoop, chunk); }, 15) / streams.size();
+            const double scan = bestSeconds([&] { return all(memchrScan, chunk); }, 15) / streams.size();
             seconds[s][c] = loop;
             scanSeconds[s][c] = scan;
             std::printf("%-8s %-7s %10lld %12.1f %12.1f %9.1f %8.2f\n", s == 0 ? "1 MiB" : "10 MiB",
