@@ -106,6 +106,10 @@ bool FindImageSizeGroups(const QByteArray &reply, QList<QPair<int, QString>> &fo
         for (int i = from; i < reply.size(); ++i) {
             if (!isDigit(reply[i]) && reply[i] != '-')
                 continue;
+            // A digit after a digit or '-' that already failed as a start fails the same way:
+            // skipping it keeps the search linear on long runs of digits.
+            if (i > from && isDigit(reply[i]) && (isDigit(reply[i - 1]) || reply[i - 1] == '-'))
+                continue;
             end = matchSizeGroup(reply, i);
             if (end >= 0) {
                 start = i;

@@ -614,6 +614,14 @@ private slots:
         QVERIFY(!FindImageSizeGroups("1W1H|2W2H|3W3H||4W4H", found, 1));
         QVERIFY(FindImageSizeGroups("--1W1H|2W2H|3W3H|4W4H", found, 1));
         QCOMPARE(found.last().first, 1);
+        QVERIFY(FindImageSizeGroups("12-34W5H|6W7H|8W9H|1W2H", found, 1));
+        QCOMPARE(found.last(), (QPair<int, QString>{2, "-34W5H|6W7H|8W9H|1W2H"}));
+
+        // A long run of digits without a group is searched in linear time.
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!FindImageSizeGroups(QByteArray(4 << 20, '7'), found, 1));
+        QVERIFY(timer.elapsed() < 5000);
     }
 };
 
