@@ -20,7 +20,7 @@ namespace {
 
 void setLocal(const char *item, const QVariant &value)
 {
-    qApp->setProperty(QByteArray("localSetting_") + item, value);
+    QCoreApplication::instance()->setProperty(QByteArray("localSetting_") + item, value);
 }
 
 bool touch(const QString &path)
@@ -285,11 +285,11 @@ private slots:
         probe.volumeRoot = [](const QString &) { return QStringLiteral("/vol"); };
         probe.freeBytes = [](const QString &) { return qint64(0); };
         auto *thread = new DiskSpaceMonitorThread;
-        QCOMPARE(qApp->property(DiskSpaceMonitorThread::kNoSpaceProperty), QVariant(false));
+        QCOMPARE(QCoreApplication::instance()->property(DiskSpaceMonitorThread::kNoSpaceProperty), QVariant(false));
         QVERIFY(SqliteDbManager::instance()->isOpen());
         thread->setVolumeProbe(probe);
         thread->start();
-        QTRY_COMPARE_WITH_TIMEOUT(qApp->property(DiskSpaceMonitorThread::kNoSpaceProperty), QVariant(true), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QCoreApplication::instance()->property(DiskSpaceMonitorThread::kNoSpaceProperty), QVariant(true), 10000);
         QVERIFY(thread->isRunning());
         QElapsedTimer timer;
         timer.start();
@@ -307,7 +307,7 @@ private slots:
         DiskHousekeeper::VolumeProbe probe;
         probe.volumeRoot = [](const QString &) { return QStringLiteral("/vol"); };
         probe.freeBytes = [](const QString &) { return 100 * DiskHousekeeper::kGiB; };
-        qApp->setProperty(DiskSpaceMonitorThread::kNoSpaceProperty, true);
+        QCoreApplication::instance()->setProperty(DiskSpaceMonitorThread::kNoSpaceProperty, true);
         DiskSpaceMonitorThread thread;
         thread.setVolumeProbe(probe);
         thread.start();
@@ -317,7 +317,7 @@ private slots:
         thread.stop();
         QVERIFY(thread.wait(5000));
         QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(qApp->property(DiskSpaceMonitorThread::kNoSpaceProperty), QVariant(false));
+        QCOMPARE(QCoreApplication::instance()->property(DiskSpaceMonitorThread::kNoSpaceProperty), QVariant(false));
     }
 };
 
