@@ -20,6 +20,7 @@ struct SimulatedDevice::Connection : QObject
     };
     QPointer<QTcpSocket> socket;
     QByteArray input;
+    SimDecodeExchange decode;
     QList<Chunk> output;
     QTimer *drainTimer = nullptr;
 };
@@ -168,6 +169,7 @@ void SimulatedDevice::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         auto *connection = new Connection;
+        connection->setParent(this);
         connection->socket = socket;
         connection->drainTimer = new QTimer(socket);
         connection->drainTimer->setSingleShot(true);
@@ -206,9 +208,49 @@ void SimulatedDevice::onReadyRead(Connection *connection)
     if (connection->closed || !connection->socket)
         return;
     connection->input += connection->socket->readAll();
-    CommandFrame frame;
-    while (!connection->closed && SimFrames::takeCommandFrame(connection->input, frame))
-        handleFrame(connection, frame);
+    while (!connection->closed) {
+        SimDecodeSettings decode;
+        {
+            QMutexLocker locker(&m_lock);
+            decode = m_decode;
+        }
+        QByteArray answers;
+        const bool tookDecode = connection->decode.take(connection->input, decode, answers);
+        if (tookDecode) {
+            QMutexLocker locker(&m_lock);
+            m_decodedImage = connection->decode.receivedImage();
+            m_decodedWidth = connection->decode.width();
+            m_decodedHeight = connection->decode.height();
+        }
+        if (!answers.isEmpty())
+            send(connection, answers);
+        if (connection->decode.holdsInput(connection->input)) {
+            if (!tookDecode)
+                return;
+            continue;
+        }
+        CommandFrame frame;
+        if (SimFrames::takeCommandFrame(connection->input, frame))
+            handleFrame(connection, frame);
+        else if (!tookDecode)
+            return;
+    }
+}
+
+void SimulatedDevice::setDecode(const SimDecodeSettings &decode)
+{
+    QMutexLocker locker(&m_lock);
+    m_decode = decode;
+}
+
+QByteArray SimulatedDevice::decodedImage(int *width, int *height) const
+{
+    QMutexLocker locker(&m_lock);
+    if (width)
+        *width = m_decodedWidth;
+    if (height)
+        *height = m_decodedHeight;
+    return m_decodedImage;
 }
 
 void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &frame)
