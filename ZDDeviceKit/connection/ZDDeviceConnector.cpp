@@ -80,6 +80,14 @@ ZDDeviceConnector::ZDDeviceConnector(QObject *parent) : QThread(parent), m_timeO
 {
     m_dispatcher.onPush = [this](const QByteArray &frame) { emit messageReceived(frame); };
     m_dispatcher.onRaw = [this](const QByteArray &bytes) { emit barcodeReceived(bytes); };
+    connect(this, &ZDDeviceConnector::OnExit, this, [this](int) { endWaitsFromOutside(); }, Qt::DirectConnection);
+}
+
+void ZDDeviceConnector::endWaitsFromOutside()
+{
+    std::lock_guard<std::mutex> lock(m_waitingLock);
+    for (const RequestPtr &request : qAsConst(m_waiting))
+        request->complete(-999, QByteArray());
 }
 
 ZDDeviceConnector::~ZDDeviceConnector()
@@ -127,14 +135,23 @@ void ZDDeviceConnector::stopLoop(bool boundedWait)
         else
             wait();
     }
-    if (m_transport && !isRunning())
-        m_transport->clearReadInterrupt();
+    if (!isRunning()) {
+        std::lock_guard<std::mutex> ended(m_runLock);
+        if (m_transport)
+            m_transport->clearReadInterrupt();
+    }
 }
 
 bool ZDDeviceConnector::pauseLoop()
 {
     stopLoop(true);
     return !isRunning();
+}
+
+void ZDDeviceConnector::resumeLoop()
+{
+    if (m_transport && !isRunning())
+        startLoop();
 }
 
 bool ZDDeviceConnector::connectToDevice(const QString &ip, ushort port, bool isReconnectEnable)
@@ -309,7 +326,7 @@ int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &re
     if (m_running.load() && QThread::currentThread() != this) {
         auto request = std::make_shared<ZDSendRequest>();
         request->msgId = newMessageId();
-        request->data = frame;
+        request->data = QByteArray(frame.constData(), frame.size()); // not shared with the caller's thread
         request->timeout = effectiveTimeout(timeout, frame.size());
 
         QEventLoop loop;
@@ -321,22 +338,26 @@ int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &re
             std::lock_guard<std::mutex> guard(request->lock);
             request->waiter = &loop;
         }
-        const QMetaObject::Connection exitConnection = connect(
-            this, &ZDDeviceConnector::OnExit, this, [request](int) { request->complete(-999, QByteArray()); },
-            Qt::DirectConnection);
+        {
+            std::lock_guard<std::mutex> lock(m_waitingLock);
+            m_waiting.append(request);
+        }
         if (pushMessage(request)) {
             qDebug() << "***DataStream*** ZDDeviceConnector::handleEx()!!! [Thread]:" << QThread::currentThreadId();
             if (!request->isDone())
                 loop.exec();
         }
-        disconnect(exitConnection);
+        {
+            std::lock_guard<std::mutex> lock(m_waitingLock);
+            m_waiting.removeOne(request);
+        }
         disconnect(quitConnection);
         {
             std::lock_guard<std::mutex> guard(request->lock);
             request->waiter = nullptr;
             if (request->done) {
                 result = request->result;
-                reply = request->reply;
+                reply = QByteArray(request->reply.constData(), request->reply.size()); // not shared across threads
             } else {
                 // The application quits (or the request was refused): nobody waits any more.
                 request->abandoned = true;
@@ -372,6 +393,7 @@ void ZDDeviceConnector::passOn(const QByteArray &bytes, bool mayWait)
 
 void ZDDeviceConnector::run()
 {
+    std::lock_guard<std::mutex> running(m_runLock);
     qDebug() << "***DataStream*** ZDDeviceConnector::run() start!!! [Thread]:" << QThread::currentThreadId();
     QElapsedTimer reopenTimer;
     QElapsedTimer idleTimer;
@@ -400,7 +422,7 @@ void ZDDeviceConnector::run()
                 queueEmpty = m_queue.isEmpty();
             }
             // Ends early when a request is queued meanwhile.
-            if (queueEmpty)
+            if (queueEmpty && !m_idleReadsHeld.load())
                 m_transport->read_ex(bytes, kIdleReadMs, kDefaultInterval, nullptr);
             m_idleReading.store(false);
             if (!bytes.isEmpty()) {

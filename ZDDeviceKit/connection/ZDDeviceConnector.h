@@ -50,6 +50,11 @@ public:
     // the exchange in progress ends as on a close. True once the loop has stopped reading
     // (within 200 ms).
     bool pauseLoop();
+    // Starts the loop again after pauseLoop.
+    void resumeLoop();
+    // While held, the idle loop reads nothing, so a caller that reads the transport itself
+    // (the log stream) is its only reader. Requests are still served.
+    void holdIdleReads(bool hold) { m_idleReadsHeld.store(hold); }
     IDataStreamReadWrite *transport() const { return m_transport; }
 
 signals:
@@ -86,6 +91,7 @@ private:
     void sendKeepAliveIfDue();
     void sendIdleProbe();
     void passOn(const QByteArray &bytes, bool mayWait);
+    void endWaitsFromOutside();
 
     IDataStreamReadWrite *m_transport = nullptr;
 
@@ -95,6 +101,12 @@ private:
     QList<RequestPtr> m_queue;      // guarded by m_queueLock
     bool m_accepting = false;       // guarded by m_queueLock: requests are taken only while true
     std::atomic<bool> m_idleReading{false};
+    std::atomic<bool> m_idleReadsHeld{false};
+    std::mutex m_waitingLock;
+    QList<RequestPtr> m_waiting;    // guarded by m_waitingLock: callers in their wait
+    // Held by the loop while it runs; taken after the thread has ended, so everything the loop
+    // did is ordered before what follows (for the thread checker, which cannot see QThread::wait).
+    std::mutex m_runLock;
 
     std::atomic<bool> m_keepAliveOn{false};
     std::atomic<int> m_keepAliveInterval{10000};

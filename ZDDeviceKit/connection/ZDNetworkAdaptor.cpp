@@ -1,6 +1,7 @@
 #include "ZDNetworkAdaptor.h"
 
 #include "ZDNetworkWorker.h"
+#include "ZDUpgrade/network/ZDFirmwareDownloadEngine.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -8,12 +9,8 @@
 
 template <typename F> auto ZDNetworkAdaptor::callInWorker(F &&f)
 {
-    using R = decltype(f());
-    R result{};
-    if (QThread::currentThread() == m_thread)
-        result = f();
-    else
-        QMetaObject::invokeMethod(m_worker, std::forward<F>(f), Qt::BlockingQueuedConnection, &result);
+    decltype(f()) result{};
+    m_worker->runInWorkerThread([&] { result = f(); });
     return result;
 }
 
@@ -97,12 +94,10 @@ bool ZDNetworkAdaptor::reopen()
 
 bool ZDNetworkAdaptor::update_firmware(const QString &file, void *progress, int variant, uint *error)
 {
-    Q_UNUSED(progress);
     Q_UNUSED(variant);
     Q_UNUSED(error);
-    // The .bin and .nfp download engines are not built yet.
-    qDebug() << "***DataStream*** ZDNetworkAdaptor::update_firmware no download engine for" << QFileInfo(file).fileName();
-    return false;
+    qDebug() << "***DataStream*** ZDNetworkAdaptor::update_firmware" << QFileInfo(file).fileName();
+    return ZDFirmwareDownloadEngine::download(file, this, progress, frameSize);
 }
 
 int ZDNetworkAdaptor::clean(int)

@@ -21,6 +21,9 @@ ZDNetworkWorker::ZDNetworkWorker() = default;
 ZDNetworkWorker::~ZDNetworkWorker()
 {
     qDebug() << "ZDNetworkWorker::~ZDNetworkWorker()...";
+    // The worker thread has ended; taking its locks orders its last steps before this one.
+    { std::lock_guard<std::mutex> lock(m_bufferLock); }
+    { std::lock_guard<std::mutex> lock(m_taskLock); }
     delete m_socket;
 }
 
@@ -166,7 +169,8 @@ uint ZDNetworkWorker::read_data(quint8 *pszBuffer, int nBuffer, uint reponse_tim
 void ZDNetworkWorker::OnBinaryMessageReceived(QByteArray data)
 {
     std::lock_guard<std::mutex> lock(m_bufferLock);
-    m_buffer.append(data);
+    // Copied, never shared: the reader's thread must not share storage with this one.
+    m_buffer.append(data.constData(), data.size());
     m_arrived.notify_all();
 }
 
@@ -175,6 +179,37 @@ void ZDNetworkWorker::pullFromSocket()
     m_pullPending.store(false);
     if (m_socket && m_socket->bytesAvailable() > 0)
         m_socket->onReadyRead();
+}
+
+void ZDNetworkWorker::runInWorkerThread(const std::function<void()> &task)
+{
+    if (QThread::currentThread() == thread()) {
+        task();
+        return;
+    }
+    auto entry = std::make_shared<Task>();
+    entry->run = task;
+    std::unique_lock<std::mutex> lock(m_taskLock);
+    m_tasks.append(entry);
+    QMetaObject::invokeMethod(this, "runTasks", Qt::QueuedConnection);
+    m_taskDone.wait(lock, [&] { return entry->done; });
+}
+
+void ZDNetworkWorker::runTasks()
+{
+    for (;;) {
+        std::shared_ptr<Task> entry;
+        {
+            std::lock_guard<std::mutex> lock(m_taskLock);
+            if (m_tasks.isEmpty())
+                return;
+            entry = m_tasks.takeFirst();
+        }
+        entry->run();
+        std::lock_guard<std::mutex> lock(m_taskLock);
+        entry->done = true;
+        m_taskDone.notify_all();
+    }
 }
 
 void ZDNetworkWorker::shutdown()

@@ -5,6 +5,7 @@
 #include "ZDDeviceKitGlobal.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class ZDTcpSocket;
@@ -36,6 +38,10 @@ public:
     // The socket, for the worker thread only (tests read its options).
     ZDTcpSocket *socket() const { return m_socket; }
 
+    // Runs `task` in the worker thread and waits until it has run. The hand-over goes through
+    // our own lock, so the caller's data is visibly ordered with the worker's use of it.
+    void runInWorkerThread(const std::function<void()> &task);
+
 signals:
     void connectChanged(bool connected);
 
@@ -53,6 +59,7 @@ public slots:
 
 private slots:
     void pullFromSocket();
+    void runTasks();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -67,4 +74,13 @@ private:
     QByteArray m_buffer;
     std::atomic<bool> m_pullPending{false};
     std::function<bool()> m_interruptCheck;
+
+    struct Task
+    {
+        std::function<void()> run;
+        bool done = false;
+    };
+    std::mutex m_taskLock;
+    std::condition_variable m_taskDone;
+    QList<std::shared_ptr<Task>> m_tasks; // guarded by m_taskLock
 };

@@ -22,7 +22,8 @@ struct ZDSendRequest
             return false;
         done = true;
         result = code;
-        reply = replyBytes;
+        // A copy of its own: the two threads never share the bytes' storage.
+        reply = QByteArray(replyBytes.constData(), replyBytes.size());
         if (waiter)
             QMetaObject::invokeMethod(waiter, "quit", Qt::QueuedConnection);
         return true;

@@ -30,35 +30,46 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
         m_sinceArrival.start();
 
     static const QStringList pushCodes{QStringLiteral("RUNDAT")};
-    if (GetCmdResponsePos(m_pending, Protocol_7E08, pushCodes) < 0) {
-        if (mayWait && !repeated && m_sinceArrival.elapsed() <= kHoldBackMs && m_pending.size() <= kHoldBackBytes)
-            return true; // more may follow
-        emitRaw(m_pending);
-        m_pending.clear();
-        return true;
-    }
-
-    QByteArray before, frame, after;
-    if (SplitDataStream(m_pending, before, frame, after)) {
-        if (!frame.isEmpty()) {
-            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-1.." << before.size() << ends(before);
-            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-2.." << frame.size() << ends(frame);
-            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-3.." << after.size() << ends(after);
-            if (CheckDataStreamCrc(frame, false)) {
-                emitRaw(before);
-                if (onPush)
-                    onPush(frame);
-                emitRaw(after);
-            } else {
-                qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-4..";
-            }
+    for (;;) {
+        const int at = GetCmdResponsePos(m_pending, Protocol_7E08, pushCodes);
+        if (at < 0) {
+            if (mayWait && !repeated && m_sinceArrival.elapsed() <= kHoldBackMs && m_pending.size() <= kHoldBackBytes)
+                return true; // more may follow
+            emitRaw(m_pending);
             m_pending.clear();
-        } else {
-            // A garbage header: what precedes it, with it, is plain data.
-            emitRaw(before);
-            m_pending.remove(0, before.size());
-            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-5..";
+            return true;
         }
+        // Everything before the push, a frame of another kind included, is plain output.
+        const QByteArray before = m_pending.left(at);
+        const int size = GetDataStreamFrameSize(Protocol_7E08, m_pending.mid(at, 6), false);
+        if (size < 0 || size > kPendingCap) {
+            // Garbage header (a length no push can have): its start bytes are plain output too.
+            emitRaw(m_pending.left(at + 2));
+            m_pending.remove(0, at + 2);
+            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-5..";
+            continue;
+        }
+        if (m_pending.size() - at < size) {
+            // Incomplete: hand on what precedes it now and wait for the rest.
+            emitRaw(before);
+            m_pending.remove(0, at);
+            break;
+        }
+        QByteArray frame = m_pending.mid(at, size);
+        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-1.." << before.size() << ends(before);
+        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-2.." << frame.size() << ends(frame);
+        emitRaw(before);
+        m_pending.remove(0, at + size);
+        if (CheckDataStreamCrc(frame, false)) {
+            if (onPush)
+                onPush(frame);
+        } else {
+            // Only the frame that fails is dropped; the bytes around it go on as usual.
+            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-4..";
+        }
+        if (m_pending.isEmpty())
+            break;
+        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-3.." << m_pending.size() << ends(m_pending);
     }
     if (m_pending.size() > kPendingCap) {
         qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.3..";

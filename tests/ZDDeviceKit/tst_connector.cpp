@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <sys/resource.h>
 
@@ -24,6 +25,12 @@ using zdsim::SimulatedDevice;
 
 namespace {
 const QString kLoopback = QStringLiteral("127.0.0.1");
+#if defined(__SANITIZE_THREAD__)
+// The thread checker slows every step several times: tight wall-clock bounds are not checked.
+constexpr bool kTightTiming = false;
+#else
+constexpr bool kTightTiming = true;
+#endif
 
 QByteArray cmd01(const QByteArray &text)
 {
@@ -107,12 +114,10 @@ class ScriptedPeer : public QObject
 public:
     explicit ScriptedPeer(QList<QByteArray> script) : m_script(std::move(script))
     {
-        m_thread.start();
         moveToThread(&m_thread);
-        QMetaObject::invokeMethod(this, [this] {
+        connect(&m_thread, &QThread::started, this, [this] {
             m_server = new QTcpServer(this);
             m_server->listen(QHostAddress::LocalHost);
-            m_port = m_server->serverPort();
             connect(m_server, &QTcpServer::newConnection, this, [this] {
                 QTcpSocket *s = m_server->nextPendingConnection();
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
@@ -123,19 +128,30 @@ public:
                     }
                 });
             });
-        }, Qt::BlockingQueuedConnection);
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_port = m_server->serverPort();
+            m_ready.notify_all();
+        });
+        connect(&m_thread, &QThread::finished, this, [this] { delete m_server; });
+        m_thread.start();
     }
     ~ScriptedPeer() override
     {
-        QMetaObject::invokeMethod(this, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
-    quint16 port() const { return m_port; }
+    quint16 port()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_ready.wait_for(guard, std::chrono::seconds(5), [this] { return m_port != 0; });
+        return m_port;
+    }
 
 private:
     QThread m_thread;
     QTcpServer *m_server = nullptr;
+    std::mutex m_lock;
+    std::condition_variable m_ready;
     quint16 m_port = 0;
     QList<QByteArray> m_script;
     QByteArray m_buffer;
@@ -237,6 +253,11 @@ void ConnectorTest::roundTrips_data()
     QTest::newRow("7E01 whole list") << cmd01("@*") << false << QByteArray("INTERF0\x06");
     QTest::newRow("7E01 split into small chunks") << cmd01("#SCNMOD*;BEPENA*") << true
                                                   << QByteArray("SCNMOD0\x06;BEPENA1\x06");
+    // Image bytes may hold ';' 0x03: the reply runs to its announced length.
+    QTest::newRow("7E01 image read-back") << cmd01("#IMGGET1T") << false
+                                          << QByteArray("0000000CIMG;\x03" "DATA;\x03\0\x06;\x03", 23);
+    QTest::newRow("7E01 image read-back in small chunks") << cmd01("#IMGBGT1T") << true
+                                                          << QByteArray("640W480H0000000CIMG;\x03" "DATA;\x03\0\x06", 29);
     QTest::newRow("7E07 query") << cmd07("#232BAD*") << false << QByteArray("232BAD7\x06");
     QTest::newRow("7E07 split into small chunks") << cmd07("#SCNMOD*") << true << QByteArray("SCNMOD0\x06");
 }
@@ -419,7 +440,8 @@ void ConnectorTest::closeEndsWaitsAtOnce()
     const qint64 closeMs = timer.elapsed();
     QVERIFY(inFlight.finish());
     QVERIFY(queued.finish());
-    QVERIFY2(closeMs < 100, qPrintable(QString::number(closeMs)));
+    if (kTightTiming)
+        QVERIFY2(closeMs < 100, qPrintable(QString::number(closeMs)));
     QCOMPARE(inFlight.result.load(), -1);
     QCOMPARE(queued.result.load(), -999);
     // The device saw only the first frame.
@@ -438,7 +460,8 @@ void ConnectorTest::pauseEndsExchange()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(connector.pauseLoop());
-    QVERIFY(timer.elapsed() < 200);
+    if (kTightTiming)
+        QVERIFY(timer.elapsed() < 200);
     QVERIFY(!connector.isRunning());
     QVERIFY(inFlight.finish());
     QCOMPARE(inFlight.result.load(), -1);

@@ -24,7 +24,7 @@ const char kEnd[] = ";\x03";
 template <typename F> auto inWorker(ZDNetworkAdaptor &adaptor, F f)
 {
     decltype(f()) result{};
-    QMetaObject::invokeMethod(adaptor.worker(), f, Qt::BlockingQueuedConnection, &result);
+    adaptor.worker()->runInWorkerThread([&] { result = f(); });
     return result;
 }
 
