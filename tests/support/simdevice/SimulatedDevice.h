@@ -4,6 +4,7 @@
 // in the manner of a mock link. Lives in the thread that creates it (or see SimDeviceThread);
 // configuration calls are safe from any thread.
 
+#include "SimDecodeExchange.h"
 #include "SimDeviceModel.h"
 #include "SimFrames.h"
 
@@ -59,7 +60,11 @@ public:
     // Runs `change` on the model under the lock, for anything the setters above do not cover.
     void changeModel(const std::function<void(SimDeviceModel &)> &change);
 
+    void setDecode(const SimDecodeSettings &decode);
+
     // ---- observation (any thread)
+    // The last image received by the decoding exchange, with its announced width and height.
+    QByteArray decodedImage(int *width = nullptr, int *height = nullptr) const;
     QList<CommandFrame> receivedFrames() const;
     void clearReceivedFrames();
     int connectionCount() const;
@@ -95,6 +100,10 @@ private:
     int m_chunkGapMs = 1;
     QRandomGenerator m_random;
     QList<CommandFrame> m_received;
+    SimDecodeSettings m_decode;
+    QByteArray m_decodedImage;
+    int m_decodedWidth = 0;
+    int m_decodedHeight = 0;
 };
 
 } // namespace zdsim
