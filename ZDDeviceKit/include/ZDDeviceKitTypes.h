@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QPair>
 #include <QString>
@@ -49,9 +50,36 @@ struct _tagDataStreamSubTagValue
     QList<QPair<QVariant, QVariant>> values;
 };
 
+// How a registered device is opened (see ZDDeviceKit::connectToDevice).
+enum EConnectType {
+    ConnectType_Scanned = 0,   // found by a scan: serial/USB registry first, then network (kit's TCP)
+    ConnectType_Manual = 1,    // added by address: opened through the port library's TCP client
+    ConnectType_Network = 2,   // network registry only, kit's own TCP transport
+};
+
+// Which of a device's connections an operation means.
+enum EDevicePortType {
+    DevicePort_Command = 0,
+    DevicePort_Log = 1,
+};
+
+// Scan kinds; only the bit value 2 (UDP broadcast discovery) is tested. The serial and USB
+// enumeration runs on every scan start or refresh.
+enum EScanType {
+    ScanType_SerialUsb = 1,
+    ScanType_Broadcast = 2,
+    ScanType_All = 3,
+};
+
+// The device information map ("Serial Number", "Ip Address", ...).
+using ZDDeviceInfoMap = QMap<QString, QString>;
+
 Q_DECLARE_METATYPE(EDataProtocol)
 Q_DECLARE_METATYPE(EDataType)
 Q_DECLARE_METATYPE(EDataResult)
 Q_DECLARE_METATYPE(_tagDataStreamSubTag)
 Q_DECLARE_METATYPE(DataStreamTagList)
 Q_DECLARE_METATYPE(_tagDataStreamSubTagValue)
+Q_DECLARE_METATYPE(EConnectType)
+Q_DECLARE_METATYPE(EDevicePortType)
+Q_DECLARE_METATYPE(EScanType)

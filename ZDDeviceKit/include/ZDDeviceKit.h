@@ -1,0 +1,98 @@
+#pragma once
+// The one object through which the program reaches devices. Take it with Instance(), call its
+// operations (from any thread for connections, sends, logs and firmware; from the kit's thread
+// for scans and broadcast commands) and connect to its signals, which always arrive in the
+// thread of the first Instance() call.
+
+#include "ZDDeviceKitGlobal.h"
+#include "ZDDeviceKitTypes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class ZDDeviceKitPrivate;
+
+class ZDDEVICEKIT_EXPORT ZDDeviceKit : public QObject
+{
+    Q_OBJECT
+public:
+    static ZDDeviceKit *Instance();
+    ~ZDDeviceKit() override;
+
+    // ---- scans and broadcast device commands
+    bool startDeviceScan(EScanType type, int periodMs);
+    bool refreshDeviceScan(EScanType type);
+    bool stopDeviceScan(EScanType type);
+    void setRefreshTime(int seconds);
+    void setCheckDeviceAliveTime(int seconds);
+    void setDelayEnumTime(int ms);
+    void pauseBroadcastDeviceEnum(bool pause);
+    void pauseBroadcastDeviceCheckOffLine(bool pause);
+    // 0 added, -1 not reachable or not identified, -10 address already known.
+    int addDevice(const QString &ip, const QString &port);
+    // 0 sent, -1 not sent, -3 no discovery running.
+    int blinkNotify(const ZDDeviceInfoMap &info);
+    int changeDeviceAlias(const ZDDeviceInfoMap &info);
+    int changeDeviceNetwork(const ZDDeviceInfoMap &info);
+    int setDeviceNetworkGroup(QString payload);
+
+    // ---- connections
+    bool connectToDevice(const QString &id, EConnectType type, bool isReconnectEnable,
+                         EDevicePortType portType = DevicePort_Command);
+    bool connectToDevice(const QString &id, ushort comNumber, uint baudRate, uchar dataBits, uchar stopBits,
+                         uchar parity);
+    bool connectToDevice_Cmd(const QString &id, const QString &portKey);
+    bool connectToOffLineDevice(const QString &id, const QString &deviceName, const QString &configFile);
+    int enumDevicesUsbAndNet(QList<QString> &keys);
+    bool disconnectFromDevice(const QString &id, EDevicePortType portType = DevicePort_Command);
+    bool disconnectFromDeviceEx(const QString &id, EDevicePortType portType = DevicePort_Command);
+    bool isConnected(const QString &id);
+    bool isDeviceRemove(const QString &id);
+    void dbtDeviceArrival(bool arrived, bool removed, const QString &devicePath);
+
+    // ---- per connection
+    // 0 reply arrived; -3 no connection of that port type; else the send codes.
+    int sendBinaryMessage(const QString &id, const QByteArray &frame, QByteArray &reply, int timeoutMs,
+                          EDevicePortType portType = DevicePort_Command);
+    int setTimeOut_7E01(const QString &id, int ms);
+    void startKeepAlive(const QString &id, int ms);
+    void stopKeepAlive(const QString &id);
+    bool logQuery(const QString &id);
+    void logRecv(const QString &id);
+    void stopLogRecv(const QString &id);
+    // 0 passed; 600 to 610 or the package check's code otherwise (600 without a connection).
+    int checkUpdateFirmwareInfo(const QString &id, const QString &file);
+    bool updateFirmwareFile(const QString &id, const QString &file, int variant, uint *error);
+    bool getUpdateFirmwareState(const QString &id, int &block, int &blockType, int &step, int &progress);
+    bool isIfp(const QString &file);
+    bool extractIfpFile(const QString &file);
+    bool getPakInfo(const QString &file, QString &product, QString &hardware, QString &version, uint *error);
+    bool getPakInfo(const QString &file, QString &text);
+    // False without a command connection.
+    bool decodeImage(QString &id, QByteArray image, int width, int height, QByteArray &result, int *count);
+
+    uint getKitVersion() const { return 1; }
+    uint getDataStreamVersion() const;
+
+signals:
+    void deviceUpdated(const QString &device_id, const ZDDeviceInfoMap &device_info);
+    void deviceConnectChanged(const QString &device_id, bool connected);
+    void deviceNetworkChanged(const QString &device_sn, const QString &device_mac, int result);
+    void deviceAliasChanged(const QString &device_sn, const QString &device_mac, int result);
+    void deviceNetworkGroup(const QString &device_sn, const QString &device_mac, int result);
+    void messageReceived(const QString &device_id, const QByteArray &data);
+    void barcodeReceived(const QString &device_id, const QByteArray &data);
+    void logDataReceived(const QString &device_id, const QByteArray &data);
+    void logDisconnect(const QString &device_id);
+    void serialPortDeviceEnumEnd();
+    void deviceOffLine(const QString &device_id);
+
+private:
+    explicit ZDDeviceKit(QObject *parent = nullptr);
+    friend class ZDDeviceKitTestAccess;
+
+    QPointer<ZDDeviceKitPrivate> priv;
+};

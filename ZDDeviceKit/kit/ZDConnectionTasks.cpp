@@ -1,0 +1,323 @@
+#include "ZDConnectionTasks.h"
+
+#include "ZDDataStreamCodec.h"
+#include "ZDUpgrade/ZDFirmwarePackageStore.h"
+#include "connection/ZDDeviceConnector.h"
+#include "connection/ZDNetworkAdaptor.h"
+
+#include <QDebug>
+#include <QThread>
+
+#include <cctype>
+
+namespace {
+constexpr uint kDefaultInterval = uint(-2);
+constexpr int kLogReadMs = 200;
+constexpr int kLogStreamReadMs = 30;
+constexpr int kQueryTimeoutMs = 60000;
+constexpr int kImagePieceBytes = 8192;
+constexpr int kImagePiecePauseMs = 40;
+constexpr int kMaxFrameSize = 4194304;
+
+// 7E 01 "0000" "@LOGQRY" ';' 03: 15 bytes.
+const QByteArray kLogQueryFrame = QByteArrayLiteral("\x7E\x01" "0000@LOGQRY;\x03");
+
+QByteArray le32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray le16(quint16 v)
+{
+    QByteArray out(2, '\0');
+    out[0] = char(v & 0xFF);
+    out[1] = char(v >> 8);
+    return out;
+}
+
+bool isHexDigits(const QByteArray &text)
+{
+    for (const char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return !text.isEmpty();
+}
+
+// The 21-byte header of the stored-log reply: 02 01 "0000", '@' or '#', "LOGQRY", eight hex digits.
+bool readLogHeader(const QByteArray &head, quint32 &announced)
+{
+    if (!head.startsWith(QByteArrayLiteral("\x02\x01" "0000")))
+        return false;
+    if (head.at(6) != '@' && head.at(6) != '#')
+        return false;
+    if (head.mid(7, 6) != "LOGQRY")
+        return false;
+    const QByteArray digits = head.mid(13, 8);
+    if (!isHexDigits(digits))
+        return false;
+    bool ok = false;
+    announced = digits.toUInt(&ok, 16);
+    return ok;
+}
+
+int sendResultCode(int result)
+{
+    switch (result) {
+    case 0:
+        return 0;
+    case -20:
+        return 601;
+    case -21:
+        return 602;
+    case -22:
+        return 603;
+    default:
+        return 600;
+    }
+}
+}
+
+struct ZDConnectionTasks::BusyGuard
+{
+    explicit BusyGuard(std::atomic<bool> &flag) : flag(flag) {}
+    ~BusyGuard() { flag.store(false); }
+    std::atomic<bool> &flag;
+};
+
+ZDConnectionTasks::ZDConnectionTasks(ZDDeviceConnector *connector) : m_connector(connector) {}
+
+ZDConnectionTasks::~ZDConnectionTasks()
+{
+    shutdown();
+    delete m_connector;
+}
+
+void ZDConnectionTasks::shutdown()
+{
+    if (m_shutdown.exchange(true))
+        return;
+    m_logReceiving.store(false);
+    if (m_connector)
+        m_connector->closeDevice();
+}
+
+bool ZDConnectionTasks::transportOpen() const
+{
+    return !m_shutdown.load() && m_connector && m_connector->transport();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device log
+
+bool ZDConnectionTasks::logQuery()
+{
+    if (!transportOpen() || m_logQueryBusy.exchange(true))
+        return false;
+    BusyGuard busy(m_logQueryBusy);
+    m_connector->pauseLoop();
+    IDataStreamReadWrite *transport = m_connector->transport();
+    if (!transport->write(kLogQueryFrame))
+        return false;
+
+    QByteArray head;
+    while (head.size() < kLogHeaderBytes) {
+        if (m_shutdown.load() || transport->read_ex(head, kLogReadMs, kDefaultInterval, nullptr) <= 0)
+            break;
+    }
+    quint32 announced = 0;
+    if (head.size() < kLogHeaderBytes || !readLogHeader(head, announced)) {
+        qDebug() << "***DataStream*** logQuery: no valid reply header" << head.left(kLogHeaderBytes).toHex();
+        return false;
+    }
+    // The announced length counts the log data; the reply's closing ';' 0x03 is not log data.
+    quint64 received = 0;
+    auto deliver = [&](const QByteArray &bytes) {
+        const qint64 take = qMin<qint64>(bytes.size(), qint64(announced) - qint64(received));
+        if (take <= 0)
+            return;
+        received += quint64(take);
+        if (onLogData)
+            onLogData(bytes.left(int(take)));
+    };
+    deliver(head.mid(kLogHeaderBytes));
+    while (received < announced && !m_shutdown.load()) {
+        QByteArray chunk;
+        if (transport->read_ex(chunk, kLogReadMs, kDefaultInterval, nullptr) <= 0)
+            break;
+        deliver(chunk);
+    }
+    return true;
+}
+
+void ZDConnectionTasks::logRecv()
+{
+    if (!transportOpen())
+        return;
+    IDataStreamReadWrite *transport = m_connector->transport();
+    m_logReceiving.store(true);
+    while (m_logReceiving.load() && !m_shutdown.load()) {
+        QByteArray bytes;
+        transport->read_until(bytes, kLogStreamReadMs, kDefaultInterval, ";\x03", 2, nullptr);
+        if (!bytes.isEmpty()) {
+            if (onLogData)
+                onLogData(bytes);
+        } else if (!transport->is_open()) {
+            if (onLogDisconnect)
+                onLogDisconnect();
+            break;
+        }
+    }
+    m_logReceiving.store(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image decoding
+
+bool ZDConnectionTasks::decodeImage(const QByteArray &image, int width, int height, QByteArray &result, int *count)
+{
+    if (!transportOpen())
+        return false;
+    // The sizes travel as 16-bit fields and the device reads exactly width x height bytes.
+    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || qint64(width) * height != image.size())
+        return false;
+    if (m_decodeBusy.exchange(true))
+        return false;
+    BusyGuard busy(m_decodeBusy);
+    m_connector->pauseLoop();
+    IDataStreamReadWrite *transport = m_connector->transport();
+
+    QByteArray answer;
+    auto exchange = [&](const QByteArray &out, int readMs) {
+        answer.clear();
+        if (!out.isEmpty() && !transport->write(out))
+            return false;
+        return transport->read_ex(answer, uint(readMs), kDefaultInterval, nullptr) > 0;
+    };
+    const QByteArray zeros(4, '\0');
+    bool ok = false;
+    do {
+        if (!exchange(QByteArrayLiteral("\x1B\x99\x00"), 300) || answer == zeros)
+            break;
+        const QByteArray announce = QByteArrayLiteral("\x1B\x99\x01") + le32(quint32(image.size()))
+                                    + le16(quint16(width)) + le16(quint16(height));
+        if (!exchange(announce, 100) || answer.at(0) != 0x06)
+            break;
+        bool written = true;
+        for (int at = 0; at < image.size() && written; at += kImagePieceBytes) {
+            QThread::msleep(kImagePiecePauseMs);
+            written = !m_shutdown.load() && transport->write(image.mid(at, kImagePieceBytes));
+        }
+        if (!written || !exchange(QByteArray(), 70) || answer.at(0) != 0x06)
+            break;
+        if (!exchange(QByteArrayLiteral("\x1B\x99\x02"), 500) || answer == zeros)
+            break;
+        if (!exchange(QByteArrayLiteral("\x06"), 100))
+            break;
+        result = answer;
+        if (!exchange(QByteArrayLiteral("\x1B\x99\x04"), 100))
+            break;
+        if (count) {
+            const QByteArray first = answer.left(4) + QByteArray(4 - qMin(4, answer.size()), '\0');
+            *count = int(quint32(uchar(first[0])) | quint32(uchar(first[1])) << 8 | quint32(uchar(first[2])) << 16
+                         | quint32(uchar(first[3])) << 24);
+        }
+        ok = true;
+    } while (false);
+    if (!m_shutdown.load())
+        m_connector->resumeLoop();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Firmware
+
+int ZDConnectionTasks::sendCmdValue(const QString &command, const QByteArray &value, QByteArray &reply)
+{
+    ZDDataStreamMaker maker(Protocol_7E01);
+    maker.addCmd(command, value);
+    return m_connector ? m_connector->sendBinaryMessage(maker.toByteArray(true), reply, kQueryTimeoutMs) : -3;
+}
+
+int ZDConnectionTasks::queryCmdValue(const QString &command, QByteArray &value)
+{
+    QByteArray reply;
+    const int result = sendCmdValue(command, QByteArray(), reply);
+    if (result != 0)
+        return sendResultCode(result);
+    const ZDDataStreamParser parser(reply, DataType_Reply);
+    if (!parser.isValid())
+        return 603;
+    value = parser.getTagMap(true).value(command);
+    return 0;
+}
+
+int ZDConnectionTasks::checkUpdateFirmwareInfo(const QString &file)
+{
+    if (!transportOpen())
+        return 600;
+    QByteArray qrysys, basqsy, ifpchk;
+    const int systemCode = queryCmdValue(QStringLiteral("QRYSYS"), qrysys);
+    const int baseCode = queryCmdValue(QStringLiteral("BASQSY"), basqsy);
+    if (systemCode != 0 && baseCode != 0)
+        return systemCode;
+    queryCmdValue(QStringLiteral("IFPCHK"), ifpchk);
+
+    ZDFirmwarePackageStore &store = ZDFirmwarePackageStore::instance();
+    if (!ZDFirmwarePackageStore::isIfp(file))
+        return ifpchk.isEmpty() ? 0 : 610;
+    const int packageCode = store.checkPackage(file, qrysys, basqsy, ifpchk);
+    if (packageCode != 0)
+        return packageCode;
+
+    if (!qobject_cast<ZDNetworkAdaptor *>(m_connector->transport())) {
+        QByteArray reply;
+        if (sendCmdValue(QStringLiteral("BUFQRY"), QByteArrayLiteral("*"), reply) == 0) {
+            const ZDDataStreamParser parser(reply, DataType_Reply);
+            if (!parser.isValid())
+                return 603;
+            const QByteArray size = parser.getTagMap(true).value(QStringLiteral("BUFQRY"));
+            if (!size.isEmpty()) {
+                const qint64 bytes = size.toLongLong();
+                m_connector->setFrameSize(int(qBound<qint64>(0, bytes, kMaxFrameSize)));
+            }
+        }
+    }
+    if (!ifpchk.isEmpty()) {
+        QByteArray reply;
+        sendCmdValue(QStringLiteral("IFPCFG"), store.configHex(file), reply);
+    }
+    return 0;
+}
+
+bool ZDConnectionTasks::updateFirmwareFile(const QString &file, int variant, uint *error)
+{
+    if (!transportOpen() || m_firmwareBusy.exchange(true))
+        return false;
+    BusyGuard busy(m_firmwareBusy);
+    m_connector->pauseLoop();
+    zdfw::clearProgress(m_progress);
+    IDataStreamReadWrite *transport = m_connector->transport();
+    if (ZDFirmwarePackageStore::isIfp(file))
+        return ZDFirmwarePackageStore::instance().install(file, transport, &m_progress);
+    return transport->update_firmware(file, &m_progress, variant, error);
+}
+
+bool ZDConnectionTasks::getUpdateFirmwareState(int *block, int *blockType, int *step, int *progress) const
+{
+    if (!m_firmwareBusy.load())
+        return false;
+    const int current = zdfw::progressLoad(m_progress.block);
+    const int currentStep = zdfw::progressLoad(m_progress.step);
+    if (block)
+        *block = current;
+    if (blockType)
+        *blockType = current >= 0 && current < 16 ? zdfw::progressLoad(m_progress.blockType[current]) : 0;
+    if (step)
+        *step = currentStep;
+    if (progress)
+        *progress = currentStep >= 0 && currentStep < 4 ? zdfw::progressLoad(m_progress.stepPercent[currentStep]) * 10 : 0;
+    return true;
+}

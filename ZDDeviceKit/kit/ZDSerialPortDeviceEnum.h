@@ -1,0 +1,38 @@
+#pragma once
+// The serial and USB enumeration thread: one run lists the port library's USB devices and COM
+// ports, identifies each on a temporary connection and hands the collection over with
+// deviceEnumEnd (also when it is empty, as it is while the port library is absent).
+
+#include "kit/ZDDeviceRecords.h"
+
+#include <QMap>
+#include <QThread>
+
+#include <atomic>
+
+class ZDSerialPortDeviceEnum : public QThread
+{
+    Q_OBJECT
+public:
+    explicit ZDSerialPortDeviceEnum(QObject *parent = nullptr);
+
+    void stop() { m_stop.store(true); }
+    void setDelayEnumTime(int ms) { m_delayEnumTime.store(ms); }
+    int delayEnumTime() const { return m_delayEnumTime.load(); }
+
+signals:
+    // The receiver owns the map and its settings.
+    void deviceEnumEnd(DSEnumDeviceSetting *pDeviceSetting);
+
+protected:
+    void run() override;
+
+private:
+    void usbPass(DSEnumDeviceSetting &found);
+    void comPass(DSEnumDeviceSetting &found);
+    bool identifyCom(const strucSerialSetting &settings, DSEnumDeviceSetting &found);
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_delayEnumTime{0};
+    QMap<QString, QString> m_comDevicePaths; // enumeration thread only
+};
