@@ -101,14 +101,14 @@ int fileEntryCount(const QString &zipFile)
 
 bool ZDFirmwarePackageStore::extract(const QString &file)
 {
-    QMutexLocker prepareLocker(&m_prepareMutex);
+    std::lock_guard<std::mutex> prepareLocker(m_prepareMutex);
     return extractLocked(file);
 }
 
 bool ZDFirmwarePackageStore::prepare(const QString &file)
 {
     // Under the preparation lock, so two devices asking for the same package extract it once.
-    QMutexLocker prepareLocker(&m_prepareMutex);
+    std::lock_guard<std::mutex> prepareLocker(m_prepareMutex);
     return isCurrent(file) || extractLocked(file);
 }
 
@@ -117,7 +117,7 @@ bool ZDFirmwarePackageStore::extractLocked(const QString &file)
     if (file.isEmpty() || !isIfp(file) || root().isEmpty())
         return false;
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         m_current.reset();  // a running install keeps its own folder alive
     }
     auto package = std::make_shared<Package>();
@@ -153,14 +153,14 @@ bool ZDFirmwarePackageStore::extractLocked(const QString &file)
     package->firmware = files.firmware;
     package->firmwareExtension = files.firmwareExtension;
 
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_current = package;
     return true;
 }
 
 std::shared_ptr<ZDFirmwarePackageStore::Package> ZDFirmwarePackageStore::currentIf(const QString &file) const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     if (m_current && isIfp(file) && m_current->file == file)
         return m_current;
     return nullptr;
@@ -209,7 +209,7 @@ QByteArray ZDFirmwarePackageStore::configHex(const QString &file) const
 
 void ZDFirmwarePackageStore::discard(const QString &file)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     if (m_current && m_current->file == file && m_current->installs == 0)
         m_current.reset();
 }
@@ -218,7 +218,7 @@ bool ZDFirmwarePackageStore::install(const QString &file, IDataStreamReadWrite *
 {
     std::shared_ptr<Package> package;
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         if (!m_current || !isIfp(file) || m_current->file != file) {
             qDebug() << "***DataStream*** firmware package not prepared:" << file;
             return false;
@@ -230,7 +230,7 @@ bool ZDFirmwarePackageStore::install(const QString &file, IDataStreamReadWrite *
     const bool ok = transport
                     && ZDFirmwareDownloadEngine::download(package->firmware, transport, progress, transport->frameSize);
 
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     --package->installs;
     return ok;
 }

@@ -10,7 +10,7 @@
 // held during a download or a script run.
 
 #include <QByteArray>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 
 #include <functional>
@@ -72,8 +72,8 @@ private:
     std::shared_ptr<Package> currentIf(const QString &file) const;
     bool extractLocked(const QString &file);  // with m_prepareMutex held
 
-    mutable QMutex m_mutex;      // guards m_current and the packages' install counts
-    QMutex m_prepareMutex;       // one extraction at a time
+    mutable std::mutex m_mutex;      // guards m_current and the packages' install counts
+    std::mutex m_prepareMutex;       // one extraction at a time
     std::unique_ptr<QTemporaryDir> m_root;
     std::shared_ptr<Package> m_current;
 };

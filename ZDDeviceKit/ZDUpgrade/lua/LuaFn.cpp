@@ -5,7 +5,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
+#include <mutex>
 #include <QTime>
 
 #include <lua.hpp>
@@ -23,7 +23,7 @@ const char kLoadedKey[] = "zd.loaded";
 const char kModulePathKey[] = "zd.modulepath";
 constexpr int kHookEvery = 1000;
 
-QMutex g_environmentLock;
+std::mutex g_environmentLock;
 bool g_environmentSet = false;
 
 // The module path this state answers with, kept in its registry.
@@ -40,10 +40,10 @@ QByteArray statePath(lua_State *L)
 // The luaopen function of the JSON module, loaded once per process from the module path only.
 lua_CFunction jsonOpener(const QByteArray &path, const char *symbol, QByteArray &why)
 {
-    static QMutex lock;
+    static std::mutex lock;
     static void *handle = nullptr;
     static QByteArray handlePath;
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     if (!handle || handlePath != path) {
         // The module takes the Lua functions from the process: make sure they are those of 5.1.
         dlopen("liblua5.1.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
@@ -135,10 +135,15 @@ int restrictedRequire(lua_State *L)
     const char *symbol = openerSymbol(name);
     if (!symbol)
         return luaL_error(L, "module '%s' not found", name);
-    QByteArray why;
-    lua_CFunction open = jsonOpener(statePath(L), symbol, why);
+    char why[256] = {};
+    lua_CFunction open = nullptr;
+    {  // no C++ object may outlive this block: luaL_error leaves with longjmp
+        QByteArray reason;
+        open = jsonOpener(statePath(L), symbol, reason);
+        qstrncpy(why, reason.constData(), sizeof why);
+    }
     if (!open)
-        return luaL_error(L, "module '%s' not found: %s", name, why.constData());
+        return luaL_error(L, "module '%s' not found: %s", name, why);
     lua_pushcfunction(L, open);
     lua_pushstring(L, name);
     lua_call(L, 1, 1);
@@ -196,12 +201,15 @@ int packageNewIndex(lua_State *L)
         lua_rawset(L, 1);
         return 0;
     }
-    const QByteArray value = luaL_checkstring(L, 3);
-    const QByteArray path = statePath(L);
-    for (const QByteArray &entry : value.split(';')) {
-        if (!entry.isEmpty() && entry != path)
-            return luaL_error(L, "package.cpath may only name %s", path.constData());
+    const char *text = luaL_checkstring(L, 3);
+    bool allowed = true;
+    {  // Lua raises errors with longjmp: no C++ object may be alive when luaL_error runs
+        const QByteArray path = statePath(L);
+        for (const QByteArray &entry : QByteArray(text).split(';'))
+            allowed = allowed && (entry.isEmpty() || entry == path);
     }
+    if (!allowed)
+        return luaL_error(L, "package.cpath may only name the JSON module");
     return 0;
 }
 
@@ -227,7 +235,7 @@ void openLibrary(lua_State *L, lua_CFunction open, const char *name)
 
 QString CLuaFn::modulePath()
 {
-    QMutexLocker locker(&g_environmentLock);
+    std::lock_guard<std::mutex> locker(g_environmentLock);
     if (!g_environmentSet && qEnvironmentVariableIsEmpty(kModuleVariable)) {
         const QString candidate = QString::fromLatin1(kDefaultModule);
         if (QFileInfo::exists(candidate)) {

@@ -1,7 +1,7 @@
 #include "SimFirmwareLoader.h"
 
 #include <QHostAddress>
-#include <QMutexLocker>
+#include <mutex>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -52,7 +52,7 @@ SimFirmwareLoader::SimFirmwareLoader(QObject *parent) : QObject(parent) {}
 
 void SimFirmwareLoader::setFault(Fault fault, int block, int frame)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_fault = fault;
     m_faultBlock = block;
     m_faultFrame = frame;
@@ -60,7 +60,7 @@ void SimFirmwareLoader::setFault(Fault fault, int block, int frame)
 
 void SimFirmwareLoader::setStartAnswer(char answer, int eraseDots, int gapMs)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_startAnswer = answer;
     m_eraseDots = eraseDots;
     m_eraseGapMs = gapMs;
@@ -68,50 +68,50 @@ void SimFirmwareLoader::setStartAnswer(char answer, int eraseDots, int gapMs)
 
 void SimFirmwareLoader::setProgramming(int stars, int gapMs)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_stars = stars;
     m_starGapMs = gapMs;
 }
 
 void SimFirmwareLoader::setStepAnswerAsFrame(bool frame)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_stepAsFrame = frame;
 }
 
 void SimFirmwareLoader::setWrongReplyCrc(bool wrong)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_wrongCrc = wrong;
 }
 
 QStringList SimFirmwareLoader::events() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_events;
 }
 
 QList<SimFirmwareLoader::Block> SimFirmwareLoader::blocks() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_blocks;
 }
 
 QStringList SimFirmwareLoader::violations() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_violations;
 }
 
 qint64 SimFirmwareLoader::bytesReceived() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_bytesReceived;
 }
 
 void SimFirmwareLoader::clear()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_bytesReceived = 0;
     m_events.clear();
     m_blocks.clear();
@@ -123,13 +123,13 @@ void SimFirmwareLoader::reset()
 {
     m_mode = Mode::Application;
     m_input.clear();
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_blockIndex = 0;
 }
 
 bool SimFirmwareLoader::faultHere(Fault fault) const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_fault == fault && (m_faultBlock < 0 || m_faultBlock == m_blockIndex);
 }
 
@@ -140,7 +140,7 @@ bool SimFirmwareLoader::faultHere(Fault fault, int frame) const
 
 void SimFirmwareLoader::violation(const QString &what)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_violations.append(what);
 }
 
@@ -152,7 +152,7 @@ void SimFirmwareLoader::later(int ms, const QByteArray &bytes)
 void SimFirmwareLoader::feed(const QByteArray &bytes)
 {
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_bytesReceived += bytes.size();
     }
     m_input += bytes;
@@ -205,7 +205,7 @@ bool SimFirmwareLoader::takeEntryFrame()
     if (text != "~upGrade~" && text != "~upDate~" && text != "~upBlock~")
         violation(QStringLiteral("unknown entry frame ") + QString::fromLatin1(text));
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_events.append(QString::fromLatin1(text));
     }
     if (faultHere(Fault::EntryNoAck))
@@ -233,7 +233,7 @@ bool SimFirmwareLoader::takeCommandFrame()
         violation(QStringLiteral("command frame CRC-32 wrong"));
     const QByteArray text = frame.mid(4, length);
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_events.append(QString::fromLatin1(text));
     }
     if (m_mode == Mode::Application) {
@@ -252,7 +252,7 @@ void SimFirmwareLoader::reply(const QByteArray &text)
     frame.append(text);
     quint32 crc = crcOf(frame, frame.size());
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         if (m_wrongCrc)
             crc ^= 0x5A5A5A5A;
     }
@@ -290,7 +290,7 @@ void SimFirmwareLoader::handleCommand(const QByteArray &text)
         }
         char answer;
         {
-            QMutexLocker locker(&m_lock);
+            std::lock_guard<std::mutex> locker(m_lock);
             answer = m_startAnswer;
         }
         reply(QByteArray(1, answer));
@@ -304,7 +304,7 @@ void SimFirmwareLoader::handleCommand(const QByteArray &text)
         reply("0");
         int dots, gap;
         {
-            QMutexLocker locker(&m_lock);
+            std::lock_guard<std::mutex> locker(m_lock);
             dots = m_eraseDots;
             gap = m_eraseGapMs;
         }
@@ -319,7 +319,7 @@ void SimFirmwareLoader::handleCommand(const QByteArray &text)
             return;
         bool asFrame;
         {
-            QMutexLocker locker(&m_lock);
+            std::lock_guard<std::mutex> locker(m_lock);
             asFrame = m_stepAsFrame;
         }
         if (asFrame)
@@ -384,12 +384,12 @@ void SimFirmwareLoader::program()
 {
     m_mode = Mode::Loader;
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_events.append(QStringLiteral("<data %1>").arg(m_current.data.size()));
     }
     int stars, gap;
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         stars = m_stars;
         gap = m_starGapMs;
     }
@@ -407,7 +407,7 @@ void SimFirmwareLoader::program()
     later(end, "^");
     Block done = m_current;
     done.programmed = true;
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_blocks.append(done);
     ++m_blockIndex;
 }

@@ -11,7 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QStringList>
 
@@ -101,7 +101,7 @@ private:
     bool faultHere(Fault fault, int frame) const;
     void violation(const QString &what);
 
-    mutable QMutex m_lock;  // guards configuration and observations
+    mutable std::mutex m_lock;  // guards configuration and observations
     Fault m_fault = Fault::None;
     int m_faultBlock = 0;
     int m_faultFrame = 0;
