@@ -19,22 +19,26 @@ inline void initEnvironment()
 }
 
 // Calls `action` with the next modal widget of type T that appears (polling for at most
-// five seconds, so a dialog that never opens cannot hang the test).
+// ten seconds, so a dialog that never opens cannot hang the test). Delete the returned poll
+// timer to call the action off.
 template <typename T>
-void whenModal(std::function<void(T *)> action, QWidget *notThis = nullptr)
+QTimer *whenModal(std::function<void(T *)> action, QWidget *notThis = nullptr)
 {
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=]() {
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(poll, &QTimer::timeout, poll, [=]() {
         auto *modal = dynamic_cast<T *>(QApplication::activeModalWidget());
-        if (modal && modal != notThis) {
-            action(modal);
+        const bool found = modal && modal != notThis;
+        if (!found && !deadline.hasExpired())
             return;
-        }
-        if (!deadline->hasExpired())
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        poll->stop();
+        poll->deleteLater();
+        if (found)
+            action(modal);
+    });
+    poll->start();
+    return poll;
 }
 
 } // namespace widgettest

@@ -85,10 +85,10 @@ private slots:
     void unknownModeShowsNothing()
     {
         bool dialogSeen = false;
-        widgettest::whenModal<QFileDialog>([&](QFileDialog *d) {
+        QScopedPointer<QTimer> guard(widgettest::whenModal<QFileDialog>([&](QFileDialog *d) {
             dialogSeen = true;
             d->reject();
-        });
+        }));
         QVERIFY(showFileDialog("open", "Open", "*").isEmpty());
         QTest::qWait(50);
         QVERIFY(!dialogSeen);
