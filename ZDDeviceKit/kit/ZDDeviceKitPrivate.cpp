@@ -29,6 +29,7 @@ quint16 portNumber(const QString &text)
 
 ZDDeviceKitPrivate::ZDDeviceKitPrivate(QObject *parent) : QObject(parent)
 {
+    setObjectName(QStringLiteral("ZDDeviceKitPrivate"));
     qRegisterMetaType<DSDeviceSetting>("DSDeviceSetting");
     qRegisterMetaType<DSDeviceSettingMap>("DSDeviceSettingMap");
     qRegisterMetaType<DSDeviceHandle>("DSDeviceHandle");

@@ -21,6 +21,12 @@ class ZDConnectionTasks;
 class ZDDeviceKitPrivate : public QObject
 {
     Q_OBJECT
+    // The scan settings last asked for, readable through the meta-object (the program's settings
+    // tests look at them without linking the kit's internals).
+    Q_PROPERTY(int aliveTime READ aliveTime)
+    Q_PROPERTY(int refreshTime READ refreshTime)
+    Q_PROPERTY(bool broadcastEnumPaused READ broadcastEnumPaused)
+    Q_PROPERTY(bool broadcastOfflineCheckPaused READ broadcastOfflineCheckPaused)
 public:
     static constexpr quint16 kDefaultCommandPort = 36520;
     static constexpr quint16 kDefaultLogPort = 36525;
@@ -70,6 +76,11 @@ public:
     bool decodeImage(QString &id, QByteArray image, int width, int height, QByteArray &result, int *count);
     bool getPakInfo(const QString &file, QString &product, QString &hardware, QString &version, uint *error);
     bool getPakInfo(const QString &file, QString &text);
+
+    int aliveTime() const { return m_aliveTime; }
+    int refreshTime() const { return m_refreshTime; }
+    bool broadcastEnumPaused() const { return m_enumPaused; }
+    bool broadcastOfflineCheckPaused() const { return m_offlineCheckPaused; }
 
     // ---- registry views for the kit's own callers and tests (copies)
     bool hasNetworkDevice(const QString &id) const;
@@ -121,4 +132,7 @@ private:
     QPointer<ZDSerialPortDeviceEnum> m_serialEnum;
     QPointer<ZDBroadcastDeviceEnum> m_broadcastEnum;
     int m_aliveTime = 120;
+    int m_refreshTime = 0;
+    bool m_enumPaused = false;
+    bool m_offlineCheckPaused = false;
 };

@@ -88,6 +88,7 @@ bool ZDDeviceKitPrivate::stopDeviceScan(EScanType type)
 
 void ZDDeviceKitPrivate::setRefreshTime(int seconds)
 {
+    m_refreshTime = seconds;
     if (m_broadcastEnum)
         m_broadcastEnum->setRefreshTime(seconds);
 }
@@ -107,12 +108,14 @@ void ZDDeviceKitPrivate::setDelayEnumTime(int ms)
 
 void ZDDeviceKitPrivate::pauseBroadcastDeviceEnum(bool pause)
 {
+    m_enumPaused = pause;
     if (m_broadcastEnum)
         m_broadcastEnum->pauseEnum(pause);
 }
 
 void ZDDeviceKitPrivate::pauseBroadcastDeviceCheckOffLine(bool pause)
 {
+    m_offlineCheckPaused = pause;
     if (m_broadcastEnum)
         m_broadcastEnum->pauseOfflineCheck(pause);
 }

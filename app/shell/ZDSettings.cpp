@@ -1,6 +1,6 @@
 #include "ZDSettings.h"
 
-#include "PendingDeviceKit.h"
+#include "ZDDeviceKit.h"
 #include "RegistryStore.h"
 #include "TranslationResources.h"
 #include "ZDConfig.h"

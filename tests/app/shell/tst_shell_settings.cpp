@@ -1,5 +1,5 @@
 #include "IniFile.h"
-#include "PendingDeviceKit.h"
+#include "KitProbe.h"
 #include "ZDConfig.h"
 #include "ZDSettings.h"
 
@@ -192,10 +192,10 @@ void TestShellSettings::setValueSideEffects()
 
     settings->setValue("netDevFreshTimes", "12", "default");
     settings->setValue("deviceAliveTimes", 45, "default");
-    QCOMPARE(ZDDeviceKit::Instance()->refreshTime(), 12);
-    QCOMPARE(ZDDeviceKit::Instance()->checkDeviceAliveTime(), 45);
+    QCOMPARE(zdtest::kitRefreshTime(), 12);
+    QCOMPARE(zdtest::kitAliveTime(), 45);
     settings->setValue("netDevFreshTimes", "99", "ftp");
-    QCOMPARE(ZDDeviceKit::Instance()->refreshTime(), 12);
+    QCOMPARE(zdtest::kitRefreshTime(), 12);
     QCOMPARE(settings->value("netDevFreshTimes", "ftp").toString(), QString("99"));
 
     settings->remove("ftp", "netDevFreshTimes");
