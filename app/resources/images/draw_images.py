@@ -207,6 +207,9 @@ def main():
             f.write(png_bytes(canvas))
     with open(os.path.join(out, "icon", "logo.ico"), "wb") as f:
         f.write(ico_bytes([logo(16), logo(32)]))
+    # The about dialog shows the logo at 40 pixels.
+    with open(os.path.join(out, "icon", "logo.png"), "wb") as f:
+        f.write(png_bytes(logo(40)))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

@@ -1,0 +1,14 @@
+#include "PendingCoreUi.h"
+
+#include "WidgetResources.h"
+#include "ZDAppInit.h"
+
+void initCoreUiLibrary()
+{
+    initWidgetResources();
+    ZDAppInit::instance()->start();
+}
+
+void uninitCoreUiLibrary()
+{
+}

@@ -1,0 +1,10 @@
+#include "PendingDeviceConfigs.h"
+
+bool ZDDeviceConfigs::initInstance()
+{
+    return false;
+}
+
+void ZDDeviceConfigs::releaseInstance()
+{
+}

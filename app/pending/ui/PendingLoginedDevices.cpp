@@ -1,0 +1,5 @@
+#include "PendingLoginedDevices.h"
+
+void ZDLoginedDevicesManage::releaseInstance()
+{
+}

@@ -1,0 +1,380 @@
+#include "MainFrame.h"
+
+#include "DeviceEditClient.h"
+#include "GuiHelpers.h"
+#include "MainFrameHandle.h"
+#include "MainFrameTitle.h"
+#include "MainPageClient.h"
+#include "PendingCoreUi.h"
+#include "PendingDeviceConfigs.h"
+#include "ZDDeviceKit.h"
+#include "PendingFtpServer.h"
+#include "PendingLoginedDevices.h"
+#include "PendingToolDialogs.h"
+#include "ToastLabel.h"
+#include "USBDeviceManager.h"
+#include "WaittingWidget.h"
+#include "ZDI18nUtil.h"
+#include "ZDLoaclSettingDlg.h"
+#include "ZDSettings.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QRect>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char kLogoIcon[] = ":/res/icon/logo.ico";
+
+IMainFramePanel *createDefaultPanel(MainFramePanel id)
+{
+    switch (id) {
+    case MainPanel:
+        return new MainPageClient(nullptr);
+    case DeviceEditPanel:
+        return new DeviceEditClient(nullptr);
+    }
+    return nullptr;
+}
+
+MainFrame::PanelFactory &panelFactory()
+{
+    static MainFrame::PanelFactory factory = createDefaultPanel;
+    return factory;
+}
+
+IMainFramePanel *asPanel(QWidget *widget)
+{
+    return qobject_cast<IMainFramePanel *>(widget);
+}
+
+QString frameStyleSheet()
+{
+    return QStringLiteral("QComboBox::drop-down,QDateEdit::drop-down,QTimeEdit::drop-down,QDateTimeEdit::drop-down{width:%1px;}")
+               .arg(20)
+           + QStringLiteral("QComboBox::down-arrow,QDateEdit[calendarPopup=\"true\"]::down-arrow,QTimeEdit[calendarPopup=\"true\"]::down-arrow,"
+                            "QDateTimeEdit[calendarPopup=\"true\"]::down-arrow{width:%1px;height:%1px;right:2px;}")
+                 .arg(10)
+           + QStringLiteral("QRadioButton::indicator{width:%1px;height:%1px;}").arg(18)
+           + QStringLiteral("QCheckBox::indicator,QGroupBox::indicator,QTreeWidget::indicator,QListWidget::indicator{width:%1px;height:%1px;}")
+                 .arg(18)
+           + QStringLiteral("QScrollBar:horizontal{min-height:%1px;border-radius:%2px;}QScrollBar::handle:horizontal{border-radius:%2px;}"
+                            "QScrollBar:vertical{min-width:%1px;border-radius:%2px;}QScrollBar::handle:vertical{border-radius:%2px;}")
+                 .arg(12)
+                 .arg(6);
+}
+
+} // namespace
+
+void MainFrame::setPanelFactory(const PanelFactory &factory)
+{
+    panelFactory() = factory ? factory : PanelFactory(createDefaultPanel);
+}
+
+MainFrame::MainFrame(QWidget *parent)
+    : NMainWindow(parent)
+{
+    // Published before anything below can ask for it.
+    ::mainFrame = this;
+    setupUi();
+    initCoreUiLibrary();
+    ZDDeviceConfigs::initInstance();
+    initFrame();
+    startFtpServer();
+}
+
+MainFrame::~MainFrame()
+{
+    qDebug() << "MainFrame::~MainFrame()...";
+    if (::mainFrame == this)
+        ::mainFrame = nullptr;
+    if (m_overlay)
+        m_overlay->close();
+    ZDLoginedDevicesManage::releaseInstance();
+    uninitCoreUiLibrary();
+    ZDDeviceConfigs::releaseInstance();
+    // The FTP server lives until the process ends, as the server of a running program does.
+}
+
+void MainFrame::setupUi()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MainFrame"));
+    resize(1381, 641);
+    setWindowTitle(QCoreApplication::translate("MainFrame", "Morvane"));
+
+    m_centralWidget = new QWidget(this);
+    m_centralWidget->setObjectName(QStringLiteral("centralwidget"));
+    auto *verticalLayout = new QVBoxLayout(m_centralWidget);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_widgetClient = new QWidget(m_centralWidget);
+    m_widgetClient->setObjectName(QStringLiteral("widgetClient"));
+    auto *horizontalLayout = new QHBoxLayout(m_widgetClient);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout->setSpacing(0);
+    horizontalLayout->setContentsMargins(2, 0, 2, 2);
+
+    m_stackClient = new QStackedWidget(m_widgetClient);
+    m_stackClient->setObjectName(QStringLiteral("stackClient"));
+    horizontalLayout->addWidget(m_stackClient);
+    verticalLayout->addWidget(m_widgetClient);
+    setCentralWidget(m_centralWidget);
+
+    auto *menubar = new QMenuBar(this);
+    menubar->setObjectName(QStringLiteral("menubar"));
+    menubar->setGeometry(QRect(0, 0, 1381, 21));
+    setMenuBar(menubar); // replaced by the title bar in initFrame
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void MainFrame::initFrame()
+{
+    qDebug() << "Main thread ID [Thread]:" << QThread::currentThreadId();
+    qApp->setProperty("LOG_CONN_NO_FRESH", false);
+
+    m_title = new MainFrameTitle(this);
+    setTitleBar(m_title);
+
+    const int availableWidth = screenWidth();
+    const int availableHeight = screenHeight();
+    setMinimumSize(qMin(availableWidth, 1380), qMin(availableHeight, 680));
+    resize(qMin(availableWidth, 1400), qMin(availableHeight, 900));
+
+    setTitleIcon(QPixmap(QString::fromLatin1(kLogoIcon)));
+    setTitle(QStringLiteral("Morvane"));
+    setStyleSheet(frameStyleSheet());
+
+    if (IMainFramePanel *mainPage = panelFactory()(MainPanel)) {
+        mainPage->setParam(QString(), QVariant());
+        m_stackClient->addWidget(mainPage);
+        m_stackClient->setCurrentWidget(mainPage);
+    }
+
+    QTimer::singleShot(2000, this, [this]() {
+        qDebug() << "MainFrame::setWindowIcon...";
+        setWindowIcon(QIcon(QString::fromLatin1(kLogoIcon)));
+    });
+}
+
+IPluginWidget *MainFrame::currentPanel() const
+{
+    return qobject_cast<IPluginWidget *>(m_stackClient->currentWidget());
+}
+
+MainFramePanel MainFrame::getCurPanelId()
+{
+    IMainFramePanel *panel = asPanel(m_stackClient->currentWidget());
+    return panel ? panel->panelId() : MainPanel;
+}
+
+bool MainFrame::canCurrentPanelLeave()
+{
+    IPluginWidget *panel = currentPanel();
+    return !panel || panel->canLeave();
+}
+
+bool MainFrame::isCurrentPanelBusy()
+{
+    IPluginWidget *panel = currentPanel();
+    return panel && panel->isBusy();
+}
+
+void MainFrame::showPanel(MainFramePanel panelId, QString device_id, QVariant param)
+{
+    // USB changes act only on the main page; discovery pauses while a device is edited.
+    USBDeviceManager::instance()->setEnabled(panelId == MainPanel);
+    ZDDeviceKit::Instance()->pauseBroadcastDeviceEnum(panelId != MainPanel);
+    qDebug() << "MainFrame::showPanel..." << int(panelId) << device_id << param;
+
+    if (IMainFramePanel *current = asPanel(m_stackClient->currentWidget())) {
+        if (current->panelId() == panelId)
+            return;
+        current->leave(QVariant());
+    }
+
+    IMainFramePanel *target = nullptr;
+    for (int i = m_stackClient->count() - 1; i >= 1; --i) {
+        QWidget *widget = m_stackClient->widget(i);
+        IMainFramePanel *panel = asPanel(widget);
+        if (panel && panel->panelId() == panelId && !target) {
+            target = panel;
+            continue;
+        }
+        m_stackClient->removeWidget(widget);
+        widget->deleteLater();
+    }
+    if (!target && panelId == MainPanel)
+        target = asPanel(m_stackClient->widget(0));
+    if (!target && panelId == DeviceEditPanel) {
+        target = panelFactory()(DeviceEditPanel);
+        if (target)
+            m_stackClient->addWidget(target);
+    }
+    if (!target)
+        return;
+
+    m_stackClient->setCurrentWidget(target);
+    target->setParam(device_id, param);
+    target->enter(QVariant());
+}
+
+void MainFrame::showWaittingDlg(QString text, QString cancelText, FunCancelClicked func, QObject *object)
+{
+    if (!m_overlay) {
+        m_overlay = new WaittingWidget(QStringLiteral("MainFrame"), nullptr);
+        m_overlay->setCoverWidgets(this, m_widgetClient);
+        connect(m_overlay, &WaittingWidget::closed, this, [this]() { m_overlay = nullptr; });
+        if (func) {
+            QPointer<QObject> guard(object);
+            connect(m_overlay, &WaittingWidget::canceled, this,
+                    [func, guard, object](QString id) { func(id, guard ? object : nullptr); });
+        }
+    }
+    if (m_title)
+        m_title->setMenuEnabled(false);
+    m_overlay->showWaiting(text, cancelText);
+}
+
+void MainFrame::closeWaittingDlg()
+{
+    if (m_title)
+        m_title->setMenuEnabled(true);
+    if (m_overlay) {
+        WaittingWidget *overlay = m_overlay;
+        m_overlay = nullptr;
+        overlay->close();
+    }
+}
+
+void MainFrame::settingFtp()
+{
+    FtpSettingDialog dialog(nullptr);
+    dialog.exec();
+    startFtpServer();
+}
+
+void MainFrame::localSetting()
+{
+    // The dialog deletes itself when it closes, so it lives on the heap.
+    auto *dialog = new ZDLoaclSettingDlg(nullptr);
+    dialog->exec();
+}
+
+void MainFrame::logUpdate()
+{
+    ZDDeviceLogUpdateDlg dialog(nullptr);
+    dialog.exec();
+}
+
+void MainFrame::startFtpServer()
+{
+    ZDSettings *settings = ZDSettings::instance();
+    const QString group = QStringLiteral("ftp");
+    const int port = settings->value(QStringLiteral("port"), group).toInt();
+    const QString user = settings->value(QStringLiteral("user"), group).toString();
+    const QString password = settings->value(QStringLiteral("password"), group).toString();
+    const QString dir = settings->value(QStringLiteral("dir"), group).toString();
+
+    if (!dir.isEmpty() && QDir().mkpath(dir)) {
+        delete m_ftpServer;
+        m_ftpServer = new FtpServer(nullptr, dir, port, user, password, false, false);
+        return;
+    }
+    showToast(QStringLiteral("FTP:") + translateText(QStringLiteral("#IDS_Create_Dir_Error")) + QStringLiteral(":") + dir,
+              3000, 12);
+}
+
+void MainFrame::closeEvent(QCloseEvent *event)
+{
+    IPluginWidget *panel = currentPanel();
+    if (panel && panel->isBusy())
+        panel->stopWork();
+    if (!panel || panel->canLeave()) {
+        event->accept();
+        if (panel)
+            panel->aboutToClose(QVariant());
+        return;
+    }
+    event->ignore();
+}
+
+void MainFrame::showEvent(QShowEvent *event)
+{
+    if (m_overlay) {
+        m_overlay->show();
+        m_overlay->updateCoverGeometry();
+    }
+    NMainWindow::showEvent(event);
+}
+
+void MainFrame::hideEvent(QHideEvent *event)
+{
+    if (isMinimized() && m_overlay)
+        m_overlay->hide();
+    NMainWindow::hideEvent(event);
+}
+
+// Global functions ------------------------------------------------------------------------
+
+void showToast(const QString &text, int msec, int pointSize, int minWidth, int minHeight)
+{
+    if (::mainFrame)
+        ToastLabel::showToast(::mainFrame, text, msec, pointSize, minWidth, minHeight);
+}
+
+void showWaitingDlg(const QString &text, const QString &cancelText, FunCancelClicked func, QObject *object)
+{
+    if (auto *frame = qobject_cast<MainFrame *>(::mainFrame))
+        frame->showWaittingDlg(text, cancelText, func, object);
+}
+
+void closeWaitingDlg()
+{
+    if (auto *frame = qobject_cast<MainFrame *>(::mainFrame))
+        frame->closeWaittingDlg();
+}
+
+QSize fitSizeToArea(QSize size, QSize available, int marginW, int marginH)
+{
+    if (available.width() < size.width())
+        size.setWidth(available.width() - marginW);
+    if (available.height() < size.height())
+        size.setHeight(available.height() - marginH);
+    return size;
+}
+
+bool sizeFitsArea(QSize size, QSize available)
+{
+    if (size.width() > 0 && size.width() >= available.width())
+        return false;
+    if (size.height() > 0 && size.height() >= available.height())
+        return false;
+    return true;
+}
+
+QSize fitSizeToScreen(QSize size, int marginW, int marginH)
+{
+    return fitSizeToArea(size, currentScreenRect(true).size(), marginW, marginH);
+}
+
+bool sizeFitsScreen(QSize size)
+{
+    return sizeFitsArea(size, currentScreenRect(true).size());
+}
+
+bool fitsScreen(int width, int height)
+{
+    return sizeFitsScreen(QSize(width, height));
+}

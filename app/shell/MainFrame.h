@@ -1,0 +1,81 @@
+#pragma once
+// The program's one main window: a frameless window with the program's title bar and a stacked
+// client area that shows one panel at a time (0 the main page, 1 the device edit panel). It
+// also owns the waiting overlay any part of the program can raise over the client area, and
+// the FTP server for device uploads.
+
+#include "IPluginWidget.h"
+#include "NMainWindow.h"
+#include "WaittingWidget.h"
+
+#include <QPointer>
+#include <QSize>
+#include <functional>
+
+class FtpServer;
+class MainFrameTitle;
+class QStackedWidget;
+
+// Called when the user cancels the waiting overlay.
+using FunCancelClicked = std::function<void(QString id, QObject *object)>;
+
+class MainFrame : public NMainWindow
+{
+    Q_OBJECT
+public:
+    // Makes the panel for an id (0 or 1); tests swap in their own panels.
+    using PanelFactory = std::function<IMainFramePanel *(MainFramePanel)>;
+    static void setPanelFactory(const PanelFactory &factory);
+
+    explicit MainFrame(QWidget *parent = nullptr);
+    ~MainFrame() override;
+
+    bool canCurrentPanelLeave();
+    bool isCurrentPanelBusy();
+    void startFtpServer();
+
+    MainFrameTitle *titleBar() const { return m_title; }
+    QStackedWidget *stackClient() const { return m_stackClient; }
+    WaittingWidget *waitingOverlay() const { return m_overlay; }
+    FtpServer *ftpServer() const { return m_ftpServer; }
+
+public slots:
+    MainFramePanel getCurPanelId();
+    void showPanel(MainFramePanel panelId, QString device_id = QString(), QVariant param = QVariant());
+    void showWaittingDlg(QString text = QString(), QString cancelText = QString(), FunCancelClicked func = nullptr,
+                         QObject *object = nullptr);
+    void closeWaittingDlg();
+    void settingFtp();
+    void localSetting();
+    void logUpdate();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void setupUi();
+    void initFrame();
+    IPluginWidget *currentPanel() const;
+
+    MainFrameTitle *m_title = nullptr;
+    QPointer<WaittingWidget> m_overlay;
+    FtpServer *m_ftpServer = nullptr;
+    QWidget *m_centralWidget = nullptr;
+    QWidget *m_widgetClient = nullptr;
+    QStackedWidget *m_stackClient = nullptr;
+};
+
+// The main window's toast, waiting overlay and screen-fit functions; the first three do nothing
+// while there is no main window.
+void showToast(const QString &text, int msec = 3000, int pointSize = 12, int minWidth = -1, int minHeight = -1);
+void showWaitingDlg(const QString &text, const QString &cancelText = QString(), FunCancelClicked func = nullptr,
+                    QObject *object = nullptr);
+void closeWaitingDlg();
+QSize fitSizeToScreen(QSize size, int marginW, int marginH);
+bool sizeFitsScreen(QSize size);
+bool fitsScreen(int width, int height);
+// The same tests against a given available screen size.
+QSize fitSizeToArea(QSize size, QSize available, int marginW, int marginH);
+bool sizeFitsArea(QSize size, QSize available);
