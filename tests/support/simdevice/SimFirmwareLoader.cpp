@@ -1,5 +1,7 @@
 #include "SimFirmwareLoader.h"
 
+#include "SimFrames.h"
+
 #include <QHostAddress>
 #include <mutex>
 #include <QTcpServer>
@@ -85,6 +87,18 @@ void SimFirmwareLoader::setWrongReplyCrc(bool wrong)
     m_wrongCrc = wrong;
 }
 
+void SimFirmwareLoader::changeModel(const std::function<void(SimDeviceModel &)> &change)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    change(m_model);
+}
+
+QList<QByteArray> SimFirmwareLoader::deviceCommands() const
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    return m_deviceCommands;
+}
+
 QStringList SimFirmwareLoader::events() const
 {
     std::lock_guard<std::mutex> locker(m_lock);
@@ -113,6 +127,7 @@ void SimFirmwareLoader::clear()
 {
     std::lock_guard<std::mutex> locker(m_lock);
     m_bytesReceived = 0;
+    m_deviceCommands.clear();
     m_events.clear();
     m_blocks.clear();
     m_violations.clear();
@@ -170,8 +185,18 @@ void SimFirmwareLoader::feed(const QByteArray &bytes)
             else if (!faultHere(Fault::NoLoaderPrompt))
                 emit output("<");
         } else if (c == 0x7E) {
-            if (!takeEntryFrame())
+            if (m_input.size() < 2)
                 return;
+            const bool entry = m_input.at(1) == 0;
+            if (!entry && m_mode == Mode::Application) {
+                if (!takeDeviceFrame())
+                    return;
+            } else if (!entry) {
+                violation(QStringLiteral("command frame while the loader runs"));
+                m_input.remove(0, 1);
+            } else if (!takeEntryFrame()) {
+                return;
+            }
         } else if (c == 0x02) {
             if (!takeCommandFrame())
                 return;
@@ -180,6 +205,22 @@ void SimFirmwareLoader::feed(const QByteArray &bytes)
             m_input.remove(0, 1);
         }
     }
+}
+
+bool SimFirmwareLoader::takeDeviceFrame()
+{
+    CommandFrame frame;
+    if (!SimFrames::takeCommandFrame(m_input, frame))
+        return false;
+    QByteArray reply;
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_deviceCommands.append(frame.payload);
+        reply = m_model.answer(frame.kind, frame.payload);
+    }
+    if (!reply.isEmpty())
+        emit output(reply);
+    return true;
 }
 
 bool SimFirmwareLoader::takeEntryFrame()

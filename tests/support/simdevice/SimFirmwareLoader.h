@@ -4,9 +4,15 @@
 // checks every CRC-32, the frame count and order and the zero padding of each block's last frame,
 // records what it got, and can be told to fail at each step.
 //
+// While the application runs (before a loader-entry frame and after "@Exit") the device answers
+// ordinary command frames from a SimDeviceModel, so the kit's firmware pre-check and its idle
+// probes are served on the same connection.
+//
 // SimFirmwareLoader is the byte-level state machine; SimFirmwareLoaderServer puts it on a
 // loopback TCP port in a thread of its own, so a test can run a blocking download against it.
 // Configuration and observation calls are safe from any thread.
+
+#include "SimDeviceModel.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,6 +20,8 @@
 #include <mutex>
 #include <QObject>
 #include <QStringList>
+
+#include <functional>
 
 class QThread;
 class QTcpServer;
@@ -67,6 +75,8 @@ public:
     void setStepAnswerAsFrame(bool frame);
     // Every reply frame carries a wrong CRC-32 (the text is still right).
     void setWrongReplyCrc(bool wrong);
+    // Changes what the application answers to command frames.
+    void changeModel(const std::function<void(SimDeviceModel &)> &change);
 
     // ---- observation
     // What the host did, in order: entry frames ("~upGrade~"), command texts, and "<data N>" once
@@ -75,6 +85,8 @@ public:
     QList<Block> blocks() const;
     // Protocol faults the host made (bad CRC, wrong count, non-zero padding, …); empty is good.
     QStringList violations() const;
+    // Payloads of the command frames the application answered (prefix character and text).
+    QList<QByteArray> deviceCommands() const;
     // Every byte the host sent since the last clear().
     qint64 bytesReceived() const;
     void clear();
@@ -90,6 +102,7 @@ signals:
 private:
     enum class Mode { Application, Loader, Data };
     bool takeEntryFrame();
+    bool takeDeviceFrame();
     bool takeCommandFrame();
     bool takeDataFrame();
     void handleCommand(const QByteArray &text);
@@ -115,6 +128,8 @@ private:
     QStringList m_events;
     QList<Block> m_blocks;
     QStringList m_violations;
+    SimDeviceModel m_model;
+    QList<QByteArray> m_deviceCommands;
     qint64 m_bytesReceived = 0;
 
     // protocol state (the loader's thread only)
