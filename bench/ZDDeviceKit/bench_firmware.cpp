@@ -1,8 +1,10 @@
 // Network firmware download throughput: a 4 MiB .bin sent by the kit's download engine to the
 // simulated loader over loopback, at the frame sizes 512, 1024 and 4096 (announced through the
 // device information value "DLL"), against a bare client that speaks the same loader exchange on
-// a plain blocking socket and waits for each '*'. Median of 5 runs each. Loopback only; run it
-// through scripts/netns-run.sh like every benchmark.
+// a plain blocking socket and waits for each '*'. Median of 5 runs each. Two figures per client:
+// the whole download (the kit's includes the 50 ms of pauses its handshake prescribes) and the
+// data phase alone, timed by the simulated device from ">Start" to the last data frame.
+// Loopback only; run it through scripts/netns-run.sh like every benchmark.
 
 #include "SimFirmwareLoader.h"
 #include "ZDUpgrade/network/ZDFirmwareDownloadEngine.h"
@@ -169,7 +171,9 @@ int main(int argc, char **argv)
     }
     const double mib = double(kBlockSize) / (1024.0 * 1024.0);
     std::printf("firmware download of a 4 MiB .bin over loopback, median of %d runs\n", kRuns);
-    std::printf("%-8s %-5s %14s %14s %8s\n", "frame", "DLL", "kit MiB/s", "bare MiB/s", "ratio");
+    std::printf("%-6s %-4s | %-28s %6s | %-28s %6s\n", "", "", "whole download MiB/s", "", "data phase MiB/s", "");
+    std::printf("%-6s %-4s | %13s %14s %6s | %13s %14s %6s\n", "frame", "DLL", "kit", "bare", "ratio", "kit", "bare",
+                "ratio");
     for (int dll : {0, 1, 4}) {
         zdsim::SimFirmwareLoaderServer device;
         device.setDll(dll);
@@ -184,7 +188,15 @@ int main(int argc, char **argv)
         connector.pauseLoop();
         const int frame = connector.frameSize();
 
-        std::vector<double> kit, bare;
+        std::vector<double> kit, bare, kitData, bareData;
+        QStringList faults;
+        auto dataRate = [&](std::vector<double> &into) {
+            faults += device.loader().violations();
+            const auto blocks = device.loader().blocks();
+            if (!blocks.isEmpty() && blocks.last().dataNs > 0)
+                into.push_back(mib / (double(blocks.last().dataNs) / 1e9));
+            device.loader().clear();
+        };
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer timer;
             timer.start();
@@ -199,6 +211,7 @@ int main(int argc, char **argv)
                 return 1;
             }
             kit.push_back(mib / (double(timer.nsecsElapsed()) / 1e9));
+            dataRate(kitData);
         }
         connector.closeDevice();
         for (int run = 0; run < kRuns; ++run) {
@@ -210,13 +223,16 @@ int main(int argc, char **argv)
                 return 1;
             }
             bare.push_back(mib / (double(timer.nsecsElapsed()) / 1e9));
+            dataRate(bareData);
         }
-        if (!device.loader().violations().isEmpty()) {
-            std::fprintf(stderr, "loader saw protocol faults: %s\n", qPrintable(device.loader().violations().join("; ")));
+        if (!faults.isEmpty()) {
+            std::fprintf(stderr, "loader saw protocol faults: %s\n", qPrintable(faults.join("; ")));
             return 1;
         }
-        const double k = median(kit), b = median(bare);
-        std::printf("%-8d %-5d %14.2f %14.2f %8.2f\n", frame, dll, k, b, k / b);
+        if (kitData.size() != size_t(kRuns) || bareData.size() != size_t(kRuns))
+            return 1;
+        const double k = median(kit), b = median(bare), kd = median(kitData), bd = median(bareData);
+        std::printf("%-6d %-4d | %13.2f %14.2f %6.2f | %13.2f %14.2f %6.2f\n", frame, dll, k, b, k / b, kd, bd, kd / bd);
     }
     return 0;
 }

@@ -380,6 +380,7 @@ void SimFirmwareLoader::startData()
 {
     m_mode = Mode::Data;
     m_framesReceived = 0;
+    m_dataClock.start();
     m_current.data.clear();
     if (m_current.frameSize == 0 || m_current.frames == 0)
         m_mode = Mode::Loader;
@@ -416,8 +417,10 @@ bool SimFirmwareLoader::takeDataFrame()
         return true;
     }
     emit output("*");
-    if (m_framesReceived == m_current.frames)
+    if (m_framesReceived == m_current.frames) {
+        m_current.dataNs = m_dataClock.nsecsElapsed();
         program();
+    }
     return true;
 }
 

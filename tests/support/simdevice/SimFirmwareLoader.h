@@ -15,6 +15,7 @@
 #include "SimDeviceModel.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <mutex>
@@ -59,6 +60,7 @@ public:
         quint32 frames = 0;
         QByteArray data;              // the block's bytes, padding removed
         bool programmed = false;
+        qint64 dataNs = 0;            // from the start of the data to its last frame, as the device saw it
     };
 
     explicit SimFirmwareLoader(QObject *parent = nullptr);
@@ -137,6 +139,7 @@ private:
     QByteArray m_input;
     Block m_current;
     quint32 m_framesReceived = 0;
+    QElapsedTimer m_dataClock;
     int m_blockIndex = 0;
 };
 
