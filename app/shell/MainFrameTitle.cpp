@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -29,9 +30,12 @@
 
 namespace {
 
-QToolButton *smallButton(const char *name, QWidget *parent)
+// The window's style rules address the minimise, maximise and close buttons as push buttons
+// and the update and menu buttons as tool buttons.
+template <typename Button>
+Button *smallButton(const char *name, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new Button(parent);
     button->setObjectName(QLatin1String(name));
     button->setFixedSize(24, 24);
     return button;
@@ -125,8 +129,8 @@ void MainFrameTitle::setupUi()
     auto *moreLayout = new QGridLayout(widgetMenuMore);
     moreLayout->setObjectName(QStringLiteral("gridLayout_3"));
     moreLayout->setContentsMargins(0, 0, 12, 0);
-    m_btnUpdate = smallButton("btnUpdate", widgetMenuMore);
-    m_btnMenuMore = smallButton("btnMenu_More", widgetMenuMore);
+    m_btnUpdate = smallButton<QToolButton>("btnUpdate", widgetMenuMore);
+    m_btnMenuMore = smallButton<QToolButton>("btnMenu_More", widgetMenuMore);
     moreLayout->addWidget(m_btnUpdate, 0, 1);
     moreLayout->addWidget(m_btnMenuMore, 0, 2);
     horizontalLayout->addWidget(widgetMenuMore);
@@ -136,9 +140,9 @@ void MainFrameTitle::setupUi()
     auto *menuLayout = new QGridLayout(widgetMenu);
     menuLayout->setObjectName(QStringLiteral("gridLayout_2"));
     menuLayout->setContentsMargins(0, 0, 24, 0);
-    menuLayout->addWidget(smallButton("btnMenu_Min", widgetMenu), 0, 1);
-    menuLayout->addWidget(smallButton("btnMenu_Max", widgetMenu), 0, 2);
-    menuLayout->addWidget(smallButton("btnMenu_Close", widgetMenu), 0, 3);
+    menuLayout->addWidget(smallButton<QPushButton>("btnMenu_Min", widgetMenu), 0, 1);
+    menuLayout->addWidget(smallButton<QPushButton>("btnMenu_Max", widgetMenu), 0, 2);
+    menuLayout->addWidget(smallButton<QPushButton>("btnMenu_Close", widgetMenu), 0, 3);
     horizontalLayout->addWidget(widgetMenu);
 
     retranslateUi();
