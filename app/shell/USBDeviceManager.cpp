@@ -4,6 +4,8 @@
 #include "UdevMonitor.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 USBDeviceManager *g_instance = nullptr;
@@ -38,7 +40,31 @@ void USBDeviceManager::registerNotifications(quintptr windowId)
 {
     Q_UNUSED(windowId)
     unregisterNotifications();
+    rememberPresentDevices();
     m_monitor->start({{QStringLiteral("usb"), QStringLiteral("usb_device")}, {QStringLiteral("hidraw"), QString()}});
+}
+
+void USBDeviceManager::rememberPresentDevices()
+{
+    const QString root = QFileInfo(devpath::sysfsRoot()).canonicalFilePath();
+    if (root.isEmpty())
+        return;
+    // The kernel names devices by their folder below /sys/devices; the lists link there.
+    const QList<QPair<QString, QString>> lists = {{QStringLiteral("/bus/usb/devices"), QStringLiteral("idVendor")},
+                                                  {QStringLiteral("/class/hidraw"), QString()}};
+    for (const auto &list : lists) {
+        const QDir dir(root + list.first);
+        for (const QFileInfo &entry : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+            const QString folder = entry.canonicalFilePath();
+            if (folder.isEmpty() || !folder.startsWith(root + QLatin1Char('/')))
+                continue;
+            if (!list.second.isEmpty() && !QFileInfo::exists(folder + QLatin1Char('/') + list.second))
+                continue; // an interface, not a device
+            const QString path = devpath::devicePathForSysfs(folder);
+            if (!path.isEmpty())
+                m_knownPaths.insert(QStringLiteral("/sys") + folder.mid(root.size()), path);
+        }
+    }
 }
 
 void USBDeviceManager::unregisterNotifications()

@@ -40,6 +40,8 @@ private:
     USBDeviceManager();
     ~USBDeviceManager() override;
     void onDeviceEvent(const UdevEvent &event);
+    // Paths of the devices present at the start, so that their removal reports them too.
+    void rememberPresentDevices();
     // The device's path at arrival, remembered so that its removal, when sysfs is gone
     // already, reports the same text.
     QString pathFor(const UdevEvent &event, bool arrival);

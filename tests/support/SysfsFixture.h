@@ -31,6 +31,11 @@ public:
             QDir().mkpath(interfaceDir);
             writeFile(interfaceDir + QStringLiteral("/bInterfaceNumber"), QStringLiteral("%1\n").arg(i, 2, 10, QLatin1Char('0')));
         }
+        // As in sysfs, bus/usb/devices lists devices and interfaces by name.
+        QDir().mkpath(root() + QStringLiteral("/bus/usb/devices"));
+        QFile::link(dir, root() + QStringLiteral("/bus/usb/devices/") + port);
+        for (int i = 0; i < interfaces; ++i)
+            QFile::link(interfaceFolder(dir, i), root() + QStringLiteral("/bus/usb/devices/") + QDir(interfaceFolder(dir, i)).dirName());
         return dir;
     }
 

@@ -16,6 +16,7 @@ private slots:
     void changesWhileDisabledGiveOneSummary();
     void removalReportsThePathOfTheArrival();
     void hidrawArrival();
+    void removalOfDevicesPresentAtStart();
     void ignoredEvents_data();
     void ignoredEvents();
 
@@ -101,6 +102,22 @@ void TstUsbManager::hidrawArrival()
     QCOMPARE(arrivals.count(), 1);
     QCOMPARE(arrivals.at(0).at(2).toString(),
              QStringLiteral("\\\\?\\hid#vid_0483&pid_5740&mi_01#ab#") + QLatin1String(devpath::kHidClassId));
+}
+
+void TstUsbManager::removalOfDevicesPresentAtStart()
+{
+    const QString device = addDevice(QStringLiteral("3-1"), QStringLiteral("OLD"));
+    const QString node = m_sysfs->addHidraw(device, 0, QStringLiteral("hidraw5"));
+    m_manager->registerNotifications(); // the kernel's own events do not reach the test namespace
+    QVERIFY(QDir(device).removeRecursively());
+
+    QSignalSpy arrivals(m_manager, &USBDeviceManager::signal_DeviceArrival);
+    deliver(QStringLiteral("remove"), QStringLiteral("hidraw"), QString(), node);
+    deliver(QStringLiteral("remove"), QStringLiteral("usb"), QStringLiteral("usb_device"), device);
+    QCOMPARE(arrivals.count(), 2);
+    QCOMPARE(arrivals.at(0), (QVariantList{false, true, QStringLiteral("\\\\?\\hid#vid_0483&pid_5740&mi_00#old#") + QLatin1String(devpath::kHidClassId)}));
+    QCOMPARE(arrivals.at(1), (QVariantList{false, true, QStringLiteral("\\\\?\\usb#vid_0483&pid_5740#old#") + QLatin1String(devpath::kUsbDeviceClassId)}));
+    m_manager->unregisterNotifications();
 }
 
 void TstUsbManager::ignoredEvents_data()
