@@ -4,6 +4,7 @@
 
 #include "SimFirmwareLoader.h"
 #include "ZDUpgrade/network/ZDFirmwareDownloadEngine.h"
+#include "ZDUpgrade/network/ZDLoaderLink.h"
 #include "connection/ZDNetworkAdaptor.h"
 #include "firmware/ZDFirmwareImage.h"
 
@@ -88,6 +89,8 @@ private slots:
     void progressWhileDownloading();
     void largeFileUsesLargerFrames();
     void engineByExtension();
+    void loaderEntryFrames_data();
+    void loaderEntryFrames();
 };
 
 void tst_FirmwareDownload::binDownload_data()
@@ -353,6 +356,24 @@ void tst_FirmwareDownload::engineByExtension()
     QVERIFY(isNfp(QStringLiteral("/x/pkg.NFP")));
     QVERIFY(!isNfp(QStringLiteral("/x.nfp/firmware")));  // no extension: the .bin engine
     QVERIFY(!isNfp(QStringLiteral("/x/fw.bin2")));
+}
+
+void tst_FirmwareDownload::loaderEntryFrames_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("~upGrade~") << int(ZDLoaderLink::Entry::UpGrade)
+                               << QByteArray::fromHex("7E0000097E757047726164657EA6");
+    QTest::newRow("~upDate~") << int(ZDLoaderLink::Entry::UpDate) << QByteArray::fromHex("7E0000087E7570446174657EC6");
+    QTest::newRow("~upBlock~") << int(ZDLoaderLink::Entry::UpBlock)
+                               << QByteArray::fromHex("7E0000097E7570426C6F636B7EBA");
+}
+
+void tst_FirmwareDownload::loaderEntryFrames()
+{
+    QFETCH(int, entry);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(ZDLoaderLink::entryFrame(ZDLoaderLink::Entry(entry)).toHex(), bytes.toHex());
 }
 
 QTEST_GUILESS_MAIN(tst_FirmwareDownload)
