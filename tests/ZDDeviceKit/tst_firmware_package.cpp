@@ -371,6 +371,12 @@ void tst_FirmwarePackage::precheck_data()
         << "refused.ifp"
         << Entries{{"upgrade.lua", "function CheckUpGrade() return 612 end"}, {"cfg.json", kConfig}, {"firmware.bin", sampleBin()}}
         << QByteArray("1") << 612;
+    QTest::newRow("package whose script runs a program")
+        << "execute.ifp"
+        << Entries{{"upgrade.lua", "function CheckUpGrade() os.execute('touch \"' .. (os.getenv('TMPDIR') or '/tmp') .. "
+                                   "'/ZD_EXECUTED\"') return 0 end"},
+                   {"cfg.json", kConfig}, {"firmware.bin", sampleBin()}}
+        << QByteArray("1") << 607;
 }
 
 void tst_FirmwarePackage::precheck()
@@ -386,6 +392,7 @@ void tst_FirmwarePackage::precheck()
     QCOMPARE(store.isCurrent(file), code == 0 && ZDFirmwarePackageStore::isIfp(file));
     if (code != 0)
         QVERIFY(QDir(store.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/ZD_EXECUTED")));
     store.discard(file);
 }
 

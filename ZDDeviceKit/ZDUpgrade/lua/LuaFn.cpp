@@ -324,9 +324,7 @@ void CLuaFn::openRestrictedLibraries()
     lua_setfield(L, -2, "_G");
     lua_setfield(L, LUA_REGISTRYINDEX, kLoadedKey);
 
-    lua_newtable(L);  // package
-    lua_getfield(L, LUA_REGISTRYINDEX, kLoadedKey);
-    lua_setfield(L, -2, "loaded");
+    lua_newtable(L);  // package: cpath and loadlib only
     lua_pushcfunction(L, restrictedLoadLib);
     lua_setfield(L, -2, "loadlib");
     lua_newtable(L);
