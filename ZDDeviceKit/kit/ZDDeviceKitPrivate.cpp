@@ -208,6 +208,9 @@ bool ZDDeviceKitPrivate::connectToDevice(const QString &id, EConnectType type, b
     handle.info = setting.info;
     handle.devicePath = setting.devicePath;
     auto *connector = new ZDDeviceConnector;
+    // The log is read by logQuery/logRecv alone: the loop must not take any of it, from its start.
+    if (logPort)
+        connector->holdIdleReads(true);
     bool ok = false;
     // A log connection always goes to the device's log port over the kit's own TCP transport.
     if (setting.portInfo && !logPort) {
@@ -249,8 +252,6 @@ bool ZDDeviceKitPrivate::connectToDevice(const QString &id, EConnectType type, b
         delete connector;
         return false;
     }
-    if (logPort)
-        connector->holdIdleReads(true); // the log is read by logQuery/logRecv alone
     if (newPortRecord) {
         std::lock_guard<std::mutex> lock(m_lock);
         if (DSDeviceSetting *entry = m_networkDevices.value(id, nullptr))

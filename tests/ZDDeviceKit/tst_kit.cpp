@@ -10,6 +10,7 @@
 #include "kit/ZDDeviceKitPrivate.h"
 #include "kit/ZDPortRecords.h"
 #include "kit/ZDSerialPortAdaptor.h"
+#include "kit/ZDSerialPortDeviceEnum.h"
 #include "tst_kit_fixtures.h"
 
 #include <QCoreApplication>
@@ -318,6 +319,7 @@ void TestKit::pushesCarryTheDeviceId()
     QVERIFY(kit->connectToDevice(id, ConnectType_Network, false, DevicePort_Command));
     QCOMPARE(connectStates(changed, id), QList<bool>{true});
 
+    QTRY_COMPARE(device.device()->connectionCount(), 1); // the device has taken the connection
     device.device()->pushRunData("CODE-1");
     QTRY_COMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0).at(0).toString(), id);
@@ -588,7 +590,11 @@ void TestKit::scanWithoutBroadcastForgetsNetworkDevices()
     QVERIFY(passTime.elapsed() < 400);
     QCOMPARE(updated.count(), 1);
 
-    // Without the broadcast bit every network device is forgotten, silently.
+    // Without the broadcast bit every network device is forgotten, silently. (A pass that has not
+    // quite finished takes no second request, so let it end first.)
+    auto *enumeration = kit.findChild<ZDSerialPortDeviceEnum *>();
+    QVERIFY(enumeration);
+    QTRY_VERIFY(!enumeration->isRunning());
     updated.clear();
     QVERIFY(kit.startDeviceScan(ScanType_SerialUsb, 1000));
     QVERIFY(kit.networkDeviceIds().isEmpty());

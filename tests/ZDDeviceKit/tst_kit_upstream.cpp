@@ -168,6 +168,7 @@ void TestKitUpstream::rawOutputHeldAbout60ms()
     QVERIFY(kit->connectToDevice(id, ConnectType_Network, false));
     QSignalSpy raw(kit, &ZDDeviceKit::barcodeReceived);
     QSignalSpy pushes(kit, &ZDDeviceKit::messageReceived);
+    QTRY_COMPARE(device.device()->connectionCount(), 1); // pushes go to the connections it has taken
     QElapsedTimer sent;
     sent.start();
     device.device()->pushRaw(QByteArray(100, 'r'));
@@ -191,6 +192,7 @@ void TestKitUpstream::pushSplitOverChunksThroughTheKit()
     QVERIFY(kit->connectToDevice(id, ConnectType_Network, false));
     QSignalSpy raw(kit, &ZDDeviceKit::barcodeReceived);
     QSignalSpy pushes(kit, &ZDDeviceKit::messageReceived);
+    QTRY_COMPARE(device.device()->connectionCount(), 1);
     device.device()->pushRaw("lead-in" + push("SPLIT-DATA-0123456789"));
     QTRY_COMPARE(pushes.count(), 1);
     QCOMPARE(pushes.at(0).at(0).toString(), id);
