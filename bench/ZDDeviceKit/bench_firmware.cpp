@@ -3,7 +3,9 @@
 // device information value "DLL"), against a bare client that speaks the same loader exchange on
 // a plain blocking socket and waits for each '*'. Median of 5 runs each. Two figures per client:
 // the whole download (the kit's includes the 50 ms of pauses its handshake prescribes) and the
-// data phase alone, timed by the simulated device from ">Start" to the last data frame.
+// data phase alone, timed by the simulated device from ">Start" to the last data frame. A third
+// figure runs the kit's engine over a plain socket transport: it separates the engine's own cost
+// from that of the kit's threaded TCP transport.
 // Loopback only; run it through scripts/netns-run.sh like every benchmark.
 
 #include "SimFirmwareLoader.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <poll.h>
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -154,6 +157,57 @@ struct BareClient {
     }
 };
 
+// The kit's transport interface over one plain blocking socket, to tell the engine's own cost
+// from the cost of the kit's threaded TCP transport.
+class PlainSocketTransport : public IDataStreamReadWrite
+{
+public:
+    explicit PlainSocketTransport(quint16 port) : m_client(port) { adaptorType = 2; }
+    bool write(const QByteArray &data) override { return m_client.fd >= 0 && m_client.send(data); }
+    uint read_data(quint8 *buffer, int size, uint ms) override
+    {
+        int got = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (got < size) {
+            const qint64 left = qint64(ms) - timer.elapsed();
+            pollfd p{m_client.fd, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, int(left)) <= 0)
+                break;
+            const ssize_t n = ::recv(m_client.fd, buffer + got, size_t(size - got), 0);
+            if (n <= 0)
+                break;
+            got += int(n);
+        }
+        return uint(got);
+    }
+    int read_ex(QByteArray &data, uint ms, uint, uint *) override
+    {
+        char chunk[4096];
+        int total = 0;
+        pollfd p{m_client.fd, POLLIN, 0};
+        while (::poll(&p, 1, total ? 0 : int(ms)) > 0) {
+            const ssize_t n = ::recv(m_client.fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                break;
+            data.append(chunk, int(n));
+            total += int(n);
+        }
+        return total;
+    }
+    int read_until(QByteArray &data, uint ms, uint interval, const char *, int, uint *error) override
+    {
+        return read_ex(data, ms, interval, error);
+    }
+    bool close() override { return true; }
+    bool is_open() override { return m_client.fd >= 0; }
+    bool update_firmware(const QString &, void *, int, uint *) override { return false; }
+    int clean(int) override { return 0; }
+
+private:
+    BareClient m_client;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -171,9 +225,10 @@ int main(int argc, char **argv)
     }
     const double mib = double(kBlockSize) / (1024.0 * 1024.0);
     std::printf("firmware download of a 4 MiB .bin over loopback, median of %d runs\n", kRuns);
-    std::printf("%-6s %-4s | %-28s %6s | %-28s %6s\n", "", "", "whole download MiB/s", "", "data phase MiB/s", "");
-    std::printf("%-6s %-4s | %13s %14s %6s | %13s %14s %6s\n", "frame", "DLL", "kit", "bare", "ratio", "kit", "bare",
-                "ratio");
+    std::printf("%-6s %-4s | %-28s %6s | %-28s %6s | %s\n", "", "", "whole download MiB/s", "", "data phase MiB/s", "",
+                "engine on a plain socket");
+    std::printf("%-6s %-4s | %13s %14s %6s | %13s %14s %6s | %13s %6s\n", "frame", "DLL", "kit", "bare", "ratio", "kit",
+                "bare", "ratio", "data MiB/s", "ratio");
     for (int dll : {0, 1, 4}) {
         zdsim::SimFirmwareLoaderServer device;
         device.setDll(dll);
@@ -188,7 +243,7 @@ int main(int argc, char **argv)
         connector.pauseLoop();
         const int frame = connector.frameSize();
 
-        std::vector<double> kit, bare, kitData, bareData;
+        std::vector<double> kit, bare, kitData, bareData, plainData;
         QStringList faults;
         auto dataRate = [&](std::vector<double> &into) {
             faults += device.loader().violations();
@@ -225,14 +280,25 @@ int main(int argc, char **argv)
             bare.push_back(mib / (double(timer.nsecsElapsed()) / 1e9));
             dataRate(bareData);
         }
+        for (int run = 0; run < kRuns; ++run) {
+            PlainSocketTransport plain(device.port());
+            zdfw::strucUpdateProgress progress{};
+            if (!ZDFirmwareDownloadEngine::download(path, &plain, &progress, frame)) {
+                std::fprintf(stderr, "engine over a plain socket failed at frame %d\n", frame);
+                return 1;
+            }
+            dataRate(plainData);
+        }
         if (!faults.isEmpty()) {
             std::fprintf(stderr, "loader saw protocol faults: %s\n", qPrintable(faults.join("; ")));
             return 1;
         }
-        if (kitData.size() != size_t(kRuns) || bareData.size() != size_t(kRuns))
+        if (kitData.size() != size_t(kRuns) || bareData.size() != size_t(kRuns) || plainData.size() != size_t(kRuns))
             return 1;
         const double k = median(kit), b = median(bare), kd = median(kitData), bd = median(bareData);
-        std::printf("%-6d %-4d | %13.2f %14.2f %6.2f | %13.2f %14.2f %6.2f\n", frame, dll, k, b, k / b, kd, bd, kd / bd);
+        const double pd = median(plainData);
+        std::printf("%-6d %-4d | %13.2f %14.2f %6.2f | %13.2f %14.2f %6.2f | %13.2f %6.2f\n", frame, dll, k, b, k / b, kd,
+                    bd, kd / bd, pd, pd / bd);
     }
     return 0;
 }
