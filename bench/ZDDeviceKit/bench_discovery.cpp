@@ -5,7 +5,11 @@
 //    same two addresses and stops at 200 distinct replies. Median of several rounds each.
 // 2. Idle: process CPU time over 10 s of a child process holding only an engine with a running
 //    scan that no device answers, against a child process that only runs an event loop.
+// 3. The same two through the kit facade: from ZDDeviceKit::startDeviceScan until deviceUpdated
+//    has named each device at least once (against the same bare receiver), and a child process
+//    holding only the kit with a running scan that no device answers.
 
+#include "ZDDeviceKit.h"
 #include "discovery/ZDBroadcastDeviceEnum.h"
 
 #include "SimDiscoveryResponder.h"
@@ -67,6 +71,30 @@ double engineRound()
     return ids.size() >= kDevices ? ms : -1;
 }
 
+// Milliseconds from the kit's scan start until deviceUpdated has named every device.
+double kitRound()
+{
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    QSet<QString> ids;
+    QEventLoop loop;
+    const QMetaObject::Connection seen =
+        QObject::connect(kit, &ZDDeviceKit::deviceUpdated, &loop, [&](const QString &id) {
+            ids.insert(id);
+            if (ids.size() >= kDevices)
+                loop.quit();
+        });
+    QTimer::singleShot(kRoundLimitMs, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    if (!kit->startDeviceScan(ScanType_All, 60000))
+        return -1;
+    loop.exec();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    kit->stopDeviceScan(ScanType_All);
+    QObject::disconnect(seen);
+    return ids.size() >= kDevices ? ms : -1;
+}
+
 // The same search, sent and read with nothing but sockets.
 double bareRound()
 {
@@ -117,10 +145,13 @@ long contextSwitches()
     return u.ru_nvcsw + u.ru_nivcsw;
 }
 
-// Child process: an idle engine (or none) for kIdleSeconds; prints "<cpu seconds> <switches>".
-int runIdle(bool withEngine)
+// Child process: an idle engine, the kit, or nothing for kIdleSeconds; prints
+// "<cpu seconds> <switches>".
+int runIdle(bool withEngine, bool withKit = false)
 {
     std::unique_ptr<ZDBroadcastDeviceEnum> engine;
+    if (withKit && !ZDDeviceKit::Instance()->startDeviceScan(ScanType_All, 3000))
+        return 1;
     if (withEngine) {
         engine = std::make_unique<ZDBroadcastDeviceEnum>();
         if (!engine->startScan(3000))
@@ -160,6 +191,8 @@ int main(int argc, char **argv)
         return runIdle(true);
     if (args.contains(QStringLiteral("--idle-bare")))
         return runIdle(false);
+    if (args.contains(QStringLiteral("--idle-kit")))
+        return runIdle(false, true);
 
     // The devices answer from their own thread, as devices on a subnet do.
     QThread deviceThread;
@@ -175,8 +208,18 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> engineMs, bareMs;
+    std::vector<double> engineMs, bareMs, kitMs, kitBareMs;
     for (int round = 0; round < kRounds; ++round) {
+        const double k = kitRound();
+        QThread::msleep(100);   // let the last replies of the kit's search drain
+        const double kb = bareRound();
+        if (k >= 0 && kb >= 0) {
+            kitMs.push_back(k);
+            kitBareMs.push_back(kb);
+        } else {
+            std::printf("round %d: incomplete (kit %.1f ms, bare %.1f ms)\n", round, k, kb);
+        }
+        QThread::msleep(100);
         const double e = engineRound();
         const double b = bareRound();
         if (e < 0 || b < 0) {
@@ -194,11 +237,18 @@ int main(int argc, char **argv)
     std::printf("scan of %d devices, median of %zu rounds: engine %.2f ms, bare receiver %.2f ms, ratio %.2f (goal <= 5)\n",
                 kDevices, engineMs.size(), e, b, b > 0 ? e / b : 0.0);
 
-    QProcess idleEngine, idleBare;
-    if (!runChild(idleEngine, QStringLiteral("--idle-engine")) || !runChild(idleBare, QStringLiteral("--idle-bare")))
+    const double k = median(kitMs), kb = median(kitBareMs);
+    std::printf("scan of %d devices through the kit, median of %zu rounds: kit %.2f ms, bare receiver %.2f ms, "
+                "ratio %.2f (goal <= 5)\n",
+                kDevices, kitMs.size(), k, kb, kb > 0 ? k / kb : 0.0);
+
+    QProcess idleEngine, idleBare, idleKit;
+    if (!runChild(idleEngine, QStringLiteral("--idle-engine")) || !runChild(idleBare, QStringLiteral("--idle-bare"))
+        || !runChild(idleKit, QStringLiteral("--idle-kit")))
         return 1;
     idleEngine.waitForFinished((kIdleSeconds + 10) * 1000);
     idleBare.waitForFinished((kIdleSeconds + 10) * 1000);
+    idleKit.waitForFinished((kIdleSeconds + 10) * 1000);
     const QList<QByteArray> ev = idleEngine.readAllStandardOutput().trimmed().split(' ');
     const QList<QByteArray> bv = idleBare.readAllStandardOutput().trimmed().split(' ');
     if (ev.size() != 2 || bv.size() != 2) {
@@ -210,5 +260,15 @@ int main(int argc, char **argv)
                 "bare event loop %.4f s CPU (%lld switches), ratio %.2f (goal < 1%% of one core)\n",
                 kIdleSeconds, engineCpu, 100.0 * engineCpu / kIdleSeconds, ev[1].toLongLong(), bareCpu,
                 bv[1].toLongLong(), bareCpu > 0 ? engineCpu / bareCpu : 0.0);
+    const QList<QByteArray> kv = idleKit.readAllStandardOutput().trimmed().split(' ');
+    if (kv.size() != 2) {
+        std::printf("idle: the kit child failed\n");
+        return 1;
+    }
+    const double kitCpu = kv[0].toDouble();
+    std::printf("idle over %d s: kit process %.4f s CPU (%.3f%% of one core, %lld context switches), "
+                "ratio to the bare event loop %.2f (goal < 1%% of one core)\n",
+                kIdleSeconds, kitCpu, 100.0 * kitCpu / kIdleSeconds, kv[1].toLongLong(),
+                bareCpu > 0 ? kitCpu / bareCpu : 0.0);
     return 0;
 }
