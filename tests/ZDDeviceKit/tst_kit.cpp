@@ -3,6 +3,8 @@
 // library's absence, adding a device by address, and many threads at once.
 
 #include "SimDeviceThread.h"
+#include "SimFirmwareLoader.h"
+#include "tst_firmware_fixtures.h"
 #include "TestSupport.h"
 #include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
@@ -65,6 +67,7 @@ private slots:
     void addDeviceByAddress();
     void firmwarePreCheck_data();
     void firmwarePreCheck();
+    void firmwareDownloadOverTheKit();
     void scanWithoutBroadcastForgetsNetworkDevices();
 };
 
@@ -562,6 +565,52 @@ void TestKit::firmwarePreCheck()
         QVERIFY(!frame.payload.contains("BUFQRY"));
     int block = 0, type = 0, step = 0, progress = 0;
     QVERIFY(!kit.getUpdateFirmwareState(id, block, type, step, progress));
+    QVERIFY(kit.disconnectFromDeviceEx(id, DevicePort_Command));
+}
+
+void TestKit::firmwareDownloadOverTheKit()
+{
+    zdsim::SimFirmwareLoaderServer device;
+    QVERIFY(device.start());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    fwfix::BinFile bin;
+    bin.entries = {{"boot", fwfix::randomBytes(1500, 2), 0, 0, 0, -1, -1},
+                   {"kern", fwfix::randomBytes(40000, 1), 0, 0, 0, -1, -1}};
+    const QString path = dir.filePath(QStringLiteral("firmware.bin"));
+    QVERIFY(fwfix::writeFile(path, bin.build()));
+
+    ZDDeviceKitPrivate kit;
+    const QString id = QStringLiteral("LOADER");
+    ZDDeviceInfoMap info = device.deviceInfo();
+    info.insert(QStringLiteral("Ip Address"), QStringLiteral("127.0.0.1"));
+    info.insert(QStringLiteral("Tcp Port Number"), QString::number(device.port()));
+    kit.OnBroadcastDeviceUpdated(id, info);
+    QVERIFY(kit.connectToDevice(id, ConnectType_Network, false, DevicePort_Command));
+
+    // The progress is read from another thread while the download runs in this one.
+    std::atomic<bool> downloading{true};
+    std::atomic<int> progressSeen{0};
+    std::thread watcher([&] {
+        while (downloading.load()) {
+            int block = 0, type = 0, step = 0, progress = 0;
+            if (kit.getUpdateFirmwareState(id, block, type, step, progress))
+                ++progressSeen;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    uint error = 0;
+    const bool ok = kit.updateFirmwareFile(id, path, 0, &error);
+    downloading = false;
+    watcher.join();
+    QVERIFY2(ok, qPrintable(device.loader().violations().join(QLatin1Char(','))));
+    QVERIFY(progressSeen.load() > 0);
+    const QStringList events = device.loader().events();
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(events.first(), QStringLiteral("~upGrade~"));
+    QCOMPARE(events.last(), QStringLiteral("@Exit"));
+    int block = 0, type = 0, step = 0, progress = 0;
+    QVERIFY(!kit.getUpdateFirmwareState(id, block, type, step, progress)); // none runs any more
     QVERIFY(kit.disconnectFromDeviceEx(id, DevicePort_Command));
 }
 
