@@ -64,6 +64,7 @@ private slots:
     void answersWithoutConnection();
     void connectFromThreadWithoutEventLoop();
     void eightThreadsSendAtOnce();
+    void destroyingTheKitClosesItsConnections();
     void addDeviceByAddress();
     void firmwarePreCheck_data();
     void firmwarePreCheck();
@@ -495,6 +496,27 @@ void TestKit::eightThreadsSendAtOnce()
     QTRY_COMPARE(deviceC.device()->connectionCount(), 0);
 }
 
+void TestKit::destroyingTheKitClosesItsConnections()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    kittest::LogPortThread logPort;
+    QVERIFY(logPort.listen());
+    auto *kit = new ZDDeviceKitPrivate;
+    kit->OnBroadcastDeviceUpdated(QStringLiteral("D"), loopbackInfo(device.port(), logPort.portNumber()));
+    QVERIFY(kit->connectToDevice(QStringLiteral("D"), ConnectType_Network, true, DevicePort_Command));
+    QVERIFY(kit->connectToDevice(QStringLiteral("D"), ConnectType_Network, true, DevicePort_Log));
+    kit->startDeviceScan(ScanType_SerialUsb, 0); // an enumeration pass may still run
+    QTRY_COMPARE(device.device()->connectionCount(), 1);
+    QTRY_COMPARE(logPort.port()->connectionCount(), 1);
+    delete kit;
+    // Every connector thread has stopped and its link is closed (reconnection was enabled).
+    QTRY_COMPARE(device.device()->connectionCount(), 0);
+    QTRY_COMPARE(logPort.port()->connectionCount(), 0);
+    QTest::qWait(300);
+    QCOMPARE(device.device()->connectionCount(), 0);
+}
+
 void TestKit::addDeviceByAddress()
 {
     SimDeviceThread device;
@@ -527,6 +549,10 @@ void TestKit::addDeviceByAddress()
     QVERIFY(kit.disconnectFromDeviceEx(QStringLiteral("ADDED42"), DevicePort_Command));
     kit.refreshDeviceScan(ScanType_SerialUsb);
     QVERIFY(!kit.hasNetworkDevice(QStringLiteral("ADDED42")));
+    // Once forgotten, the address can be added again.
+    QCOMPARE(kit.addDevice(QStringLiteral("127.0.0.1"), QString::number(device.port())), 0);
+    QVERIFY(kit.hasNetworkDevice(QStringLiteral("ADDED42")));
+    kit.refreshDeviceScan(ScanType_SerialUsb);
 
     // Nobody at the address, or nobody who says who they are.
     device.stop();
