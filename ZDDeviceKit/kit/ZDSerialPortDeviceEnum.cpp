@@ -20,8 +20,16 @@ ZDSerialPortDeviceEnum::ZDSerialPortDeviceEnum(QObject *parent) : QThread(parent
     qRegisterMetaType<DSEnumDeviceSetting *>("DSEnumDeviceSetting*");
 }
 
+ZDSerialPortDeviceEnum::~ZDSerialPortDeviceEnum()
+{
+    m_stop.store(true);
+    wait();
+    std::lock_guard<std::mutex> ended(m_runLock);
+}
+
 void ZDSerialPortDeviceEnum::run()
 {
+    std::lock_guard<std::mutex> running(m_runLock);
     m_stop.store(false);
     qDebug() << "ZDSerialPortDeviceEnum::run()...start... [Thread]:" << QThread::currentThreadId();
     const int delay = m_delayEnumTime.load();

@@ -9,12 +9,15 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 class ZDSerialPortDeviceEnum : public QThread
 {
     Q_OBJECT
 public:
     explicit ZDSerialPortDeviceEnum(QObject *parent = nullptr);
+    // Stops a running pass and waits for it.
+    ~ZDSerialPortDeviceEnum() override;
 
     void stop() { m_stop.store(true); }
     void setDelayEnumTime(int ms) { m_delayEnumTime.store(ms); }
@@ -33,6 +36,9 @@ private:
     bool identifyCom(const strucSerialSetting &settings, DSEnumDeviceSetting &found);
 
     std::atomic<bool> m_stop{false};
+    // Held by run(); taken once the thread has ended, so that everything a pass did is ordered
+    // before the object goes (QThread::wait's own ordering is invisible to the thread checker).
+    std::mutex m_runLock;
     std::atomic<int> m_delayEnumTime{0};
     QMap<QString, QString> m_comDevicePaths; // enumeration thread only
 };
