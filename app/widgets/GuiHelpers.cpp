@@ -30,6 +30,30 @@
 #include <QSvgRenderer>
 #include <QUrl>
 
+FileDialogCalls FileDialogCalls::standard()
+{
+    FileDialogCalls calls;
+    calls.openFile = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    };
+    calls.openFiles = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
+        return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    };
+    calls.saveFile = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    };
+    calls.existingDirectory = [](QWidget *parent, const QString &caption, const QString &dir) {
+        return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+    };
+    return calls;
+}
+
+FileDialogCalls &fileDialogCalls()
+{
+    static FileDialogCalls calls = FileDialogCalls::standard();
+    return calls;
+}
+
 namespace {
 const char FileDialogGroup[] = "fileDialog";
 
@@ -71,7 +95,7 @@ QString saveWithDialog(const QString &caption, const QByteArray &content, const 
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         const QString name = QFileInfo(path).fileName();
         const QString initial = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-        target = QFileDialog::getSaveFileName(parent, caption, initial, filter);
+        target = fileDialogCalls().saveFile(parent, caption, initial, filter);
         if (target.isEmpty())
             return QString();
         if (!suffix.isEmpty() && QFileInfo(target).suffix().compare(suffix, Qt::CaseInsensitive) != 0) {
@@ -111,7 +135,7 @@ QStringList showFileDialog(const QString &mode, const QString &caption, const QS
     const QString m = mode.toLower();
     if (m == QLatin1String("opendir")) {
         const QString start = startPath.isEmpty() ? rememberedFolder(QStringLiteral("dir")) : startPath;
-        const QString dir = QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
+        const QString dir = fileDialogCalls().existingDirectory(parent, caption, start);
         if (dir.isEmpty())
             return QStringList();
         if (dir != start)
@@ -124,13 +148,13 @@ QStringList showFileDialog(const QString &mode, const QString &caption, const QS
     const QString start = startPath.isEmpty() ? rememberedFolder(QStringLiteral("folder")) : startPath;
     QStringList result;
     if (m == QLatin1String("openfile")) {
-        const QString file = QFileDialog::getOpenFileName(parent, caption, start, filter);
+        const QString file = fileDialogCalls().openFile(parent, caption, start, filter);
         if (!file.isEmpty())
             result << file;
     } else if (m == QLatin1String("openfiles")) {
-        result = QFileDialog::getOpenFileNames(parent, caption, start, filter);
+        result = fileDialogCalls().openFiles(parent, caption, start, filter);
     } else {
-        const QString file = QFileDialog::getSaveFileName(parent, caption, start, filter);
+        const QString file = fileDialogCalls().saveFile(parent, caption, start, filter);
         if (!file.isEmpty())
             result << file;
     }
@@ -142,7 +166,7 @@ QStringList showFileDialog(const QString &mode, const QString &caption, const QS
 void readFileWithDialog(const QString &caption, const QString &filter, const FileReadCallback &callback,
                         QWidget *parent, const QString &startFolder)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, caption, startFolder, filter);
+    const QString path = fileDialogCalls().openFile(parent, caption, startFolder, filter);
     QByteArray content;
     if (!path.isEmpty()) {
         QFile file(path);

@@ -21,6 +21,24 @@ class QRect;
 class QWidget;
 class ToolButtonEx;
 
+// The standard file dialogs the helpers below open (QFileDialog's static functions, no
+// options but ShowDirsOnly for folders). Tests put their own answers in.
+struct FileDialogCalls
+{
+    using PickOne = std::function<QString(QWidget *parent, const QString &caption, const QString &dir,
+                                          const QString &filter)>;
+    using PickMany = std::function<QStringList(QWidget *parent, const QString &caption, const QString &dir,
+                                               const QString &filter)>;
+    using PickFolder = std::function<QString(QWidget *parent, const QString &caption, const QString &dir)>;
+    PickOne openFile;
+    PickMany openFiles;
+    PickOne saveFile;
+    PickFolder existingDirectory;
+
+    static FileDialogCalls standard();
+};
+FileDialogCalls &fileDialogCalls();
+
 // File dialogs. `mode` is "openfile", "openfiles", "opendir" or "savefile" (any letter case);
 // `extra` is accepted and ignored. Empty when cancelled or for an unknown mode.
 QStringList showFileDialog(const QString &mode, const QString &caption, const QString &filter,

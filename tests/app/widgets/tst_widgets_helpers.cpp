@@ -8,11 +8,10 @@
 #include "ZDSettings.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QSettings>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -31,23 +30,45 @@ void remember(const QString &key, const QString &value)
     ZDSettings::instance()->setValue(key, value, "fileDialog");
 }
 
-// Picks `path` in the next file dialog, or cancels it when `path` is empty. A save dialog
-// asks before replacing an existing file: `confirmReplace` answers that question.
-void pickInFileDialog(const QString &path, bool confirmReplace = false)
+// Stands in for the file dialogs: records how each was opened and answers from a script
+// (an empty answer is a cancelled dialog; several files are joined by '|').
+class ScriptedFileDialogs
 {
-    widgettest::whenModal<QFileDialog>([path, confirmReplace](QFileDialog *dialog) {
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        if (confirmReplace) {
-            widgettest::whenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); },
-                                               dialog);
-        }
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept(); // public in QDialog, dispatches to QFileDialog
-    });
-}
+public:
+    struct Call
+    {
+        QString kind;
+        QString dir;
+        QString filter;
+    };
+    QList<Call> calls;
+    QStringList answers;
+
+    ScriptedFileDialogs()
+    {
+        FileDialogCalls &c = fileDialogCalls();
+        c.openFile = [this](QWidget *, const QString &, const QString &dir, const QString &filter) {
+            return answer("openFile", dir, filter);
+        };
+        c.openFiles = [this](QWidget *, const QString &, const QString &dir, const QString &filter) {
+            return answer("openFiles", dir, filter).split('|', Qt::SkipEmptyParts);
+        };
+        c.saveFile = [this](QWidget *, const QString &, const QString &dir, const QString &filter) {
+            return answer("saveFile", dir, filter);
+        };
+        c.existingDirectory = [this](QWidget *, const QString &, const QString &dir) {
+            return answer("existingDirectory", dir, QString());
+        };
+    }
+    ~ScriptedFileDialogs() { fileDialogCalls() = FileDialogCalls::standard(); }
+
+private:
+    QString answer(const QString &kind, const QString &dir, const QString &filter)
+    {
+        calls << Call{kind, dir, filter};
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+};
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -84,29 +105,26 @@ private slots:
 
     void unknownModeShowsNothing()
     {
-        bool dialogSeen = false;
-        QScopedPointer<QTimer> guard(widgettest::whenModal<QFileDialog>([&](QFileDialog *d) {
-            dialogSeen = true;
-            d->reject();
-        }));
+        ScriptedFileDialogs dialogs;
         QVERIFY(showFileDialog("open", "Open", "*").isEmpty());
-        QTest::qWait(50);
-        QVERIFY(!dialogSeen);
+        QVERIFY(dialogs.calls.isEmpty());
     }
 
     void openFileRemembersFolder_data()
     {
         QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("dialog");
         QTest::addColumn<bool>("inStartFolder");
-        QTest::newRow("OpenFile elsewhere") << "OpenFile" << false;
-        QTest::newRow("openfile in start folder") << "openfile" << true;
-        QTest::newRow("openfiles elsewhere") << "openfiles" << false;
-        QTest::newRow("savefile over an existing file elsewhere") << "savefile" << false;
+        QTest::newRow("OpenFile elsewhere") << "OpenFile" << "openFile" << false;
+        QTest::newRow("openfile in start folder") << "openfile" << "openFile" << true;
+        QTest::newRow("OPENFILES elsewhere") << "OPENFILES" << "openFiles" << false;
+        QTest::newRow("savefile over an existing file elsewhere") << "savefile" << "saveFile" << false;
     }
 
     void openFileRemembersFolder()
     {
         QFETCH(QString, mode);
+        QFETCH(QString, dialog);
         QFETCH(bool, inStartFolder);
         const QString start = sub("start");
         const QString other = sub("other");
@@ -115,24 +133,47 @@ private slots:
         remember("dir", before);
         const QString chosen = (inStartFolder ? start : other) + "/pick.txt";
         writeFile(chosen, "x");
-        pickInFileDialog(chosen, mode == "savefile");
+        ScriptedFileDialogs dialogs;
+        dialogs.answers << chosen;
         const QStringList result = showFileDialog(mode, "Pick", "All (*)", QString(), nullptr, start);
         QCOMPARE(result, QStringList{chosen});
+        QCOMPARE(dialogs.calls.size(), 1);
+        QCOMPARE(dialogs.calls.first().kind, dialog);
+        QCOMPARE(dialogs.calls.first().dir, start);
+        QCOMPARE(dialogs.calls.first().filter, QStringLiteral("All (*)"));
         QCOMPARE(remembered("folder"), inStartFolder ? before : other);
         QCOMPARE(remembered("dir"), before);
     }
 
+    void openFilesRemembersFolderOfFirst()
+    {
+        const QString first = sub("many-first");
+        const QString second = sub("many-second");
+        writeFile(first + "/1.txt", "1");
+        writeFile(second + "/2.txt", "2");
+        ScriptedFileDialogs dialogs;
+        dialogs.answers << first + "/1.txt|" + second + "/2.txt";
+        QCOMPARE(showFileDialog("openfiles", "Pick", "*").size(), 2);
+        QCOMPARE(remembered("folder"), first);
+    }
+
     void rememberedFolderIsTheStart()
     {
+        ScriptedFileDialogs dialogs;
+        QSettings(ZDSettings::instance()->settingsFilePath(), QSettings::IniFormat).remove("fileDialog");
+        showFileDialog("openfile", "Pick", "*");
+        showFileDialog("opendir", "Folder", QString());
         const QString last = sub("last");
         remember("folder", last);
-        QString startDir;
-        widgettest::whenModal<QFileDialog>([&](QFileDialog *d) {
-            startDir = QFileInfo(d->directory().absolutePath()).canonicalFilePath();
-            d->reject();
-        });
-        QVERIFY(showFileDialog("openfile", "Pick", "*").isEmpty());
-        QCOMPARE(startDir, last);
+        remember("dir", last + "-dir");
+        showFileDialog("savefile", "Save", "*");
+        showFileDialog("opendir", "Folder", QString());
+        QCOMPARE(dialogs.calls.size(), 4);
+        // Without a remembered folder the dialogs start in the program folder.
+        QCOMPARE(dialogs.calls.at(0).dir, QCoreApplication::applicationDirPath());
+        QCOMPARE(dialogs.calls.at(1).dir, QCoreApplication::applicationDirPath());
+        QCOMPARE(dialogs.calls.at(2).dir, last);
+        QCOMPARE(dialogs.calls.at(3).dir, last + "-dir");
     }
 
     void saveFileWithNewNameRemembersNothing()
@@ -140,7 +181,8 @@ private slots:
         const QString before = sub("keep");
         remember("folder", before);
         const QString fresh = sub("fresh") + "/new-name.txt";
-        pickInFileDialog(fresh);
+        ScriptedFileDialogs dialogs;
+        dialogs.answers << fresh;
         QCOMPARE(showFileDialog("savefile", "Save", "*", QString(), nullptr, sub("elsewhere")), QStringList{fresh});
         QCOMPARE(remembered("folder"), before);
     }
@@ -151,8 +193,11 @@ private slots:
         remember("folder", before);
         remember("dir", before);
         const QString chosen = sub("chosen-dir");
-        pickInFileDialog(chosen);
+        ScriptedFileDialogs dialogs;
+        dialogs.answers << chosen;
         QCOMPARE(showFileDialog("opendir", "Folder", QString()), QStringList{chosen});
+        QCOMPARE(dialogs.calls.first().kind, QStringLiteral("existingDirectory"));
+        QCOMPARE(dialogs.calls.first().dir, before);
         QCOMPARE(remembered("dir"), chosen);
         QCOMPARE(remembered("folder"), before);
     }
@@ -167,9 +212,9 @@ private slots:
             paths << p;
             contents << c;
         };
-        pickInFileDialog(file);
+        ScriptedFileDialogs dialogs;
+        dialogs.answers << file << QString();
         readFileWithDialog("Read", "*", collect);
-        pickInFileDialog(QString());
         readFileWithDialog("Read", "*", collect);
         QCOMPARE(paths, (QStringList{file, QString()}));
         QCOMPARE(contents, (QList<QByteArray>{QByteArray("\x01\x02\xff", 3), QByteArray()}));
@@ -189,8 +234,12 @@ private slots:
         QFETCH(QString, chosenName);
         QFETCH(QString, writtenName);
         const QString folder = sub(QString("save-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
-        pickInFileDialog(folder + "/" + chosenName);
-        const QString written = saveTextWithDialog("Save", "<x/>", QString(), "XML (*.xml)", "xml");
+        ScriptedFileDialogs dialogs;
+        dialogs.answers << folder + "/" + chosenName;
+        const QString written = saveTextWithDialog("Save", "<x/>", "/nowhere/report", "XML (*.xml)", "xml", nullptr,
+                                                   folder);
+        // The dialog offers the file name of the path inside the given folder.
+        QCOMPARE(dialogs.calls.first().dir, folder + "/report");
         QCOMPARE(written, folder + "/" + writtenName);
         QCOMPARE(readFile(written), QByteArray("<x/>"));
     }
@@ -212,7 +261,8 @@ private slots:
         const QString folder = sub(QString("replace-%1-%2").arg(confirm).arg(bytes));
         const QString existing = folder + "/a.xml";
         writeFile(existing, "old");
-        pickInFileDialog(folder + "/a"); // the dialog never saw "a.xml"
+        ScriptedFileDialogs dialogs;
+        dialogs.answers << folder + "/a"; // the dialog never saw "a.xml"
         bool asked = false;
         widgettest::whenModal<NMessageBox>([&](NMessageBox *box) {
             asked = true;
@@ -231,10 +281,12 @@ private slots:
         writeFile(target, "previous content that is longer");
         const QByteArray notUtf8("\xff\xfe\x00 caf\xe9\n", 9);
         // No dialog: the path names an existing file.
+        ScriptedFileDialogs dialogs;
         QCOMPARE(saveTextWithDialog("Save", notUtf8, target, "*", "txt"), target);
         QCOMPARE(readFile(target), notUtf8);
         QCOMPARE(saveBytesWithDialog("Save", "b", target, "*", "txt"), target);
         QCOMPARE(readFile(target), QByteArray("b"));
+        QVERIFY(dialogs.calls.isEmpty());
     }
 
     void saveReportsFailureAndCancel()
@@ -242,7 +294,7 @@ private slots:
         // An existing file that cannot be written, even by root.
         QCOMPARE(saveBytesWithDialog("Save", "x", "/proc/version", "*", QString()), QString());
         const QString folder = sub("cancelled");
-        pickInFileDialog(QString());
+        ScriptedFileDialogs dialogs; // answers nothing: cancelled
         QCOMPARE(saveTextWithDialog("Save", "x", QString(), "*", "xml", nullptr, folder), QString());
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
     }
