@@ -122,7 +122,8 @@ void ZDDeviceKitPrivate::pauseBroadcastDeviceCheckOffLine(bool pause)
 
 void ZDDeviceKitPrivate::onSerialPortDeviceEnumEnd(DSEnumDeviceSetting *pDeviceSetting)
 {
-    if (!pDeviceSetting)
+    // Only the latest pass's result is taken; an older one has been freed by the thread.
+    if (!pDeviceSetting || !m_serialEnum || !m_serialEnum->claim(pDeviceSetting))
         return;
     QList<QPair<QString, ZDDeviceInfoMap>> announced;
     {

@@ -12,6 +12,14 @@
 
 namespace {
 constexpr int kMaxPorts = 256;
+
+void deleteResult(DSEnumDeviceSetting *result)
+{
+    if (result) {
+        qDeleteAll(*result);
+        delete result;
+    }
+}
 constexpr int kUsbOpenMode = 3;
 }
 
@@ -25,6 +33,13 @@ ZDSerialPortDeviceEnum::~ZDSerialPortDeviceEnum()
     m_stop.store(true);
     wait();
     std::lock_guard<std::mutex> ended(m_runLock);
+    deleteResult(m_unclaimed.exchange(nullptr));
+}
+
+bool ZDSerialPortDeviceEnum::claim(DSEnumDeviceSetting *pDeviceSetting)
+{
+    DSEnumDeviceSetting *expected = pDeviceSetting;
+    return pDeviceSetting && m_unclaimed.compare_exchange_strong(expected, nullptr);
 }
 
 void ZDSerialPortDeviceEnum::run()
@@ -44,6 +59,7 @@ void ZDSerialPortDeviceEnum::run()
     usbPass(*found);
     comPass(*found);
     qDebug() << "ZDSerialPortDeviceEnum::run()...end... [Thread]:" << QThread::currentThreadId() << found->size();
+    deleteResult(m_unclaimed.exchange(found)); // a previous result nobody took: superseded
     emit deviceEnumEnd(found);
 }
 

@@ -20,6 +20,10 @@ public:
     ~ZDSerialPortDeviceEnum() override;
 
     void stop() { m_stop.store(true); }
+    // The receiver of deviceEnumEnd takes the map with this: true when it is the latest result and
+    // nobody took it yet. A result superseded by a newer pass is freed by the thread instead, so a
+    // result whose delivery never happens (the receiver went first) is not lost either.
+    bool claim(DSEnumDeviceSetting *pDeviceSetting);
     void setDelayEnumTime(int ms) { m_delayEnumTime.store(ms); }
     int delayEnumTime() const { return m_delayEnumTime.load(); }
 
@@ -41,4 +45,5 @@ private:
     std::mutex m_runLock;
     std::atomic<int> m_delayEnumTime{0};
     QMap<QString, QString> m_comDevicePaths; // enumeration thread only
+    std::atomic<DSEnumDeviceSetting *> m_unclaimed{nullptr};
 };

@@ -681,5 +681,5 @@ void TestKit::scanWithoutBroadcastForgetsNetworkDevices()
     QVERIFY(kit.disconnectFromDeviceEx(QStringLiteral("KEPT"), DevicePort_Command));
 }
 
-QTEST_MAIN(TestKit)
+QTEST_GUILESS_MAIN(TestKit)
 #include "tst_kit.moc"

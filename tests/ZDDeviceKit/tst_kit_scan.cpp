@@ -134,5 +134,5 @@ void TestKitScan::refreshAndOffline()
     kit->setCheckDeviceAliveTime(120);
 }
 
-QTEST_MAIN(TestKitScan)
+QTEST_GUILESS_MAIN(TestKitScan)
 #include "tst_kit_scan.moc"

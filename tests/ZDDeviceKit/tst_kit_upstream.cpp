@@ -384,5 +384,5 @@ void TestKitUpstream::decodeImageRefusals()
     QVERIFY(kit->disconnectFromDeviceEx(id));
 }
 
-QTEST_MAIN(TestKitUpstream)
+QTEST_GUILESS_MAIN(TestKitUpstream)
 #include "tst_kit_upstream.moc"
