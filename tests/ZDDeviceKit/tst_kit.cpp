@@ -61,6 +61,7 @@ private slots:
     void defaultPortsForScannedDevices();
     void pushesCarryTheDeviceId();
     void replacingAConnection();
+    void offlineDevice();
     void answersWithoutConnection();
     void connectFromThreadWithoutEventLoop();
     void eightThreadsSendAtOnce();
@@ -365,6 +366,31 @@ void TestKit::replacingAConnection()
     QCOMPARE(kit.sendBinaryMessage(id, query("QRYPSN"), reply, 3000, DevicePort_Command), 0);
     QVERIFY(kit.disconnectFromDeviceEx(id, DevicePort_Command));
     QTRY_COMPARE(device.device()->connectionCount(), 0);
+}
+
+void TestKit::offlineDevice()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("device.xml"));
+    const QString list = dir.filePath(QStringLiteral("offLineCfg.xml"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<DeviceConfiguration>\n</DeviceConfiguration>\n");
+    file.close();
+
+    ZDDeviceKitPrivate kit;
+    QSignalSpy changed(&kit, &ZDDeviceKitPrivate::deviceConnectChanged);
+    QVERIFY(!kit.connectToOffLineDevice(QStringLiteral("DEMO"), dir.filePath(QStringLiteral("missing.xml")), list));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(kit.connectToOffLineDevice(QStringLiteral("DEMO"), config, list));
+    QCOMPARE(connectStates(changed, QStringLiteral("DEMO")), QList<bool>{true});
+    QVERIFY(kit.isConnected(QStringLiteral("DEMO")));
+    QByteArray reply;
+    QCOMPARE(kit.sendBinaryMessage(QStringLiteral("DEMO"), query("@*"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.startsWith("\x02\x01" "0000@"));
+    QVERIFY(kit.disconnectFromDevice(QStringLiteral("DEMO"), DevicePort_Command));
+    QCOMPARE(connectStates(changed, QStringLiteral("DEMO")), (QList<bool>{true, false}));
 }
 
 void TestKit::answersWithoutConnection()
