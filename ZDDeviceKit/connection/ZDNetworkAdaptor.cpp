@@ -48,7 +48,9 @@ bool ZDNetworkAdaptor::connectToHost(const QString &ip, quint16 port, bool isRec
 
 bool ZDNetworkAdaptor::write(const QByteArray &data)
 {
-    return callInWorker([&] { return m_worker->write(data); });
+    // From the caller's thread: a blocking hand-over to the worker for every write cost two
+    // thread wake-ups per firmware frame.
+    return m_worker->send(data);
 }
 
 uint ZDNetworkAdaptor::read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time)

@@ -5,6 +5,11 @@
 #include <QDebug>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 constexpr int kConnectWaitMs = 1000;
 // Qt's own socket buffer; with it full Qt stops reading from the kernel.
@@ -24,6 +29,12 @@ ZDNetworkWorker::~ZDNetworkWorker()
     // The worker thread has ended; taking its locks orders its last steps before this one.
     { std::lock_guard<std::mutex> lock(m_bufferLock); }
     { std::lock_guard<std::mutex> lock(m_taskLock); }
+    {
+        std::lock_guard<std::mutex> lock(m_sendLock);
+        closeSendDescriptorLocked();
+    }
+    if (m_socket)
+        m_socket->disconnect(this);
     delete m_socket;
 }
 
@@ -56,12 +67,11 @@ bool ZDNetworkWorker::connect_to_tcp(QString ip, ushort port, bool isReconnectEn
         });
         connect(m_socket, &ZDTcpSocket::connectChanged, this, &ZDNetworkWorker::connectChanged);
         connect(m_socket, &ZDTcpSocket::binaryMessageReceived, this, &ZDNetworkWorker::OnBinaryMessageReceived);
-        connect(m_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-            m_connected.store(state == QAbstractSocket::ConnectedState);
-        });
+        connect(m_socket, &QAbstractSocket::stateChanged, this, &ZDNetworkWorker::trackLinkState);
+        connect(m_socket, &QIODevice::bytesWritten, this, &ZDNetworkWorker::noteSocketBacklog);
     }
     const bool ok = m_socket->connectTcp(ip, port, kConnectWaitMs);
-    m_connected.store(m_socket->state() == QAbstractSocket::ConnectedState);
+    trackLinkState(m_socket->state());
     return ok;
 }
 
@@ -74,7 +84,7 @@ bool ZDNetworkWorker::disconnect_from_host()
 {
     if (m_socket) {
         m_socket->closeOnPurpose();
-        m_connected.store(m_socket->state() == QAbstractSocket::ConnectedState);
+        trackLinkState(m_socket->state());
     }
     wakeReader();
     return true;
@@ -88,7 +98,62 @@ bool ZDNetworkWorker::write(QByteArray data)
         return false;
     const qint64 written = m_socket->write(data);
     m_socket->flush();
+    noteSocketBacklog();
     return written == data.size();
+}
+
+bool ZDNetworkWorker::send(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return false;
+    int sent = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_sendLock);
+        if (m_sendFd >= 0 && m_handedOver == 0 && m_socketBacklog == 0) {
+            const ssize_t n = ::send(m_sendFd, data.constData(), size_t(data.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n == data.size())
+                return true;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return false; // the link is broken; the socket reports it in its own thread
+            sent = n > 0 ? int(n) : 0;
+        }
+        m_handedOver += data.size() - sent;
+    }
+    // The socket buffers what the kernel cannot take now, as it did for every write before.
+    const QByteArray rest = sent ? data.mid(sent) : data;
+    bool ok = false;
+    runInWorkerThread([&] {
+        ok = write(rest);
+        std::lock_guard<std::mutex> lock(m_sendLock);
+        m_handedOver -= rest.size();
+    });
+    return ok;
+}
+
+void ZDNetworkWorker::trackLinkState(QAbstractSocket::SocketState state)
+{
+    const bool connected = state == QAbstractSocket::ConnectedState;
+    m_connected.store(connected);
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    const qintptr descriptor = m_socket ? m_socket->socketDescriptor() : -1;
+    if (connected && m_sendFd < 0 && descriptor >= 0)
+        m_sendFd = ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0); // on failure writes go through the socket
+    else if (!connected)
+        closeSendDescriptorLocked();
+    m_socketBacklog = m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+void ZDNetworkWorker::noteSocketBacklog()
+{
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    m_socketBacklog = m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+void ZDNetworkWorker::closeSendDescriptorLocked()
+{
+    if (m_sendFd >= 0)
+        ::close(m_sendFd);
+    m_sendFd = -1;
 }
 
 QByteArray ZDNetworkWorker::takeAllLocked()
@@ -214,6 +279,12 @@ void ZDNetworkWorker::runTasks()
 
 void ZDNetworkWorker::shutdown()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_sendLock);
+        closeSendDescriptorLocked();
+    }
+    if (m_socket)
+        m_socket->disconnect(this);
     delete m_socket;
     m_socket = nullptr;
     m_connected.store(false);

@@ -4,6 +4,7 @@
 
 #include "ZDDeviceKitGlobal.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -38,6 +39,12 @@ public:
     // The socket, for the worker thread only (tests read its options).
     ZDTcpSocket *socket() const { return m_socket; }
 
+    // Sends `data` from the calling thread: straight into the kernel's send buffer when nothing
+    // sent earlier still waits, else (kernel buffer full, or a backlog) through the worker
+    // thread behind what waits. True when every byte was sent or taken by the socket; false at
+    // once when the link is down or broken, or `data` is empty.
+    bool send(const QByteArray &data);
+
     // Runs `task` in the worker thread and waits until it has run. The hand-over goes through
     // our own lock, so the caller's data is visibly ordered with the worker's use of it.
     void runInWorkerThread(const std::function<void()> &task);
@@ -63,6 +70,9 @@ private slots:
 
 private:
     using Clock = std::chrono::steady_clock;
+    void trackLinkState(QAbstractSocket::SocketState state);
+    void noteSocketBacklog();
+    void closeSendDescriptorLocked();
     QByteArray takeAllLocked();
     void afterTake(bool wasFull);
     bool interrupted() const { return m_interruptCheck && m_interruptCheck(); }
@@ -74,6 +84,16 @@ private:
     QByteArray m_buffer;
     std::atomic<bool> m_pullPending{false};
     std::function<bool()> m_interruptCheck;
+
+    // Writes from callers' threads go to their own duplicate of the socket's descriptor, never
+    // through the QTcpSocket (which belongs to this thread). The duplicate exists only while the
+    // socket is connected and is closed under the lock, so a writer never meets a closed or
+    // reused descriptor. A direct write is allowed only while no bytes wait in the socket's own
+    // buffer or on their way there, so the bytes stay in order.
+    std::mutex m_sendLock;
+    int m_sendFd = -1;          // guarded by m_sendLock
+    qint64 m_handedOver = 0;    // bytes given to the worker thread and not yet written; m_sendLock
+    qint64 m_socketBacklog = 0; // the socket's bytesToWrite(), as last seen; m_sendLock
 
     struct Task
     {

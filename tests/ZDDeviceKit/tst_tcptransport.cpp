@@ -11,9 +11,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 using zdsim::SimDeviceThread;
 
@@ -50,6 +54,7 @@ class TcpTransportTest : public QObject
 private slots:
     void connectRules();
     void writeReachesDevice();
+    void writesKeepTheirOrderWhenThePeerStalls();
     void readExKeepsItsBudget();
     void readUntilReturnsOnTerminator();
     void readData();
@@ -93,6 +98,61 @@ void TcpTransportTest::writeReachesDevice()
     QByteArray data;
     QVERIFY(adaptor.read_until(data, 2000, uint(-2), kEnd, 2, nullptr) > 0);
     QVERIFY(data.startsWith(QByteArray("\x02\x01" "0000", 6)));
+}
+
+// A peer that stops reading fills the kernel's buffers, and the socket keeps the rest: later
+// writes must queue behind that backlog, never overtake it, also while it drains.
+void TcpTransportTest::writesKeepTheirOrderWhenThePeerStalls()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0 && ::listen(listener, 1) == 0
+            && ::getsockname(listener, reinterpret_cast<sockaddr *>(&at), &size) == 0);
+    ZDNetworkAdaptor adaptor;
+    QVERIFY(adaptor.connectToHost(QStringLiteral("127.0.0.1"), ntohs(at.sin_port), false));
+
+    constexpr int kChunk = 64 * 1024;
+    QByteArray expected;
+    auto writeChunks = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            QByteArray chunk(kChunk, char(i));
+            memcpy(chunk.data(), &i, sizeof i);
+            if (!adaptor.write(chunk))
+                return false;
+            expected += chunk;
+        }
+        return true;
+    };
+    // Nobody reads yet: 16 MiB is more than the kernel holds.
+    QVERIFY(writeChunks(0, 256));
+    QVERIFY(inWorker(adaptor, [&] { return adaptor.worker()->socket()->bytesToWrite(); }) > 0);
+
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    QVERIFY(peer >= 0);
+    timeval limit{10, 0};
+    setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const qint64 total = qint64(512) * kChunk;
+    QByteArray received;
+    std::thread reader([&] {
+        QByteArray chunk(kChunk, '\0');
+        while (received.size() < total) {
+            const ssize_t n = ::recv(peer, chunk.data(), size_t(chunk.size()), 0);
+            if (n <= 0)
+                break;
+            received.append(chunk.constData(), int(n));
+        }
+    });
+    // More while the backlog drains, so writes switch between the socket's queue and the kernel.
+    const bool wrote = writeChunks(256, 256);
+    reader.join();
+    ::close(peer);
+    ::close(listener);
+    QVERIFY(wrote);
+    QCOMPARE(received.size(), expected.size());
+    QVERIFY(received == expected);
 }
 
 void TcpTransportTest::readExKeepsItsBudget()
@@ -275,6 +335,7 @@ void TcpTransportTest::closedOnPurposeStaysClosed()
     QVERIFY(adaptor.connectToHost(QStringLiteral("127.0.0.1"), device.port(), true));
     QVERIFY(adaptor.close());
     QVERIFY(!adaptor.is_open());
+    QVERIFY(!adaptor.write("x"));
     QTRY_COMPARE(device.device()->connectionCount(), 0);
     QVERIFY(!inWorker(adaptor, [&] { return adaptor.worker()->socket()->reconnectPending(); }));
     QTest::qWait(5500); // one reconnect period
