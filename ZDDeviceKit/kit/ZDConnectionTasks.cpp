@@ -15,8 +15,8 @@ constexpr uint kDefaultInterval = uint(-2);
 constexpr int kLogReadMs = 200;
 constexpr int kLogStreamReadMs = 30;
 constexpr int kQueryTimeoutMs = 60000;
-constexpr int kImagePieceBytes = 8192;
-constexpr int kImagePiecePauseMs = 40;
+constexpr int kImageChunkBytes = 8192;
+constexpr int kImageChunkPauseMs = 40;
 constexpr int kMaxFrameSize = 4194304;
 
 // 7E 01 "0000" "@LOGQRY" ';' 03: 15 bytes.
@@ -206,9 +206,9 @@ bool ZDConnectionTasks::decodeImage(const QByteArray &image, int width, int heig
         if (!exchange(announce, 100) || answer.at(0) != 0x06)
             break;
         bool written = true;
-        for (int at = 0; at < image.size() && written; at += kImagePieceBytes) {
-            QThread::msleep(kImagePiecePauseMs);
-            written = !m_shutdown.load() && transport->write(image.mid(at, kImagePieceBytes));
+        for (int at = 0; at < image.size() && written; at += kImageChunkBytes) {
+            QThread::msleep(kImageChunkPauseMs);
+            written = !m_shutdown.load() && transport->write(image.mid(at, kImageChunkBytes));
         }
         if (!written || !exchange(QByteArray(), 70) || answer.at(0) != 0x06)
             break;

@@ -211,9 +211,9 @@ void TestKitUpstream::storedLogQuery_data()
     QByteArray longLog;
     for (int i = 0; i < 400; ++i)
         longLog += "[I] line " + QByteArray::number(i) + "\r\n";
-    QTest::newRow("one piece") << QByteArrayLiteral("[I] boot\r\n[W] low light\r\n") << 0;
+    QTest::newRow("one chunk") << QByteArrayLiteral("[I] boot\r\n[W] low light\r\n") << 0;
     QTest::newRow("header over several reads") << longLog << 7;
-    QTest::newRow("large, in pieces") << longLog << 1500;
+    QTest::newRow("large, in chunks") << longLog << 1500;
     QTest::newRow("empty log") << QByteArray() << 0;
 }
 
@@ -341,7 +341,7 @@ void TestKitUpstream::decodeImage()
     QCOMPARE(kit->sendBinaryMessage(id, ZDMakeDataStreamCmd("QRYPSN", Protocol_7E01), reply, 3000), 0);
 
     // A second call while one runs is refused at once.
-    const QByteArray big(300 * 300, 'g'); // 11 pieces with their pauses
+    const QByteArray big(300 * 300, 'g'); // 11 chunks with their pauses
     std::atomic<bool> firstOk{false};
     std::thread first([&] {
         QByteArray r;
