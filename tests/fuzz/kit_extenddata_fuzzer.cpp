@@ -1,29 +1,11 @@
 // Image read-back replies: any reply, to any of the image commands with any parameter, is sized
 // and split without reading outside it, and a split agrees with the size.
 
+#include "CodecFuzzHarness.h"
 #include "ZDDataStreamCodec.h"
 #include "codec/ZDDataStreamInternal.h"
 
 #include <QByteArray>
-#include <QLoggingCategory>
-
-#include <cstdlib>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("zd.devicekit.codec*=false"));
-    return 0;
-}
 
 // Input: one byte picks the command, one byte the parameter length, then the parameter and the reply.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)

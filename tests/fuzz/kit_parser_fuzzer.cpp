@@ -1,19 +1,13 @@
 // Taking device replies apart: any bytes, as a reply or as a command, parse without a fault, and
 // every question the program asks of the result answers.
 
+#include "CodecFuzzHarness.h"
 #include "ZDDataStreamCodec.h"
 #include "codec/ZDDataStreamInternal.h"
 
 #include <QByteArray>
-#include <QLoggingCategory>
 
 #include <cstdlib>
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("zd.devicekit.codec*=false"));
-    return 0;
-}
 
 namespace {
 

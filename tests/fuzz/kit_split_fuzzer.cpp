@@ -1,28 +1,10 @@
 // Cutting frames out of received bytes: whatever arrives, SplitDataStream never reads outside the
 // buffer, and what it returns is exactly a partition of its input.
 
+#include "CodecFuzzHarness.h"
 #include "codec/ZDDataStreamInternal.h"
 
 #include <QByteArray>
-#include <QLoggingCategory>
-
-#include <cstdlib>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("zd.devicekit.codec*=false"));
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
