@@ -192,19 +192,28 @@ bool SqliteDbManager::tableExists(const QString &table) const
     return query.next();
 }
 
+QSqlDatabase SqliteDbManager::openTable(const QString &table, const char *notOpenWarning,
+                                        const char *missingTableError) const
+{
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        qWarning() << notOpenWarning;
+        return QSqlDatabase();
+    }
+    if (!tableExists(table)) {
+        qCritical() << QString::fromUtf8(missingTableError).arg(table);
+        return QSqlDatabase();
+    }
+    return db;
+}
+
 bool SqliteDbManager::insertFile(const QString &table, const QString &imageName,
                                  const QString &createDateTime)
 {
     QMutexLocker lock(&databaseMutex());
-    QSqlDatabase db = connection();
-    if (!db.isOpen()) {
-        qWarning() << "数据库未打开，无法插入数据";
+    QSqlDatabase db = openTable(table, "数据库未打开，无法插入数据", "表[%1]不存在，无法插入数据");
+    if (!db.isOpen())
         return false;
-    }
-    if (!tableExists(table)) {
-        qCritical() << QStringLiteral("表[%1]不存在，无法插入数据").arg(table);
-        return false;
-    }
     if (imageName.isEmpty() || createDateTime.isEmpty()) {
         qWarning() << "插入数据失败：imageName和createDateTime不能为空（表字段设置了NOT NULL约束）";
         return false;
@@ -230,35 +239,18 @@ bool SqliteDbManager::insertFile(const QString &table, const QString &imageName,
 QStringList SqliteDbManager::deleteExpiredFiles(const QString &table, int days)
 {
     QMutexLocker lock(&databaseMutex());
-    QSqlDatabase db = connection();
-    if (!db.isOpen()) {
-        qWarning() << "数据库未打开，无法删除过期记录";
+    QSqlDatabase db = openTable(table, "数据库未打开，无法删除过期记录", "表[%1]不存在，无法删除过期记录");
+    if (!db.isOpen())
         return {};
-    }
-    if (!tableExists(table)) {
-        qCritical() << QStringLiteral("表[%1]不存在，无法删除过期记录").arg(table);
-        return {};
-    }
     if (days < 0) {
         qWarning() << "天数不能为负数，删除操作终止";
         return {};
     }
+    static const SelectTexts texts = {"预处理查询过期记录SQL失败（表[%1]）：", "查询过期记录失败（表[%1]）：",
+                                      "记录[%1]的日期格式无效[%2]，跳过"};
     const QString limit = QDateTime::currentDateTime().addDays(-days).toString(QStringLiteral("yyyyMMddhhmmss"));
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT imageName, createDateTime FROM %1 WHERE createDateTime < ?;")
-                           .arg(quoted(db, table)))) {
-        qCritical() << QStringLiteral("预处理查询过期记录SQL失败（表[%1]）：").arg(table) << query.lastError().text();
-        return {};
-    }
-    query.addBindValue(limit);
-    if (!query.exec()) {
-        qCritical() << QStringLiteral("查询过期记录失败（表[%1]）：").arg(table) << query.lastError().text();
-        return {};
-    }
-    const QStringList names = collectNames(query, "记录[%1]的日期格式无效[%2]，跳过");
-    if (names.isEmpty())
-        return names;
+    const QStringList names = selectNames(
+        db, table, QStringLiteral("SELECT imageName, createDateTime FROM %1 WHERE createDateTime < ?;"), limit, texts);
     return deleteRows(db, table, names);
 }
 
@@ -272,15 +264,10 @@ int SqliteDbManager::oldestShare(int count)
 QStringList SqliteDbManager::deleteOldestFiles(const QString &table)
 {
     QMutexLocker lock(&databaseMutex());
-    QSqlDatabase db = connection();
-    if (!db.isOpen()) {
-        qWarning() << "数据库未打开，无法执行删除最老5%记录操作";
+    QSqlDatabase db = openTable(table, "数据库未打开，无法执行删除最老5%记录操作",
+                                "表[%1]不存在，无法执行删除最老5%记录操作");
+    if (!db.isOpen())
         return {};
-    }
-    if (!tableExists(table)) {
-        qCritical() << QStringLiteral("表[%1]不存在，无法执行删除最老5%记录操作").arg(table);
-        return {};
-    }
     bool ok = false;
     const int count = rowCount(db, table, &ok);
     if (!ok)
@@ -288,37 +275,19 @@ QStringList SqliteDbManager::deleteOldestFiles(const QString &table)
     qInfo() << QStringLiteral("表[%1]当前总记录数：%2").arg(table).arg(count);
     const int toRemove = oldestShare(count);
 
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT imageName, createDateTime FROM %1 ORDER BY createDateTime ASC LIMIT ?;")
-                           .arg(quoted(db, table)))) {
-        qCritical() << QStringLiteral("预处理查询需删除记录SQL失败（表[%1]）：").arg(table) << query.lastError().text();
-        return {};
-    }
-    query.addBindValue(toRemove);
-    if (!query.exec()) {
-        qCritical() << QStringLiteral("查询表[%1]需删除的最老记录失败：").arg(table) << query.lastError().text();
-        return {};
-    }
-    const QStringList names = collectNames(query, "记录[%1]的日期格式无效[%2]，跳过删除");
-    if (names.isEmpty())
-        return names;
-    qInfo() << QStringLiteral("表[%1]待删除文件数量：%2").arg(table).arg(toRemove);
+    const QStringList names = selectOldest(db, table, toRemove);
+    if (!names.isEmpty())
+        qInfo() << QStringLiteral("表[%1]待删除文件数量：%2").arg(table).arg(toRemove);
     return deleteRows(db, table, names);
 }
 
 QStringList SqliteDbManager::keepNewestFiles(const QString &table, int maxCount)
 {
     QMutexLocker lock(&databaseMutex());
-    QSqlDatabase db = connection();
-    if (!db.isOpen()) {
-        qWarning() << "数据库未打开，无法执行保留最新记录操作";
+    QSqlDatabase db = openTable(table, "数据库未打开，无法执行保留最新记录操作",
+                                "表[%1]不存在，无法执行保留最新记录操作");
+    if (!db.isOpen())
         return {};
-    }
-    if (!tableExists(table)) {
-        qCritical() << QStringLiteral("表[%1]不存在，无法执行保留最新记录操作").arg(table);
-        return {};
-    }
     if (maxCount < 0) {
         qWarning() << "最大保留记录数不能为负数，操作终止";
         return {};
@@ -330,23 +299,7 @@ QStringList SqliteDbManager::keepNewestFiles(const QString &table, int maxCount)
     const int count = rowCount(db, table, &ok);
     if (!ok || count <= maxCount)
         return {};
-
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT imageName, createDateTime FROM %1 ORDER BY createDateTime ASC LIMIT ?;")
-                           .arg(quoted(db, table)))) {
-        qCritical() << QStringLiteral("预处理查询需删除记录SQL失败（表[%1]）：").arg(table) << query.lastError().text();
-        return {};
-    }
-    query.addBindValue(count - maxCount);
-    if (!query.exec()) {
-        qCritical() << QStringLiteral("查询表[%1]需删除的最老记录失败：").arg(table) << query.lastError().text();
-        return {};
-    }
-    const QStringList names = collectNames(query, "记录[%1]的日期格式无效[%2]，跳过删除");
-    if (names.isEmpty())
-        return names;
-    return deleteRows(db, table, names);
+    return deleteRows(db, table, selectOldest(db, table, count - maxCount));
 }
 
 bool SqliteDbManager::isValidTimeText(const QString &text)
@@ -368,6 +321,34 @@ bool SqliteDbManager::isValidTimeText(const QString &text)
     };
     return QDate(number(0, 4), number(4, 2), number(6, 2)).isValid()
         && QTime(number(8, 2), number(10, 2), number(12, 2)).isValid();
+}
+
+// Runs a select of (imageName, createDateTime) rows with one bound value and returns the names
+// whose time is valid. `texts` are the calling operation's own failure messages.
+QStringList SqliteDbManager::selectNames(QSqlDatabase &db, const QString &table, const QString &sql,
+                                         const QVariant &bound, const SelectTexts &texts) const
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql.arg(quoted(db, table)))) {
+        qCritical() << QString::fromUtf8(texts.prepareFailed).arg(table) << query.lastError().text();
+        return {};
+    }
+    query.addBindValue(bound);
+    if (!query.exec()) {
+        qCritical() << QString::fromUtf8(texts.execFailed).arg(table) << query.lastError().text();
+        return {};
+    }
+    return collectNames(query, texts.invalidTime);
+}
+
+QStringList SqliteDbManager::selectOldest(QSqlDatabase &db, const QString &table, int count) const
+{
+    static const SelectTexts texts = {"预处理查询需删除记录SQL失败（表[%1]）：", "查询表[%1]需删除的最老记录失败：",
+                                      "记录[%1]的日期格式无效[%2]，跳过删除"};
+    return selectNames(
+        db, table, QStringLiteral("SELECT imageName, createDateTime FROM %1 ORDER BY createDateTime ASC LIMIT ?;"),
+        count, texts);
 }
 
 QStringList SqliteDbManager::collectNames(QSqlQuery &query, const char *skipWarning) const
@@ -396,10 +377,12 @@ int SqliteDbManager::rowCount(QSqlDatabase &db, const QString &table, bool *ok) 
     return query.next() ? query.value(0).toInt() : 0;
 }
 
-// Removes every row of each listed path in one transaction. Returns the paths only when their
+// Removes every row of each listed path in one transaction (none at all for an empty list). Returns the paths only when their
 // rows are really gone: on any failure nothing was removed and the caller must keep the files.
 QStringList SqliteDbManager::deleteRows(QSqlDatabase &db, const QString &table, const QStringList &names)
 {
+    if (names.isEmpty())
+        return names;
     if (!db.transaction()) {
         qCritical() << QStringLiteral("开启事务失败（表[%1]）：").arg(table) << db.lastError().text();
         return {};

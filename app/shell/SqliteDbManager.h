@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class SqliteDbManager : public QObject
 {
@@ -75,6 +76,22 @@ private:
 
     // The calling thread's connection to the index file, opened on first use.
     QSqlDatabase connection() const;
+    // The calling thread's connection when it is open and has `table`; otherwise logs the
+    // operation's own text for what is missing and returns an unopened database.
+    QSqlDatabase openTable(const QString &table, const char *notOpenWarning, const char *missingTableError) const;
+
+    // The messages a select logs on failure: "%1" is the table; in `invalidTime` "%1" is the
+    // path and "%2" the stored time of a row that is skipped.
+    struct SelectTexts
+    {
+        const char *prepareFailed;
+        const char *execFailed;
+        const char *invalidTime;
+    };
+    QStringList selectNames(QSqlDatabase &db, const QString &table, const QString &sql, const QVariant &bound,
+                            const SelectTexts &texts) const;
+    // The paths of the `count` oldest rows.
+    QStringList selectOldest(QSqlDatabase &db, const QString &table, int count) const;
     QStringList collectNames(class QSqlQuery &query, const char *skipWarning) const;
     QStringList deleteRows(QSqlDatabase &db, const QString &table, const QStringList &names);
     int rowCount(QSqlDatabase &db, const QString &table, bool *ok) const;

@@ -219,6 +219,33 @@ private slots:
         QCOMPARE(count(m_db), 30);
     }
 
+    // Each operation refuses a table that is not there with its own message and touches nothing.
+    void missingTableNamedInOwnMessage_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("insert") << 0 << QStringLiteral("\"表[NoSuchTable]不存在，无法插入数据\"");
+        QTest::newRow("expired") << 1 << QStringLiteral("\"表[NoSuchTable]不存在，无法删除过期记录\"");
+        QTest::newRow("oldest") << 2 << QStringLiteral("\"表[NoSuchTable]不存在，无法执行删除最老5%记录操作\"");
+        QTest::newRow("keep newest") << 3 << QStringLiteral("\"表[NoSuchTable]不存在，无法执行保留最新记录操作\"");
+    }
+
+    void missingTableNamedInOwnMessage()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, message);
+        sqlite(m_db, fixtureSql(30));
+        const QString table = QStringLiteral("NoSuchTable");
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(message));
+        switch (operation) {
+        case 0: QVERIFY(!m_index->insertFile(table, QStringLiteral("/a"), QStringLiteral("20240101120000"))); break;
+        case 1: QVERIFY(m_index->deleteExpiredFiles(table, 0).isEmpty()); break;
+        case 2: QVERIFY(m_index->deleteOldestFiles(table).isEmpty()); break;
+        case 3: QVERIFY(m_index->keepNewestFiles(table, 0).isEmpty()); break;
+        }
+        QCOMPARE(count(m_db), 30);
+    }
+
     void notOpenDoesNothing()
     {
         SqliteDbManager::release();
