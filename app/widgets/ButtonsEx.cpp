@@ -1,59 +1,20 @@
 #include "ButtonsEx.h"
 
 #include <QCursor>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 
-namespace {
-// The icon logic both icon buttons share; Button is PushButtonEx or ToolButtonEx.
-template <typename Button>
-bool applyStateIconTo(Button *button)
-{
-    if (!button->isEnabled()) {
-        button->setIcon(QIcon(button->disabledIcon));
-        return true;
-    }
-    if (button->isChecked()) {
-        button->setIcon(QIcon(button->checkedIcon));
-        return true;
-    }
-    return false;
-}
-
-bool cursorInside(const QWidget *widget)
+bool isCursorOver(const QWidget *widget)
 {
     return widget->rect().contains(widget->mapFromGlobal(QCursor::pos()));
 }
 
-template <typename Button>
-void connectToggleIcon(Button *button)
-{
-    QObject::connect(button, &QAbstractButton::toggled, button, [button](bool) {
-        if (!button->applyStateIcon())
-            button->setIcon(QIcon(cursorInside(button) ? button->hoverIcon : button->normalIcon));
-    });
-}
-} // namespace
-
 PushButtonEx::PushButtonEx(QWidget *parent)
-    : QPushButton(parent)
+    : StateIconButton(parent)
 {
-    connectToggleIcon(this);
 }
 
 PushButtonEx::~PushButtonEx() = default;
-
-bool PushButtonEx::applyStateIcon()
-{
-    return applyStateIconTo(this);
-}
-
-void PushButtonEx::refreshIcon()
-{
-    if (!applyStateIcon())
-        setIcon(QIcon(normalIcon));
-}
 
 void PushButtonEx::keyPressEvent(QKeyEvent *event)
 {
@@ -63,42 +24,12 @@ void PushButtonEx::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
-void PushButtonEx::enterEvent(QEvent *)
-{
-    if (!applyStateIcon())
-        setIcon(QIcon(hoverIcon));
-}
-
-void PushButtonEx::leaveEvent(QEvent *)
-{
-    if (!applyStateIcon())
-        setIcon(QIcon(normalIcon));
-}
-
-void PushButtonEx::showEvent(QShowEvent *)
-{
-    if (!applyStateIcon())
-        setIcon(QIcon(normalIcon));
-}
-
 ToolButtonEx::ToolButtonEx(QWidget *parent)
-    : QToolButton(parent)
+    : StateIconButton(parent)
 {
-    connectToggleIcon(this);
 }
 
 ToolButtonEx::~ToolButtonEx() = default;
-
-bool ToolButtonEx::applyStateIcon()
-{
-    return applyStateIconTo(this);
-}
-
-void ToolButtonEx::refreshIcon()
-{
-    if (!applyStateIcon())
-        setIcon(QIcon(normalIcon));
-}
 
 void ToolButtonEx::keyPressEvent(QKeyEvent *event)
 {
@@ -108,31 +39,10 @@ void ToolButtonEx::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event);
 }
 
-void ToolButtonEx::enterEvent(QEvent *event)
-{
-    QToolButton::enterEvent(event);
-    if (!applyStateIcon())
-        setIcon(QIcon(hoverIcon));
-}
-
-void ToolButtonEx::leaveEvent(QEvent *event)
-{
-    QToolButton::leaveEvent(event);
-    if (!applyStateIcon())
-        setIcon(QIcon(normalIcon));
-}
-
-void ToolButtonEx::showEvent(QShowEvent *event)
-{
-    QToolButton::showEvent(event);
-    if (!applyStateIcon())
-        setIcon(QIcon(normalIcon));
-}
-
 ToolButtonIconAndArrow::ToolButtonIconAndArrow(QWidget *parent)
     : QToolButton(parent)
 {
-    connect(this, &QAbstractButton::toggled, this, [this](bool) { m_hovered = cursorInside(this); });
+    connect(this, &QAbstractButton::toggled, this, [this](bool) { m_hovered = isCursorOver(this); });
     connect(this, &QAbstractButton::clicked, this, &ToolButtonIconAndArrow::onClicked);
 }
 

@@ -2,54 +2,94 @@
 // Buttons that swap among four icon images (normal, hover, checked, disabled) by themselves
 // and never react to the Space key, and a tool button with a separately clickable arrow.
 
+#include <QIcon>
 #include <QImage>
 #include <QPushButton>
 #include <QToolButton>
 
-class PushButtonEx : public QPushButton
+// True while the mouse pointer is over `widget`.
+bool isCursorOver(const QWidget *widget);
+
+// The four icon images and the state logic both icon buttons share; `Base` is the Qt button.
+template <typename Base>
+class StateIconButton : public Base
+{
+public:
+    explicit StateIconButton(QWidget *parent)
+        : Base(parent)
+    {
+        QObject::connect(this, &QAbstractButton::toggled, this, [this](bool) {
+            showStateIconOr(isCursorOver(this) ? hoverIcon : normalIcon);
+        });
+    }
+
+    // Sets the disabled or checked icon when one applies; false when neither does.
+    bool applyStateIcon()
+    {
+        if (!this->isEnabled()) {
+            this->setIcon(QIcon(disabledIcon));
+            return true;
+        }
+        if (this->isChecked()) {
+            this->setIcon(QIcon(checkedIcon));
+            return true;
+        }
+        return false;
+    }
+    // Shows the icon for the current state; callers use it after changing enabled or checked.
+    void refreshIcon() { showStateIconOr(normalIcon); }
+
+    QString normalIcon;
+    QString hoverIcon;
+    QString checkedIcon;
+    QString disabledIcon;
+
+protected:
+    void enterEvent(QEvent *event) override
+    {
+        Base::enterEvent(event);
+        showStateIconOr(hoverIcon);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        Base::leaveEvent(event);
+        showStateIconOr(normalIcon);
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        Base::showEvent(event);
+        showStateIconOr(normalIcon);
+    }
+
+private:
+    // The disabled or checked icon when one applies, `icon` otherwise.
+    void showStateIconOr(const QString &icon)
+    {
+        if (!applyStateIcon())
+            this->setIcon(QIcon(icon));
+    }
+};
+
+class PushButtonEx : public StateIconButton<QPushButton>
 {
     Q_OBJECT
 public:
     explicit PushButtonEx(QWidget *parent = nullptr);
     ~PushButtonEx() override;
 
-    // Sets the disabled or checked icon when one applies; false when neither does.
-    bool applyStateIcon();
-    // Shows the icon for the current state; callers use it after changing enabled or checked.
-    void refreshIcon();
-
-    QString normalIcon;
-    QString hoverIcon;
-    QString checkedIcon;
-    QString disabledIcon;
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 };
 
-class ToolButtonEx : public QToolButton
+class ToolButtonEx : public StateIconButton<QToolButton>
 {
     Q_OBJECT
 public:
     explicit ToolButtonEx(QWidget *parent = nullptr);
     ~ToolButtonEx() override;
 
-    bool applyStateIcon();
-    void refreshIcon();
-
-    QString normalIcon;
-    QString hoverIcon;
-    QString checkedIcon;
-    QString disabledIcon;
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 };
 
 class ToolButtonIconAndArrow : public QToolButton
