@@ -14,20 +14,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton *createTitleButton(const QString &name, QWidget *parent, bool enabled)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    button->setFixedSize(24, 24);
-    button->setCursor(Qt::ArrowCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setEnabled(enabled);
-    return button;
-}
-} // namespace
-
 NDialogEx::NDialogEx(QWidget *parent)
     : QDialog(parent ? parent : mainFrame)
 {
@@ -42,43 +28,16 @@ NDialogEx::~NDialogEx()
 
 QWidget *NDialogEx::createTitleBar()
 {
-    auto *title = new QWidget;
-    title->setObjectName(QStringLiteral("widgetTitle"));
-    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    title->setFixedHeight(40);
-    title->setProperty("form", QStringLiteral("title"));
-    title->installEventFilter(this);
-
-    auto *row = new QHBoxLayout(title);
-    row->setSpacing(12);
-    row->setContentsMargins(9, 0, 9, 0);
-
-    auto *icon = new QLabel(title);
-    icon->setObjectName(QStringLiteral("labIcon"));
-    icon->setProperty("title", QStringLiteral("icon"));
-    icon->setScaledContents(true);
-    icon->setFixedSize(24, 24);
-    icon->hide();
-    row->addWidget(icon);
-
-    auto *text = new QLabel(title);
-    text->setObjectName(QStringLiteral("labTitle"));
-    text->setProperty("title", QStringLiteral("text"));
-    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    row->addWidget(text);
-
-    row->addSpacerItem(new QSpacerItem(6, 20, QSizePolicy::Expanding, QSizePolicy::Expanding));
-
-    auto *menu = new QWidget(title);
-    menu->setObjectName(QStringLiteral("widgetMenu"));
-    auto *grid = new QGridLayout(menu);
-    grid->setSpacing(12);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(createTitleButton(QStringLiteral("btnMenu_Min"), menu, false), 0, 0);
-    grid->addWidget(createTitleButton(QStringLiteral("btnMenu_Max"), menu, false), 0, 1);
-    grid->addWidget(createTitleButton(QStringLiteral("btnMenu_Close"), menu, true), 0, 2);
-    row->addWidget(menu);
-    return title;
+    const BuiltTitleBar bar = buildTitleBar(
+        nullptr, this, {/*spacing*/ 12, /*sideMargin*/ 9, /*iconSize*/ 24, /*spacerWidth*/ 6, /*buttonSpacing*/ 12});
+    auto *minimize = createTitleButton(QStringLiteral("btnMenu_Min"), bar.menu, 24);
+    auto *maximize = createTitleButton(QStringLiteral("btnMenu_Max"), bar.menu, 24);
+    minimize->setEnabled(false);
+    maximize->setEnabled(false);
+    bar.buttons->addWidget(minimize, 0, 0);
+    bar.buttons->addWidget(maximize, 0, 1);
+    bar.buttons->addWidget(createTitleButton(QStringLiteral("btnMenu_Close"), bar.menu, 24), 0, 2);
+    return bar.title;
 }
 
 void NDialogEx::initFrame()
@@ -86,24 +45,17 @@ void NDialogEx::initFrame()
     if (findChild<QWidget *>(QStringLiteral("widgetTitle")))
         return;
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = createColumn(this);
     layout->addWidget(createTitleBar());
 
-    auto *main = new QWidget(this);
-    main->setObjectName(QStringLiteral("widgetMain"));
-    auto *mainLayout = new QVBoxLayout(main);
-    mainLayout->setSpacing(0);
-    mainLayout->setContentsMargins(1, 0, 1, 1);
-    contentWidget = new QWidget(main);
-    mainLayout->addWidget(contentWidget);
-    m_footer = new QWidget(main);
+    const FrameBody body = createFrameBody(this, QStringLiteral("widgetMain"), 1);
+    contentWidget = body.content;
+    m_footer = new QWidget(body.widget);
     m_footer->setObjectName(QStringLiteral("widgetFooter"));
     m_footer->setFixedHeight(50);
     m_footer->hide();
-    mainLayout->addWidget(m_footer);
-    layout->addWidget(main);
+    body.column->addWidget(m_footer);
+    layout->addWidget(body.widget);
 
     initTitleBar();
 }
@@ -118,47 +70,28 @@ void NDialogEx::initTitleBar()
         return;
     title->installEventFilter(this);
     title->setProperty("form", QStringLiteral("title"));
-    m_parts = TitleBarParts::find(title);
+    m_title.parts = TitleBarParts::find(title);
+    const TitleBarParts &parts = m_title.parts;
 
-    if (m_parts.iconLabel) {
-        m_parts.iconLabel->setFixedSize(24, 24);
-        m_parts.iconLabel->setScaledContents(true);
+    if (parts.iconLabel) {
+        parts.iconLabel->setFixedSize(24, 24);
+        parts.iconLabel->setScaledContents(true);
         const QPixmap logo(QStringLiteral(":/res/icon/logo.ico"));
-        m_parts.iconLabel->setPixmap(logo);
-        m_parts.iconLabel->setVisible(!logo.isNull());
+        parts.iconLabel->setPixmap(logo);
+        parts.iconLabel->setVisible(!logo.isNull());
     }
-    markTitleLabels(m_parts);
-
-    if (m_parts.minButton) {
-        styleMinimizeButton(m_parts.minButton);
-        connect(m_parts.minButton, &QAbstractButton::clicked, this, &NDialogEx::onBtnMenu_Min_Clicked);
-    }
-    if (m_parts.maxButton) {
-        styleMaximizeButton(m_parts.maxButton, false);
-        connect(m_parts.maxButton, &QAbstractButton::clicked, this, &NDialogEx::onBtnMenu_Max_Clicked);
-    }
-    if (m_parts.closeButton) {
-        styleCloseButton(m_parts.closeButton);
-        connect(m_parts.closeButton, &QAbstractButton::clicked, this, &NDialogEx::onBtnMenu_Close_Clicked);
-    }
+    markTitleLabels(parts);
+    m_title.connectButtons(this, false);
 
     // The whole title bar is clickable for the agent: dialogs are dragged by ZDAppInit
     // ("canMove"), and a double click on their title does not maximise them.
-    m_agent->setup(this);
-    m_agent->setTitleBar(title);
+    m_title.attachTo(m_agent, this);
     m_agent->setHitTestVisible(title, true);
-    m_agent->setSystemButton(FramelessWindowAgent::Minimize, m_parts.minButton);
-    m_agent->setSystemButton(FramelessWindowAgent::Maximize, m_parts.maxButton);
-    m_agent->setSystemButton(FramelessWindowAgent::Close, m_parts.closeButton);
-    for (QWidget *child : title->findChildren<QWidget *>()) {
-        if (child->property("HitTest").isValid())
-            m_agent->setHitTestVisible(child, true);
-    }
 
-    if (m_parts.minButton)
-        m_parts.minButton->hide();
-    if (m_parts.maxButton)
-        m_parts.maxButton->hide();
+    if (parts.minButton)
+        parts.minButton->hide();
+    if (parts.maxButton)
+        parts.maxButton->hide();
 }
 
 void NDialogEx::setButtonBox(bool showOk, bool showCancel, const QString &okText, const QString &cancelText)
@@ -195,40 +128,34 @@ void NDialogEx::setButtonBox(bool showOk, bool showCancel, const QString &okText
 
 void NDialogEx::setTitle(const QString &text)
 {
-    if (m_parts.titleLabel)
-        m_parts.titleLabel->setText(text);
-    setWindowTitle(text);
+    m_title.setText(this, text);
 }
 
 void NDialogEx::setTitleIcon(const QString &path)
 {
-    const QPixmap pixmap(path);
-    if (!m_parts.iconLabel)
-        return;
-    m_parts.iconLabel->setPixmap(pixmap);
-    m_parts.iconLabel->setVisible(!pixmap.isNull());
+    m_title.setIcon(QPixmap(path));
 }
 
 void NDialogEx::setCloseButtonEnabled(bool enabled)
 {
-    if (m_parts.closeButton)
-        m_parts.closeButton->setEnabled(enabled);
+    if (m_title.parts.closeButton)
+        m_title.parts.closeButton->setEnabled(enabled);
 }
 
 void NDialogEx::setMinMaxButtonsEnabled(bool min, bool max)
 {
-    if (m_parts.minButton)
-        m_parts.minButton->setEnabled(min);
-    if (m_parts.maxButton)
-        m_parts.maxButton->setEnabled(max);
+    if (m_title.parts.minButton)
+        m_title.parts.minButton->setEnabled(min);
+    if (m_title.parts.maxButton)
+        m_title.parts.maxButton->setEnabled(max);
 }
 
 void NDialogEx::setMinMaxButtonsVisible(bool min, bool max)
 {
-    if (m_parts.minButton)
-        m_parts.minButton->setVisible(min);
-    if (m_parts.maxButton)
-        m_parts.maxButton->setVisible(max);
+    if (m_title.parts.minButton)
+        m_title.parts.minButton->setVisible(min);
+    if (m_title.parts.maxButton)
+        m_title.parts.maxButton->setVisible(max);
 }
 
 QAbstractButton *NDialogEx::okButton() const
@@ -248,10 +175,7 @@ void NDialogEx::onBtnMenu_Min_Clicked()
 
 void NDialogEx::onBtnMenu_Max_Clicked()
 {
-    if (m_maximized)
-        showNormal();
-    else
-        showMaximized();
+    m_title.toggleMaximized(this);
 }
 
 void NDialogEx::onBtnMenu_Close_Clicked()
@@ -262,12 +186,12 @@ void NDialogEx::onBtnMenu_Close_Clicked()
 
 void NDialogEx::updateMaximizeButton()
 {
-    styleMaximizeButton(m_parts.maxButton, m_maximized);
+    m_title.updateMaximizeButton();
 }
 
 bool NDialogEx::event(QEvent *event)
 {
-    handleFrameEvent(this, event, m_maximized, m_parts.maxButton, "NDialogEx");
+    m_title.handleEvent(this, event, "NDialogEx");
     return QDialog::event(event);
 }
 

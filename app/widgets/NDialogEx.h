@@ -53,8 +53,7 @@ protected:
 
 private:
     FramelessWindowAgent *m_agent = nullptr;
-    TitleBarParts m_parts;
+    FrameTitle m_title;
     QWidget *m_footer = nullptr;
     bool m_resizable = false;
-    bool m_maximized = false;
 };

@@ -29,47 +29,23 @@ void NMainWindow::setTitleBar(QWidget *titleWidget)
     title->setProperty("form", QStringLiteral("title"));
     title->setFixedHeight(60);
 
-    m_parts = TitleBarParts::find(title);
-    if (m_parts.iconLabel)
-        m_parts.iconLabel->hide();
-    if (m_parts.minButton) {
-        styleMinimizeButton(m_parts.minButton);
-        connect(m_parts.minButton, &QAbstractButton::clicked, this, &NMainWindow::onBtnMenu_Min_Clicked);
-    }
-    if (m_parts.maxButton) {
-        styleMaximizeButton(m_parts.maxButton, m_maximized);
-        connect(m_parts.maxButton, &QAbstractButton::clicked, this, &NMainWindow::onBtnMenu_Max_Clicked);
-    }
-    if (m_parts.closeButton) {
-        styleCloseButton(m_parts.closeButton);
-        connect(m_parts.closeButton, &QAbstractButton::clicked, this, &NMainWindow::onBtnMenu_Close_Clicked);
-    }
+    m_title.parts = TitleBarParts::find(title);
+    if (m_title.parts.iconLabel)
+        m_title.parts.iconLabel->hide();
+    m_title.connectButtons(this, m_title.maximized);
 
     // Unlike dialogs, the title bar is a caption: the agent moves and maximises the window.
-    m_agent->setup(this);
-    m_agent->setTitleBar(title);
-    m_agent->setSystemButton(FramelessWindowAgent::Minimize, m_parts.minButton);
-    m_agent->setSystemButton(FramelessWindowAgent::Maximize, m_parts.maxButton);
-    m_agent->setSystemButton(FramelessWindowAgent::Close, m_parts.closeButton);
-    for (QWidget *child : title->findChildren<QWidget *>()) {
-        if (child->property("HitTest").isValid())
-            m_agent->setHitTestVisible(child, true);
-    }
+    m_title.attachTo(m_agent, this);
 }
 
 void NMainWindow::setTitle(const QString &text)
 {
-    if (m_parts.titleLabel)
-        m_parts.titleLabel->setText(text);
-    setWindowTitle(text);
+    m_title.setText(this, text);
 }
 
 void NMainWindow::setTitleIcon(const QPixmap &pixmap)
 {
-    if (!m_parts.iconLabel)
-        return;
-    m_parts.iconLabel->setPixmap(pixmap);
-    m_parts.iconLabel->setVisible(!pixmap.isNull());
+    m_title.setIcon(pixmap);
 }
 
 void NMainWindow::onBtnMenu_Min_Clicked()
@@ -79,10 +55,7 @@ void NMainWindow::onBtnMenu_Min_Clicked()
 
 void NMainWindow::onBtnMenu_Max_Clicked()
 {
-    if (m_maximized)
-        showNormal();
-    else
-        showMaximized();
+    m_title.toggleMaximized(this);
 }
 
 void NMainWindow::onBtnMenu_Close_Clicked()
@@ -93,12 +66,12 @@ void NMainWindow::onBtnMenu_Close_Clicked()
 
 void NMainWindow::updateMaximizeButton()
 {
-    styleMaximizeButton(m_parts.maxButton, m_maximized);
+    m_title.updateMaximizeButton();
 }
 
 bool NMainWindow::event(QEvent *event)
 {
-    handleFrameEvent(this, event, m_maximized, m_parts.maxButton, "NMainWindow");
+    m_title.handleEvent(this, event, "NMainWindow");
     return QMainWindow::event(event);
 }
 

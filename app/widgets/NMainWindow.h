@@ -34,6 +34,5 @@ protected:
 
 private:
     FramelessWindowAgent *m_agent = nullptr;
-    TitleBarParts m_parts;
-    bool m_maximized = false;
+    FrameTitle m_title;
 };
