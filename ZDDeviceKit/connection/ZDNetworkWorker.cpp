@@ -5,15 +5,21 @@
 #include <QDebug>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 constexpr int kConnectWaitMs = 1000;
 // Qt's own socket buffer; with it full Qt stops reading from the kernel.
 constexpr qint64 kSocketReadBuffer = 1024 * 1024;
+// A loader answers a firmware frame within tens of microseconds, and going to sleep and being
+// woken by the worker costs as much again; so read_data first watches this long for bytes,
+// giving way to other threads, before it sleeps. Only firmware downloads use read_data.
+constexpr auto kArrivalWatch = std::chrono::microseconds(100);
 
 std::chrono::milliseconds budget(uint ms)
 {
@@ -213,6 +219,8 @@ uint ZDNetworkWorker::read_data(quint8 *pszBuffer, int nBuffer, uint reponse_tim
         return 0;
     const auto deadline = Clock::now() + budget(reponse_time);
     std::unique_lock<std::mutex> lock(m_bufferLock);
+    if (m_buffer.size() < nBuffer)
+        watchForArrival(lock, deadline);
     m_arrived.wait_until(lock, deadline, [&] { return m_buffer.size() >= nBuffer; });
     const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
     uint copied = 0;
@@ -231,11 +239,25 @@ uint ZDNetworkWorker::read_data(quint8 *pszBuffer, int nBuffer, uint reponse_tim
     return copied;
 }
 
+void ZDNetworkWorker::watchForArrival(std::unique_lock<std::mutex> &lock, Clock::time_point deadline)
+{
+    const quint64 seen = m_arrivals.load();
+    lock.unlock();
+    const auto until = std::min(deadline, Clock::now() + kArrivalWatch);
+    while (m_arrivals.load() == seen && Clock::now() < until)
+        std::this_thread::yield();
+    lock.lock();
+}
+
 void ZDNetworkWorker::OnBinaryMessageReceived(QByteArray data)
 {
-    std::lock_guard<std::mutex> lock(m_bufferLock);
-    // Copied, never shared: the reader's thread must not share storage with this one.
-    m_buffer.append(data.constData(), data.size());
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        // Copied, never shared: the reader's thread must not share storage with this one.
+        m_buffer.append(data.constData(), data.size());
+    }
+    m_arrivals.fetch_add(1);
+    // Woken after the lock is free, so the reader does not wake only to wait for it.
     m_arrived.notify_all();
 }
 

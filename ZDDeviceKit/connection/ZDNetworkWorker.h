@@ -73,6 +73,8 @@ private:
     void trackLinkState(QAbstractSocket::SocketState state);
     void noteSocketBacklog();
     void closeSendDescriptorLocked();
+    // Releases the lock and watches briefly for a reception before a read goes to sleep.
+    void watchForArrival(std::unique_lock<std::mutex> &lock, Clock::time_point deadline);
     QByteArray takeAllLocked();
     void afterTake(bool wasFull);
     bool interrupted() const { return m_interruptCheck && m_interruptCheck(); }
@@ -83,6 +85,7 @@ private:
     std::condition_variable m_arrived;
     QByteArray m_buffer;
     std::atomic<bool> m_pullPending{false};
+    std::atomic<quint64> m_arrivals{0}; // counts receptions, for a reader watching without the lock
     std::function<bool()> m_interruptCheck;
 
     // Writes from callers' threads go to their own duplicate of the socket's descriptor, never
