@@ -146,9 +146,9 @@ void TestDiscoveryDatagram::commandPayloads_data()
     alias.insert("L Alias", QString::fromUtf8("Größe"));
     ZDDeviceInfoMap network = device;
     network.insert("Use DHCP", "0");
-    network.insert("Ip Address", "10.0.0.9");
-    network.insert("SubNetmask", "255.0.0.0");
-    network.insert("Gateway Address", "10.0.0.1");
+    network.insert("Ip Address", "203.0.113.9");
+    network.insert("SubNetmask", "255.255.255.0");
+    network.insert("Gateway Address", "203.0.113.1");
 
     QTest::newRow("blink") << PayloadBuilder(ZDBroadcastCommands::makeBlinkPayload) << device
                            << QByteArray("Serial Number=SN1;MAC Address=AA:BB;Blink Status=1;Answer Port=36511");
@@ -158,11 +158,11 @@ void TestDiscoveryDatagram::commandPayloads_data()
     QTest::newRow("alias") << PayloadBuilder(ZDBroadcastCommands::makeAliasPayload) << alias
                            << QString::fromUtf8("Serial Number=SN1;MAC Address=AA:BB;P Alias=Größe;Answer Port=36511").toUtf8();
     QTest::newRow("network") << PayloadBuilder(ZDBroadcastCommands::makeNetworkPayload) << network
-                             << QByteArray("Serial Number=SN1;MAC Address=AA:BB;Device Use DHCP=0;Device IP Address=10.0.0.9;"
-                                           "Device SubNetmask=255.0.0.0;Device Gateway Address=10.0.0.1;Answer Port=36511");
+                             << QByteArray("Serial Number=SN1;MAC Address=AA:BB;Device Use DHCP=0;Device IP Address=203.0.113.9;"
+                                           "Device SubNetmask=255.255.255.0;Device Gateway Address=203.0.113.1;Answer Port=36511");
 
     ZDDeviceInfoMap injected = alias;
-    injected.insert("L Alias", ";Device IP Address=1.2.3.4");
+    injected.insert("L Alias", ";Device IP Address=203.0.113.4");
     QTest::newRow("alias with ';'") << PayloadBuilder(ZDBroadcastCommands::makeAliasPayload) << injected << QByteArray();
     injected.insert("L Alias", "a=b");
     QTest::newRow("alias with '='") << PayloadBuilder(ZDBroadcastCommands::makeAliasPayload) << injected << QByteArray();
