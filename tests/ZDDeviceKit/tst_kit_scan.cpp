@@ -91,9 +91,9 @@ void TestKitScan::broadcastCommandsAfterScan()
     QTRY_COMPARE(responder.device(mac).alias, QStringLiteral("Line 4"));
 
     info.insert(QStringLiteral("Use DHCP"), QStringLiteral("0"));
-    info.insert(QStringLiteral("Ip Address"), QStringLiteral("10.0.0.77"));
+    info.insert(QStringLiteral("Ip Address"), QStringLiteral("203.0.113.77"));
     info.insert(QStringLiteral("SubNetmask"), QStringLiteral("255.255.255.0"));
-    info.insert(QStringLiteral("Gateway Address"), QStringLiteral("10.0.0.1"));
+    info.insert(QStringLiteral("Gateway Address"), QStringLiteral("203.0.113.1"));
     QCOMPARE(kit->changeDeviceNetwork(info), 0);
     QTRY_VERIFY_WITH_TIMEOUT(networkChanged.count() >= 1, 5000);
     QCOMPARE(networkChanged.at(0).at(0).toString(), QStringLiteral("SN000001"));

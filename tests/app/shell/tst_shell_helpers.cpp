@@ -64,14 +64,14 @@ void TestShellHelpers::compareIpv4_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("greater") << "10.0.0.2" << "10.0.0.1" << true;
-    QTest::newRow("smaller") << "10.0.0.1" << "10.0.0.2" << false;
-    QTest::newRow("equal") << "10.0.0.1" << "10.0.0.1" << false;
-    QTest::newRow("invalid a") << "x" << "10.0.0.1" << true;
+    QTest::newRow("greater") << "203.0.113.2" << "203.0.113.1" << true;
+    QTest::newRow("smaller") << "203.0.113.1" << "203.0.113.2" << false;
+    QTest::newRow("equal") << "203.0.113.1" << "203.0.113.1" << false;
+    QTest::newRow("invalid a") << "x" << "203.0.113.1" << true;
     QTest::newRow("both invalid") << "x" << "y" << true;
-    QTest::newRow("invalid b") << "10.0.0.1" << "y" << false;
-    QTest::newRow("octet > 255") << "10.0.0.256" << "10.0.0.1" << true;
-    QTest::newRow("numeric not octet order") << "10.0.1.0" << "10.0.0.255" << true;
+    QTest::newRow("invalid b") << "203.0.113.1" << "y" << false;
+    QTest::newRow("octet > 255") << "203.0.113.256" << "203.0.113.1" << true;
+    QTest::newRow("numeric not octet order") << "203.0.114.0" << "203.0.113.255" << true;
 }
 
 void TestShellHelpers::compareIpv4()

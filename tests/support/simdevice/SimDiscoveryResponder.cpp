@@ -241,7 +241,7 @@ QList<QByteArray> SimDiscoveryResponder::informationReplies(const Device &d) con
         add(QStringLiteral("MAC Address"), d.mac);
         add(QStringLiteral("Ip Address"), d.ip);
         add(QStringLiteral("SubNetmask"), QStringLiteral("255.255.255.0"));
-        add(QStringLiteral("Gateway Address"), QStringLiteral("10.0.0.1"));
+        add(QStringLiteral("Gateway Address"), QStringLiteral("203.0.113.1"));
         add(QStringLiteral("Use DHCP"), QStringLiteral("0"));
         add(QStringLiteral("Tcp Port Number"), QStringLiteral("36520"));
         add(QStringLiteral("Log Port"), QStringLiteral("36525"));
