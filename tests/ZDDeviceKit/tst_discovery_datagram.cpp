@@ -170,7 +170,7 @@ void TestDiscoveryDatagram::commandPayloads_data()
     injected.insert("Serial Number", "SN1;Blink Status=0");
     QTest::newRow("blink serial with ';'") << PayloadBuilder(ZDBroadcastCommands::makeBlinkPayload) << injected << QByteArray();
     injected = network;
-    injected.insert("Gateway Address", "10.0.0.1;Answer Port=1");
+    injected.insert("Gateway Address", "203.0.113.1;Answer Port=1");
     QTest::newRow("network gateway with ';'") << PayloadBuilder(ZDBroadcastCommands::makeNetworkPayload) << injected << QByteArray();
     injected = alias;
     injected.insert("L Alias", QString(2100, QLatin1Char('x')));
@@ -245,7 +245,7 @@ void TestDiscoveryDatagram::deviceId_data()
     QTest::addColumn<QString>("id");
     QTest::newRow("network device: MAC") << ZDDeviceInfoMap{{"Serial Number", "S1"}, {"MAC Address", "M1"}} << "M1";
     QTest::newRow("no MAC: serial") << ZDDeviceInfoMap{{"Serial Number", "S1"}, {"MAC Address", ""}} << "S1";
-    QTest::newRow("neither") << ZDDeviceInfoMap{{"Ip Address", "10.0.0.1"}} << "";
+    QTest::newRow("neither") << ZDDeviceInfoMap{{"Ip Address", "203.0.113.1"}} << "";
     QTest::newRow("serial port")
         << ZDDeviceInfoMap{{"Serial Number", "A1"}, {"Device Type", "SerialPort Device"}, {"COM", "3"}} << "A1:COM3";
 }

@@ -46,7 +46,7 @@ struct Announcements
 QByteArray informationReply(const QString &serial, const QString &mac)
 {
     return SimDiscoveryResponder::frame(
-        0x31, QStringLiteral("Serial Number=%1;MAC Address=%2;Ip Address=10.1.1.1;").arg(serial, mac).toUtf8());
+        0x31, QStringLiteral("Serial Number=%1;MAC Address=%2;Ip Address=203.0.113.11;").arg(serial, mac).toUtf8());
 }
 
 // Sends a reply to the engine straight over loopback.
@@ -110,7 +110,7 @@ void TestDiscoveryEngine::findsManyDevices()
     const ZDDeviceInfoMap info = seen.last.value(mac);
     QCOMPARE(info.value("Serial Number"), QString("SN000007"));
     QCOMPARE(info.value("MAC Address"), mac);
-    QCOMPARE(info.value("Ip Address"), QString("10.0.0.7"));
+    QCOMPARE(info.value("Ip Address"), QString("198.18.0.7"));
     QCOMPARE(info.value("P Alias"), QString::fromUtf8("Gerät-7"));
     QCOMPARE(engine.storedInfo(mac), info);
 }
@@ -124,13 +124,13 @@ void TestDiscoveryEngine::cordlessBaseAndGroupGate()
     base.mac = "02:00:00:00:0B:01";
     base.serial = "BASE1";
     base.gunSerial = "GUN77";
-    base.ip = "10.0.0.50";
+    base.ip = "203.0.113.50";
     responder->addDevice(base);
     SimDiscoveryResponder::Device member;
     member.kind = SimDiscoveryResponder::Kind::GroupMember;
     member.mac = "02:00:00:00:0C:01";
     member.serial = "GRP1";
-    member.ip = "10.0.0.60";
+    member.ip = "203.0.113.60";
     member.extra = {{"Gr ID", "3"}, {"Gr Name", "Line"}};
     responder->addDevice(member);
 
@@ -341,10 +341,10 @@ void TestDiscoveryEngine::broadcastCommands_data()
                            << with("L Alias", QString::fromUtf8("Stühle-Ærø")) << 0x60 << 0 << alias << false << 0;
     QTest::newRow("alias result as Ret") << Command(ZDBroadcastCommands::changeDeviceAlias) << with("L Alias", "x")
                                          << 0x60 << 0 << alias << true << 3;
-    ZDDeviceInfoMap net = with("Ip Address", "10.9.9.9");
+    ZDDeviceInfoMap net = with("Ip Address", "203.0.113.99");
     net.insert("Use DHCP", "0");
     net.insert("SubNetmask", "255.0.0.0");
-    net.insert("Gateway Address", "10.0.0.1");
+    net.insert("Gateway Address", "203.0.113.1");
     QTest::newRow("network") << Command(ZDBroadcastCommands::changeDeviceNetwork) << net << 0x10 << 0 << network
                              << false << 0;
     QTest::newRow("network refused by the device") << Command(ZDBroadcastCommands::changeDeviceNetwork) << net

@@ -80,7 +80,8 @@ void SimDiscoveryResponder::addPlainDevices(int count, int first)
         Device d;
         d.mac = macFor(n);
         d.serial = QStringLiteral("SN%1").arg(n, 6, 10, QLatin1Char('0'));
-        d.ip = QStringLiteral("10.%1.%2.%3").arg((n >> 16) & 0xff).arg((n >> 8) & 0xff).arg(n & 0xff);
+        // Claimed addresses come from the benchmarking range, which is never routed.
+        d.ip = QStringLiteral("198.18.%1.%2").arg((n >> 8) & 0xff).arg(n & 0xff);
         d.alias = QStringLiteral("Gerät-%1").arg(n);
         addDevice(d);
     }
