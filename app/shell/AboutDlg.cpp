@@ -1,9 +1,9 @@
-#include "AboutDlg.h"
+#include "shell/AboutDlg.h"
 
-#include "AppVersion.h"
-#include "GuiHelpers.h"
-#include "ZDConfig.h"
-#include "ZDI18nUtil.h"
+#include "base/AppVersion.h"
+#include "base/ZDConfig.h"
+#include "base/ZDI18nUtil.h"
+#include "widgets/GuiHelpers.h"
 
 #include <QDebug>
 #include <QFileInfo>

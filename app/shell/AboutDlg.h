@@ -4,7 +4,7 @@
 // regions, and a legal notice. Every text but the name, version and build is a translated key,
 // so the contact data lives in the language files.
 
-#include "NDialogEx.h"
+#include "widgets/NDialogEx.h"
 
 class QLabel;
 

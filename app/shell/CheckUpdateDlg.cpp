@@ -1,8 +1,8 @@
-#include "CheckUpdateDlg.h"
+#include "shell/CheckUpdateDlg.h"
 
-#include "NMessageBox.h"
-#include "ZDI18nUtil.h"
-#include "ZDUpdater.h"
+#include "base/ZDI18nUtil.h"
+#include "base/ZDUpdater.h"
+#include "widgets/NMessageBox.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

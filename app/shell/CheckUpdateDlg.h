@@ -2,7 +2,7 @@
 // The "check for updates" dialog: checks at once, downloads an offered package with a progress
 // bar and, once it is verified, offers to start the updater.
 
-#include "NDialogEx.h"
+#include "widgets/NDialogEx.h"
 
 class QLabel;
 class QProgressBar;

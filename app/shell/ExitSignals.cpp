@@ -1,4 +1,4 @@
-#include "ExitSignals.h"
+#include "shell/ExitSignals.h"
 
 #include <QCoreApplication>
 #include <QDebug>

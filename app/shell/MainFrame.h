@@ -4,9 +4,9 @@
 // also owns the waiting overlay any part of the program can raise over the client area, and
 // the FTP server for device uploads.
 
-#include "IPluginWidget.h"
-#include "NMainWindow.h"
-#include "WaittingWidget.h"
+#include "base/IPluginWidget.h"
+#include "widgets/NMainWindow.h"
+#include "widgets/WaittingWidget.h"
 
 #include <QPointer>
 #include <QSize>

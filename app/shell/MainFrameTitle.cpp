@@ -1,16 +1,16 @@
-#include "MainFrameTitle.h"
+#include "shell/MainFrameTitle.h"
 
-#include "AboutDlg.h"
-#include "AppVersion.h"
-#include "CheckUpdateDlg.h"
-#include "GuiHelpers.h"
-#include "MainFrame.h"
-#include "NMessageBox.h"
-#include "StyleConstants.h"
-#include "ZDConfig.h"
-#include "ZDI18nUtil.h"
-#include "ZDSettings.h"
-#include "ZDUpdater.h"
+#include "base/AppVersion.h"
+#include "base/ZDConfig.h"
+#include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
+#include "base/ZDUpdater.h"
+#include "shell/AboutDlg.h"
+#include "shell/CheckUpdateDlg.h"
+#include "shell/MainFrame.h"
+#include "widgets/GuiHelpers.h"
+#include "widgets/NMessageBox.h"
+#include "widgets/StyleConstants.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "USBDeviceManager.h"
+#include "shell/USBDeviceManager.h"
 
 #include "DevicePath.h"
 #include "UdevMonitor.h"

@@ -1,7 +1,7 @@
-#include "ZDLoaclSettingDlg.h"
+#include "shell/ZDLoaclSettingDlg.h"
 
-#include "ZDConfig.h"
-#include "ZDI18nUtil.h"
+#include "base/ZDConfig.h"
+#include "base/ZDI18nUtil.h"
 
 #include <QDomDocument>
 #include <QFile>

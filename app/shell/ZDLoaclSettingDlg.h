@@ -3,8 +3,8 @@
 // opening. OK stores every row under its group and key and publishes it as the application
 // property "localSetting_<key>". Run it from the heap: it deletes itself when it closes.
 
-#include "NDialogEx.h"
-#include "ZDLocalControls.h"
+#include "shell/ZDLocalControls.h"
+#include "widgets/NDialogEx.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
-#include "ZDLocalControls.h"
+#include "shell/ZDLocalControls.h"
 
-#include "ComboBoxEx.h"
-#include "GuiHelpers.h"
-#include "StyleConstants.h"
-#include "ZDI18nUtil.h"
-#include "ZDSettings.h"
+#include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
+#include "widgets/ComboBoxEx.h"
+#include "widgets/GuiHelpers.h"
+#include "widgets/StyleConstants.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 // The program's entry point: brings the application up in a fixed order, runs the event loop
 // and tears everything down in a fixed order when the loop ends.
 
-#include "DiskSpaceMonitorThread.h"
-#include "ExitSignals.h"
-#include "MainFrame.h"
-#include "USBDeviceManager.h"
-#include "ZDConfig.h"
-#include "ZDSettings.h"
+#include "base/DiskSpaceMonitorThread.h"
+#include "base/ZDConfig.h"
+#include "base/ZDSettings.h"
+#include "shell/ExitSignals.h"
+#include "shell/MainFrame.h"
+#include "shell/USBDeviceManager.h"
 
 #include <QApplication>
 #include <QDebug>

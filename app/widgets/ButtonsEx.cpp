@@ -1,4 +1,4 @@
-#include "ButtonsEx.h"
+#include "widgets/ButtonsEx.h"
 
 #include <QCursor>
 #include <QKeyEvent>

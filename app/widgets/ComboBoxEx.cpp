@@ -1,4 +1,4 @@
-#include "ComboBoxEx.h"
+#include "widgets/ComboBoxEx.h"
 
 #include <QStyledItemDelegate>
 #include <QWheelEvent>

@@ -1,8 +1,8 @@
-#include "FrameParts.h"
+#include "widgets/FrameParts.h"
 
 #include "FramelessWindowAgent.h"
-#include "StyleConstants.h"
-#include "ZDI18nUtil.h"
+#include "base/ZDI18nUtil.h"
+#include "widgets/StyleConstants.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>

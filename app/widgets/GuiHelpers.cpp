@@ -1,10 +1,10 @@
-#include "GuiHelpers.h"
+#include "widgets/GuiHelpers.h"
 
-#include "ButtonsEx.h"
-#include "NMessageBox.h"
-#include "StyleConstants.h"
-#include "ZDI18nUtil.h"
-#include "ZDSettings.h"
+#include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
+#include "widgets/ButtonsEx.h"
+#include "widgets/NMessageBox.h"
+#include "widgets/StyleConstants.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -487,4 +487,11 @@ void setNoLeadingSpaceValidator(QLineEdit *edit)
 {
     if (edit)
         edit->setValidator(new NoLeadingSpaceValidator(edit));
+}
+
+void repaintNow(QWidget *widget)
+{
+    if (widget)
+        widget->repaint();
+    QCoreApplication::processEvents();
 }

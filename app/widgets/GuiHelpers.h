@@ -71,6 +71,8 @@ void keepOnScreen(QWidget *window);
 void setFramelessForm(QWidget *widget, bool tool = false, bool stayOnTop = false, bool minMaxButtons = false);
 
 // Layouts.
+// Repaints the widget at once, then processes pending events.
+void repaintNow(QWidget *widget);
 void clearLayout(QLayout *layout);
 void clearWidgetLayout(QWidget *widget);
 QWidget *createFormRow(const QString &labelText, QWidget *field, int labelWidth);

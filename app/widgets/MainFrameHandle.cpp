@@ -1,3 +1,3 @@
-#include "MainFrameHandle.h"
+#include "widgets/MainFrameHandle.h"
 
 QWidget *mainFrame = nullptr;

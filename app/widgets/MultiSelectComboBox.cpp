@@ -1,4 +1,4 @@
-#include "MultiSelectComboBox.h"
+#include "widgets/MultiSelectComboBox.h"
 
 #include <QCheckBox>
 #include <QCursor>

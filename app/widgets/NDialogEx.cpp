@@ -1,8 +1,8 @@
-#include "NDialogEx.h"
+#include "widgets/NDialogEx.h"
 
 #include "FramelessWindowAgent.h"
-#include "MainFrameHandle.h"
-#include "ZDI18nUtil.h"
+#include "base/ZDI18nUtil.h"
+#include "widgets/MainFrameHandle.h"
 
 #include <QCursor>
 #include <QGridLayout>

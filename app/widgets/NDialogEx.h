@@ -3,7 +3,7 @@
 // minimise, maximise and close buttons), a content area for the subclass and an optional
 // footer with Cancel and OK. `onClose` and `onConfirm` let a subclass veto closing and OK.
 
-#include "FrameParts.h"
+#include "widgets/FrameParts.h"
 
 #include <QDialog>
 

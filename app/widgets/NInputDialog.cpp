@@ -1,7 +1,7 @@
-#include "NInputDialog.h"
+#include "widgets/NInputDialog.h"
 
-#include "GuiHelpers.h"
-#include "ToastLabel.h"
+#include "widgets/GuiHelpers.h"
+#include "widgets/ToastLabel.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 // Asks for one line of text (a new name, as a rule). Refuses an empty entry and a taken name
 // with a toast, and returns the text without surrounding blanks.
 
-#include "NDialogEx.h"
+#include "widgets/NDialogEx.h"
 
 #include <QStringList>
 

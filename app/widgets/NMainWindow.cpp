@@ -1,4 +1,4 @@
-#include "NMainWindow.h"
+#include "widgets/NMainWindow.h"
 
 #include "FramelessWindowAgent.h"
 

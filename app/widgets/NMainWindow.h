@@ -2,7 +2,7 @@
 // Frameless main window base: the subclass hands it a title widget; the window is then moved
 // by its title bar, maximised by a double click on it and resized at its edges.
 
-#include "FrameParts.h"
+#include "widgets/FrameParts.h"
 
 #include <QMainWindow>
 

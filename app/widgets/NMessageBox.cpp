@@ -1,6 +1,6 @@
-#include "NMessageBox.h"
+#include "widgets/NMessageBox.h"
 
-#include "GuiHelpers.h"
+#include "widgets/GuiHelpers.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // The program's message and question box: a title, a rich-text message and one or two buttons
 // whose texts come from one "ok|cancel" text.
 
-#include "NDialogEx.h"
+#include "widgets/NDialogEx.h"
 
 class QLabel;
 

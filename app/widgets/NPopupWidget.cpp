@@ -1,8 +1,8 @@
-#include "NPopupWidget.h"
+#include "widgets/NPopupWidget.h"
 
-#include "FrameParts.h"
-#include "ZDI18nUtil.h"
-#include "ZDIconHelper.h"
+#include "base/ZDI18nUtil.h"
+#include "widgets/FrameParts.h"
+#include "widgets/ZDIconHelper.h"
 
 #include <QApplication>
 #include <QDebug>

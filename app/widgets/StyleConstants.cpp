@@ -1,4 +1,4 @@
-#include "StyleConstants.h"
+#include "widgets/StyleConstants.h"
 
 const QString MinimizeButtonStyle = QStringLiteral(
     "QPushButton{border-style:none; border-radius:0px; background-color:transparent;  background-image:url(:/res/images/minimized.png);}"

@@ -1,4 +1,4 @@
-#include "ToastLabel.h"
+#include "widgets/ToastLabel.h"
 
 #include <QDebug>
 #include <QFontMetrics>

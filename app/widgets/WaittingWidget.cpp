@@ -1,4 +1,4 @@
-#include "WaittingWidget.h"
+#include "widgets/WaittingWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>

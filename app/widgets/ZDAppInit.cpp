@@ -1,4 +1,4 @@
-#include "ZDAppInit.h"
+#include "widgets/ZDAppInit.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ZDIconHelper.h"
+#include "widgets/ZDIconHelper.h"
 
 #include <QAbstractButton>
 #include <QDebug>

@@ -2,7 +2,7 @@
 // copy of the same file, in the same run: single-row inserts, keepNewestFiles(50000) and the
 // oldest-tenth delete. Prints each time and the ratio (index / tool); the goal is at most 2.
 
-#include "SqliteDbManager.h"
+#include "base/SqliteDbManager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

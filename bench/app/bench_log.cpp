@@ -5,7 +5,7 @@
 //
 // Usage: bench_log [lines per run, default 200000]
 
-#include "ZDSaveLog.h"
+#include "base/ZDSaveLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,6 @@
 
 #include "SimDeviceThread.h"
 #include "SimFirmwareLoader.h"
-#include "tst_firmware_fixtures.h"
 #include "TestSupport.h"
 #include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
@@ -13,6 +12,7 @@
 #include "kit/ZDPortRecords.h"
 #include "kit/ZDSerialPortAdaptor.h"
 #include "kit/ZDSerialPortDeviceEnum.h"
+#include "tst_firmware_fixtures.h"
 #include "tst_kit_fixtures.h"
 
 #include <QCoreApplication>

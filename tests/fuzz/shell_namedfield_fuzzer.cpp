@@ -1,6 +1,6 @@
 // Fuzzes the named-field block reader with arbitrary bytes, and checks that every block the
 // writers produce from the fuzzed fields reads back to the same fields.
-#include "NamedFieldBlock.h"
+#include "base/NamedFieldBlock.h"
 
 #include <QByteArray>
 #include <QMap>

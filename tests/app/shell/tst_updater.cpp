@@ -1,15 +1,15 @@
 // The update check: the protocol against a service on 127.0.0.1:9000 inside the test network,
 // the package download and its check, and the states of the update dialog.
 
-#include "CheckUpdateDlg.h"
 #include "LoopbackHttpServer.h"
-#include "NMessageBox.h"
 #include "TestSupport.h"
-#include "WidgetResources.h"
-#include "ZDConfig.h"
-#include "ZDI18nUtil.h"
-#include "ZDSettings.h"
-#include "ZDUpdater.h"
+#include "base/ZDConfig.h"
+#include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
+#include "base/ZDUpdater.h"
+#include "shell/CheckUpdateDlg.h"
+#include "widgets/NMessageBox.h"
+#include "widgets/WidgetResources.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

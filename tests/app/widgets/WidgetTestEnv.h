@@ -2,8 +2,8 @@
 // Shared set-up of the widget tests: data root from the test wrapper, resources, and a way to
 // act on the modal dialog a call under test is about to run.
 
-#include "WidgetResources.h"
-#include "ZDConfig.h"
+#include "base/ZDConfig.h"
+#include "widgets/WidgetResources.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

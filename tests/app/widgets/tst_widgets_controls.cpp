@@ -1,10 +1,10 @@
 // Extended buttons and combo boxes, the icon fonts and the embedded style sheet.
 
-#include "ButtonsEx.h"
-#include "ComboBoxEx.h"
-#include "MultiSelectComboBox.h"
 #include "WidgetTestEnv.h"
-#include "ZDIconHelper.h"
+#include "widgets/ButtonsEx.h"
+#include "widgets/ComboBoxEx.h"
+#include "widgets/MultiSelectComboBox.h"
+#include "widgets/ZDIconHelper.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Message box, text input dialog, toast and waiting overlay.
 
-#include "NInputDialog.h"
-#include "NMessageBox.h"
-#include "ToastLabel.h"
-#include "WaittingWidget.h"
 #include "WidgetTestEnv.h"
-#include "ZDI18nUtil.h"
+#include "base/ZDI18nUtil.h"
+#include "widgets/NInputDialog.h"
+#include "widgets/NMessageBox.h"
+#include "widgets/ToastLabel.h"
+#include "widgets/WaittingWidget.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,14 +2,14 @@
 // dragging by the title hot zone, main window and popup, and the window agent's hit testing.
 
 #include "FramelessWindowAgent.h"
-#include "MainFrameHandle.h"
-#include "NDialogEx.h"
-#include "NMainWindow.h"
-#include "NPopupWidget.h"
-#include "StyleConstants.h"
 #include "WidgetTestEnv.h"
-#include "ZDAppInit.h"
-#include "ZDI18nUtil.h"
+#include "base/ZDI18nUtil.h"
+#include "widgets/MainFrameHandle.h"
+#include "widgets/NDialogEx.h"
+#include "widgets/NMainWindow.h"
+#include "widgets/NPopupWidget.h"
+#include "widgets/StyleConstants.h"
+#include "widgets/ZDAppInit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // File dialogs with folder memory, the save helpers, and the sizing, layout and input helpers.
 
-#include "ButtonsEx.h"
-#include "GuiHelpers.h"
-#include "NMessageBox.h"
-#include "StyleConstants.h"
 #include "WidgetTestEnv.h"
-#include "ZDSettings.h"
+#include "base/ZDSettings.h"
+#include "widgets/ButtonsEx.h"
+#include "widgets/GuiHelpers.h"
+#include "widgets/NMessageBox.h"
+#include "widgets/StyleConstants.h"
 
 #include <QDir>
 #include <QHBoxLayout>

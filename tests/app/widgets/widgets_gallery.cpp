@@ -2,18 +2,18 @@
 //   widgets_gallery            opens them on the current display (for example under xvfb-run)
 //   widgets_gallery --grab DIR writes each one as a PNG into DIR and exits (works offscreen)
 
-#include "ButtonsEx.h"
-#include "ComboBoxEx.h"
-#include "MultiSelectComboBox.h"
-#include "NDialogEx.h"
-#include "NMainWindow.h"
-#include "NMessageBox.h"
-#include "StyleConstants.h"
-#include "ToastLabel.h"
-#include "WaittingWidget.h"
-#include "WidgetResources.h"
-#include "ZDAppInit.h"
-#include "ZDIconHelper.h"
+#include "widgets/ButtonsEx.h"
+#include "widgets/ComboBoxEx.h"
+#include "widgets/MultiSelectComboBox.h"
+#include "widgets/NDialogEx.h"
+#include "widgets/NMainWindow.h"
+#include "widgets/NMessageBox.h"
+#include "widgets/StyleConstants.h"
+#include "widgets/ToastLabel.h"
+#include "widgets/WaittingWidget.h"
+#include "widgets/WidgetResources.h"
+#include "widgets/ZDAppInit.h"
+#include "widgets/ZDIconHelper.h"
 
 #include <QApplication>
 #include <QCheckBox>

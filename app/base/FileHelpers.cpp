@@ -1,0 +1,34 @@
+#include "base/FileHelpers.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+void deleteFiles(const QString &folder, int days)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const QDateTime limit = QDateTime::currentDateTime().addDays(-days);
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.lastModified() < limit && QFile::remove(info.absoluteFilePath()))
+            qDebug() << "[deleteFiles]" << info.absoluteFilePath();
+    }
+}
+
+bool makeDirPath(const QString &path)
+{
+    QString full = path;
+    if (!path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1String(":/")))
+        full = QStringLiteral("%1/%2").arg(QCoreApplication::applicationDirPath(), path);
+    if (QFileInfo(full).isDir())
+        return true;
+    QDir().mkpath(full);
+    return QFileInfo(full).isDir();
+}

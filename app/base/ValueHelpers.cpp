@@ -1,0 +1,152 @@
+#include "base/ValueHelpers.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QTextStream>
+#include <QThread>
+#include <QUuid>
+#include <QWidget>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool parseIpv4(const QString &text, quint32 *value)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    quint32 result = 0;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        const uint octet = part.toUInt();
+        if (octet > 255)
+            return false;
+        result = (result << 8) | octet;
+    }
+    *value = result;
+    return true;
+}
+
+} // namespace
+
+QString currentTimeString(bool withDate, bool withTime, bool withMs)
+{
+    static const QLocale locale = QLocale::system();
+    QString pattern;
+    if (withDate)
+        pattern = QStringLiteral("yyyy-MM-dd");
+    if (withTime) {
+        if (!pattern.isEmpty())
+            pattern += QLatin1Char(' ');
+        pattern += withMs ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss");
+    } else if (withMs) {
+        pattern += withDate ? QStringLiteral(" zzz") : QStringLiteral("zzz");
+    }
+    if (pattern.isEmpty())
+        return QString();
+    return locale.toString(QDateTime::currentDateTime(), pattern);
+}
+
+QString getRandString(int length)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString text;
+    if (length > 0) {
+        text.reserve(length);
+        for (int i = 0; i < length; ++i)
+            text += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]);
+    }
+    qDebug() << "getRandString ret=" << text;
+    return text;
+}
+
+QString newUuidString()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+double normalizeAngle(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return 0.0;
+    if (degrees >= 360.0)
+        return std::fmod(degrees, 360.0);
+    if (degrees < 0.0) {
+        // fmod keeps the sign: (-360, 0]; a whole turn below zero becomes 360, not 0.
+        const double rest = std::fmod(degrees, 360.0);
+        return rest + 360.0;
+    }
+    return degrees;
+}
+
+bool compareIpv4(const QString &a, const QString &b)
+{
+    quint32 left = 0;
+    quint32 right = 0;
+    if (!parseIpv4(a, &left))
+        return true;
+    return parseIpv4(b, &right) && right < left;
+}
+
+int nextFreeNumber(int start, const QList<int> &used)
+{
+    int candidate = start;
+    while (used.contains(candidate) && candidate < std::numeric_limits<int>::max())
+        ++candidate;
+    return candidate;
+}
+
+bool appendXmlText(QDomNode &node, const QString &xml)
+{
+    QDomDocument parsed;
+    if (!parsed.setContent(xml, false))
+        return false;
+    QDomDocument owner = node.isDocument() ? node.toDocument() : node.ownerDocument();
+    const QDomNode element = owner.isNull() ? QDomNode(parsed.documentElement())
+                                            : owner.importNode(parsed.documentElement(), true);
+    node.appendChild(element);
+    return true;
+}
+
+bool childElementXml(const QDomNode &node, const QString &tagName, QString &xml)
+{
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement() && child.nodeName() == tagName) {
+            QString text;
+            QTextStream stream(&text);
+            child.save(stream, 4);
+            stream.flush();
+            xml += text;
+            return true;
+        }
+    }
+    return false;
+}
+
+void waitWithEvents(int ms, const bool *stopA, const bool *stopB)
+{
+    if (ms < 1)
+        return;
+    // A monotonic clock: a wait across midnight or a clock change still lasts ms.
+    QElapsedTimer timer;
+    timer.start();
+    while (!(stopA && *stopA) && !(stopB && *stopB)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QThread::msleep(10);
+        if (timer.elapsed() >= ms)
+            break;
+    }
+}

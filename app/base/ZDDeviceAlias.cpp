@@ -1,0 +1,86 @@
+#include "base/ZDDeviceAlias.h"
+
+#include "base/ZDConfig.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QTextStream>
+
+ZDDeviceAlias *ZDDeviceAlias::instance()
+{
+    static QMutex mutex;
+    static ZDDeviceAlias *store = nullptr;
+    QMutexLocker lock(&mutex);
+    if (!store) {
+        store = new ZDDeviceAlias(ZDConfig::instance()->aliasFilePath());
+        store->load();
+    }
+    return store;
+}
+
+ZDDeviceAlias::ZDDeviceAlias(const QString &filePath, QObject *parent)
+    : QObject(parent), m_filePath(filePath)
+{
+}
+
+QString ZDDeviceAlias::alias(const QString &serial) const
+{
+    return m_aliases.value(serial);
+}
+
+bool ZDDeviceAlias::isAliasTaken(const QString &serial, const QString &alias) const
+{
+    for (auto it = m_aliases.cbegin(); it != m_aliases.cend(); ++it) {
+        qDebug() << "alias entry:" << it.key() << it.value();
+        if (it.value() == alias && it.key() != serial)
+            return true;
+    }
+    return false;
+}
+
+void ZDDeviceAlias::setAlias(const QString &serial, const QString &alias)
+{
+    m_aliases.insert(serial, alias);
+    save();
+}
+
+void ZDDeviceAlias::load()
+{
+    QFile file(m_filePath);
+    if (m_filePath.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll().toUtf8());
+    if (!doc.isObject())
+        return;
+    const QJsonObject object = doc.object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        m_aliases.insert(it.key(), it.value().toString());
+}
+
+bool ZDDeviceAlias::save() const
+{
+    if (m_aliases.isEmpty() || m_filePath.isEmpty())
+        return false;
+    QJsonObject object;
+    for (auto it = m_aliases.cbegin(); it != m_aliases.cend(); ++it)
+        object.insert(it.key(), it.value());
+    // A failed write must not cost the aliases already on disk.
+    // Unbuffered, so a short write (a full disk) shows in write()'s count: a buffered QSaveFile
+    // can lose that error in its final flush and commit a truncated file.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,266 @@
+#include "base/ZDSettings.h"
+
+#include "RegistryStore.h"
+#include "TranslationResources.h"
+#include "ZDDeviceKit.h"
+#include "base/ZDConfig.h"
+#include "base/ZDI18nUtil.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDomDocument>
+#include <QEvent>
+#include <QFile>
+#include <QFont>
+#include <QLocale>
+#include <QMutex>
+#include <QPalette>
+#include <QStandardPaths>
+#include <QTranslator>
+
+namespace {
+
+const QString kDefaultGroup = QStringLiteral("default");
+const QString kLanguageKey = QStringLiteral("language");
+const char kLocalSettingPrefix[] = "localSetting_";
+
+QByteArray localSettingProperty(const QString &item)
+{
+    return QByteArray(kLocalSettingPrefix) + item.toUtf8();
+}
+
+bool readDomFile(const QString &path, QDomDocument &document)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    return document.setContent(&file);
+}
+
+// Stored choice of the local settings dialog -> value the program uses.
+int mapChoice(const int *table, int tableSize, int choice, int otherwise)
+{
+    return choice >= 0 && choice < tableSize ? table[choice] : otherwise;
+}
+
+} // namespace
+
+ZDSettings *ZDSettings::instance()
+{
+    static QMutex mutex;
+    static ZDSettings *settings = nullptr;
+    QMutexLocker lock(&mutex);
+    if (!settings)
+        settings = new ZDSettings;
+    return settings;
+}
+
+// The path is taken once: the store must be created after the data root is chosen.
+ZDSettings::ZDSettings()
+    : m_iniPath(ZDConfig::instance()->settingsFilePath())
+{
+}
+
+void ZDSettings::init()
+{
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        app->setFont(QFont(QStringLiteral("Microsoft Yahei")));
+    applyStyleSheet();
+    createTranslators();
+    chooseLanguage();
+    loadLocalSettings();
+    initFtpDefaults();
+    loadTrainingDevices();
+}
+
+void ZDSettings::applyStyleSheet()
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    QFile file(QStringLiteral(":/qss/wsdefault.css"));
+    if (!app || !file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    const QString css = QString::fromLatin1(bytes);
+    // The sheet begins with "QPalette{background:#FFFFFF;}": its colour is the palette colour.
+    const QColor colour(css.mid(20, 7));
+    if (colour.isValid())
+        app->setPalette(QPalette(colour));
+    app->setStyleSheet(css);
+}
+
+void ZDSettings::createTranslators()
+{
+    initTranslationResources();
+    QCoreApplication *app = QCoreApplication::instance();
+    for (QPointer<QTranslator> *translator : {&m_programTranslator, &m_qtTranslator, &m_widgetsTranslator}) {
+        if (*translator)
+            continue;
+        *translator = new QTranslator(this);
+        if (app)
+            app->installTranslator(*translator);
+    }
+}
+
+void ZDSettings::chooseLanguage()
+{
+    if (isExistingFile(m_iniPath)) {
+        setLanguage(value(kLanguageKey, kDefaultGroup, QStringLiteral("zh_cn")).toString());
+        return;
+    }
+    // First start: the installer's choice, then the system language.
+    QString language = registryValue(kLanguageKey, QString()).toString();
+    const QString configIni = QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini");
+    if (language.isEmpty() && isExistingFile(configIni))
+        language = readIniValue(configIni, kLanguageKey, kDefaultGroup, QStringLiteral("en")).toString();
+    if (!language.isEmpty()) {
+        qDebug() << "ZDSettings::init...language..." << language;
+        setLanguage(language);
+        return;
+    }
+    setLanguage(QLocale::system().language() == QLocale::Chinese ? QStringLiteral("zh_cn") : QStringLiteral("en"));
+}
+
+QVariant ZDSettings::value(const QString &key, const QString &group, const QVariant &defaultValue) const
+{
+    return readIniValue(m_iniPath, key, group, defaultValue);
+}
+
+void ZDSettings::setValue(const QString &key, const QVariant &value, const QString &group)
+{
+    writeIniValue(m_iniPath, key, value, group);
+    if (group != kDefaultGroup)
+        return;
+    if (key == QLatin1String("cmdInputType"))
+        emit updateCmdInputType(value.toString());
+    else if (key == QLatin1String("netDevFreshTimes"))
+        ZDDeviceKit::Instance()->setRefreshTime(value.toInt());
+    else if (key == QLatin1String("deviceAliveTimes"))
+        ZDDeviceKit::Instance()->setCheckDeviceAliveTime(value.toInt());
+}
+
+void ZDSettings::remove(const QString &group, const QString &key)
+{
+    removeIniValue(m_iniPath, group, key);
+}
+
+QString ZDSettings::language() const
+{
+    return value(kLanguageKey, kDefaultGroup, QStringLiteral("zh_cn")).toString();
+}
+
+bool ZDSettings::setLanguage(const QString &language)
+{
+    createTranslators();
+    ZDI18nUtil::instance()->load(language);
+    const QString lower = language.toLower();
+    if (language != QLatin1String("en")) {
+        m_qtTranslator->load(QStringLiteral(":/res/qm/qt_%1.qm").arg(lower));
+        m_widgetsTranslator->load(QStringLiteral(":/res/qm/widgets_%1.qm").arg(lower));
+    }
+    const bool loaded = m_programTranslator->load(QStringLiteral(":/res/translations/language_%1.qm").arg(lower));
+    if (loaded)
+        writeIniValue(m_iniPath, kLanguageKey, language, kDefaultGroup);
+    return loaded;
+}
+
+QString ZDSettings::localSetting(const QString &item) const
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->property(localSettingProperty(item).constData()).toString() : QString();
+}
+
+int ZDSettings::localSettingInt(const QString &item) const
+{
+    const int stored = localSetting(item).toInt();
+    if (item == QLatin1String("miniFreeReservedSpace")) {
+        static const int gib[] = {233, 2, 5, 10};
+        return mapChoice(gib, 4, stored, 1);
+    }
+    if (item == QLatin1String("imageSaveDate")) {
+        static const int days[] = {1, 3, 7, 10, 15, 30, 60, 90};
+        return mapChoice(days, 8, stored, 3);
+    }
+    return stored;
+}
+
+QVariant ZDSettings::registryValue(const QString &name, const QVariant &defaultValue)
+{
+    return zdregistry::value(name, defaultValue);
+}
+
+void ZDSettings::setRegistryValue(const QString &name, const QVariant &value)
+{
+    zdregistry::setValue(name, value);
+}
+
+bool ZDSettings::event(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        return true;
+    return ZDSettingBase::event(event);
+}
+
+void ZDSettings::loadLocalSettings()
+{
+    QDomDocument document;
+    const QString path = ZDConfig::instance()->localSettingPath() + QStringLiteral("/localsetting.xml");
+    if (!readDomFile(path, document) || document.documentElement().tagName() != QLatin1String("Controls"))
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    const QDomNodeList controls = document.documentElement().elementsByTagName(QStringLiteral("Control"));
+    for (int i = 0; i < controls.count(); ++i) {
+        const QDomElement control = controls.at(i).toElement();
+        const QString item = control.firstChildElement(QStringLiteral("ConfigNode")).text();
+        if (item.isEmpty())
+            continue; // a heading row: nothing to store
+        const QString defaultValue = control.firstChildElement(QStringLiteral("Default")).text();
+        const QString current = value(item, kDefaultGroup).toString();
+        QString effective = current;
+        if (current.isEmpty()) {
+            effective = defaultValue;
+            if (defaultValue == QLatin1String("%USERDOWNLOAD%") && item == QLatin1String("imagePath"))
+                effective = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+            // Written directly: start-up defaults must not reach the device kit.
+            writeIniValue(m_iniPath, item, effective, kDefaultGroup);
+        }
+        if (app)
+            app->setProperty(localSettingProperty(item).constData(), effective);
+    }
+}
+
+void ZDSettings::initFtpDefaults()
+{
+    const QString group = QStringLiteral("ftp");
+    const QList<QPair<QString, QString>> defaults = {
+        {QStringLiteral("port"), QStringLiteral("21")},
+        {QStringLiteral("user"), QStringLiteral("qelto")},
+        {QStringLiteral("password"), QStringLiteral("qelto")},
+        {QStringLiteral("dir"), QCoreApplication::applicationDirPath() + QStringLiteral("/ftp")},
+        {QStringLiteral("ftpRemoveStrategy"), QStringLiteral("0")},
+        {QStringLiteral("ftpSaveDate"), QStringLiteral("7")},
+        {QStringLiteral("ftpSaveMaxCount"), QStringLiteral("50000")},
+    };
+    for (const auto &entry : defaults) {
+        if (value(entry.first, group).toString().isEmpty())
+            writeIniValue(m_iniPath, entry.first, entry.second, group);
+    }
+}
+
+void ZDSettings::loadTrainingDevices()
+{
+    QDomDocument document;
+    const QString path = ZDConfig::instance()->trainingSettingPath() + QStringLiteral("/devices.xml");
+    if (!readDomFile(path, document) || document.documentElement().tagName() != QLatin1String("Devices"))
+        return;
+    QStringList names;
+    const QDomNodeList devices = document.documentElement().elementsByTagName(QStringLiteral("Device"));
+    for (int i = 0; i < devices.count(); ++i)
+        names << devices.at(i).toElement().text().trimmed();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty("Training_DevPNameList", names);
+}

@@ -1,0 +1,10 @@
+#include "device/ZDDeviceConfigs.h"
+
+bool ZDDeviceConfigs::initInstance()
+{
+    return false;
+}
+
+void ZDDeviceConfigs::releaseInstance()
+{
+}

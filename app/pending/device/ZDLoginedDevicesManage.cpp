@@ -1,0 +1,5 @@
+#include "device/ZDLoginedDevicesManage.h"
+
+void ZDLoginedDevicesManage::releaseInstance()
+{
+}

@@ -1,0 +1,17 @@
+#include "tools/devicelog/ZDDeviceLogUpdateDlg.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+ZDDeviceLogUpdateDlg::ZDDeviceLogUpdateDlg(QWidget *parent)
+    : QDialog(parent)
+{
+    // The log download keeps connection logs from refreshing the device list.
+    qApp->setProperty("LOG_CONN_NO_FRESH", true);
+}
+
+int ZDDeviceLogUpdateDlg::exec()
+{
+    qInfo() << "ZDDeviceLogUpdateDlg: the device log download is not built yet";
+    return Rejected;
+}

@@ -1,5 +1,0 @@
-#include "PendingLoginedDevices.h"
-
-void ZDLoginedDevicesManage::releaseInstance()
-{
-}

@@ -1,0 +1,249 @@
+// The main window: panel switching, closing with a busy or refusing panel, the waiting overlay,
+// the FTP server start and the screen-fit functions.
+#include "KitProbe.h"
+#include "MainTestEnv.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameTitle.h"
+#include "shell/USBDeviceManager.h"
+#include "tools/ftp/FtpServer.h"
+#include "widgets/MainFrameHandle.h"
+#include "widgets/ToastLabel.h"
+
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using maintest::RecordingPanel;
+
+class TstMainFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void construction();
+    void switchToEditPanelAndBack();
+    void samePanelAgainPassesNothingOn();
+    void unknownPanelFallsBackToMainPage();
+    void closeAsksBusyPanel_data();
+    void closeAsksBusyPanel();
+    void waitingOverlayKeepsFirstCallback();
+    void globalsWithoutMainWindow();
+    void ftpFolderThatCannotBeCreated();
+    void fitToArea_data();
+    void fitToArea();
+
+private:
+    QStringList m_log;
+    QList<QPointer<RecordingPanel>> m_panels;
+    QScopedPointer<MainFrame> m_frame;
+};
+
+void TstMainFrame::initTestCase()
+{
+    maintest::initShell();
+    MainFrame::setPanelFactory([this](MainFramePanel id) {
+        auto *panel = new RecordingPanel(id, &m_log);
+        m_panels.append(panel);
+        return panel;
+    });
+}
+
+void TstMainFrame::init()
+{
+    m_log.clear();
+    m_panels.clear();
+    m_frame.reset(new MainFrame);
+}
+
+void TstMainFrame::cleanup()
+{
+    m_frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TstMainFrame::construction()
+{
+    QCOMPARE(::mainFrame, m_frame.data());
+    QCOMPARE(m_frame->stackClient()->count(), 1);
+    QCOMPARE(m_frame->getCurPanelId(), MainPanel);
+    // The main page gets its parameters, but is not entered at construction.
+    QCOMPARE(m_log, QStringList{QStringLiteral("0:setParam::-")});
+    QCOMPARE(qApp->property("LOG_CONN_NO_FRESH"), QVariant(false));
+    QVERIFY(m_frame->findChild<MainFrameTitle *>());
+    QCOMPARE(m_frame->ftpServer()->rootPath(), ZDConfig::instance()->dataPath(QStringLiteral("ftp")));
+    QVERIFY(QFileInfo(m_frame->ftpServer()->rootPath()).isDir());
+
+    m_frame.reset();
+    QCOMPARE(::mainFrame, nullptr);
+}
+
+void TstMainFrame::switchToEditPanelAndBack()
+{
+    m_log.clear();
+    m_frame->showPanel(DeviceEditPanel, QStringLiteral("dev-1"), 2);
+    QCOMPARE(m_log, (QStringList{"0:leave", "1:setParam:dev-1:2", "1:enter"}));
+    QCOMPARE(m_frame->getCurPanelId(), DeviceEditPanel);
+    QVERIFY(!USBDeviceManager::instance()->isEnabled());
+    QVERIFY(zdtest::kitBroadcastEnumPaused());
+
+    QPointer<RecordingPanel> editPanel = m_panels.last();
+    m_log.clear();
+    m_frame->showPanel(MainPanel);
+    QCOMPARE(m_log, (QStringList{"1:leave", "0:setParam::-", "0:enter"}));
+    QCOMPARE(m_frame->getCurPanelId(), MainPanel);
+    QCOMPARE(m_frame->stackClient()->count(), 1);
+    QVERIFY(USBDeviceManager::instance()->isEnabled());
+    QVERIFY(!zdtest::kitBroadcastEnumPaused());
+    QVERIFY(editPanel); // deleted later, not at once
+    QTRY_VERIFY_WITH_TIMEOUT(!editPanel, 5000);
+
+    // A second visit builds a fresh edit panel.
+    m_frame->showPanel(DeviceEditPanel, QStringLiteral("dev-2"), 3);
+    QVERIFY(m_panels.last() != editPanel);
+    QCOMPARE(m_frame->stackClient()->count(), 2);
+}
+
+void TstMainFrame::samePanelAgainPassesNothingOn()
+{
+    m_frame->showPanel(DeviceEditPanel, QStringLiteral("dev-1"), 2);
+    m_log.clear();
+    m_frame->showPanel(DeviceEditPanel, QStringLiteral("dev-9"), 4);
+    QCOMPARE(m_log, QStringList());
+    m_frame->showPanel(DeviceEditPanel);
+    QCOMPARE(m_log, QStringList());
+    QCOMPARE(m_frame->stackClient()->count(), 2);
+}
+
+void TstMainFrame::unknownPanelFallsBackToMainPage()
+{
+    m_frame->showPanel(DeviceEditPanel, QStringLiteral("dev-1"), 1);
+    m_log.clear();
+    m_frame->showPanel(static_cast<MainFramePanel>(7), QStringLiteral("x"));
+    // The edit panel is left and removed; the main page shows without being entered.
+    QCOMPARE(m_log, QStringList{"1:leave"});
+    QCOMPARE(m_frame->stackClient()->count(), 1);
+    QCOMPARE(m_frame->getCurPanelId(), MainPanel);
+}
+
+void TstMainFrame::closeAsksBusyPanel_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("leaveAllowed");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("busy, refuses") << true << false << false << QStringList{"1:stopWork", "1:canLeave"};
+    QTest::newRow("busy, stops and leaves") << true << true << true << QStringList{"1:stopWork", "1:canLeave", "1:aboutToClose"};
+    QTest::newRow("idle, leaves") << false << true << true << QStringList{"1:canLeave", "1:aboutToClose"};
+}
+
+void TstMainFrame::closeAsksBusyPanel()
+{
+    QFETCH(bool, busy);
+    QFETCH(bool, leaveAllowed);
+    QFETCH(bool, closed);
+    QFETCH(QStringList, calls);
+
+    m_frame->show();
+    m_frame->showPanel(DeviceEditPanel, QStringLiteral("dev-1"), 1);
+    RecordingPanel *panel = m_panels.last();
+    panel->busy = busy;
+    panel->leaveAllowed = leaveAllowed;
+    m_log.clear();
+    QCOMPARE(m_frame->close(), closed);
+    QCOMPARE(m_frame->isVisible(), !closed);
+    QCOMPARE(m_log, calls);
+    QCOMPARE(m_frame->isCurrentPanelBusy(), busy);
+}
+
+void TstMainFrame::waitingOverlayKeepsFirstCallback()
+{
+    m_frame->show();
+    QStringList calls;
+    QObject owner;
+    showWaitingDlg(QStringLiteral("Connecting"), QStringLiteral("Cancel"),
+                   [&calls](QString id, QObject *object) { calls << QStringLiteral("first:%1:%2").arg(id).arg(object != nullptr); },
+                   &owner);
+    QPointer<WaittingWidget> overlay = m_frame->waitingOverlay();
+    QVERIFY(overlay);
+    auto *menuButton = m_frame->titleBar()->findChild<QToolButton *>(QStringLiteral("btnMenu_More"));
+    QVERIFY(!menuButton->isEnabled());
+
+    showWaitingDlg(QStringLiteral("Still connecting"), QStringLiteral("Stop"),
+                   [&calls](QString, QObject *) { calls << QStringLiteral("second"); });
+    QCOMPARE(m_frame->waitingOverlay(), overlay.data());
+
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : overlay->findChildren<QPushButton *>()) {
+        if (button->isVisible())
+            cancel = button;
+    }
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Stop"));
+    cancel->click();
+    QCOMPARE(calls, QStringList{"first:MainFrame:1"});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay(), 5000);
+    QVERIFY(!menuButton->isEnabled()); // until the owner closes the wait
+
+    closeWaitingDlg();
+    QVERIFY(menuButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay, 5000);
+}
+
+void TstMainFrame::globalsWithoutMainWindow()
+{
+    m_frame.reset();
+    QVERIFY(!::mainFrame);
+    showToast(QStringLiteral("nobody sees this"));
+    showWaitingDlg(QStringLiteral("nobody waits"));
+    closeWaitingDlg();
+    QVERIFY(QApplication::topLevelWidgets().count() >= 0); // reached without a crash
+}
+
+void TstMainFrame::ftpFolderThatCannotBeCreated()
+{
+    FtpServer *running = m_frame->ftpServer();
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("file"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    ZDSettings::instance()->setValue(QStringLiteral("dir"), blocker + QStringLiteral("/ftp"), QStringLiteral("ftp"));
+
+    m_frame->startFtpServer();
+    QCOMPARE(m_frame->ftpServer(), running); // the old server keeps running
+    ToastLabel *toast = m_frame->findChild<ToastLabel *>();
+    QVERIFY(toast);
+    QVERIFY2(toast->text().startsWith(QStringLiteral("FTP:")) && toast->text().endsWith(blocker + QStringLiteral("/ftp")),
+             qPrintable(toast->text()));
+
+    ZDSettings::instance()->setValue(QStringLiteral("dir"), ZDConfig::instance()->dataPath(QStringLiteral("ftp")), QStringLiteral("ftp"));
+}
+
+void TstMainFrame::fitToArea_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("fitted");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("fits a large screen") << QSize(1600, 1000) << QSize(1920, 1040) << QSize(1600, 1000) << true;
+    QTest::newRow("cut on a small screen") << QSize(1600, 1000) << QSize(1366, 728) << QSize(1266, 628) << false;
+    QTest::newRow("full width does not fit") << QSize(1920, 0) << QSize(1920, 1040) << QSize(1920, 0) << false;
+    QTest::newRow("one pixel less fits") << QSize(1919, 0) << QSize(1920, 1040) << QSize(1919, 0) << true;
+    QTest::newRow("no size fits") << QSize(0, 0) << QSize(1920, 1040) << QSize(0, 0) << true;
+}
+
+void TstMainFrame::fitToArea()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, available);
+    QFETCH(QSize, fitted);
+    QFETCH(bool, fits);
+    QCOMPARE(fitSizeToArea(size, available, 100, 100), fitted);
+    QCOMPARE(sizeFitsArea(size, available), fits);
+}
+
+QTEST_MAIN(TstMainFrame)
+#include "tst_mainframe.moc"
