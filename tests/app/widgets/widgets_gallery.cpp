@@ -2,12 +2,16 @@
 //   widgets_gallery            opens them on the current display (for example under xvfb-run)
 //   widgets_gallery --grab DIR writes each one as a PNG into DIR and exits (works offscreen)
 
+#include "base/ZDI18nUtil.h"
+#include "widgets/AsciiInputWidget.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/ComboBoxEx.h"
 #include "widgets/MultiSelectComboBox.h"
 #include "widgets/NDialogEx.h"
 #include "widgets/NMainWindow.h"
+#include "widgets/KeyboardWidget.h"
 #include "widgets/NMessageBox.h"
+#include "widgets/RegExpDialog.h"
 #include "widgets/StyleConstants.h"
 #include "widgets/ToastLabel.h"
 #include "widgets/WaittingWidget.h"
@@ -127,6 +131,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     initWidgetResources();
+    ZDI18nUtil::instance()->load(QStringLiteral("en"));
     applyStyleSheet(app);
     ZDAppInit::instance()->start();
 
@@ -155,6 +160,21 @@ int main(int argc, char **argv)
     waiting->setCoverWidgets(window, window->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     waiting->showWaiting(QStringLiteral("Reading the device settings..."), QStringLiteral("Cancel"));
 
+    // Character input and the regular-expression builder.
+    auto *regExp = new RegExpDialog(window);
+    regExp->setRegExp(QStringLiteral("([0-9]{1}|[A-Z]{1})"));
+    regExp->move(80, 40);
+    regExp->show();
+    auto *keyboard = new KeyboardWidget;
+    keyboard->setWindowTitle(QStringLiteral("KeyboardWidget"));
+    keyboard->resize(1194, 493);
+    keyboard->show();
+    auto *picker = new AsciiInputWidget;
+    picker->setWindowTitle(QStringLiteral("AsciiInputWidget"));
+    picker->setAttribute(Qt::WA_TranslucentBackground, false);
+    picker->resize(960, 440);
+    picker->show();
+
     if (grabDir.isEmpty())
         return app.exec();
 
@@ -172,6 +192,17 @@ int main(int argc, char **argv)
         painter.drawPixmap(0, 0, waiting->grab());
         painter.end();
         backdrop.save(grabDir + QStringLiteral("/waiting.png"));
+        grabTo(regExp, grabDir + QStringLiteral("/regexp_dialog.png"));
+        // Each tab and page through its own button, as a user switches them.
+        grabTo(keyboard, grabDir + QStringLiteral("/keyboard_usa.png"));
+        keyboard->findChild<QPushButton *>(QStringLiteral("btnEuro"))->click();
+        grabTo(keyboard, grabDir + QStringLiteral("/keyboard_euro.png"));
+        grabTo(picker, grabDir + QStringLiteral("/ascii_0_127.png"));
+        for (QPushButton *tab : picker->findChildren<QPushButton *>()) {
+            if (tab->isCheckable() && !tab->isChecked())
+                tab->click();
+        }
+        grabTo(picker, grabDir + QStringLiteral("/ascii_128_255.png"));
         app.quit();
     });
     return app.exec();
