@@ -35,16 +35,22 @@ QPushButton *okButton(QWidget *parent)
     return button;
 }
 
-// The dialogs' content: the answering widget alone, edge to edge.
-void fillContent(QWidget *content, QWidget *widget)
+} // namespace
+
+RegExpAnswerDialog::RegExpAnswerDialog(QWidget *parent, const QSize &size)
+    : NDialogEx(parent)
 {
-    auto *layout = new QVBoxLayout(content);
+    initFrame();
+    setFixedSize(size);
+}
+
+void RegExpAnswerDialog::fillContent(QWidget *widget)
+{
+    auto *layout = new QVBoxLayout(contentWidget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(widget);
 }
-
-} // namespace
 
 RegExpCustomCountWidget::RegExpCustomCountWidget(QWidget *parent)
     : QWidget(parent)
@@ -117,17 +123,9 @@ void RegExpCustomCountWidget::confirmCustomCount()
 }
 
 RegExpCustomCountDialog::RegExpCustomCountDialog(QWidget *parent)
-    : NDialogEx(parent)
+    : RegExpAnswerDialog(parent, QSize(450, 450))
 {
-    initFrame();
-    setFixedSize(450, 450);
-    auto *widget = new RegExpCustomCountWidget(this);
-    fillContent(contentWidget, widget);
-    QObject::connect(widget, &RegExpCustomCountWidget::signal_ok, this, [this, widget] {
-        pattern = widget->pattern;
-        text = widget->text;
-        accept();
-    });
+    setAnswerWidget(new RegExpCustomCountWidget(this));
 }
 
 RegExpCustomCountDialog::~RegExpCustomCountDialog() = default;
@@ -164,18 +162,10 @@ RegExpCustomFixedCharacters::RegExpCustomFixedCharacters(QWidget *parent)
 RegExpCustomFixedCharacters::~RegExpCustomFixedCharacters() = default;
 
 RegExpCustomFixedCharactersDialog::RegExpCustomFixedCharactersDialog(QWidget *parent)
-    : NDialogEx(parent)
+    : RegExpAnswerDialog(parent, QSize(500, 140))
 {
-    initFrame();
-    setFixedSize(500, 140);
     setTitle(ids("#IDS_REGEXP_CUSTOM_FIXED_CHAR"));
-    auto *widget = new RegExpCustomFixedCharacters(this);
-    fillContent(contentWidget, widget);
-    QObject::connect(widget, &RegExpCustomFixedCharacters::signal_ok, this, [this, widget] {
-        pattern = widget->pattern;
-        text = widget->text;
-        accept();
-    });
+    setAnswerWidget(new RegExpCustomFixedCharacters(this));
 }
 
 RegExpCustomFixedCharactersDialog::~RegExpCustomFixedCharactersDialog() = default;

@@ -13,6 +13,32 @@ class QLineEdit;
 class QPushButton;
 class QRegularExpressionValidator;
 
+// What both dialogs share: the accepted answer, and a content that is one answering widget.
+class RegExpAnswerDialog : public NDialogEx
+{
+public:
+    QString pattern;
+    QString text;
+
+protected:
+    RegExpAnswerDialog(QWidget *parent, const QSize &size);
+
+    // Shows `widget` as the whole content; its signal_ok copies its answer and accepts.
+    template <typename Widget>
+    void setAnswerWidget(Widget *widget)
+    {
+        fillContent(widget);
+        QObject::connect(widget, &Widget::signal_ok, this, [this, widget] {
+            pattern = widget->pattern;
+            text = widget->text;
+            accept();
+        });
+    }
+
+private:
+    void fillContent(QWidget *widget);
+};
+
 class RegExpCustomCountWidget : public QWidget
 {
     Q_OBJECT
@@ -34,14 +60,11 @@ private:
     QRegularExpressionValidator *m_validator = nullptr;
 };
 
-class RegExpCustomCountDialog : public NDialogEx
+class RegExpCustomCountDialog : public RegExpAnswerDialog
 {
 public:
     explicit RegExpCustomCountDialog(QWidget *parent = nullptr);
     ~RegExpCustomCountDialog() override;
-
-    QString pattern;
-    QString text;
 };
 
 class RegExpCustomFixedCharacters : public QWidget
@@ -61,12 +84,9 @@ private:
     QLineEdit *m_lineEdit = nullptr;
 };
 
-class RegExpCustomFixedCharactersDialog : public NDialogEx
+class RegExpCustomFixedCharactersDialog : public RegExpAnswerDialog
 {
 public:
     explicit RegExpCustomFixedCharactersDialog(QWidget *parent = nullptr);
     ~RegExpCustomFixedCharactersDialog() override;
-
-    QString pattern;
-    QString text;
 };
