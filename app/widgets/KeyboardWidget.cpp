@@ -262,9 +262,9 @@ QWidget *KeyboardWidget::buildPage(bool euro)
     keypad->addWidget(b.key({"63", "0", "Num0"}), 4, 0, 1, 2);
     keypad->addWidget(b.key({"68", ".", "NumPoint"}), 4, 2);
     keypad->addWidget(b.key({"6C", "Enter", "NumEnter"}), 3, 3, 2, 1);
-    for (int c = 0; c < 3; ++c)
-        keypad->setColumnStretch(c, 3);
-    keypad->setColumnStretch(3, 1);
+    // Groups of three keys against one key stretch 3 : 1, so every keypad column is as wide.
+    for (int c = 0; c < 4; ++c)
+        keypad->setColumnStretch(c, 1);
     lower->addLayout(keypad);
     right->addLayout(lower, 5);
 

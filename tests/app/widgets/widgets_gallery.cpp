@@ -172,7 +172,7 @@ int main(int argc, char **argv)
     auto *picker = new AsciiInputWidget;
     picker->setWindowTitle(QStringLiteral("AsciiInputWidget"));
     picker->setAttribute(Qt::WA_TranslucentBackground, false);
-    picker->resize(960, 440);
+    picker->resize(1040, 480);
     picker->show();
 
     if (grabDir.isEmpty())
