@@ -96,7 +96,6 @@ class TabBarEx : public QTabBar
 public:
     explicit TabBarEx(QWidget *parent = nullptr);
 
-protected:
     QSize tabSizeHint(int index) const override;
 };
 
