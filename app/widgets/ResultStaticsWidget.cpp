@@ -12,6 +12,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+// A count in its translated frame ("Total: %1"); a language file without the frame still shows
+// the number.
+QString countText(const QString &key, const QString &count)
+{
+    const QString frame = translateText(key);
+    return frame.contains(QLatin1String("%1")) ? frame.arg(count) : frame + QLatin1Char(' ') + count;
+}
+} // namespace
+
 ResultStateWidgetEx::ResultStateWidgetEx(QWidget *parent)
     : QWidget(parent)
 {
@@ -75,8 +85,8 @@ ResultStaticsWidget::ResultStaticsWidget(QWidget *parent)
     : QWidget(parent)
     , m_state(new ResultStateWidgetEx(this))
     , m_title(new QLabel(QStringLiteral("-"), this))
-    , m_total(new QLabel(translateText(QStringLiteral("#IDS_Format_Total")).arg(QStringLiteral("-")), this))
-    , m_ng(new QLabel(translateText(QStringLiteral("#IDS_Format_NG")).arg(QStringLiteral("-")), this))
+    , m_total(new QLabel(countText(QStringLiteral("#IDS_Format_Total"), QStringLiteral("-")), this))
+    , m_ng(new QLabel(countText(QStringLiteral("#IDS_Format_NG"), QStringLiteral("-")), this))
     , m_reset(new QToolButton(this))
 {
     m_state->setFixedSize(110, 120);
@@ -120,8 +130,8 @@ void ResultStaticsWidget::setResult(int state, int okCount, int ngCount)
 {
     m_state->setState(state);
     // Summed in 64 bits: two large counts must not wrap into a negative total.
-    m_total->setText(translateText(QStringLiteral("#IDS_Format_Total")).arg(qint64(okCount) + ngCount));
-    m_ng->setText(translateText(QStringLiteral("#IDS_Format_NG")).arg(ngCount));
+    m_total->setText(countText(QStringLiteral("#IDS_Format_Total"), QString::number(qint64(okCount) + ngCount)));
+    m_ng->setText(countText(QStringLiteral("#IDS_Format_NG"), QString::number(ngCount)));
     update();
 }
 

@@ -69,8 +69,6 @@ void ToggleButton::setChecked(bool checked)
     m_checked = checked;
     m_timer->stop();
     m_offset = endOffset();
-    if (m_buttonStyle == ImageOnly && !checked)
-        m_offset = 0;
     update();
 }
 

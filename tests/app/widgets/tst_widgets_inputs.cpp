@@ -341,6 +341,20 @@ private slots:
         QVERIFY(spin.showTicks());
     }
 
+    void typeSelector()
+    {
+        // Style sheets name these widgets by their class, as "SpinBoxEx{...}".
+        QWidget page;
+        page.setStyleSheet("SpinBoxEx{border: 3px solid rgb(255, 0, 0);}");
+        auto *styled = new SpinBoxEx(&page);
+        auto *plain = new QSpinBox(&page);
+        styled->setGeometry(0, 0, 80, 30);
+        plain->setGeometry(0, 40, 80, 30);
+        page.show();
+        QCOMPARE(pixel(styled, 1, 15), QColor(255, 0, 0));
+        QVERIFY(pixel(plain, 1, 15) != QColor(255, 0, 0));
+    }
+
     // --- StateButton and StateSlider ----------------------------------------------------------
 
     void stateButton()
