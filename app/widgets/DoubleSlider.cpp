@@ -99,67 +99,27 @@ void DoubleSlider::setPressedBrush(Element element, const QBrush &brush)
     update();
 }
 
-void DoubleSlider::setBackgroundRadius(int value)
-{
-    m_backgroundRadius = value;
-    update();
-}
-
-void DoubleSlider::setSlideRadius(int value)
-{
-    m_slideRadius = value;
-    update();
-}
+void DoubleSlider::setBackgroundRadius(int value) { store(m_backgroundRadius, value); }
+void DoubleSlider::setSlideRadius(int value) { store(m_slideRadius, value); }
 
 void DoubleSlider::setSlideWidth(double value)
 {
-    m_slideWidth = value;
+    store(m_slideWidth, value);
     emit SlideWidthChanged(value);
-    update();
 }
 
 void DoubleSlider::setSlideHeight(double value)
 {
-    m_slideHeight = value;
+    store(m_slideHeight, value);
     emit SlideHeightChanged(value);
-    update();
 }
 
-void DoubleSlider::setBackgroundHeight(double value)
-{
-    m_backgroundHeight = value;
-    update();
-}
-
-void DoubleSlider::setBackgroundSlideHeight(double value)
-{
-    m_backgroundSlideHeight = value;
-    update();
-}
-
-void DoubleSlider::setSlideLeftBorderWidth(double value)
-{
-    m_slideLeftBorderWidth = value;
-    update();
-}
-
-void DoubleSlider::setSlideRightBorderWidth(double value)
-{
-    m_slideRightBorderWidth = value;
-    update();
-}
-
-void DoubleSlider::setBackgroundRectBorderWidth(double value)
-{
-    m_backgroundRectBorderWidth = value;
-    update();
-}
-
-void DoubleSlider::setBackgroundSlideRectBorderWidth(double value)
-{
-    m_backgroundSlideRectBorderWidth = value;
-    update();
-}
+void DoubleSlider::setBackgroundHeight(double value) { store(m_backgroundHeight, value); }
+void DoubleSlider::setBackgroundSlideHeight(double value) { store(m_backgroundSlideHeight, value); }
+void DoubleSlider::setSlideLeftBorderWidth(double value) { store(m_slideLeftBorderWidth, value); }
+void DoubleSlider::setSlideRightBorderWidth(double value) { store(m_slideRightBorderWidth, value); }
+void DoubleSlider::setBackgroundRectBorderWidth(double value) { store(m_backgroundRectBorderWidth, value); }
+void DoubleSlider::setBackgroundSlideRectBorderWidth(double value) { store(m_backgroundSlideRectBorderWidth, value); }
 
 // --- geometry ---------------------------------------------------------------------------------
 

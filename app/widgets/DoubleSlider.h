@@ -211,6 +211,12 @@ private:
         QBrush current, normal, hover, pressed;
     };
 
+    template <typename T>
+    void store(T &member, T value)
+    {
+        member = value;
+        update();
+    }
     void setNormalBrush(Element element, const QBrush &brush);
     void setHoverBrush(Element element, const QBrush &brush);
     void setPressedBrush(Element element, const QBrush &brush);

@@ -180,7 +180,7 @@ void ImageClipLabel::paintEvent(QPaintEvent *event)
     QLabel::paintEvent(event);
     QPainter painter(this);
     painter.setPen(m_pen);
-    if (m_outlineVisible)
+    if (m_outlineVisible && !m_clipRect.isEmpty())
         painter.drawRect(m_clipRect);
     if (m_pickMode && !sourcePixmap.isNull())
         painter.drawRect(m_imageRect);

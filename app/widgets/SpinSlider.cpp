@@ -9,8 +9,10 @@
 // Wheel events are accepted and dropped, so an enclosing scroll area does not scroll either.
 
 SliderEx::SliderEx(QWidget *parent)
-    : SliderEx(Qt::Horizontal, parent)
+    : QSlider(parent)
 {
+    setSingleStep(0);
+    setPageStep(0);
 }
 
 SliderEx::SliderEx(Qt::Orientation orientation, QWidget *parent)

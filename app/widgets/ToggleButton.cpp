@@ -97,23 +97,17 @@ void ToggleButton::setRectRadius(int rectRadius)
 
 void ToggleButton::setBgColor(QColor bgColorOff, QColor bgColorOn)
 {
-    m_bgColorOff = bgColorOff;
-    m_bgColorOn = bgColorOn;
-    update();
+    storePair(m_bgColorOff, m_bgColorOn, bgColorOff, bgColorOn);
 }
 
 void ToggleButton::setSliderColor(QColor sliderColorOff, QColor sliderColorOn)
 {
-    m_sliderColorOff = sliderColorOff;
-    m_sliderColorOn = sliderColorOn;
-    update();
+    storePair(m_sliderColorOff, m_sliderColorOn, sliderColorOff, sliderColorOn);
 }
 
 void ToggleButton::setTextColor(QColor textColorOff, QColor textColorOn)
 {
-    m_textColorOff = textColorOff;
-    m_textColorOn = textColorOn;
-    update();
+    storePair(m_textColorOff, m_textColorOn, textColorOff, textColorOn);
 }
 
 void ToggleButton::setDisabledColor(QColor bgColorDisabled, QColor sliderColorDisabled, QColor textColorDisabled)
@@ -126,23 +120,17 @@ void ToggleButton::setDisabledColor(QColor bgColorDisabled, QColor sliderColorDi
 
 void ToggleButton::setText(QString textOff, QString textOn)
 {
-    m_textOff = textOff;
-    m_textOn = textOn;
-    update();
+    storePair(m_textOff, m_textOn, textOff, textOn);
 }
 
 void ToggleButton::setUserData(QString userDataOff, QString userDataOn)
 {
-    m_userDataOff = userDataOff;
-    m_userDataOn = userDataOn;
-    update();
+    storePair(m_userDataOff, m_userDataOn, userDataOff, userDataOn);
 }
 
 void ToggleButton::setImage(QString imageOff, QString imageOn)
 {
-    m_imageOff = imageOff;
-    m_imageOn = imageOn;
-    update();
+    storePair(m_imageOff, m_imageOn, imageOff, imageOn);
 }
 
 void ToggleButton::mousePressEvent(QMouseEvent *)

@@ -72,6 +72,13 @@ private slots:
 
 private:
     int endOffset() const;
+    template <typename T>
+    void storePair(T &off, T &on, const T &offValue, const T &onValue)
+    {
+        off = offValue;
+        on = onValue;
+        update();
+    }
 
     bool m_clickable = true;
     bool m_checked = false;

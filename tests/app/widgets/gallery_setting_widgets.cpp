@@ -109,7 +109,7 @@ QWidget *sliders()
     auto *vertical = new DoubleSlider;
     vertical->setSlideOrientationState(DoubleSlider::SliderVertical);
     vertical->setValue(20, 70);
-    auto *slider = new SliderEx;
+    auto *slider = new SliderEx(Qt::Horizontal);
     slider->setRange(0, 100);
     slider->setValue(40);
     auto *spin = new SpinBoxEx;
