@@ -255,9 +255,9 @@ private slots:
         QCOMPARE(view.allText().count("\r\n"), 10001);
         QVERIFY(view.allText().startsWith("first\r\nline 1\r\n"));
         view.clearAll();
-        view.appendLine("again");
+        view.appendLine("again\nwith a line break"); // a reply holding a line break
         QCOMPARE(markers(view), QList<int>{1});
-        QCOMPARE(view.allText(), QString("again\r\n"));
+        QCOMPARE(view.allText(), QString("again\nwith a line break\r\n"));
     }
 
     void lazyTrimAtTop()
