@@ -378,13 +378,20 @@ void DoubleSlider::drawHandle(QPainter &painter, const QRectF &rect, Element fil
         r.translate(0, b);
     if (r.bottom() + b >= height() - 1)
         r.translate(0, -b);
+    drawElement(painter, r, fill, outline, outlineWidth, m_slideRadius);
+}
+
+// One rounded element: filled with its current brush, outlined with a pen of its outline brush.
+void DoubleSlider::drawElement(QPainter &painter, const QRectF &rect, Element fill, Element outline,
+                               double outlineWidth, int radius)
+{
     painter.save();
     QPen pen = painter.pen();
     pen.setWidthF(outlineWidth);
     pen.setBrush(m_brushes[outline].current);
     painter.setPen(m_brushes[outline].current.style() == Qt::NoBrush ? QPen(Qt::NoPen) : pen);
     painter.setBrush(m_brushes[fill].current);
-    painter.drawRoundedRect(r, m_slideRadius, m_slideRadius);
+    painter.drawRoundedRect(rect, radius, radius);
     painter.restore();
 }
 
@@ -395,18 +402,8 @@ void DoubleSlider::paintEvent(QPaintEvent *)
     layoutBand();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    auto drawBar = [&](const QRectF &rect, Element fill, Element outline, double outlineWidth) {
-        painter.save();
-        QPen pen = painter.pen();
-        pen.setWidthF(outlineWidth);
-        pen.setBrush(m_brushes[outline].current);
-        painter.setPen(m_brushes[outline].current.style() == Qt::NoBrush ? QPen(Qt::NoPen) : pen);
-        painter.setBrush(m_brushes[fill].current);
-        painter.drawRoundedRect(rect, m_backgroundRadius, m_backgroundRadius);
-        painter.restore();
-    };
-    drawBar(m_groove, GrooveFill, GrooveOutline, m_backgroundRectBorderWidth);
-    drawBar(m_band, BandFill, BandOutline, m_backgroundSlideRectBorderWidth);
+    drawElement(painter, m_groove, GrooveFill, GrooveOutline, m_backgroundRectBorderWidth, m_backgroundRadius);
+    drawElement(painter, m_band, BandFill, BandOutline, m_backgroundSlideRectBorderWidth, m_backgroundRadius);
     // The handle used last lies on top.
     if (m_lastSelected == LeftOrTopSelect) {
         drawHandle(painter, m_secondHandle, RightFill, RightOutline, m_slideRightBorderWidth);

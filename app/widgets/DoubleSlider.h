@@ -236,6 +236,8 @@ private:
     bool onBand(const QPointF &pos) const;
     bool handlesCoincide() const;
     void drawHandle(QPainter &painter, const QRectF &rect, Element fill, Element outline, double outlineWidth);
+    void drawElement(QPainter &painter, const QRectF &rect, Element fill, Element outline, double outlineWidth,
+                     int radius);
 
     double m_minimum = 0;
     double m_maximum = 100;
