@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+QWidget *buildSettingWidgetsPage(); // gallery_setting_widgets.cpp
+
 namespace {
 
 void applyStyleSheet(QApplication &app)
@@ -154,6 +156,10 @@ int main(int argc, char **argv)
     box->move(560, 120);
     box->show();
 
+    QWidget *settingPage = buildSettingWidgetsPage();
+    settingPage->move(40, 40);
+    settingPage->show();
+
     ToastLabel::showToast(window, QStringLiteral("Settings saved"), 60000, 12, -1, -1);
 
     auto *waiting = new WaittingWidget(QStringLiteral("MainFrame"), window);
@@ -183,6 +189,7 @@ int main(int argc, char **argv)
         grabTo(window, grabDir + QStringLiteral("/main_window.png"));
         grabTo(dialog, grabDir + QStringLiteral("/dialog.png"));
         grabTo(box, grabDir + QStringLiteral("/message_box.png"));
+        grabTo(settingPage, grabDir + QStringLiteral("/setting_widgets.png"));
         for (ToastLabel *toast : window->findChildren<ToastLabel *>())
             grabTo(toast, grabDir + QStringLiteral("/toast.png"));
         // The overlay is translucent: draw it over a plain backdrop to see its panel.
