@@ -10,8 +10,10 @@
 #include <QString>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +24,9 @@ inline QString fixture(const QString &relative)
 {
     return QStringLiteral(VXKIT_FIXTURE_DIR "/") + relative;
 }
+
+// JSON written with single quotes, which stay readable inside C++ strings.
+inline QByteArray J(const char *json) { return QByteArray(json).replace('\'', '"'); }
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -121,6 +126,32 @@ private:
     bool m_stopped = false;
     QString m_out;
     QString m_err;
+};
+
+// While alive, no file may grow beyond the given size: writes past it fail with EFBIG (SIGXFSZ is
+// ignored), which makes a write fail on an ordinary file system.
+class WriteLimit
+{
+public:
+    explicit WriteLimit(rlim_t bytes)
+    {
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~WriteLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved {};
+    bool m_active = false;
+    void (*m_handler)(int) = nullptr;
 };
 
 // A 256-byte text buffer filled with a mark, so that an untouched buffer can be recognised.

@@ -15,9 +15,6 @@ namespace {
 
 QString text(const char *buffer) { return QString::fromUtf8(buffer); }
 
-// JSON written with single quotes, which stay readable inside C++ strings.
-QByteArray J(const char *json) { return QByteArray(json).replace('\'', '"'); }
-
 struct SetRun
 {
     int result = 99;
