@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace vxtest;
 
@@ -416,6 +417,29 @@ private slots:
         QCOMPARE(run.result, -1);
         QVERIFY(run.out.startsWith("11111111111\n"));
         QVERIFY(run.table->untouched());
+    }
+
+    // Files from a device are untrusted: a huge one is refused unread, a FIFO does not block.
+    void unreadableFiles()
+    {
+        const QString huge = path("huge.json");
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(65LL * 1024 * 1024));
+        f.close();
+        TextBuffers buffers;
+        GlobalConfigInfo g {7, buffers.add(), 9, buffers.add(), buffers.add()};
+        {
+            CapturedOutput captured;
+            QCOMPARE(Library::instance().getGlobalConfigs(huge.toUtf8().constData(), &g), -1);
+            QCOMPARE(captured.out(), "11111111111\n" + huge + " is larger than 64 MiB\n");
+        }
+        const QString fifo = path("fifo.json");
+        QCOMPARE(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+        FunctionInfo info;
+        CapturedOutput captured;
+        QCOMPARE(Library::instance().getFunctionParamsInfos(fifo.toUtf8().constData(), "vxA", &info.info), -1);
+        QCOMPARE(captured.err(), QString("Error opening file\n"));
+        QVERIFY(info.untouched());
     }
 
     void keyPathSearch()

@@ -70,6 +70,22 @@ const char *const kLoopFields[] = {"counter_type", "timer_type", "condition_type
 
 } // namespace
 
+bool readFunctionParamsFile(const char *path, Json &document)
+{
+    std::string error;
+    switch (readJsonValueFile(path, document, error)) {
+    case JsonRead::Ok:
+        return true;
+    case JsonRead::OpenFailed:
+        printLine(stderr, "Error opening file");
+        return false;
+    case JsonRead::Invalid:
+        break;
+    }
+    printLine(stderr, "Error reading " + std::string(path) + ": " + error);
+    return false;
+}
+
 std::string functionLookupName(const std::string &functionName)
 {
     static const std::string suffix = "Json";
@@ -121,17 +137,8 @@ int getFunctionParamsInfos(const char *functionParamsPath, const char *functionN
     if (!functionParamsPath || !functionName || !info)
         return -1;
     Json document;
-    std::string error;
-    switch (readJsonValueFile(functionParamsPath, document, error)) {
-    case JsonRead::Ok:
-        break;
-    case JsonRead::OpenFailed:
-        printLine(stderr, "Error opening file");
+    if (!readFunctionParamsFile(functionParamsPath, document))
         return -1;
-    case JsonRead::Invalid:
-        printLine(stderr, "Error reading " + std::string(functionParamsPath) + ": " + error);
-        return -1;
-    }
     const Json *entry = findEntry(document, functionName);
     if (!entry)
         return -1;
@@ -228,12 +235,7 @@ int getFunctionParamsInfos(const char *functionParamsPath, const char *functionN
 extern "C" int vxGetFunctionParamsInfos(const char *functionParamsPath, const char *functionName,
                                         FunctionParamsInfo *info)
 {
-    try {
+    return vxkit::guardedExport("vxGetFunctionParamsInfos", -1, [&] {
         return vxkit::getFunctionParamsInfos(functionParamsPath, functionName, info);
-    } catch (const std::exception &e) {
-        vxkit::printLine(stderr, std::string("vxGetFunctionParamsInfos: ") + e.what());
-    } catch (...) {
-        vxkit::printLine(stderr, "vxGetFunctionParamsInfos: unexpected failure");
-    }
-    return -1;
+    });
 }

@@ -60,12 +60,5 @@ int getGlobalConfigs(const char *configPath, GlobalConfigInfo *config)
 
 extern "C" int vxGetGlobalConfigs(const char *configPath, GlobalConfigInfo *config)
 {
-    try {
-        return vxkit::getGlobalConfigs(configPath, config);
-    } catch (const std::exception &e) {
-        vxkit::printLine(stderr, std::string("vxGetGlobalConfigs: ") + e.what());
-    } catch (...) {
-        vxkit::printLine(stderr, "vxGetGlobalConfigs: unexpected failure");
-    }
-    return -1;
+    return vxkit::guardedExport("vxGetGlobalConfigs", -1, [&] { return vxkit::getGlobalConfigs(configPath, config); });
 }

@@ -56,12 +56,7 @@ int readOcrConfigFromJson(const char *jsonText, const char *keyList, const char 
 
 extern "C" int read_ocr_confg_from_json(const char *jsonText, const char *keyList, const char *appConfigPath)
 {
-    try {
+    return vxkit::guardedExport("read_ocr_confg_from_json", -1, [&] {
         return vxkit::readOcrConfigFromJson(jsonText, keyList, appConfigPath);
-    } catch (const std::exception &e) {
-        vxkit::printLine(stderr, std::string("read_ocr_confg_from_json: ") + e.what());
-    } catch (...) {
-        vxkit::printLine(stderr, "read_ocr_confg_from_json: unexpected failure");
-    }
-    return -1;
+    });
 }

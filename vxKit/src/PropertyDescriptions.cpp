@@ -341,17 +341,8 @@ int getPellarinInfo(const char *descriptionPath, const char *functionParamsPath,
     if (!descriptionPath || !functionParamsPath || !id || !count || !table)
         return -1;
     Json functionParams;
-    std::string error;
-    switch (readJsonValueFile(functionParamsPath, functionParams, error)) {
-    case JsonRead::Ok:
-        break;
-    case JsonRead::OpenFailed:
-        printLine(stderr, "Error opening file");
+    if (!readFunctionParamsFile(functionParamsPath, functionParams))
         return -1;
-    case JsonRead::Invalid:
-        printLine(stderr, "Error reading " + std::string(functionParamsPath) + ": " + error);
-        return -1;
-    }
     Json descriptions;
     if (readJsonDocument(descriptionPath, descriptions) != 0)
         return -1;
@@ -382,12 +373,7 @@ int getPellarinInfo(const char *descriptionPath, const char *functionParamsPath,
 extern "C" int vxGetPellarinInfoNloh(const char *descriptionPath, const char *functionParamsPath, const char *id,
                                      int *count, PropertyDescInfo *table)
 {
-    try {
+    return vxkit::guardedExport("vxGetPellarinInfoNloh", -1, [&] {
         return vxkit::getPellarinInfo(descriptionPath, functionParamsPath, id, count, table);
-    } catch (const std::exception &e) {
-        vxkit::printLine(stderr, std::string("vxGetPellarinInfoNloh: ") + e.what());
-    } catch (...) {
-        vxkit::printLine(stderr, "vxGetPellarinInfoNloh: unexpected failure");
-    }
-    return -1;
+    });
 }

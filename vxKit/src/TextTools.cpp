@@ -55,6 +55,16 @@ bool isCSpace(char c)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Skips the white space and the sign in front of a number; true for a minus.
+bool skipSpaceAndSign(const std::string &text, size_t &i)
+{
+    while (i < text.size() && isCSpace(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return text[i++] == '-';
+    return false;
+}
+
 bool fail(std::string *error, const char *text)
 {
     if (error)
@@ -67,13 +77,7 @@ bool fail(std::string *error, const char *text)
 bool parseInt32(const std::string &text, int &value, std::string *error)
 {
     size_t i = 0;
-    while (i < text.size() && isCSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = skipSpaceAndSign(text, i);
     if (i >= text.size() || !isDigit(text[i]))
         return fail(error, "invalid stoi argument");
     long long magnitude = 0;
@@ -94,13 +98,7 @@ bool parseInt32(const std::string &text, int &value, std::string *error)
 bool parseFloat32(const std::string &text, float &value, std::string *error)
 {
     size_t i = 0;
-    while (i < text.size() && isCSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = skipSpaceAndSign(text, i);
     // The longest prefix of the form digits [. digits] [e [sign] digits].
     const size_t start = i;
     bool anyDigit = false;

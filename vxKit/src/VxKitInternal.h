@@ -20,6 +20,20 @@ using Json = nlohmann::ordered_json;
 // Writes `text` and a line end as one write to `stream`, then flushes it.
 void printLine(std::FILE *stream, const std::string &text);
 
+// Runs an export's body: no exception leaves the library. Anything thrown gives `failure` and
+// one line on standard error naming the export.
+template <typename Body> int guardedExport(const char *exportName, int failure, Body body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::exception &e) {
+        printLine(stderr, std::string(exportName) + ": " + e.what());
+    } catch (...) {
+        printLine(stderr, std::string(exportName) + ": unexpected failure");
+    }
+    return failure;
+}
+
 // ---- Texts and numbers (TextTools.cpp) ------------------------------------------------------
 
 // Cuts `text` at every `delimiter`; each piece is trimmed of spaces. Empty pieces between
@@ -95,6 +109,10 @@ struct FunctionParamLists
     std::vector<FunctionParamEntry> inputs;
     std::vector<FunctionParamEntry> outputs;
 };
+
+// Reads function_params.json for an export: "Error opening file" (or a line naming the parse
+// error) on standard error and false when it cannot be read.
+bool readFunctionParamsFile(const char *path, Json &document);
 
 // The member name a function is looked up under: a final "Json" is dropped.
 std::string functionLookupName(const std::string &functionName);
