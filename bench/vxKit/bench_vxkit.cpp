@@ -2,7 +2,10 @@
 // of 5 runs, taken alternately):
 //  - vxGetPellarinInfoNloh on a 300-parameter set of a generated description file of about 2 MB
 //    against merely parsing that file and function_params.json into ordered_json (goal 1.5);
-//  - vxGetFunctionParamsInfos against parsing function_params.json alone (goal 1.2).
+//  - vxGetFunctionParamsInfos against parsing function_params.json alone (goal 1.2);
+//  - vxNewOcrConfigToOldOneCombine on a workflow document of 5 workflows x 100 nodes (10 of them
+//    OCR parser nodes) against reading the workflow document once and the parameter document
+//    once plus once per OCR parser node (goal 2), in microseconds per call.
 
 #include "vxKit.h"
 
@@ -80,6 +83,69 @@ template <typename Work> double medianMs(std::vector<double> &samples, Work work
     std::vector<double> sorted = samples;
     std::sort(sorted.begin(), sorted.end());
     return sorted[sorted.size() / 2];
+}
+
+void benchServiceUnits(const std::string &dir)
+{
+    const std::string workflowPath = dir + "/workflow.json";
+    const std::string parameterPath = dir + "/params.json";
+    const std::string appPath = dir + "/ocr_app_config.json";
+    const char *kinds[] = {"vxCamera", "vxAIBD", "vxThreshold", "vxDigimarc", "vxBlob"};
+    Json workflows = Json::array();
+    int ocrNodes = 0;
+    for (int w = 0; w < 5; ++w) {
+        Json nodes = Json::array();
+        for (int n = 0; n < 100; ++n) {
+            const bool ocr = n % 50 == 7;
+            ocrNodes += ocr;
+            Json inputs = Json::array();
+            for (int i = 0; i < 4; ++i)
+                inputs.push_back({{"name", i == 0 ? "vxCamera" : "in" + std::to_string(i)},
+                                  {"dep_value", "uuid" + std::to_string(n) + "@out"}});
+            nodes.push_back({{"function_name", ocr ? "vxOCRParser" : kinds[n % 5]}, {"uuid", "u" + std::to_string(n)},
+                             {"inputs", inputs}, {"outputs", Json::array()}});
+        }
+        workflows.push_back({{"workflow_name", "w" + std::to_string(w)}, {"nodes", nodes}});
+    }
+    writeAll(workflowPath, Json({{"workflows", workflows}}).dump(4, ' ', false));
+    Json parser = {{"enum-vxOCRAppTarget-apptarget", 1},
+                   {"struct-vxDateParserConfig-data_parser", {{"enum-vxDateYearBits-year_bits", 4}}}};
+    Json params = Json::object();
+    params["case"]["vxGeneralOCRAppConfig"]["struct-vxOCRParserConfig"] = parser;
+    params["case"]["vxAIBDLocate"]["vxAIBD@u1"]["struct-vxAIBDLocateConfig-config"] = {
+        {"int-DETECTION_1D_OPT", 0}, {"int-DETECTION_2D_OPT", 1}};
+    for (int t = 0; t < 200; ++t)
+        params["case"]["vxTool" + std::to_string(t)] = makeSet(20, t);
+    writeAll(parameterPath, params.dump(4, ' ', false));
+
+    std::vector<char> document(1 << 22), dependencies(1 << 20);
+    const NewOcrConfigArgs args {parameterPath.c_str(), workflowPath.c_str(), appPath.c_str()};
+    std::vector<double> kit, base;
+    double k = 0, b = 0;
+    // The kit reports each update on standard output.
+    std::fflush(stdout);
+    const int savedOut = dup(1);
+    std::freopen("/dev/null", "w", stdout);
+    for (int run = 0; run < kRuns; ++run) {
+        k = medianMs(kit, [&] {
+            if (vxNewOcrConfigToOldOneCombine(&args, document.data(), dependencies.data()) != 0)
+                std::abort();
+        });
+        b = medianMs(base, [&] {
+            Json a = Json::parse(readAll(workflowPath));
+            for (int i = 0; i <= ocrNodes; ++i)
+                Json p = Json::parse(readAll(parameterPath));
+        });
+    }
+    std::fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
+    std::printf("vxNewOcrConfigToOldOneCombine, 500 nodes, %d OCR updates: %.0f us per call; reading the documents:"
+                " %.0f us; ratio %.2f (goal <= 2)\n",
+                ocrNodes, k * 1000, b * 1000, k / b);
+    unlink(workflowPath.c_str());
+    unlink(parameterPath.c_str());
+    unlink(appPath.c_str());
 }
 
 } // namespace
@@ -166,6 +232,7 @@ int main()
     std::printf("vxGetFunctionParamsInfos, %d inputs: %.3f ms; parsing function_params.json: %.3f ms; ratio %.2f"
                 " (goal <= 1.2)\n",
                 info.inputCount, k1, b1, k1 / b1);
+    benchServiceUnits(dir);
     unlink(descPath.c_str());
     unlink(paramsPath.c_str());
     rmdir(folder);

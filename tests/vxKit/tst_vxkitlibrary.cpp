@@ -51,10 +51,9 @@ private slots:
     {
         Library &lib = Library::instance();
         CapturedOutput captured;
-        QCOMPARE(lib.newOcrConfigToOld(nullptr, nullptr, nullptr), -1);
         QCOMPARE(lib.oldOcrConfigToNew(nullptr), 1);
         QCOMPARE(lib.paramFromPellarin(nullptr), -1);
-        QCOMPARE(captured.err().count('\n'), 3);
+        QCOMPARE(captured.err().count('\n'), 2);
         QCOMPARE(captured.out(), QString());
     }
 

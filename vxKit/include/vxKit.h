@@ -152,7 +152,10 @@ VXKIT_API int vxGetGlobalConfigs(const char *configPath, GlobalConfigInfo *confi
 VXKIT_API int vxGetPellarinInfoNloh(const char *descriptionPath, const char *functionParamsPath,
                                     const char *id, int *count, PropertyDescInfo *table);
 
-/* 4. Workflow and parameter documents to the service-unit configuration. 0; -1. */
+/* 4. Workflow and parameter documents to the service-unit configuration; also updates the OCR
+ * application configuration file. The caller sizes both buffers: the compact document text and
+ * the ";"-joined dependency values are written whole with their terminating zero. 0; -1 a
+ * document cannot be read or is malformed (both buffers untouched). */
 VXKIT_API int vxNewOcrConfigToOldOneCombine(const NewOcrConfigArgs *args, char *serviceUnitText,
                                             char *dependencyText);
 

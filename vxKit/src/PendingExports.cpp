@@ -1,14 +1,8 @@
-// The conversions between solutions, workflow documents and service-unit configurations are not
-// built yet: their exports exist and answer with their failure result.
+// The conversions from solutions to workflow documents and from service-unit configurations to
+// solutions are not built yet: their exports exist and answer with their failure result.
 
 #include "VxKitInternal.h"
 #include "vxKit.h"
-
-extern "C" int vxNewOcrConfigToOldOneCombine(const NewOcrConfigArgs *, char *, char *)
-{
-    vxkit::printLine(stderr, "vxNewOcrConfigToOldOneCombine: not available in this build");
-    return -1;
-}
 
 extern "C" int vxOldOCrConfigToNewOneCombine(const OldOcrConfigArgs *)
 {

@@ -95,6 +95,10 @@ bool writeJsonToFile(const Json &document, const std::string &path);
 bool replaceFileContents(const std::string &path, const std::string &bytes, std::string &error,
                          bool *openFailed = nullptr);
 
+// Writes `document` as compact text (non-ASCII unescaped) with its terminating zero into `buffer`,
+// which the caller sized; returns the length. Throws, before writing, on text that is not UTF-8.
+size_t dumpJsonToBuffer(const Json &document, char *buffer);
+
 // ---- Function descriptions (FunctionParams.cpp) ---------------------------------------------
 
 struct FunctionParamEntry
