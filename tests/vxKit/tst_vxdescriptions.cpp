@@ -133,6 +133,16 @@ private slots:
         QCOMPARE(l.info.inputCount, 0);
     }
 
+    // "Json" alone names the member with the empty name.
+    void onlyTheSuffix()
+    {
+        const QString p = file("{\"\": {\"condition_dep_type\": \"unnamed\"}}");
+        FunctionInfo f;
+        QCOMPARE(Library::instance().getFunctionParamsInfos(p.toUtf8().constData(), "Json", &f.info), 0);
+        QCOMPARE(text(f.info.condition_dep_type), QString("unnamed"));
+        QCOMPARE(f.info.inputCount, 0);
+    }
+
     // Every -1 leaves the record as the caller prepared it, with one line on standard error.
     void functionEntryFailures_data()
     {
