@@ -12,6 +12,8 @@ packages=(
   libquazip1-qt5-dev zlib1g-dev
   liblua5.1-0-dev liblua5.4-dev lua-cjson lua5.1 lua5.4
   libudev-dev duktape-dev
+  # JSON and XML of the vision parameter kit
+  nlohmann-json3-dev libtinyxml2-dev
   # fonts and font tooling for the embedded icon fonts
   fonts-font-awesome fonts-wqy-microhei python3-fontforge
   # test oracles and test infrastructure

@@ -1,5 +1,5 @@
 #pragma once
-// Runs an outside program that checks our output (unzip, zipinfo, xlrd, base64), with a bound.
+// Runs an outside program that checks our output (unzip, zipinfo, xlrd, base64, python3), with a bound.
 
 #include <QByteArray>
 #include <QProcess>

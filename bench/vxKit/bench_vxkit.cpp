@@ -1,0 +1,240 @@
+// Vision parameter kit figures, each a ratio against a baseline measured in the same run (median
+// of 5 runs, taken alternately):
+//  - vxGetPellarinInfoNloh on a 300-parameter set of a generated description file of about 2 MB
+//    against merely parsing that file and function_params.json into ordered_json (goal 1.5);
+//  - vxGetFunctionParamsInfos against parsing function_params.json alone (goal 1.2);
+//  - vxNewOcrConfigToOldOneCombine on a workflow document of 5 workflows x 100 nodes (10 of them
+//    OCR parser nodes) against reading the workflow document once and the parameter document
+//    once plus once per OCR parser node (goal 2), in microseconds per call.
+
+#include "vxKit.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr int kRuns = 5;
+
+std::string readAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// One parameter set: groups with conditions, pairs and plain parameters, `count` in all.
+Json makeSet(int count, int seed)
+{
+    Json set = Json::object();
+    set["description"] = "StTy=set#DiNa=Generated set " + std::to_string(seed);
+    Json *group = &set;
+    Json groupNode;
+    for (int i = 0; i < count; ++i) {
+        if (i % 10 == 0) {
+            if (group != &set)
+                set["grp" + std::to_string(i / 10 - 1)] = groupNode;
+            groupNode = Json::object();
+            groupNode["description"] = "StTy=group#DiNa=Group#Cond=int-p0=" + std::to_string(i % 3);
+            group = &groupNode;
+        }
+        std::string text = "StTy=int#DiNa=Parameter " + std::to_string(i) + " of set " + std::to_string(seed)
+            + "#CtTy=spin#MoTy=normal#Min=0#Max=1000#Step=1#Visi=1#Limi=0-1000#UsrD=user data " + std::to_string(i)
+            + "#Tips=A tooltip that explains what this generated parameter changes in the vision tool, how its"
+              " range is chosen and which other parameters it interacts with when the tool runs on an image";
+        std::string name = "int-p" + std::to_string(i);
+        if (i % 7 == 1 && i + 1 < count) {
+            text += "#Pair=int-p" + std::to_string(i) + "|int-q" + std::to_string(i);
+            (*group)[name] = text + "#Defa=1";
+            (*group)["int-q" + std::to_string(i)] = text + "#Defa=9";
+            ++i;
+            continue;
+        }
+        if (i % 5 == 2)
+            text += "#Cond=int-p" + std::to_string(i - 1) + "!=0";
+        (*group)[name] = text + "#Defa=" + std::to_string(i);
+    }
+    if (group != &set)
+        set["grp_last"] = groupNode;
+    return set;
+}
+
+template <typename Work> double medianMs(std::vector<double> &samples, Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::vector<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+}
+
+void benchServiceUnits(const std::string &dir)
+{
+    const std::string workflowPath = dir + "/workflow.json";
+    const std::string parameterPath = dir + "/params.json";
+    const std::string appPath = dir + "/ocr_app_config.json";
+    const char *kinds[] = {"vxCamera", "vxAIBD", "vxThreshold", "vxDigimarc", "vxBlob"};
+    Json workflows = Json::array();
+    int ocrNodes = 0;
+    for (int w = 0; w < 5; ++w) {
+        Json nodes = Json::array();
+        for (int n = 0; n < 100; ++n) {
+            const bool ocr = n % 50 == 7;
+            ocrNodes += ocr;
+            Json inputs = Json::array();
+            for (int i = 0; i < 4; ++i)
+                inputs.push_back({{"name", i == 0 ? "vxCamera" : "in" + std::to_string(i)},
+                                  {"dep_value", "uuid" + std::to_string(n) + "@out"}});
+            nodes.push_back({{"function_name", ocr ? "vxOCRParser" : kinds[n % 5]}, {"uuid", "u" + std::to_string(n)},
+                             {"inputs", inputs}, {"outputs", Json::array()}});
+        }
+        workflows.push_back({{"workflow_name", "w" + std::to_string(w)}, {"nodes", nodes}});
+    }
+    writeAll(workflowPath, Json({{"workflows", workflows}}).dump(4, ' ', false));
+    Json parser = {{"enum-vxOCRAppTarget-apptarget", 1},
+                   {"struct-vxDateParserConfig-data_parser", {{"enum-vxDateYearBits-year_bits", 4}}}};
+    Json params = Json::object();
+    params["case"]["vxGeneralOCRAppConfig"]["struct-vxOCRParserConfig"] = parser;
+    params["case"]["vxAIBDLocate"]["vxAIBD@u1"]["struct-vxAIBDLocateConfig-config"] = {
+        {"int-DETECTION_1D_OPT", 0}, {"int-DETECTION_2D_OPT", 1}};
+    for (int t = 0; t < 200; ++t)
+        params["case"]["vxTool" + std::to_string(t)] = makeSet(20, t);
+    writeAll(parameterPath, params.dump(4, ' ', false));
+
+    std::vector<char> document(1 << 22), dependencies(1 << 20);
+    const NewOcrConfigArgs args {parameterPath.c_str(), workflowPath.c_str(), appPath.c_str()};
+    std::vector<double> kit, base;
+    double k = 0, b = 0;
+    // The kit reports each update on standard output.
+    std::fflush(stdout);
+    const int savedOut = dup(1);
+    std::freopen("/dev/null", "w", stdout);
+    for (int run = 0; run < kRuns; ++run) {
+        k = medianMs(kit, [&] {
+            if (vxNewOcrConfigToOldOneCombine(&args, document.data(), dependencies.data()) != 0)
+                std::abort();
+        });
+        b = medianMs(base, [&] {
+            Json a = Json::parse(readAll(workflowPath));
+            for (int i = 0; i <= ocrNodes; ++i)
+                Json p = Json::parse(readAll(parameterPath));
+        });
+    }
+    std::fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
+    std::printf("vxNewOcrConfigToOldOneCombine, 500 nodes, %d OCR updates: %.0f us per call; reading the documents:"
+                " %.0f us; ratio %.2f (goal <= 2)\n",
+                ocrNodes, k * 1000, b * 1000, k / b);
+    unlink(workflowPath.c_str());
+    unlink(parameterPath.c_str());
+    unlink(appPath.c_str());
+}
+
+} // namespace
+
+int main()
+{
+    char folder[] = "/tmp/bench_vxkit.XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string dir = folder;
+    const std::string descPath = dir + "/vxParams_description.json";
+    const std::string paramsPath = dir + "/function_params.json";
+
+    Json desc = Json::object();
+    Json functions = Json::object();
+    for (int s = 0; s <= 100; ++s) {
+        const std::string set = "vxSet" + std::to_string(s);
+        desc["case"]["vxTool" + std::to_string(s)][set] = makeSet(s == 100 ? 300 : 50, s);
+        functions["vxParams" + std::to_string(s)] = {{"condition_dep_type", ""}, {"id_map", set}};
+        Json inputs = Json::array();
+        for (int i = 0; i < 20; ++i)
+            inputs.push_back({{"type", i == 3 ? "char*" : "int"}, {"id", i == 3 ? "vxKitROI" : "in" + std::to_string(i)},
+                              {"name", "Input " + std::to_string(i)}, {"type_enum", std::to_string(i)},
+                              {"is_complex", i == 19 ? "true" : "false"}});
+        Json outputs = Json::array();
+        for (int i = 0; i < 5; ++i)
+            outputs.push_back({{"type", "vxImage"}, {"id", "out" + std::to_string(i)}, {"name", "Output"}});
+        functions["vxTool" + std::to_string(s)] = {{"condition_dep_type", "dep"}, {"id_map", "vxParams" + std::to_string(s)},
+                                                   {"input_params", inputs}, {"output_params", outputs}};
+    }
+    writeAll(descPath, desc.dump(4, ' ', false));
+    writeAll(paramsPath, functions.dump(4, ' ', false));
+    std::printf("description file %.2f MB, function_params.json %.2f MB\n", readAll(descPath).size() / 1e6,
+                readAll(paramsPath).size() / 1e6);
+
+    // The program's buffers.
+    std::vector<std::vector<char>> texts;
+    auto buffer = [&texts]() {
+        texts.emplace_back(VXKIT_TEXT_BYTES, '\0');
+        return texts.back().data();
+    };
+    texts.reserve(VXKIT_PROPERTY_RECORDS * 15 + 2 * VXKIT_FUNCTION_SLOTS * VXKIT_SLOT_TEXTS + 12);
+    std::vector<PropertyDescInfo> table(VXKIT_PROPERTY_RECORDS);
+    for (PropertyDescInfo &r : table)
+        for (char **f : {&r.id, &r.type, &r.father, &r.dispName, &r.ctrlType, &r.moType, &r.min, &r.max, &r.step,
+                         &r.limit, &r.condition, &r.defaultVal, &r.pair, &r.usrData, &r.tips})
+            *f = buffer();
+    std::vector<char *> inputs, outputs;
+    for (int i = 0; i < VXKIT_FUNCTION_SLOTS * VXKIT_SLOT_TEXTS; ++i) {
+        inputs.push_back(buffer());
+        outputs.push_back(buffer());
+    }
+    FunctionParamsInfo info {};
+    info.inputs = inputs.data();
+    info.outputs = outputs.data();
+    for (char **f : {&info.condition_dep_type, &info.data_type, &info.type_int, &info.type_float, &info.type_char_star,
+                     &info.left_dep_type, &info.right_dep_type, &info.logic_type, &info.logic_op, &info.counter_type,
+                     &info.timer_type, &info.condition_type})
+        *f = buffer();
+
+    std::vector<double> kit3, base3, kit1, base1;
+    double k3 = 0, b3 = 0, k1 = 0, b1 = 0;
+    int count = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        k3 = medianMs(kit3, [&] {
+            count = 0;
+            if (vxGetPellarinInfoNloh(descPath.c_str(), paramsPath.c_str(), "vxParams100", &count, table.data()) != 0)
+                std::abort();
+        });
+        b3 = medianMs(base3, [&] {
+            Json a = Json::parse(readAll(descPath));
+            Json b = Json::parse(readAll(paramsPath));
+        });
+        k1 = medianMs(kit1, [&] {
+            if (vxGetFunctionParamsInfos(paramsPath.c_str(), "vxTool50Json", &info) != 0)
+                std::abort();
+        });
+        b1 = medianMs(base1, [&] { Json b = Json::parse(readAll(paramsPath)); });
+    }
+    std::printf("vxGetPellarinInfoNloh, %d records: %.2f ms; parsing both files: %.2f ms; ratio %.2f (goal <= 1.5)\n",
+                count, k3, b3, k3 / b3);
+    std::printf("vxGetFunctionParamsInfos, %d inputs: %.3f ms; parsing function_params.json: %.3f ms; ratio %.2f"
+                " (goal <= 1.2)\n",
+                info.inputCount, k1, b1, k1 / b1);
+    benchServiceUnits(dir);
+    unlink(descPath.c_str());
+    unlink(paramsPath.c_str());
+    rmdir(folder);
+    return 0;
+}
