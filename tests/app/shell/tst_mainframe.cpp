@@ -73,8 +73,8 @@ void TstMainFrame::construction()
     QCOMPARE(m_log, QStringList{QStringLiteral("0:setParam::-")});
     QCOMPARE(qApp->property("LOG_CONN_NO_FRESH"), QVariant(false));
     QVERIFY(m_frame->findChild<MainFrameTitle *>());
-    QCOMPARE(m_frame->ftpServer()->rootPath(), ZDConfig::instance()->dataPath(QStringLiteral("ftp")));
-    QVERIFY(QFileInfo(m_frame->ftpServer()->rootPath()).isDir());
+    QCOMPARE(m_frame->ftpServer()->rootFolder(), ZDConfig::instance()->dataPath(QStringLiteral("ftp")));
+    QVERIFY(QFileInfo(m_frame->ftpServer()->rootFolder()).isDir());
 
     m_frame.reset();
     QCOMPARE(::mainFrame, nullptr);

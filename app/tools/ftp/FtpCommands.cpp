@@ -1,0 +1,299 @@
+#include "tools/ftp/FtpCommands.h"
+
+#include "tools/ftp/FtpProtocol.h"
+
+#include <QDir>
+#include <QSslSocket>
+
+namespace {
+
+const QString kAboutToOpen = QStringLiteral("150 File status okay; about to open data connection.");
+const QString kClosing = QStringLiteral("226 Closing data connection.");
+const QString kFileUnavailable = QStringLiteral("550 Requested action not taken; file unavailable.");
+const QString kLocalError = QStringLiteral("451 Requested action aborted: local error in processing.");
+const QString kWriteFailed = QStringLiteral("451 Requested action aborted. Could not write data to file.");
+const QString kStalled = QStringLiteral("426 Connection closed; transfer aborted.");
+constexpr qint64 kFirstBlock = 131072;
+
+} // namespace
+
+FtpCommand::FtpCommand(QObject *parent, int stallMs)
+    : QObject(parent)
+{
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(stallMs);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this]() { fail(kStalled); });
+}
+
+FtpCommand::~FtpCommand() = default;
+
+void FtpCommand::startOn(QSslSocket *socket)
+{
+    m_started = true;
+    m_socket = socket;
+    socket->setParent(this);
+    // A plain close reports disconnected(); a TLS close_notify only an error, the socket
+    // staying connected. Either is the end of the peer's data.
+    connect(socket, &QAbstractSocket::disconnected, this, [this]() {
+        if (!m_ended)
+            socketEnded();
+    });
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this]() {
+        if (!m_ended)
+            socketEnded();
+    });
+    m_stallTimer.start();
+    runTransfer();
+    if (!m_ended && m_socket->state() == QAbstractSocket::UnconnectedState)
+        QTimer::singleShot(0, this, [this]() {
+            if (!m_ended)
+                socketEnded();
+        });
+}
+
+void FtpCommand::abandon(const QString &text)
+{
+    discardOutput();
+    end(text);
+}
+
+void FtpCommand::cut()
+{
+    finish();
+}
+
+void FtpCommand::finish()
+{
+    const QString text = m_started ? closingReply() : QString();
+    end(text);
+}
+
+void FtpCommand::fail(const QString &text)
+{
+    end(text);
+}
+
+void FtpCommand::end(const QString &text)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_stallTimer.stop();
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+    }
+    release();
+    if (!text.isEmpty())
+        emit reply(text);
+    deleteLater();
+}
+
+void FtpCommand::noteProgress()
+{
+    if (!m_ended)
+        m_stallTimer.start();
+}
+
+void FtpCommand::closeSocket()
+{
+    if (!m_socket || m_ended)
+        return;
+    m_socket->disconnectFromHost();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        QTimer::singleShot(0, this, [this]() {
+            if (!m_ended)
+                socketEnded();
+        });
+}
+
+// ---- LIST / NLST
+
+FtpListCommand::FtpListCommand(QObject *parent, int stallMs, const QString &path, bool namesOnly, int currentYear)
+    : FtpCommand(parent, stallMs)
+    , m_path(path)
+    , m_namesOnly(namesOnly)
+    , m_currentYear(currentYear)
+{
+}
+
+bool FtpListCommand::prepare()
+{
+    const QFileInfo info(m_path);
+    const bool readable = info.exists() && info.isReadable() && (!info.isDir() || QDir(m_path).isReadable());
+    if (!readable) {
+        emit reply(QStringLiteral("425 File or directory is not readable or doesn't exist."));
+        return false;
+    }
+    emit reply(kAboutToOpen);
+    return true;
+}
+
+void FtpListCommand::runTransfer()
+{
+    const QFileInfo info(m_path);
+    // QDir's default listing: files and folders with "." and "..", no hidden entries, sorted
+    // by name without regard to case.
+    m_entries = info.isDir() ? QDir(m_path).entryInfoList() : QFileInfoList{info};
+    m_nextIndex = 0;
+    m_batchTimer.setInterval(0);
+    connect(&m_batchTimer, &QTimer::timeout, this, &FtpListCommand::listNextBatch);
+    m_batchTimer.start();
+}
+
+void FtpListCommand::listNextBatch()
+{
+    const int end = qMin(m_nextIndex + 10, m_entries.size());
+    for (; m_nextIndex < end; ++m_nextIndex)
+        m_socket->write(ftp::formatListEntry(m_entries.at(m_nextIndex), m_namesOnly, m_currentYear));
+    noteProgress();
+    if (m_nextIndex >= m_entries.size()) {
+        m_batchTimer.stop();
+        m_entries.clear();
+        closeSocket();
+    }
+}
+
+QString FtpListCommand::closingReply() const
+{
+    return kClosing;
+}
+
+// ---- RETR
+
+FtpRetrCommand::FtpRetrCommand(QObject *parent, int stallMs, const QString &localPath, qint64 startOffset)
+    : FtpCommand(parent, stallMs)
+    , m_localPath(localPath)
+    , m_startOffset(startOffset)
+    , m_file(localPath)
+{
+}
+
+bool FtpRetrCommand::prepare()
+{
+    if (QFileInfo(m_localPath).isDir() || !m_file.open(QIODevice::ReadOnly)) {
+        emit reply(kFileUnavailable);
+        return false;
+    }
+    emit reply(kAboutToOpen);
+    return true;
+}
+
+void FtpRetrCommand::runTransfer()
+{
+    if (m_startOffset != 0)
+        m_file.seek(m_startOffset);
+    if (m_socket->isEncrypted())
+        connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &FtpRetrCommand::refillSocketBuffer);
+    else
+        connect(m_socket, &QSslSocket::bytesWritten, this, &FtpRetrCommand::refillSocketBuffer);
+    if (m_file.atEnd())
+        closeSocket();
+    else
+        m_socket->write(m_file.read(kFirstBlock));
+}
+
+// The file is read only as fast as the peer takes it.
+void FtpRetrCommand::refillSocketBuffer(qint64 count)
+{
+    noteProgress();
+    if (m_file.atEnd()) {
+        closeSocket(); // sends what is still buffered first
+        return;
+    }
+    const QByteArray block = m_file.read(qMax<qint64>(count, 4096));
+    if (block.isEmpty()) {
+        closeSocket();
+        return;
+    }
+    m_socket->write(block);
+}
+
+QString FtpRetrCommand::closingReply() const
+{
+    return m_file.isOpen() && m_file.atEnd() ? kClosing : kFileUnavailable;
+}
+
+// ---- STOR / APPE
+
+FtpStorCommand::FtpStorCommand(QObject *parent, int stallMs, const QString &localPath, bool appendMode,
+                               qint64 startOffset)
+    : FtpCommand(parent, stallMs)
+    , m_localPath(localPath)
+    , m_appendMode(appendMode)
+    , m_startOffset(startOffset)
+    , m_file(localPath)
+{
+}
+
+bool FtpStorCommand::prepare()
+{
+    const QFileInfo info(m_localPath);
+    const bool existed = info.exists() || info.isSymLink();
+    const QIODevice::OpenMode mode = m_appendMode ? QIODevice::WriteOnly | QIODevice::Append
+                                                  : QIODevice::WriteOnly | QIODevice::Truncate;
+    if (info.isDir() || !m_file.open(mode)) {
+        emit reply(kLocalError);
+        return false;
+    }
+    m_fileOpened = true;
+    m_createdFile = !existed;
+    if (m_startOffset != 0)
+        m_file.seek(m_startOffset);
+    emit reply(kAboutToOpen);
+    return true;
+}
+
+void FtpStorCommand::runTransfer()
+{
+    if (m_onStarted)
+        m_onStarted();
+    connect(m_socket, &QIODevice::readyRead, this, &FtpStorCommand::acceptNextBlock);
+    acceptNextBlock();
+}
+
+void FtpStorCommand::acceptNextBlock()
+{
+    const QByteArray block = m_socket->readAll();
+    if (block.isEmpty())
+        return;
+    noteProgress();
+    if (m_file.write(block) != block.size())
+        fail(kWriteFailed);
+}
+
+// Whatever is still buffered is written, and the file closed, before the reply goes out.
+void FtpStorCommand::socketEnded()
+{
+    const QByteArray rest = m_socket ? m_socket->readAll() : QByteArray();
+    if (!rest.isEmpty() && m_file.write(rest) != rest.size()) {
+        fail(kWriteFailed);
+        return;
+    }
+    const bool flushed = m_file.flush();
+    m_file.close();
+    if (!flushed || m_file.error() != QFileDevice::NoError) {
+        fail(kWriteFailed);
+        return;
+    }
+    finish();
+}
+
+void FtpStorCommand::release()
+{
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+void FtpStorCommand::discardOutput()
+{
+    release();
+    if (m_createdFile)
+        QFile::remove(m_localPath);
+    m_createdFile = false;
+}
+
+QString FtpStorCommand::closingReply() const
+{
+    return m_fileOpened ? kClosing : kLocalError;
+}
