@@ -1,0 +1,85 @@
+#pragma once
+// Runs an outside program that checks our output (unzip, zipinfo, xlrd, base64, FTP clients),
+// with a bound. `run` blocks; `start` and `wait` keep the caller's event loop turning, for
+// clients of a server that lives in the test itself.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace oracle {
+
+struct Result
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline Result run(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
+                  int timeoutMs = 120000)
+{
+    Result r;
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) {
+        r.err = "cannot start " + program.toUtf8();
+        return r;
+    }
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.err = "timed out: " + program.toUtf8();
+        return r;
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+// Starts program without waiting for it; nullptr when it cannot start.
+inline std::unique_ptr<QProcess> start(const QString &program, const QStringList &args,
+                                       const QByteArray &input = QByteArray())
+{
+    auto p = std::make_unique<QProcess>();
+    p->start(program, args);
+    if (!p->waitForStarted(10000))
+        return nullptr;
+    if (!input.isEmpty())
+        p->write(input);
+    p->closeWriteChannel();
+    return p;
+}
+
+// Waits for a started program while events are processed; kills it after timeoutMs.
+inline Result wait(QProcess *p, int timeoutMs = 120000)
+{
+    Result r;
+    if (!p) {
+        r.err = "not started";
+        return r;
+    }
+    if (!QTest::qWaitFor([p]() { return p->state() == QProcess::NotRunning; }, timeoutMs)) {
+        p->kill();
+        p->waitForFinished(5000);
+        r.err = "timed out: " + p->program().toUtf8() + "\n" + p->readAllStandardError();
+        return r;
+    }
+    r.out = p->readAllStandardOutput();
+    r.err = p->readAllStandardError();
+    r.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    return r;
+}
+
+// Debian's Python modules (xlrd) load only under the system interpreter.
+inline QString python() { return QStringLiteral("/usr/bin/python3"); }
+
+} // namespace oracle
