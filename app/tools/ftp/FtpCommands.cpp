@@ -14,6 +14,24 @@ const QString kLocalError = QStringLiteral("451 Requested action aborted: local 
 const QString kWriteFailed = QStringLiteral("451 Requested action aborted. Could not write data to file.");
 const QString kStalled = QStringLiteral("426 Connection closed; transfer aborted.");
 constexpr qint64 kFirstBlock = 131072;
+constexpr int kCloseGraceMs = 5000;
+
+// A TLS peer waits for our close_notify after its own: the socket closes in the background,
+// for a bounded time, instead of being cut with the command.
+void closeGracefully(QSslSocket *socket, bool graceful)
+{
+    if (!graceful || socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        return;
+    }
+    socket->setParent(nullptr);
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCloseGraceMs, socket, [socket]() {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->disconnectFromHost();
+}
 
 } // namespace
 
@@ -81,7 +99,8 @@ void FtpCommand::end(const QString &text)
     m_stallTimer.stop();
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
+        closeGracefully(m_socket, text != kStalled);
+        m_socket = nullptr;
     }
     release();
     if (!text.isEmpty())
@@ -99,8 +118,9 @@ void FtpCommand::closeSocket()
 {
     if (!m_socket || m_ended)
         return;
+    // May end the command at once (disconnected() is emitted when nothing is left to send).
     m_socket->disconnectFromHost();
-    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+    if (!m_ended && m_socket && m_socket->state() == QAbstractSocket::UnconnectedState)
         QTimer::singleShot(0, this, [this]() {
             if (!m_ended)
                 socketEnded();
@@ -144,10 +164,10 @@ void FtpListCommand::runTransfer()
 void FtpListCommand::listNextBatch()
 {
     const int end = qMin(m_nextIndex + 10, m_entries.size());
-    for (; m_nextIndex < end; ++m_nextIndex)
+    for (; m_nextIndex < end && m_socket; ++m_nextIndex)
         m_socket->write(ftp::formatListEntry(m_entries.at(m_nextIndex), m_namesOnly, m_currentYear));
     noteProgress();
-    if (m_nextIndex >= m_entries.size()) {
+    if (m_socket && m_nextIndex >= m_entries.size()) {
         m_batchTimer.stop();
         m_entries.clear();
         closeSocket();
