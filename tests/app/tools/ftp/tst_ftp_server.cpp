@@ -207,6 +207,11 @@ void TstFtpServer::plaintextAfterAuthIsNotRun()
     QCOMPARE(client.readReply(500), QString());
     QVERIFY(!QFileInfo::exists(fixture.file(QStringLiteral("pwned"))));
     QVERIFY(!g_messages.contains(QStringLiteral("command USER qelto")));
+    // What follows is no TLS hello either: the handshake fails, is logged, and the connection ends.
+    client.socket.write("HELLO, this is not TLS\r\n");
+    QVERIFY(client.closed());
+    QVERIFY(std::any_of(g_messages.begin(), g_messages.end(),
+                        [](const QString &m) { return m.startsWith(QLatin1String("FTP: TLS failed with 127.0.0.1")); }));
 }
 
 void TstFtpServer::paths_data()
