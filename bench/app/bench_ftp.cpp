@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -100,10 +101,21 @@ double uploadAll(const std::vector<Source> &sources, quint16 port, bool tls)
         p->start(QStringLiteral("curl"), args);
         clients.push_back(std::move(p));
     }
-    bool ok = QTest::qWaitFor([&]() {
+    // A real event loop: the server in this process is served without pause while we wait.
+    const auto allDone = [&]() {
         return std::all_of(clients.begin(), clients.end(),
                            [](const std::unique_ptr<QProcess> &p) { return p->state() == QProcess::NotRunning; });
-    }, 900000);
+    };
+    QEventLoop loop;
+    QTimer::singleShot(900000, &loop, &QEventLoop::quit);
+    for (auto &p : clients)
+        QObject::connect(p.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, [&]() {
+            if (allDone())
+                loop.quit();
+        });
+    if (!allDone())
+        loop.exec();
+    bool ok = allDone();
     const double seconds = timer.nsecsElapsed() / 1e9;
     for (auto &p : clients)
         ok = ok && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
@@ -212,8 +224,8 @@ int main(int argc, char **argv)
         emptyFolder(theirs);
         const quint16 port = freePort();
         QProcess py;
-        py.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         py.setStandardOutputFile(QProcess::nullDevice());
+        py.setStandardErrorFile(QProcess::nullDevice());
         py.start(QStringLiteral("/usr/bin/python3"), {"-m", "pyftpdlib", "-i", "127.0.0.1", "-w", "-u", kUser, "-P",
                                                       kPassword, "-p", QString::number(port), "-d", theirs});
         const bool listening = QTest::qWaitFor([&]() {

@@ -7,7 +7,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QtTest/QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <memory>
 
@@ -59,7 +60,8 @@ inline std::unique_ptr<QProcess> start(const QString &program, const QStringList
     return p;
 }
 
-// Waits for a started program while events are processed; kills it after timeoutMs.
+// Waits for a started program in an event loop of its own, so a server living in the caller
+// is served without pause; kills the program after timeoutMs.
 inline Result wait(QProcess *p, int timeoutMs = 120000)
 {
     Result r;
@@ -67,7 +69,13 @@ inline Result wait(QProcess *p, int timeoutMs = 120000)
         r.err = "not started";
         return r;
     }
-    if (!QTest::qWaitFor([p]() { return p->state() == QProcess::NotRunning; }, timeoutMs)) {
+    if (p->state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        QObject::connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (p->state() != QProcess::NotRunning) {
         p->kill();
         p->waitForFinished(5000);
         r.err = "timed out: " + p->program().toUtf8() + "\n" + p->readAllStandardError();

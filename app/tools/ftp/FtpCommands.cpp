@@ -1,18 +1,13 @@
 #include "tools/ftp/FtpCommands.h"
 
 #include "tools/ftp/FtpProtocol.h"
+#include "tools/ftp/FtpReplies.h"
 
 #include <QDir>
 #include <QSslSocket>
 
 namespace {
 
-const QString kAboutToOpen = QStringLiteral("150 File status okay; about to open data connection.");
-const QString kClosing = QStringLiteral("226 Closing data connection.");
-const QString kFileUnavailable = QStringLiteral("550 Requested action not taken; file unavailable.");
-const QString kLocalError = QStringLiteral("451 Requested action aborted: local error in processing.");
-const QString kWriteFailed = QStringLiteral("451 Requested action aborted. Could not write data to file.");
-const QString kStalled = QStringLiteral("426 Connection closed; transfer aborted.");
 constexpr qint64 kFirstBlock = 131072;
 constexpr int kCloseGraceMs = 5000;
 
@@ -40,7 +35,7 @@ FtpCommand::FtpCommand(QObject *parent, int stallMs)
 {
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(stallMs);
-    connect(&m_stallTimer, &QTimer::timeout, this, [this]() { fail(kStalled); });
+    connect(&m_stallTimer, &QTimer::timeout, this, [this]() { fail(ftp::kReplyStalled); });
 }
 
 FtpCommand::~FtpCommand() = default;
@@ -99,7 +94,7 @@ void FtpCommand::end(const QString &text)
     m_stallTimer.stop();
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
-        closeGracefully(m_socket, text != kStalled);
+        closeGracefully(m_socket, text != ftp::kReplyStalled);
         m_socket = nullptr;
     }
     release();
@@ -145,7 +140,7 @@ bool FtpListCommand::prepare()
         emit reply(QStringLiteral("425 File or directory is not readable or doesn't exist."));
         return false;
     }
-    emit reply(kAboutToOpen);
+    emit reply(ftp::kReplyAboutToOpen);
     return true;
 }
 
@@ -176,7 +171,7 @@ void FtpListCommand::listNextBatch()
 
 QString FtpListCommand::closingReply() const
 {
-    return kClosing;
+    return ftp::kReplyClosing;
 }
 
 // ---- RETR
@@ -192,10 +187,10 @@ FtpRetrCommand::FtpRetrCommand(QObject *parent, int stallMs, const QString &loca
 bool FtpRetrCommand::prepare()
 {
     if (QFileInfo(m_localPath).isDir() || !m_file.open(QIODevice::ReadOnly)) {
-        emit reply(kFileUnavailable);
+        emit reply(ftp::kReplyFileUnavailable);
         return false;
     }
-    emit reply(kAboutToOpen);
+    emit reply(ftp::kReplyAboutToOpen);
     return true;
 }
 
@@ -231,7 +226,7 @@ void FtpRetrCommand::refillSocketBuffer(qint64 count)
 
 QString FtpRetrCommand::closingReply() const
 {
-    return m_file.isOpen() && m_file.atEnd() ? kClosing : kFileUnavailable;
+    return m_file.isOpen() && m_file.atEnd() ? ftp::kReplyClosing : ftp::kReplyFileUnavailable;
 }
 
 // ---- STOR / APPE
@@ -253,14 +248,14 @@ bool FtpStorCommand::prepare()
     const QIODevice::OpenMode mode = m_appendMode ? QIODevice::WriteOnly | QIODevice::Append
                                                   : QIODevice::WriteOnly | QIODevice::Truncate;
     if (info.isDir() || !m_file.open(mode)) {
-        emit reply(kLocalError);
+        emit reply(ftp::kReplyLocalError);
         return false;
     }
     m_fileOpened = true;
     m_createdFile = !existed;
     if (m_startOffset != 0)
         m_file.seek(m_startOffset);
-    emit reply(kAboutToOpen);
+    emit reply(ftp::kReplyAboutToOpen);
     return true;
 }
 
@@ -279,7 +274,7 @@ void FtpStorCommand::acceptNextBlock()
         return;
     noteProgress();
     if (m_file.write(block) != block.size())
-        fail(kWriteFailed);
+        fail(ftp::kReplyWriteFailed);
 }
 
 // Whatever is still buffered is written, and the file closed, before the reply goes out.
@@ -287,13 +282,13 @@ void FtpStorCommand::socketEnded()
 {
     const QByteArray rest = m_socket ? m_socket->readAll() : QByteArray();
     if (!rest.isEmpty() && m_file.write(rest) != rest.size()) {
-        fail(kWriteFailed);
+        fail(ftp::kReplyWriteFailed);
         return;
     }
     const bool flushed = m_file.flush();
     m_file.close();
     if (!flushed || m_file.error() != QFileDevice::NoError) {
-        fail(kWriteFailed);
+        fail(ftp::kReplyWriteFailed);
         return;
     }
     finish();
@@ -315,5 +310,5 @@ void FtpStorCommand::discardOutput()
 
 QString FtpStorCommand::closingReply() const
 {
-    return m_fileOpened ? kClosing : kLocalError;
+    return m_fileOpened ? ftp::kReplyClosing : ftp::kReplyLocalError;
 }

@@ -2,6 +2,7 @@
 
 #include "base/ZDSettings.h"
 #include "tools/ftp/FtpCommands.h"
+#include "tools/ftp/FtpReplies.h"
 #include "tools/ftp/FtpDataConnection.h"
 #include "tools/ftp/FtpServerContext.h"
 
@@ -14,12 +15,6 @@
 
 namespace {
 
-const QString kOkay = QStringLiteral("200 Command okay.");
-const QString kFileActionOkay = QStringLiteral("250 Requested file action okay, completed.");
-const QString kPending = QStringLiteral("350 Requested file action pending further information.");
-const QString kFileUnavailable = QStringLiteral("550 Requested action not taken; file unavailable.");
-const QString kNotImplemented = QStringLiteral("502 Command not implemented.");
-const QString kCannotOpen = QStringLiteral("425 Can't open data connection.");
 constexpr qint64 kReadChunk = 8192;
 
 const QSet<QString> &loginRequired()
@@ -156,7 +151,7 @@ void FtpControlConnection::dispatch(const ftp::CommandLine &line)
     } else if (c == QLatin1String("CWD")) {
         changeWorkingDirectory(p);
     } else if (c == QLatin1String("TYPE")) {
-        reply(kOkay);
+        reply(ftp::kReplyOkay);
     } else if (c == QLatin1String("PORT")) {
         enterActiveMode(p);
     } else if (c == QLatin1String("PASV")) {
@@ -169,7 +164,7 @@ void FtpControlConnection::dispatch(const ftp::CommandLine &line)
         if (c == QLatin1String("RNFR"))
             renameFrom(p);
         else
-            reply(kPending);
+            reply(ftp::kReplyPending);
     } else if (c == QLatin1String("SIZE")) {
         sizeOf(p);
     } else if (c == QLatin1String("SYST")) {
@@ -180,15 +175,15 @@ void FtpControlConnection::dispatch(const ftp::CommandLine &line)
             return;
         }
         m_protectData = upper == QLatin1String("P");
-        reply(kOkay);
+        reply(ftp::kReplyOkay);
     } else if (c == QLatin1String("CDUP")) {
         if (m_workingDirectory == QLatin1String("/"))
-            reply(kFileActionOkay);
+            reply(ftp::kReplyFileActionOkay);
         else
             changeWorkingDirectory(QStringLiteral(".."));
     } else if ((c == QLatin1String("OPTS") && upper == QLatin1String("UTF8 ON"))
                || (c == QLatin1String("PBSZ") && upper == QLatin1String("0")) || c == QLatin1String("NOOP")) {
-        reply(kOkay);
+        reply(ftp::kReplyOkay);
     } else if (c == QLatin1String("STOR") || c == QLatin1String("APPE")) {
         store(p, c == QLatin1String("APPE"));
     } else if (c == QLatin1String("MKD")) {
@@ -198,7 +193,7 @@ void FtpControlConnection::dispatch(const ftp::CommandLine &line)
     } else if (c == QLatin1String("RNTO")) {
         renameTo(p);
     } else {
-        reply(kNotImplemented);
+        reply(ftp::kReplyNotImplemented);
     }
 }
 
@@ -238,18 +233,18 @@ void FtpControlConnection::changeWorkingDirectory(const QString &directory)
     const QString folded = clientPath(directory);
     const QString local = localPath(folded);
     if (!isInsideRoot(local) || !QFileInfo(local).isDir()) {
-        reply(kFileUnavailable);
+        reply(ftp::kReplyFileUnavailable);
         return;
     }
     m_workingDirectory = folded;
-    reply(kFileActionOkay);
+    reply(ftp::kReplyFileActionOkay);
 }
 
 void FtpControlConnection::enterPassiveMode()
 {
     const quint16 port = m_dataConnection->listenPassive(m_protectData);
     if (port == 0) {
-        reply(kCannotOpen);
+        reply(ftp::kReplyCannotOpen);
         return;
     }
     QHostAddress local = m_socket->localAddress();
@@ -276,14 +271,14 @@ void FtpControlConnection::enterActiveMode(const QString &params)
         return;
     }
     m_dataConnection->scheduleActiveConnect(host, port, m_protectData);
-    reply(kOkay);
+    reply(ftp::kReplyOkay);
 }
 
 void FtpControlConnection::startListing(const QString &params, bool namesOnly)
 {
     const QString local = localPath(clientPath(params));
     if (!isInsideRoot(local)) {
-        reply(kFileUnavailable);
+        reply(ftp::kReplyFileUnavailable);
         return;
     }
     const int year = m_context->clock().date().year();
@@ -294,7 +289,7 @@ void FtpControlConnection::retrieve(const QString &params)
 {
     const QString local = localPath(clientPath(params));
     if (!isInsideRoot(local)) {
-        reply(kFileUnavailable);
+        reply(ftp::kReplyFileUnavailable);
         return;
     }
     startTransferCommand(new FtpRetrCommand(nullptr, m_context->bounds.transferStallMs, local, restartOffset()));
@@ -319,7 +314,7 @@ void FtpControlConnection::store(const QString &params, bool appendMode)
     const QString folder = local.left(qMax(slash, 1));
     // STOR "", "/" or ".." names the root itself, whose folder lies outside it.
     if (isRoot(folded) || !isInsideRoot(appendMode ? local : folder)) {
-        reply(kFileUnavailable);
+        reply(ftp::kReplyFileUnavailable);
         return;
     }
     if (!hasRoomForUpload(folder)) {
@@ -362,7 +357,7 @@ void FtpControlConnection::makeDirectory(const QString &params)
     if (!isRoot(folded) && isInsideRoot(local) && QDir().mkdir(local))
         reply(QStringLiteral("257 \"%1\" created.").arg(folded));
     else
-        reply(kFileUnavailable);
+        reply(ftp::kReplyFileUnavailable);
 }
 
 void FtpControlConnection::removePath(const QString &params, bool directory)
@@ -376,16 +371,16 @@ void FtpControlConnection::removePath(const QString &params, bool directory)
         else
             removed = !QFileInfo(local).isDir() && QFile::remove(local);
     }
-    reply(removed ? kFileActionOkay : kFileUnavailable);
+    reply(removed ? ftp::kReplyFileActionOkay : ftp::kReplyFileUnavailable);
 }
 
 void FtpControlConnection::renameFrom(const QString &params)
 {
     const QString folded = clientPath(params);
     if (isRoot(folded) || !isInsideRoot(localPath(folded)))
-        reply(kFileUnavailable);
+        reply(ftp::kReplyFileUnavailable);
     else
-        reply(kPending);
+        reply(ftp::kReplyPending);
 }
 
 void FtpControlConnection::renameTo(const QString &params)
@@ -399,7 +394,7 @@ void FtpControlConnection::renameTo(const QString &params)
         const QString to = localPath(toFolded);
         renamed = isInsideRoot(from) && isInsideRoot(to) && QDir().rename(from, to);
     }
-    reply(renamed ? kFileActionOkay : kFileUnavailable);
+    reply(renamed ? ftp::kReplyFileActionOkay : ftp::kReplyFileUnavailable);
 }
 
 void FtpControlConnection::sizeOf(const QString &params)
@@ -409,7 +404,7 @@ void FtpControlConnection::sizeOf(const QString &params)
     if (isInsideRoot(local) && info.exists() && !info.isDir())
         reply(QStringLiteral("213 %1").arg(info.size()));
     else
-        reply(kFileUnavailable);
+        reply(ftp::kReplyFileUnavailable);
 }
 
 qint64 FtpControlConnection::restartOffset() const
@@ -423,6 +418,6 @@ void FtpControlConnection::startTransferCommand(FtpCommand *command)
     connect(command, &FtpCommand::reply, this, &FtpControlConnection::reply);
     if (!m_dataConnection->attachCommand(command)) {
         delete command;
-        reply(kCannotOpen);
+        reply(ftp::kReplyCannotOpen);
     }
 }

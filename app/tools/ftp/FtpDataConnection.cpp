@@ -1,15 +1,12 @@
 #include "tools/ftp/FtpDataConnection.h"
 
 #include "tools/ftp/FtpCommands.h"
+#include "tools/ftp/FtpReplies.h"
 #include "tools/ftp/FtpServerContext.h"
 
 #include <QDebug>
 #include <QSslConfiguration>
 #include <QSslSocket>
-
-namespace {
-const QString kCannotOpen = QStringLiteral("425 Can't open data connection.");
-}
 
 void SslServer::incomingConnection(qintptr descriptor)
 {
@@ -196,7 +193,7 @@ void DataConnection::channelFailed()
     if (m_command && !m_command->isStarted()) {
         FtpCommand *command = m_command;
         m_command = nullptr;
-        command->abandon(kCannotOpen);
+        command->abandon(ftp::kReplyCannotOpen);
     }
     dropChannel();
 }

@@ -6,7 +6,10 @@
 #include "base/ZDConfig.h"
 #include "tools/ftp/FtpServer.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +23,23 @@
 namespace ftptest {
 
 constexpr qint64 kGiB = Q_INT64_C(1) << 30;
+
+// Waits until predicate holds, blocking in the event loop between events (QTest::qWaitFor
+// sleeps 10 ms between polls, during which the server in this process stands still).
+template <typename Predicate>
+bool waitFor(Predicate predicate, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake; // bounds each blocking wait
+    wake.start(20);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return predicate();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
 
 // The data root of the wrapper holds the TLS identity, made once for the whole test program.
 inline void useWrapperDataRoot()
@@ -80,14 +100,14 @@ public:
         if (!from.isEmpty())
             socket.bind(QHostAddress(from));
         socket.connectToHost(host, port);
-        if (!QTest::qWaitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
+        if (!waitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
             return false;
         return readReply().startsWith(QLatin1String("220"));
     }
     // The next reply line (without CR LF); empty when none came within the time.
     QString readReply(int timeoutMs = 5000)
     {
-        (void)QTest::qWaitFor([this]() {
+        (void)waitFor([this]() {
             buffer += socket.readAll();
             return buffer.contains('\n') || socket.state() != QAbstractSocket::ConnectedState;
         }, timeoutMs);
@@ -119,7 +139,7 @@ public:
     }
     bool closed(int timeoutMs = 5000)
     {
-        return QTest::qWaitFor([this]() {
+        return waitFor([this]() {
             buffer += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         }, timeoutMs);
@@ -136,11 +156,11 @@ public:
     bool connectTo(quint16 port, const QString &host = QStringLiteral("127.0.0.1"))
     {
         socket.connectToHost(host, port);
-        return QTest::qWaitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+        return waitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
     }
     QByteArray readAll(int timeoutMs = 10000)
     {
-        (void)QTest::qWaitFor([this]() {
+        (void)waitFor([this]() {
             data += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         }, timeoutMs);

@@ -165,7 +165,7 @@ void TstFtpServer::featBytes()
     QVERIFY(client.connectTo(fixture.port()));
     client.socket.write("FEAT\r\n");
     const QByteArray expected = "211-Features:\r\n UTF8\r\n AUTH TLS\r\n PBSZ\r\n PROT\r\n211 End\r\n";
-    QVERIFY(QTest::qWaitFor([&]() { client.buffer += client.socket.readAll(); return client.buffer.size() >= expected.size(); }, 5000));
+    QVERIFY(waitFor([&]() { client.buffer += client.socket.readAll(); return client.buffer.size() >= expected.size(); }, 5000));
     QCOMPARE(client.buffer, expected);
 }
 
@@ -371,7 +371,7 @@ void TstFtpServer::downloadEdges()
     DataReader cut;
     QVERIFY(cut.connectTo(client.pasv()));
     QCOMPARE(client.command(QStringLiteral("RETR big.bin")).left(3), QStringLiteral("150"));
-    QVERIFY(QTest::qWaitFor([&]() { cut.data += cut.socket.readAll(); return cut.data.size() > 100000; }, 5000));
+    QVERIFY(waitFor([&]() { cut.data += cut.socket.readAll(); return cut.data.size() > 100000; }, 5000));
     cut.socket.abort();
     QCOMPARE(client.readReply(10000), QStringLiteral("550 Requested action not taken; file unavailable."));
 
@@ -403,7 +403,7 @@ void TstFtpServer::strayPassivePeerAndForeignPort()
     QVERIFY(stray.bind(QHostAddress(QString::fromLatin1(zdtest::testHostB()))));
     stray.connectToHost(QString::fromLatin1(zdtest::testHostA()), port);
     QVERIFY(stray.waitForConnected(3000));
-    QVERIFY(QTest::qWaitFor([&]() { return stray.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(waitFor([&]() { return stray.state() == QAbstractSocket::UnconnectedState; }, 5000));
     QCOMPARE(stray.readAll(), QByteArray());
     QByteArray bytes;
     DataReader data;
@@ -461,7 +461,7 @@ void TstFtpServer::stalledTransfer()
     QCOMPARE(client.command(QStringLiteral("STOR slow.jpg")).left(3), QStringLiteral("150"));
     data.socket.write("partial");
     QCOMPARE(client.readReply(5000), QStringLiteral("426 Connection closed; transfer aborted."));
-    QVERIFY(QTest::qWaitFor([&]() { return data.socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(waitFor([&]() { return data.socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
     QCOMPARE(fixture.rows.size(), 1);
     QCOMPARE(readFile(fixture.rows.first().path), QByteArray("partial"));
 }
