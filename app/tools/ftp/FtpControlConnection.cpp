@@ -16,6 +16,7 @@
 namespace {
 
 constexpr qint64 kReadChunk = 8192;
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 const QSet<QString> &loginRequired()
 {
@@ -39,6 +40,8 @@ FtpControlConnection::FtpControlConnection(QObject *server, QSslSocket *socket, 
     , m_socket(socket)
 {
     socket->setParent(this);
+    // Lines are taken one per pass: what the client sends ahead waits in the kernel, not here.
+    socket->setReadBufferSize(kReadBufferBytes);
     m_dataConnection = new DataConnection(context, socket->peerAddress(), this);
     connect(socket, &QIODevice::readyRead, this, &FtpControlConnection::acceptNewData);
     connect(socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);

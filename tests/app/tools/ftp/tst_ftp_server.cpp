@@ -90,6 +90,7 @@ private slots:
     void featBytes();
     void passwordMaskedInTrace();
     void longLineCloses();
+    void pipelinedLinesBeyondTheReadBuffer();
     void plaintextAfterAuthIsNotRun();
     void paths_data();
     void paths();
@@ -195,6 +196,24 @@ void TstFtpServer::longLineCloses()
     endless.socket.write(QByteArray(64 * 1024, 'B'));
     QCOMPARE(endless.readReply(), QStringLiteral("500 Command line too long."));
     QVERIFY(endless.closed());
+}
+
+// Lines sent far ahead wait in the kernel while the bounded read buffer is taken line by line.
+void TstFtpServer::pipelinedLinesBeyondTheReadBuffer()
+{
+    ServerFixture fixture;
+    Client client;
+    QVERIFY(client.connectTo(fixture.port()));
+    const int count = 15000; // 90 000 bytes, more than the 64 KiB read buffer
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += "NOOP\r\n";
+    client.socket.write(lines);
+    QVERIFY(waitFor([&]() {
+        client.buffer += client.socket.readAll();
+        return client.buffer.count('\n') >= count;
+    }, 30000));
+    QCOMPARE(client.buffer.count("530 You must log in first.\r\n"), count);
 }
 
 void TstFtpServer::plaintextAfterAuthIsNotRun()
