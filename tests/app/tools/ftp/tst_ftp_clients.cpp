@@ -51,7 +51,7 @@ private slots:
 void TstFtpClients::initTestCase()
 {
     useWrapperDataRoot();
-    qApp->setProperty("localSetting_imageStrategy", 1);
+    QCoreApplication::instance()->setProperty("localSetting_imageStrategy", 1);
 }
 
 void TstFtpClients::ftplib_data()

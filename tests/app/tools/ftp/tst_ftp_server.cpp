@@ -43,7 +43,7 @@ QString runSteps(Client &client, const QStringList &steps)
 
 void setLocalSetting(const char *item, const QVariant &value)
 {
-    qApp->setProperty((QByteArray("localSetting_") + item).constData(), value);
+    QCoreApplication::instance()->setProperty((QByteArray("localSetting_") + item).constData(), value);
 }
 
 // Uploads bytes over a passive channel; returns the closing reply.
