@@ -3,7 +3,8 @@
 // every stored file checked whole. Our server runs in this program's event loop with the real
 // file index and space check. Prints plain MiB/s of both and their ratio (goal at least 0.5),
 // our PROT P rate against our plain rate (goal at least 0.2), the lateness of a 10 ms timer
-// during our plain runs (max, p99) and the time per index insert.
+// during our plain runs (max, p99), the time per index insert, and our plain rate with the
+// index insert left out, to show what the index costs.
 // Start it inside the wrapper: scripts/netns-run.sh build/bin/bench_ftp
 
 #include "TestSupport.h"
@@ -183,7 +184,10 @@ int main(int argc, char **argv)
     FtpServer server(nullptr, ours, 0, kUser, kPassword, false, false);
     qint64 insertNs = 0;
     int inserts = 0;
+    bool indexing = true;
     server.setUploadIndex([&](const QString &path, const QString &time) {
+        if (!indexing)
+            return;
         QElapsedTimer t;
         t.start();
         SqliteDbManager::instance()->insertFtpFile(path, time);
@@ -205,9 +209,10 @@ int main(int argc, char **argv)
     });
     timer.start();
 
-    std::vector<double> plain, tls, baseline;
+    std::vector<double> plain, tls, baseline, unindexed;
     for (int run = 0; run < kRuns; ++run) {
         emptyFolder(ours);
+        tick.invalidate();
         measuring = true;
         const double s = uploadAll(sources, server.serverPort(), false);
         measuring = false;
@@ -220,6 +225,14 @@ int main(int argc, char **argv)
         if (t < 0 || !allWhole(sources, ours))
             return 1;
         tls.push_back(t);
+
+        emptyFolder(ours);
+        indexing = false;
+        const double u = uploadAll(sources, server.serverPort(), false);
+        indexing = true;
+        if (u < 0 || !allWhole(sources, ours))
+            return 1;
+        unindexed.push_back(u);
 
         emptyFolder(theirs);
         const quint16 port = freePort();
@@ -240,7 +253,8 @@ int main(int argc, char **argv)
         if (b < 0 || !allWhole(sources, theirs))
             return 1;
         baseline.push_back(b);
-        std::printf("run %d: ours plain %.2f s, ours PROT P %.2f s, pyftpdlib %.2f s\n", run + 1, s, t, b);
+        std::printf("run %d: ours plain %.2f s, ours PROT P %.2f s, ours plain without index %.2f s, pyftpdlib %.2f s\n",
+                    run + 1, s, t, u, b);
         std::fflush(stdout);
     }
 
@@ -256,5 +270,8 @@ int main(int argc, char **argv)
     std::printf("10 ms timer during plain uploads: lateness max %.1f ms, p99 %.1f ms (%zu ticks)\n", worst, p99,
                 lateness.size());
     std::printf("index insert: %.3f ms each (%d inserts)\n", inserts ? insertNs / 1e6 / inserts : 0.0, inserts);
+    const double unindexedRate = mibPerSecond(median(unindexed));
+    std::printf("plain upload without the index insert: ours %.1f MiB/s, ratio to pyftpdlib %.2f\n", unindexedRate,
+                unindexedRate / baseRate);
     return 0;
 }
