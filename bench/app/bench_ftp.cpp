@@ -209,30 +209,27 @@ int main(int argc, char **argv)
     });
     timer.start();
 
-    std::vector<double> plain, tls, baseline, unindexed;
-    for (int run = 0; run < kRuns; ++run) {
+    // One run against our server into `times`; false when a client failed or a file is damaged.
+    const auto runOurs = [&](bool tlsOn, bool withIndex, bool timed, std::vector<double> &times) {
         emptyFolder(ours);
         tick.invalidate();
-        measuring = true;
-        const double s = uploadAll(sources, server.serverPort(), false);
+        indexing = withIndex;
+        measuring = timed;
+        const double seconds = uploadAll(sources, server.serverPort(), tlsOn);
         measuring = false;
-        if (s < 0 || !allWhole(sources, ours))
-            return 1;
-        plain.push_back(s);
-
-        emptyFolder(ours);
-        const double t = uploadAll(sources, server.serverPort(), true);
-        if (t < 0 || !allWhole(sources, ours))
-            return 1;
-        tls.push_back(t);
-
-        emptyFolder(ours);
-        indexing = false;
-        const double u = uploadAll(sources, server.serverPort(), false);
         indexing = true;
-        if (u < 0 || !allWhole(sources, ours))
+        if (seconds < 0 || !allWhole(sources, ours))
+            return false;
+        times.push_back(seconds);
+        return true;
+    };
+
+    std::vector<double> plain, tls, baseline, unindexed;
+    for (int run = 0; run < kRuns; ++run) {
+        if (!runOurs(false, true, true, plain) || !runOurs(true, true, false, tls)
+            || !runOurs(false, false, false, unindexed))
             return 1;
-        unindexed.push_back(u);
+        const double s = plain.back(), t = tls.back(), u = unindexed.back();
 
         emptyFolder(theirs);
         const quint16 port = freePort();
