@@ -18,6 +18,7 @@ packages=(
   fonts-font-awesome fonts-wqy-microhei python3-fontforge
   # test oracles and test infrastructure
   zip unzip python3 python3-xlrd socat sqlite3 iproute2 util-linux procps curl
+  libssl-dev openssl lftp python3-pyftpdlib
   xvfb xauth xdotool libx11-dev
 )
 
