@@ -4,6 +4,7 @@
 #include "IpcInternal.h"
 #include "ModuleSettings.h"
 #include "QueryCache.h"
+#include "Version.h"
 
 #include <climits>
 #include <cstdio>
@@ -199,17 +200,12 @@ uint64_t zdds_get_version(const char16_t *modulePath)
         if (given.empty() || given != canonical(info.dli_fname))
             return 0;
     }
-    return (uint64_t(ZDDS_VERSION_MAJOR & 0xFFFF) << 48) | (uint64_t(ZDDS_VERSION_MINOR & 0xFFFF) << 32)
-           | (uint64_t(ZDDS_VERSION_PATCH & 0xFFFF) << 16) | uint64_t(ZDDS_VERSION_TWEAK & 0xFFFF);
+    return versionWord(ZDDS_VERSION_MAJOR, ZDDS_VERSION_MINOR, ZDDS_VERSION_PATCH, ZDDS_VERSION_TWEAK);
 }
 
 uint64_t zdds_get_lib_version()
 {
-    const uint64_t v = zdds_get_version(nullptr);
-    const uint64_t a = (v >> 48) & 0xFFFF, b = (v >> 32) & 0xFFFF, c = (v >> 16) & 0xFFFF, d = v & 0xFFFF;
-    const uint64_t low = ((a << 12) + (b << 8) + (c << 4) + d) & 0xFFFFFFFFu;
-    const uint64_t high = (((a << 16) | b) >> 12) & 0xFFFFFFFFu;
-    return (high << 32) | low;
+    return packedLibVersion(zdds_get_version(nullptr));
 }
 
 void *zdds_RegisterUpdateFirmwareReboot(void *window)

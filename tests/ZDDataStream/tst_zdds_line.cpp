@@ -1,5 +1,6 @@
 // Translation of serial settings into termios2 (a pty keeps only rate and stop bits, so every
 // other field is checked here without a tty), and the receive buffer.
+#include "ComPorts.h"
 #include "ReceiveBuffer.h"
 #include "TtyLine.h"
 
@@ -16,6 +17,9 @@ private slots:
     void keepsWhatIsNotGiven();
     void bufferOrderAndWrap();
     void bufferDropsWholeChunk();
+    void comFolder_data();
+    void comFolder();
+    void openErrorCodes();
 };
 
 void TestZddsLine::translate_data()
@@ -132,6 +136,65 @@ void TestZddsLine::bufferDropsWholeChunk()
     QVERIFY(buffer.put(chunk, 100));                // exactly fits
     QCOMPARE(buffer.clear(), zds::ReceiveBuffer::kCapacity);
     QCOMPARE(buffer.stored(), 0u);
+}
+
+void TestZddsLine::comFolder_data()
+{
+    QTest::addColumn<QByteArray>("comDir");
+    QTest::addColumn<QByteArray>("dataPath");
+    QTest::addColumn<QByteArray>("xdgDataHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ZD_COM_DIR first") << QByteArray("/t/com") << QByteArray("/t/data") << QByteArray() << QByteArray("/h")
+                                      << "/t/com";
+    QTest::newRow("data path") << QByteArray() << QByteArray("/t/data") << QByteArray("/x") << QByteArray("/h")
+                               << "/t/data/Morvane/com";
+    QTest::newRow("data path named Morvane") << QByteArray() << QByteArray("/t/morvane/") << QByteArray() << QByteArray("/h")
+                                             << "/t/morvane/com";
+    QTest::newRow("XDG data home") << QByteArray() << QByteArray() << QByteArray("/x") << QByteArray("/h")
+                                   << "/x/Morvane/com";
+    QTest::newRow("home") << QByteArray() << QByteArray() << QByteArray() << QByteArray("/h")
+                          << "/h/.local/share/Morvane/com";
+}
+
+void TestZddsLine::comFolder()
+{
+    QFETCH(QByteArray, comDir);
+    QFETCH(QByteArray, dataPath);
+    QFETCH(QByteArray, xdgDataHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, expected);
+    const char *names[] = {"ZD_COM_DIR", "ZD_DATA_PATH", "XDG_DATA_HOME", "HOME"};
+    const QByteArray values[] = {comDir, dataPath, xdgDataHome, home};
+    QByteArray saved[4];
+    for (int i = 0; i < 4; ++i) {
+        saved[i] = qgetenv(names[i]);
+        if (values[i].isEmpty())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], values[i]);
+    }
+    const QString folder = QString::fromStdString(zdcom::comFolder());
+    const QString link = QString::fromStdString(zdcom::comLinkPath(7));
+    for (int i = 0; i < 4; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
+    QCOMPARE(folder, expected);
+    QCOMPARE(link, expected + "/COM7");
+}
+
+void TestZddsLine::openErrorCodes()
+{
+    QCOMPARE(zdcom::openErrorCode(0), 0);
+    for (int e : {ENOENT, ENODEV, ENXIO})
+        QCOMPARE(zdcom::openErrorCode(e), 2);
+    for (int e : {EACCES, EPERM, EBUSY, EWOULDBLOCK})
+        QCOMPARE(zdcom::openErrorCode(e), 5);
+    for (int e : {EIO, EINVAL, ENOMEM})
+        QCOMPARE(zdcom::openErrorCode(e), 1);
 }
 
 QTEST_GUILESS_MAIN(TestZddsLine)

@@ -1,6 +1,8 @@
 // Settings file and log file of the port library (white-box: the library's objects are linked
 // in and its folder is set to a temporary one).
 #include "ModuleSettings.h"
+#include "QueryCache.h"
+#include "Version.h"
 #include "ZDDataStream.h"
 
 #include <QDir>
@@ -28,6 +30,8 @@ private slots:
     void linePrefix();
     void linesCutAndWide();
     void errorLines();
+    void versionPacking();
+    void queryCacheScripts();
 
 private:
     void writeIni(const QByteArray &text);
@@ -214,6 +218,38 @@ void TestZddsSettings::errorLines()
     QVERIFY(log.contains("] - ReadFile: ErrorNo=2 ErrorMsg=No such file or directory\r\n"));
     QVERIFY(log.contains(QByteArray("] - connect: ErrorNo=") + QByteArray::number(ECONNREFUSED, 16)));
     QVERIFY(!log.contains("above the level"));
+}
+
+void TestZddsSettings::versionPacking()
+{
+    const uint64_t packed = zds::packedLibVersion(zds::versionWord(1, 1, 11, 7));
+    QCOMPARE(packed & 0xFFFFFFFFu, uint64_t(0x11B7));
+    QCOMPARE(packed >> 32, uint64_t(((1u << 16) | 1u) >> 12));
+    QCOMPARE(zdds_get_lib_version(), zds::packedLibVersion(zdds_get_version(nullptr)));
+    QCOMPARE(zdds_RegisterUpdateFirmwareReboot(this), static_cast<void *>(this));
+    zdds_UnRegisterUpdateFirmwareReboot();
+}
+
+void TestZddsSettings::queryCacheScripts()
+{
+    zds::QueryCache::Entry entry;
+    QCOMPARE(zdds_clear_script("QRYUNKNOWN"), 0);
+    QVERIFY(!zds::QueryCache::find("QRYUNKNOWN", &entry));     // nothing created
+
+    zds::QueryCache::storeAnswer("QRYPSN", "SN1");
+    zdds_write_script("QRYPSN", "return 1");
+    QVERIFY(zds::QueryCache::find("QRYPSN", &entry));
+    QVERIFY(entry.overridden);
+    QCOMPARE(entry.answer, std::string("SN1"));
+    zdds_write_script("QRYPSN", "return 2");                    // replaces and overrides again
+    QCOMPARE(zdds_clear_script("QRYPSN"), 1);
+    QVERIFY(zds::QueryCache::find("QRYPSN", &entry));
+    QVERIFY(!entry.overridden);
+    zdds_write_script("QRYPSN", "return 3");
+    QVERIFY(zds::QueryCache::find("QRYPSN", &entry));
+    QVERIFY(entry.overridden);
+    QCOMPARE(entry.script, std::string("return 3"));
+    zdds_write_script(nullptr, nullptr);                        // no crash: an empty command
 }
 
 QTEST_GUILESS_MAIN(TestZddsSettings)
