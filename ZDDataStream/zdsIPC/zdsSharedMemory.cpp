@@ -82,9 +82,19 @@ bool lockRobust(pthread_mutex_t *mutex, long long ms)
     int rc;
     if (ms < 0) {
         rc = pthread_mutex_lock(mutex);
+    } else if (ms == 0) {
+        rc = pthread_mutex_trylock(mutex);
+        if (rc == EBUSY)
+            rc = ETIMEDOUT;
     } else {
-        const struct timespec deadline = monotonicDeadline(ms);
-        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+        // A robust mutex offers only a wall-clock deadline; a clock step shortens or lengthens
+        // this one wait, which stays bounded.
+        struct timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        const long long ns = deadline.tv_nsec + (ms % 1000) * 1000000LL;
+        deadline.tv_sec += time_t(ms / 1000 + ns / 1000000000LL);
+        deadline.tv_nsec = long(ns % 1000000000LL);
+        rc = pthread_mutex_timedlock(mutex, &deadline);
     }
     if (rc == EOWNERDEAD) {
         // The last owner died holding it: what it guarded is taken over as it stands.

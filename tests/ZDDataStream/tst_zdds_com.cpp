@@ -183,18 +183,19 @@ void TestZddsCom::openErrors()
 
 void TestZddsCom::createDestroyAndClose()
 {
-    QElapsedTimer timer;
-    timer.start();
+    // Destroying (and closing) a handle that was never opened returns at once.
     for (int i = 0; i < 20; ++i) {
         DataStream *handle = lib().zdds_create();
         QVERIFY(handle);
+        QElapsedTimer timer;
+        timer.start();
         if (i % 2) {
             lib().zdds_close(handle);       // never opened
             lib().zdds_close(handle);       // twice
         }
         lib().zdds_destory(handle);
+        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
     }
-    QVERIFY(timer.elapsed() < 2000);
     lib().zdds_destory(nullptr);
     lib().zdds_close(nullptr);
     int err = -1;
@@ -474,8 +475,11 @@ void TestZddsCom::idleGap()
 
     // Ten bytes, a pause well beyond the gap, ten more: a read with the default gap returns the
     // first ten only, one gap after they arrived.
-    device.send("0123456789");
+    // Both chunks come after the read began: its time-out covers the first, the gap the rest.
     std::thread second([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        device.send("0123456789");
+        device.waitSent(5000);
         std::this_thread::sleep_for(std::chrono::milliseconds(gap + 150));
         device.send("ABCDEFGHIJ");
     });

@@ -172,9 +172,15 @@ void SimPtyDevice::send(const QByteArray &bytes)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_out += bytes;
+        m_out.append(bytes.constData(), bytes.size());     // a copy of its own, not a shared one
     }
     wake();
+}
+
+bool SimPtyDevice::waitSent(int ms) const
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_out.isEmpty(); });
 }
 
 void SimPtyDevice::stream(int64_t total)

@@ -46,6 +46,8 @@ public:
 
     // Raw output, written in order behind what is queued.
     void send(const QByteArray &bytes);
+    // Waits until everything queued by send() went to the master.
+    bool waitSent(int ms) const;
     // `total` bytes of the pattern byteAt(i) = uint8_t(i * 7 + i / 251), as fast as the slave takes
     // them (or paced); the running checksum of what went out is sentChecksum().
     void stream(int64_t total);
