@@ -138,7 +138,7 @@ bool DataStream::stopRequested() const
 void DataStream::runPortReader()
 {
     const char *name = (portKind() == Com && m_useCommEvents) ? "DataStream::thead_read_com" : "DataStream::thead_read";
-    ZDS_LOG(5, "Running read thread %s", name);
+    ZDS_LOG(5, "Running read thread");
     const int fd = m_fd.load();
     bool statusSent = false;
     std::unique_ptr<uint8_t[]> chunk(new uint8_t[65536]);

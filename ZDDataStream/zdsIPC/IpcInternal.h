@@ -4,6 +4,7 @@
 // SharedMemory::Lock. Any thread.
 
 #include <atomic>
+#include <cstdint>
 #include <pthread.h>
 #include <string>
 
@@ -45,6 +46,8 @@ void releaseImpl(T *&impl)
 // "Local\ShareMemory" -> "/Local_ShareMemory.<uid>"; UTF-16 to UTF-8, '\' and '/' become '_'.
 std::string posixObjectName(const std::u16string &name);
 std::string utf8(const std::u16string &text);
+// Appends one code point as UTF-8 (invalid ones as U+FFFD).
+void appendUtf8(std::string &out, uint32_t codePoint);
 
 // Absolute CLOCK_MONOTONIC deadline `ms` from now.
 struct timespec monotonicDeadline(long long ms);

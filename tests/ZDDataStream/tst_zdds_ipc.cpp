@@ -83,6 +83,21 @@ void waitRelease(int fd)
     (void)!::read(fd, &c, 1);
 }
 
+// A process that takes "_Lock", reports ready and holds it until released.
+Child lockHolder(bool unlockAtEnd)
+{
+    return Child::run([unlockAtEnd](int ready, int release) {
+        SharedMemory memory;
+        if (memory.Lock(0) != 1)
+            return 1;
+        signalReady(ready);
+        waitRelease(release);
+        if (unlockAtEnd)
+            memory.Unlock();
+        return 0;
+    });
+}
+
 std::u16string uniqueName(const char *stem)
 {
     const std::string text = std::string(stem) + std::to_string(getpid()) + "_" + std::to_string(rand());
@@ -176,15 +191,7 @@ void TestZddsIpc::sharedMemoryMapsAtOffsets()
 
 void TestZddsIpc::lockHeldByAnotherProcess()
 {
-    Child holder = Child::run([](int ready, int release) {
-        SharedMemory memory;
-        if (memory.Lock(0) != 1)
-            return 1;
-        signalReady(ready);
-        waitRelease(release);
-        memory.Unlock();
-        return 0;
-    });
+    Child holder = lockHolder(true);
     QVERIFY(holder.waitReady());
     SharedMemory memory;
     QElapsedTimer timer;
@@ -199,14 +206,7 @@ void TestZddsIpc::lockHeldByAnotherProcess()
 
 void TestZddsIpc::lockOfDeadOwnerIsTaken()
 {
-    Child holder = Child::run([](int ready, int release) {
-        SharedMemory memory;
-        if (memory.Lock(0) != 1)
-            return 1;
-        signalReady(ready);
-        waitRelease(release);
-        return 0;
-    });
+    Child holder = lockHolder(false);
     QVERIFY(holder.waitReady());
     SharedMemory memory;
     QCOMPARE(memory.Lock(0), 0);
