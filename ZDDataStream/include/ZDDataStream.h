@@ -175,6 +175,88 @@ ZDDATASTREAM_EXPORT void logout_line_socket_err(int level, const char *file, int
 } // extern "C"
 
 // ---------------------------------------------------------------------------------------------
+// Shared tables of opened devices, seen by every process of this user: the opened-device list
+// "Local\ShareMemory" (64 paths or network keys) and the device record table
+// "Local\ShareMemoryCmd" (64 strucTaluvoCmd). Every operation takes the table's in-process lock,
+// then the cross-process "_Lock"; a slot whose owner process no longer runs is released first.
+
+#pragma pack(push, 1)
+struct strucTaluvoCmd
+{
+    char16_t path[256];     // mask 0x1: device path or network device key
+    char16_t name[128];     // mask 0x2
+    char serial[128];       // mask 0x4
+    uint8_t buffer0[4096];
+    uint8_t buffer1[4096];
+    uint16_t id0;           // mask 0x8 (both identifiers)
+    uint16_t id1;
+    int32_t length0;
+    int32_t length1;
+    uint32_t mask;          // 0: empty slot
+    uint32_t closed;        // 1 after the device was closed
+    uint8_t reserved[108];
+};
+#pragma pack(pop)
+static_assert(sizeof(strucTaluvoCmd) == 9216, "record layout");
+static_assert(offsetof(strucTaluvoCmd, name) == 512, "record layout");
+static_assert(offsetof(strucTaluvoCmd, serial) == 768, "record layout");
+static_assert(offsetof(strucTaluvoCmd, buffer0) == 896, "record layout");
+static_assert(offsetof(strucTaluvoCmd, buffer1) == 4992, "record layout");
+static_assert(offsetof(strucTaluvoCmd, id0) == 9088, "record layout");
+static_assert(offsetof(strucTaluvoCmd, length0) == 9092, "record layout");
+static_assert(offsetof(strucTaluvoCmd, mask) == 9100, "record layout");
+static_assert(offsetof(strucTaluvoCmd, closed) == 9104, "record layout");
+static_assert(offsetof(strucTaluvoCmd, reserved) == 9108, "record layout");
+
+// The device record table. Every method returns 1 for success or found, else 0.
+class ZDDATASTREAM_EXPORT CShareMemoryCmd
+{
+public:
+    CShareMemoryCmd();
+    ~CShareMemoryCmd();
+    CShareMemoryCmd(const CShareMemoryCmd &) = delete;
+    CShareMemoryCmd &operator=(const CShareMemoryCmd &) = delete;
+    int writeShareMemoryCmd(strucTaluvoCmd *record);
+    int appendShareMemoryCmd(strucTaluvoCmd *record);
+    int deleteShareMemoryCmd(strucTaluvoCmd *record);
+    int findShareMemoryCmd(strucTaluvoCmd *record);
+    int getShareMemoryCmd(strucTaluvoCmd *record);
+    int readBuffer(strucTaluvoCmd *record, int which);
+    int writeBuffer(strucTaluvoCmd *record, int which);
+    int showShareMemoryCmd(int index, strucTaluvoCmd *out);
+    int cleanShareMemoryCmdAll();
+    int findDevice(strucTaluvoCmd *key, strucTaluvoCmd *slot);
+    int matchDevice(strucTaluvoCmd *key, strucTaluvoCmd *slot);
+    int updateDevice(strucTaluvoCmd *from, strucTaluvoCmd *to);
+    class Impl;
+
+private:
+    Impl *d;
+};
+
+// The opened-device list. A tracking object remembers the slots it met through cmpShareMemory;
+// its destruction removes the listed USB paths ("\\?\...") it did not meet.
+class ZDDATASTREAM_EXPORT CShareMemoryCtrl
+{
+public:
+    CShareMemoryCtrl();
+    explicit CShareMemoryCtrl(bool track);
+    ~CShareMemoryCtrl();
+    CShareMemoryCtrl(const CShareMemoryCtrl &) = delete;
+    CShareMemoryCtrl &operator=(const CShareMemoryCtrl &) = delete;
+    int writeShareMemory(const char16_t *path);
+    int cmpShareMemory(const char16_t *path);
+    int deleteShareMemory(const char16_t *path);
+    int showShareMemory(int index, std::u16string &out);
+    int updateShareMemory(int &count, int keep);
+    int cleanShareMemoryAll();
+    class Impl;
+
+private:
+    Impl *d;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Synchronisation classes. Each holds one pointer to a private object; copies and assignments
 // share that object (the last owner releases it). A wait "without limit" lasts at most the
 // "Infinite" setting of ZDDataStream.ini (-1: really without limit).

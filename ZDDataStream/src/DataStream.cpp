@@ -220,11 +220,25 @@ void DataStream::stop()
     m_stateChanged.wait(lock, [this] { return m_idle && !m_start; });
 }
 
+void DataStream::registerPath(const std::u16string &path)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_pathLock);
+        m_portPath = path;
+    }
+    // A path that cannot be entered is logged; the open goes on.
+    m_registered = PortRegistry::portOpened(path, this);
+}
+
+void DataStream::unregisterPath()
+{
+    if (m_registered.exchange(false))
+        PortRegistry::portClosed(portPath(), this);
+}
+
 void DataStream::close()
 {
-    const std::u16string path = portPath();
-    if (!path.empty())
-        PortRegistry::portClosed(path);
+    unregisterPath();
     stop();
 }
 
@@ -232,9 +246,7 @@ void DataStream::portClose()
 {
     const int fd = m_fd.load();
     if (fd >= 0) {
-        const std::u16string path = portPath();
-        if (!path.empty())
-            PortRegistry::portClosed(path);
+        unregisterPath();
         m_fd = -1;
         zdcom::closeTty(fd);
     }

@@ -74,6 +74,8 @@ private:
     std::shared_ptr<NotifyRecord> notifyRecord() const;
     bool createNotifyRecord();
     bool stopRequested() const;
+    void registerPath(const std::u16string &path);
+    void unregisterPath();
 
     // Open helpers.
     bool commonOpenChecks(int *err);
@@ -108,6 +110,9 @@ private:
     zdcom::TtyImage m_dcb{};
     mutable std::mutex m_pathLock;
     std::u16string m_portPath;
+    // Set by the registration of the port path, cleared by its first removal: a handle removes
+    // its own entry once, whoever closes first.
+    std::atomic<bool> m_registered{false};
 
     zds::ReceiveBuffer m_buffer;
 

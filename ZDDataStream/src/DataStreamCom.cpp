@@ -5,7 +5,6 @@
 #include "ComPorts.h"
 #include "IpcInternal.h"
 #include "ModuleSettings.h"
-#include "PortRegistry.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -92,10 +91,8 @@ bool DataStream::openCom(unsigned comNumber, int64_t baud, int dataBits, int sto
         m_fd = opened.fd;
         m_portKind = Com;
         m_comNumber = comNumber & 0xFFFF;
-        std::lock_guard<std::mutex> pathGuard(m_pathLock);
-        m_portPath = path;
     }
-    PortRegistry::portOpened(path);
+    registerPath(path);
     createNotifyRecord();
 
     {
@@ -145,11 +142,7 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
     }
     const unsigned comNumber = comNumberOfPath(record.path, length);
     const std::u16string path(record.path, length);
-    {
-        std::lock_guard<std::mutex> pathGuard(m_pathLock);
-        m_portPath = path;
-    }
-    PortRegistry::portOpened(path);
+    registerPath(path);
     const zdcom::TtyOpen opened = comNumber ? zdcom::openComPort(comNumber) : zdcom::TtyOpen{-1, 2, ENOENT};
     if (opened.fd < 0) {
         *err = opened.error;

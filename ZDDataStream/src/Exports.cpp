@@ -6,7 +6,9 @@
 #include "QueryCache.h"
 #include "Version.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <dlfcn.h>
 #include <mutex>
@@ -165,7 +167,32 @@ int zdds_notify_status(DataStream *handle, int *hasStatus, int *hasData, int *er
     return handle->notifyStatus(hasStatus, hasData, err);
 }
 
-int zdds_writeIPCInfo(DataStream *, const char16_t *, const char *) { return 0; }
+int zdds_writeIPCInfo(DataStream *handle, const char16_t *name, const char *serial)
+{
+    if (!handle)
+        return 0;
+    strucTaluvoCmd record{};
+    const std::u16string path = handle->portPath();
+    if (!path.empty()) {
+        std::memcpy(record.path, path.data(), std::min<size_t>(path.size(), 255) * sizeof(char16_t));
+        record.mask |= 0x1;
+    }
+    if (name && name[0]) {
+        size_t n = 0;
+        while (n < 127 && name[n])
+            ++n;
+        std::memcpy(record.name, name, n * sizeof(char16_t));
+        record.mask |= 0x2;
+    }
+    if (serial && serial[0]) {
+        std::strncpy(record.serial, serial, sizeof record.serial - 1);
+        record.mask |= 0x4;
+    }
+    if (!record.mask)
+        return 0;
+    CShareMemoryCmd table;
+    return table.appendShareMemoryCmd(&record);
+}
 
 void zdds_write_script(const char *command, const char *script)
 {
@@ -177,7 +204,17 @@ int zdds_clear_script(const char *command)
     return QueryCache::clearScript(command ? command : "") ? 1 : 0;
 }
 
-int zdds_debug(int, const char *, const char *) { return 0; }
+int zdds_debug(int mode, const char *, const char *)
+{
+    if (mode != 0 && mode != 1)
+        return 0;   // the network probe comes with the TCP transport
+    CShareMemoryCtrl list;
+    int count = 0;
+    list.updateShareMemory(count, 1);
+    if (mode == 1)
+        list.cleanShareMemoryAll();
+    return count;
+}
 
 int zdds_gtest()
 {
