@@ -175,6 +175,19 @@ private:
     size_t m_total = 0;
 };
 
+// One operation's frame: the table's mapping under both locks, after the slots of owners that
+// no longer run were released; 0 when the table cannot be used.
+template <class Op>
+int onTable(Table &table, bool create, Op op)
+{
+    Access access(table, create);
+    if (!access.ok())
+        return 0;
+    if (!access.created())
+        access.reclaim();
+    return op(access);
+}
+
 size_t length16(const char16_t *text, size_t limit)
 {
     size_t n = 0;
@@ -298,29 +311,27 @@ namespace {
 // writeShareMemoryCmd with the owner to enter.
 int writeRecord(CShareMemoryCmd &cmd, strucTaluvoCmd *record, const Owner &writer)
 {
-    Access access(cmdTable(), true);
-    if (!access.ok())
+    return onTable(cmdTable(), true, [&](Access &access) {
+        for (int i = 0; i < kSlots; ++i) {
+            strucTaluvoCmd &slot = access.record(i);
+            if (slot.mask && slot.closed && cmd.findDevice(record, &slot)) {
+                cmd.updateDevice(record, &slot);
+                slot.closed = 0;
+                access.owner(i) = writer;
+                return 1;
+            }
+        }
+        for (int i = 0; i < kSlots; ++i) {
+            if (access.record(i).mask == 0) {
+                access.record(i) = *record;
+                access.record(i).closed = 0;
+                access.owner(i) = writer;
+                logRecordWritten(*record);
+                return 1;
+            }
+        }
         return 0;
-    access.reclaim();
-    for (int i = 0; i < kSlots; ++i) {
-        strucTaluvoCmd &slot = access.record(i);
-        if (slot.mask && slot.closed && cmd.findDevice(record, &slot)) {
-            cmd.updateDevice(record, &slot);
-            slot.closed = 0;
-            access.owner(i) = writer;
-            return 1;
-        }
-    }
-    for (int i = 0; i < kSlots; ++i) {
-        if (access.record(i).mask == 0) {
-            access.record(i) = *record;
-            access.record(i).closed = 0;
-            access.owner(i) = writer;
-            logRecordWritten(*record);
-            return 1;
-        }
-    }
-    return 0;
+    });
 }
 
 } // namespace
@@ -334,145 +345,130 @@ int CShareMemoryCmd::appendShareMemoryCmd(strucTaluvoCmd *record)
 {
     if (!record)
         return 0;
-    Access access(cmdTable(), true);
-    if (!access.ok())
-        return 0;
-    if (access.created()) {
-        access.record(0) = *record;
-        access.owner(0) = d->writer;
-        logRecordWritten(*record);
-        return 0;
-    }
-    access.reclaim();
-    for (int i = 0; i < kSlots; ++i) {
-        strucTaluvoCmd &slot = access.record(i);
-        if (slot.mask && !slot.closed && findDevice(record, &slot)) {
-            updateDevice(record, &slot);
-            return 1;
+    return onTable(cmdTable(), true, [&](Access &access) {
+        if (access.created()) {
+            access.record(0) = *record;
+            access.owner(0) = d->writer;
+            logRecordWritten(*record);
+            return 0;
         }
-    }
-    return 0;
+        for (int i = 0; i < kSlots; ++i) {
+            strucTaluvoCmd &slot = access.record(i);
+            if (slot.mask && !slot.closed && findDevice(record, &slot)) {
+                updateDevice(record, &slot);
+                return 1;
+            }
+        }
+        return 0;
+    });
 }
 
 int CShareMemoryCmd::deleteShareMemoryCmd(strucTaluvoCmd *record)
 {
     if (!record)
         return 0;
-    Access access(cmdTable(), false);
-    if (!access.ok())
-        return 0;
-    access.reclaim();
-    for (int i = 0; i < kSlots; ++i) {
-        strucTaluvoCmd &slot = access.record(i);
-        if (slot.mask && findDevice(record, &slot)) {
-            slot.closed = 1;
-            access.owner(i) = Owner{};
-            return 1;
+    return onTable(cmdTable(), false, [&](Access &access) {
+        for (int i = 0; i < kSlots; ++i) {
+            strucTaluvoCmd &slot = access.record(i);
+            if (slot.mask && findDevice(record, &slot)) {
+                slot.closed = 1;
+                access.owner(i) = Owner{};
+                return 1;
+            }
         }
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int CShareMemoryCmd::findShareMemoryCmd(strucTaluvoCmd *record)
 {
     if (!record)
         return 0;
-    Access access(cmdTable(), true);
-    if (!access.ok())
+    return onTable(cmdTable(), true, [&](Access &access) {
+        if (access.created()) {
+            access.record(0) = *record;
+            access.owner(0) = d->writer;
+            ZDS_LOG(5, "Write ShareMemory=%s", text8(record->name, 128).c_str());
+            return 0;
+        }
+        for (int i = 0; i < kSlots; ++i)
+            if (access.record(i).mask && findDevice(record, &access.record(i)))
+                return 1;
         return 0;
-    if (access.created()) {
-        access.record(0) = *record;
-        access.owner(0) = d->writer;
-        ZDS_LOG(5, "Write ShareMemory=%s", text8(record->name, 128).c_str());
-        return 0;
-    }
-    access.reclaim();
-    for (int i = 0; i < kSlots; ++i)
-        if (access.record(i).mask && findDevice(record, &access.record(i)))
-            return 1;
-    return 0;
+    });
 }
 
 int CShareMemoryCmd::getShareMemoryCmd(strucTaluvoCmd *record)
 {
     if (!record)
         return 0;
-    Access access(cmdTable(), false);
-    if (!access.ok())
-        return 0;
-    access.reclaim();
-    const int i = d->chosenSlot(access, record, this);
-    if (i < 0)
-        return 0;
-    *record = access.record(i);
-    return 1;
+    return onTable(cmdTable(), false, [&](Access &access) {
+        const int i = d->chosenSlot(access, record, this);
+        if (i < 0)
+            return 0;
+        *record = access.record(i);
+        return 1;
+    });
 }
 
 int CShareMemoryCmd::readBuffer(strucTaluvoCmd *record, int which)
 {
     if (!record)
         return 0;
-    Access access(cmdTable(), false);
-    if (!access.ok())
-        return 0;
-    access.reclaim();
-    const int i = d->chosenSlot(access, record, this);
-    if (i < 0)
-        return 0;
-    const strucTaluvoCmd &slot = access.record(i);
-    if (which) {
-        record->length1 = slot.length1;
-        std::memcpy(record->buffer1, slot.buffer1, sizeof slot.buffer1);
-    } else {
-        record->length0 = slot.length0;
-        std::memcpy(record->buffer0, slot.buffer0, sizeof slot.buffer0);
-    }
-    return 1;
+    return onTable(cmdTable(), false, [&](Access &access) {
+        const int i = d->chosenSlot(access, record, this);
+        if (i < 0)
+            return 0;
+        const strucTaluvoCmd &slot = access.record(i);
+        if (which) {
+            record->length1 = slot.length1;
+            std::memcpy(record->buffer1, slot.buffer1, sizeof slot.buffer1);
+        } else {
+            record->length0 = slot.length0;
+            std::memcpy(record->buffer0, slot.buffer0, sizeof slot.buffer0);
+        }
+        return 1;
+    });
 }
 
 int CShareMemoryCmd::writeBuffer(strucTaluvoCmd *record, int which)
 {
     if (!record)
         return 0;
-    Access access(cmdTable(), false);
-    if (!access.ok())
-        return 0;
-    access.reclaim();
-    const int i = d->chosenSlot(access, record, this);
-    if (i < 0)
-        return 0;
-    strucTaluvoCmd &slot = access.record(i);
-    if (which) {
-        slot.length1 = record->length1;
-        std::memcpy(slot.buffer1, record->buffer1, sizeof slot.buffer1);
-    } else {
-        slot.length0 = record->length0;
-        std::memcpy(slot.buffer0, record->buffer0, sizeof slot.buffer0);
-    }
-    return 1;
+    return onTable(cmdTable(), false, [&](Access &access) {
+        const int i = d->chosenSlot(access, record, this);
+        if (i < 0)
+            return 0;
+        strucTaluvoCmd &slot = access.record(i);
+        if (which) {
+            slot.length1 = record->length1;
+            std::memcpy(slot.buffer1, record->buffer1, sizeof slot.buffer1);
+        } else {
+            slot.length0 = record->length0;
+            std::memcpy(slot.buffer0, record->buffer0, sizeof slot.buffer0);
+        }
+        return 1;
+    });
 }
 
 int CShareMemoryCmd::showShareMemoryCmd(int index, strucTaluvoCmd *out)
 {
     if (!out || index < 0 || index >= kSlots)
         return 0;
-    Access access(cmdTable(), false);
-    if (!access.ok())
-        return 0;
-    access.reclaim();
-    *out = access.record(index);
-    return 1;
+    return onTable(cmdTable(), false, [&](Access &access) {
+        *out = access.record(index);
+        return 1;
+    });
 }
 
 int CShareMemoryCmd::cleanShareMemoryCmdAll()
 {
-    Access access(cmdTable(), true);
-    if (!access.ok())
-        return 0;
-    std::memset(&access.record(0), 0, kCmdBytes + kSlots * sizeof(Owner));
-    ZDS_LOG(5, "%s %s %s", "CShareMemoryCmd::Impl::cleanShareMemoryCmdAll", text8(cmdTable().name, 64).c_str(),
-            "Clean");
-    return 1;
+    return onTable(cmdTable(), true, [&](Access &access) {
+        std::memset(&access.record(0), 0, kCmdBytes + kSlots * sizeof(Owner));
+        ZDS_LOG(5, "%s %s %s", "CShareMemoryCmd::Impl::cleanShareMemoryCmdAll", text8(cmdTable().name, 64).c_str(),
+                "Clean");
+        return 1;
+    });
 }
 
 // ---- CShareMemoryCtrl
@@ -488,27 +484,25 @@ public:
     int update(int &count, int keep, bool usbOnly)
     {
         count = 0;
-        Access access(listTable(), false);
-        if (!access.ok())
-            return 0;
-        access.reclaim();
-        for (int i = 0; i < kSlots; ++i) {
-            char16_t *slot = access.path(i);
-            if (!slot[0])
-                continue;
-            ZDS_LOG(5, "%s Find ShareMemory[%i]=%s", "CShareMemoryCtrl::Impl::updateShareMemory", i,
-                    text8(slot, kPathUnits).c_str());
-            ++count;
-            if (keep || seen[i])
-                continue;
-            if (usbOnly && std::char_traits<char16_t>::compare(slot, u"\\\\?\\", 4) != 0)
-                continue;
-            ZDS_LOG(5, "%s NotExist ShareMemory%i=%s", "CShareMemoryCtrl::Impl::updateShareMemory", i,
-                    text8(slot, kPathUnits).c_str());
-            std::memset(slot, 0, kPathUnits * 2);
-            access.owner(i) = Owner{};
-        }
-        return 1;
+        return onTable(listTable(), false, [&](Access &access) {
+            for (int i = 0; i < kSlots; ++i) {
+                char16_t *slot = access.path(i);
+                if (!slot[0])
+                    continue;
+                ZDS_LOG(5, "%s Find ShareMemory[%i]=%s", "CShareMemoryCtrl::Impl::updateShareMemory", i,
+                        text8(slot, kPathUnits).c_str());
+                ++count;
+                if (keep || seen[i])
+                    continue;
+                if (usbOnly && std::char_traits<char16_t>::compare(slot, u"\\\\?\\", 4) != 0)
+                    continue;
+                ZDS_LOG(5, "%s NotExist ShareMemory%i=%s", "CShareMemoryCtrl::Impl::updateShareMemory", i,
+                        text8(slot, kPathUnits).c_str());
+                std::memset(slot, 0, kPathUnits * 2);
+                access.owner(i) = Owner{};
+            }
+            return 1;
+        });
     }
 };
 
@@ -523,28 +517,26 @@ int writeListEntry(const char16_t *path, const Owner &writer)
 {
     if (!usablePath(path))
         return 0;
-    Access access(listTable(), true);
-    if (!access.ok())
-        return 0;
-    if (access.created()) {
-        std::memcpy(access.path(0), path, length16(path, kPathUnits) * 2);
-        access.owner(0) = writer;
-        ZDS_LOG(5, "Write ShareMemory=%s", text8(path, kPathUnits).c_str());
-        return 1;
-    }
-    access.reclaim();
-    for (int i = 0; i < kSlots; ++i) {
-        if (access.path(i)[0]) {
-            ZDS_LOG(5, "%s Find ShareMemory[%i]=%s", "CShareMemoryCtrl::Impl::writeShareMemory", i,
-                    text8(path, kPathUnits).c_str());
-            continue;
+    return onTable(listTable(), true, [&](Access &access) {
+        if (access.created()) {
+            std::memcpy(access.path(0), path, length16(path, kPathUnits) * 2);
+            access.owner(0) = writer;
+            ZDS_LOG(5, "Write ShareMemory=%s", text8(path, kPathUnits).c_str());
+            return 1;
         }
-        std::memcpy(access.path(i), path, length16(path, kPathUnits) * 2);
-        access.owner(i) = writer;
-        ZDS_LOG(5, "%s[%i]=%s", "CShareMemoryCtrl::Impl::writeShareMemory", i, text8(path, kPathUnits).c_str());
-        return 1;
-    }
-    return 1;   // a full list is not reported
+        for (int i = 0; i < kSlots; ++i) {
+            if (access.path(i)[0]) {
+                ZDS_LOG(5, "%s Find ShareMemory[%i]=%s", "CShareMemoryCtrl::Impl::writeShareMemory", i,
+                        text8(path, kPathUnits).c_str());
+                continue;
+            }
+            std::memcpy(access.path(i), path, length16(path, kPathUnits) * 2);
+            access.owner(i) = writer;
+            ZDS_LOG(5, "%s[%i]=%s", "CShareMemoryCtrl::Impl::writeShareMemory", i, text8(path, kPathUnits).c_str());
+            return 1;
+        }
+        return 1;   // a full list is not reported
+    });
 }
 
 // Deletes the first entry equal to `path`, or with `owner` only that owner's entry.
@@ -552,23 +544,21 @@ int deleteListEntry(const char16_t *path, const Owner *owner)
 {
     if (!usablePath(path))
         return 0;
-    Access access(listTable(), false);
-    if (!access.ok())
+    return onTable(listTable(), false, [&](Access &access) {
+        for (int i = 0; i < kSlots; ++i) {
+            if (!access.path(i)[0])
+                continue;
+            ZDS_LOG(5, "%s Find ShareMemory[%i]=%s", "CShareMemoryCtrl::Impl::deleteShareMemory", i,
+                    text8(path, kPathUnits).c_str());
+            if (!equalPath(access.path(i), path) || (owner && !sameOwner(access.owner(i), *owner)))
+                continue;
+            ZDS_LOG(5, "%s[%i]=%s", "CShareMemoryCtrl::Impl::deleteShareMemory", i, text8(path, kPathUnits).c_str());
+            std::memset(access.path(i), 0, kPathUnits * 2);
+            access.owner(i) = Owner{};
+            return 1;
+        }
         return 0;
-    access.reclaim();
-    for (int i = 0; i < kSlots; ++i) {
-        if (!access.path(i)[0])
-            continue;
-        ZDS_LOG(5, "%s Find ShareMemory[%i]=%s", "CShareMemoryCtrl::Impl::deleteShareMemory", i,
-                text8(path, kPathUnits).c_str());
-        if (!equalPath(access.path(i), path) || (owner && !sameOwner(access.owner(i), *owner)))
-            continue;
-        ZDS_LOG(5, "%s[%i]=%s", "CShareMemoryCtrl::Impl::deleteShareMemory", i, text8(path, kPathUnits).c_str());
-        std::memset(access.path(i), 0, kPathUnits * 2);
-        access.owner(i) = Owner{};
-        return 1;
-    }
-    return 0;
+    });
 }
 
 } // namespace
@@ -601,22 +591,20 @@ int CShareMemoryCtrl::cmpShareMemory(const char16_t *path)
 {
     if (!usablePath(path))
         return 0;
-    Access access(listTable(), false);
-    if (!access.ok())
-        return 0;
-    access.reclaim();
-    for (int i = 0; i < kSlots; ++i) {
-        if (!access.path(i)[0])
-            continue;
-        ZDS_LOG(5, "%s Find ShareMemory[%i]=%s", "CShareMemoryCtrl::Impl::cmpShareMemory", i,
-                text8(path, kPathUnits).c_str());
-        if (equalPath(access.path(i), path)) {
-            ZDS_LOG(5, "%s[%i]=%s", "CShareMemoryCtrl::Impl::cmpShareMemory", i, text8(path, kPathUnits).c_str());
-            d->seen[i] = true;
-            return 1;
+    return onTable(listTable(), false, [&](Access &access) {
+        for (int i = 0; i < kSlots; ++i) {
+            if (!access.path(i)[0])
+                continue;
+            ZDS_LOG(5, "%s Find ShareMemory[%i]=%s", "CShareMemoryCtrl::Impl::cmpShareMemory", i,
+                    text8(path, kPathUnits).c_str());
+            if (equalPath(access.path(i), path)) {
+                ZDS_LOG(5, "%s[%i]=%s", "CShareMemoryCtrl::Impl::cmpShareMemory", i, text8(path, kPathUnits).c_str());
+                d->seen[i] = true;
+                return 1;
+            }
         }
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int CShareMemoryCtrl::deleteShareMemory(const char16_t *path)
@@ -629,14 +617,12 @@ int CShareMemoryCtrl::showShareMemory(int index, std::u16string &out)
     out.clear();
     if (index < 0 || index >= kSlots)
         return 0;
-    Access access(listTable(), false);
-    if (!access.ok())
-        return 0;
-    access.reclaim();
-    const char16_t *slot = access.path(index);
-    if (std::char_traits<char16_t>::compare(slot, u"\\\\.\\", 4) == 0)
-        out.assign(slot, length16(slot, kPathUnits));
-    return 1;
+    return onTable(listTable(), false, [&](Access &access) {
+        const char16_t *slot = access.path(index);
+        if (std::char_traits<char16_t>::compare(slot, u"\\\\.\\", 4) == 0)
+            out.assign(slot, length16(slot, kPathUnits));
+        return 1;
+    });
 }
 
 int CShareMemoryCtrl::updateShareMemory(int &count, int keep)
@@ -646,12 +632,11 @@ int CShareMemoryCtrl::updateShareMemory(int &count, int keep)
 
 int CShareMemoryCtrl::cleanShareMemoryAll()
 {
-    Access access(listTable(), true);
-    if (!access.ok())
-        return 0;
-    std::memset(access.path(0), 0, kListBytes + kSlots * sizeof(Owner));
-    ZDS_LOG(5, "%s %s %s", "CShareMemoryCtrl::Impl::cleanShareMemoryAll", text8(listTable().name, 64).c_str(), "Clean");
-    return 1;
+    return onTable(listTable(), true, [&](Access &access) {
+        std::memset(access.path(0), 0, kListBytes + kSlots * sizeof(Owner));
+        ZDS_LOG(5, "%s %s %s", "CShareMemoryCtrl::Impl::cleanShareMemoryAll", text8(listTable().name, 64).c_str(), "Clean");
+        return 1;
+    });
 }
 
 // ---- the registration of opens and closes
