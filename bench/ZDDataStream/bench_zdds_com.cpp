@@ -27,12 +27,15 @@ struct Checker
     int64_t offset = 0;
     uint64_t checksum = 0;
     bool inOrder = true;
+    SimPtyDevice::PatternCursor expected;
     void take(const uint8_t *data, size_t size)
     {
+        bool same = true;
         for (size_t i = 0; i < size; ++i) {
-            inOrder = inOrder && data[i] == SimPtyDevice::patternByte(offset + int64_t(i));
+            same &= data[i] == expected.next();
             checksum = checksum * 31 + data[i];
         }
+        inOrder = inOrder && same;
         offset += int64_t(size);
     }
 };
@@ -40,8 +43,9 @@ struct Checker
 uint64_t expectedChecksum(int64_t total)
 {
     uint64_t sum = 0;
+    SimPtyDevice::PatternCursor cursor;
     for (int64_t i = 0; i < total; ++i)
-        sum = sum * 31 + SimPtyDevice::patternByte(i);
+        sum = sum * 31 + cursor.next();
     return sum;
 }
 

@@ -327,8 +327,9 @@ void SimPtyDevice::run()
                 std::memcpy(chunk.data(), m_out.constData(), n);
             } else {
                 n = size_t(std::min<int64_t>(int64_t(allowed), m_streamTotal - m_streamNext));
+                PatternCursor cursor(m_streamNext);
                 for (size_t i = 0; i < n; ++i)
-                    chunk[i] = patternByte(m_streamNext + int64_t(i));
+                    chunk[i] = cursor.next();
             }
             const ssize_t written = ::write(master, chunk.data(), n);
             if (written > 0) {

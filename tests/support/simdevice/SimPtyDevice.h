@@ -52,6 +52,24 @@ public:
     // them (or paced); the running checksum of what went out is sentChecksum().
     void stream(int64_t total);
     static uint8_t patternByte(int64_t index) { return uint8_t(index * 7 + index / 251); }
+    // The same pattern byte by byte without a division: patternByte(i), patternByte(i + 1), ...
+    struct PatternCursor
+    {
+        explicit PatternCursor(int64_t index = 0)
+            : value(patternByte(index)), remainder(int(index % 251)) {}
+        uint8_t next()
+        {
+            const uint8_t current = value;
+            value = uint8_t(value + 7);
+            if (++remainder == 251) {
+                remainder = 0;
+                ++value;
+            }
+            return current;
+        }
+        uint8_t value;
+        int remainder;
+    };
     int64_t streamedBytes() const { return m_streamed.load(); }
     bool waitStreamed(int64_t total, int ms) const;
 
