@@ -12,6 +12,8 @@ packages=(
   libquazip1-qt5-dev zlib1g-dev
   liblua5.1-0-dev liblua5.4-dev lua-cjson lua5.1 lua5.4
   libudev-dev duktape-dev
+  # the port library's TCP client (Boost.Asio, header-only)
+  libboost-dev
   # fonts and font tooling for the embedded icon fonts
   fonts-font-awesome fonts-wqy-microhei python3-fontforge
   # test oracles and test infrastructure

@@ -116,7 +116,10 @@ void DataStream::readerLoop()
         m_stateChanged.notify_all();
         lock.unlock();
 
-        runPortReader();
+        if (portKind() == TcpClient)
+            runTcpReader();
+        else
+            runPortReader();
 
         m_buffer.signal();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -208,8 +211,9 @@ bool DataStream::startPortReader()
     return m_runs != before;
 }
 
-void DataStream::stop()
+void DataStream::stopReader()
 {
+    m_abortConnect = true;
     // A handle without a reader thread has nothing to stop (and never becomes idle).
     if (!m_readerStarted)
         return;
@@ -218,6 +222,12 @@ void DataStream::stop()
     signalFd(m_stopFd);
     m_stateChanged.notify_all();
     m_stateChanged.wait(lock, [this] { return m_idle && !m_start; });
+}
+
+void DataStream::stop()
+{
+    stopReader();
+    closeTcp();
 }
 
 void DataStream::registerPath(const std::u16string &path)

@@ -59,14 +59,23 @@ public:
     unsigned comNumber() const { return m_comNumber.load(); }
     std::u16string portPath() const;
 
+    // The one-byte network probe of zdds_debug 2 and 3 (DataStreamTcp.cpp).
+    static int probe(const char *host, const char *service);
+
 private:
     struct NotifyRecord;
+    struct TcpPort;
+    struct TcpPortDeleter
+    {
+        void operator()(TcpPort *port) const;
+    };
 
     // Reader thread and port readers.
     void readerLoop();
     void runPortReader();
     bool startPortReader();
-    void stop();
+    void stopReader();              // ends the port reader; the TCP socket stays
+    void stop();                    // stopReader, then the TCP socket and record go
     void portClose();               // caller holds the port lock, or no reader runs
     bool callStatus(int status, const char *who);
     void callData(const uint8_t *data, uint32_t count, const char *who);
@@ -80,6 +89,12 @@ private:
     // Open helpers.
     bool commonOpenChecks(int *err);
     void openFailureTail(int *err, int code);
+
+    // TCP client (DataStreamTcp.cpp).
+    bool openTcp(const strucPortInfo &record, int *err);
+    void runTcpReader();
+    void receiveNext(TcpPort *tcp);
+    void closeTcp();
 
     // Writes.
     bool rawWrite(const uint8_t *data, uint32_t size);
@@ -115,6 +130,11 @@ private:
     std::atomic<bool> m_registered{false};
 
     zds::ReceiveBuffer m_buffer;
+
+    std::unique_ptr<TcpPort, TcpPortDeleter> m_tcp;     // while a TCP client port exists
+    std::atomic<bool> m_abortConnect{false};            // a stop ends a connect in progress
+    std::string m_tcpHost;
+    uint16_t m_tcpPort = 0;
 
     mutable std::mutex m_notifyGuard;   // guards the pointer; the record has its own lock
     std::shared_ptr<NotifyRecord> m_notify;

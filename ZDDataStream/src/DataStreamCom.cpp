@@ -134,8 +134,10 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
     size_t length = 0;
     while (length < 254 && record.path[length])
         ++length;
+    if (record.portKind == TcpClient)
+        return openTcp(record, err);
     if (record.portKind != Com) {
-        // Bulk, HID, TCP and Modbus ports come with the USB and network transports.
+        // Bulk, HID and Modbus ports come with the USB transports.
         *err = ZDDS_ERR_SYSTEM;
         ZDS_LOG(2, "%s=%i kind %u", "error", *err, unsigned(record.portKind));
         return false;

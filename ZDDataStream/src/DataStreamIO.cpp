@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace zds;
@@ -86,8 +87,9 @@ bool DataStream::write(const uint8_t *data, uint32_t size)
         if (rawWrite(data, size))
             return true;
     }
-    // A failed write ends the port reader, which closes the port.
-    stop();
+    // A failed write ends the port reader, which closes the port (a TCP socket stays open
+    // without a reader until zdds_close).
+    stopReader();
     ZDS_LOG(2, "%s %s", "write_impl", "error");
     return false;
 }
@@ -98,8 +100,9 @@ bool DataStream::rawWrite(const uint8_t *data, uint32_t size)
         ZDS_LOG(2, "%s %s", "is_open", "error");
         return false;
     }
-    // A COM port has no write time-out of its own (-1); every other port 1000 ms a chunk.
-    const int timeout = portKind() == Com ? -1 : 1000;
+    // COM ports and TCP sockets have no write time-out of their own (-1: bounded by progress);
+    // every other port 1000 ms a chunk.
+    const int timeout = portKind() == Com || portKind() == TcpClient ? -1 : 1000;
     for (uint32_t done = 0; done < size;) {
         const uint32_t chunk = std::min(kWriteChunk, size - done);
         if (!writeFile(data + done, chunk, timeout)) {
@@ -120,7 +123,8 @@ bool DataStream::writeFile(const uint8_t *data, uint32_t count, int timeoutMs)
     auto deadline = std::chrono::steady_clock::now() + limit;
     uint32_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd, data + done, count - done);
+        const ssize_t n = portKind() == TcpClient ? ::send(fd, data + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                                  : ::write(fd, data + done, count - done);
         if (n > 0) {
             ZDS_LOG(6, "send:%u", unsigned(n));
             done += uint32_t(n);

@@ -204,10 +204,12 @@ int zdds_clear_script(const char *command)
     return QueryCache::clearScript(command ? command : "") ? 1 : 0;
 }
 
-int zdds_debug(int mode, const char *, const char *)
+int zdds_debug(int mode, const char *first, const char *second)
 {
+    if (mode == 2 || mode == 3)
+        return first && second ? DataStream::probe(first, second) : 0;
     if (mode != 0 && mode != 1)
-        return 0;   // the network probe comes with the TCP transport
+        return 0;
     CShareMemoryCtrl list;
     int count = 0;
     list.updateShareMemory(count, 1);
