@@ -14,6 +14,8 @@ packages=(
   libudev-dev duktape-dev
   # JSON and XML of the vision parameter kit
   nlohmann-json3-dev libtinyxml2-dev
+  # the port library's TCP client (Boost.Asio, header-only)
+  libboost-dev
   # fonts and font tooling for the embedded icon fonts
   fonts-font-awesome fonts-wqy-microhei python3-fontforge
   # test oracles and test infrastructure
