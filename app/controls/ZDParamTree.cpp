@@ -150,8 +150,10 @@ bool paramsFromJson(const QJsonObject &json, ZDParamTree &tree)
                     v.type = entry.value(kType).toString();
                 if (entry.contains(kFlags))
                     v.flags = entry.value(kFlags).toString();
-                if (entry.contains(kParam))
-                    v.value = entry.value(kParam).toVariant();
+                // null reads as an invalid value (Qt 5.15 would give a valid null pointer)
+                const QJsonValue param = entry.value(kParam);
+                if (entry.contains(kParam) && !param.isNull())
+                    v.value = param.toVariant();
                 params.insert(id, v);
             }
             if (!params.isEmpty())
