@@ -83,6 +83,17 @@ QVariantList stringListOptions(const QDomElement &element)
     return options;
 }
 
+// Calls f(name, value) for every attribute of the element.
+template <typename F>
+void forEachAttribute(const QDomElement &element, F f)
+{
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.size(); ++i) {
+        const QDomAttr attr = attributes.item(i).toAttr();
+        f(attr.name(), attr.value());
+    }
+}
+
 } // namespace
 
 bool loadXmlDocument(const QString &file, QDomDocument &document)
@@ -144,21 +155,18 @@ QList<QPair<QString, _tagZDPropertyInfo *>> parsePropertyPages(const QDomDocumen
 _tagZDPropertyPage *parsePropertyPage(const QDomElement &element)
 {
     auto *page = new _tagZDPropertyPage;
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.size(); ++i) {
-        const QDomAttr attr = attributes.item(i).toAttr();
-        const QString name = attr.name();
+    forEachAttribute(element, [page](const QString &name, const QString &value) {
         if (name == kId)
-            page->id = attr.value();
+            page->id = value;
         else if (name == kDisplayName)
-            page->displayName = attr.value();
+            page->displayName = value;
         else if (name == kStyleSheet)
-            page->styleSheet = attr.value();
+            page->styleSheet = value;
         else if (name == kUserData)
-            page->userData = attr.value();
+            page->userData = value;
         else
-            page->attributes.insert(name, attr.value());
-    }
+            page->attributes.insert(name, value);
+    });
     const QDomNodeList groups = element.elementsByTagName(QStringLiteral("Group"));
     for (int i = 0; i < groups.size(); ++i)
         page->groups.append(parsePropertyGroup(groups.at(i).toElement()));
@@ -168,11 +176,7 @@ _tagZDPropertyPage *parsePropertyPage(const QDomElement &element)
 _tagZDPropertyGroup *parsePropertyGroup(const QDomElement &element)
 {
     auto *group = new _tagZDPropertyGroup;
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.size(); ++i) {
-        const QDomAttr attr = attributes.item(i).toAttr();
-        const QString name = attr.name();
-        const QString value = attr.value();
+    forEachAttribute(element, [group](const QString &name, const QString &value) {
         if (name == kId)
             group->id = value;
         else if (name == kDisplayName)
@@ -196,7 +200,7 @@ _tagZDPropertyGroup *parsePropertyGroup(const QDomElement &element)
             group->subPropertyWidget = value == QLatin1String("true");
         else
             group->attributes.insert(name, value);
-    }
+    });
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString name = child.tagName();
         if (name == QLatin1String("Item")) {
@@ -216,11 +220,7 @@ _tagZDPropertyItem *parsePropertyItem(const QDomElement &element)
     if (element.attribute(QStringLiteral("ControlType")).isEmpty())
         return nullptr;
     auto *item = new _tagZDPropertyItem;
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.size(); ++i) {
-        const QDomAttr attr = attributes.item(i).toAttr();
-        const QString name = attr.name();
-        const QString value = attr.value();
+    forEachAttribute(element, [item](const QString &name, const QString &value) {
         if (name == kId)
             item->id = value;
         else if (name == kDisplayName)
@@ -254,7 +254,7 @@ _tagZDPropertyItem *parsePropertyItem(const QDomElement &element)
             item->attributes.insert(name, value);
         } else
             item->attributes.insert(name, value);
-    }
+    });
     if (item->returnType.isEmpty())
         item->returnType = ZDControlsMnt::instance()->valueType(item->controlType);
 

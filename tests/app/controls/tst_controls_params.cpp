@@ -26,6 +26,18 @@ QStringList listing(const ZDParamTree &tree)
     return lines;
 }
 
+// A listing as the text forms give it back: the default type names left out.
+QStringList withDefaultTypesLeftOut(QStringList lines)
+{
+    for (QString &line : lines) {
+        QStringList f = line.split('|');
+        if (isDefaultParamType(f[3]))
+            f[3].clear();
+        line = f.join('|');
+    }
+    return lines;
+}
+
 // The same listing as Python's xml.etree and json read our texts.
 QStringList pythonListing(const QString &text, bool json)
 {
@@ -119,13 +131,7 @@ void TestControlsParams::xmlForm()
     QVERIFY(paramsToXml(tree, xml));
     QVERIFY(xml.startsWith("<Property>\n <Page Id=\"\">\n  <Group Id=\"\">\n"));
     // default type names are left out and read back empty; others are kept
-    QStringList expected = listing(tree);
-    for (QString &line : expected) {
-        QStringList f = line.split('|');
-        if (isDefaultParamType(f[3]))
-            f[3].clear();
-        line = f.join('|');
-    }
+    QStringList expected = withDefaultTypesLeftOut(listing(tree));
     QCOMPARE(pythonListing(xml, false), expected);
     const QString last = QStringLiteral("P1|G2|dup||Unstore|second <&>\"'");
     QVERIFY(expected.contains(last)); // the occurrence inserted last is written first
@@ -152,13 +158,7 @@ void TestControlsParams::jsonForm()
     QVERIFY(!text.contains(' ') || text.contains("\" spaced \""));
     QVERIFY(!text.contains('\n'));
     QVERIFY(!text.contains("P3"));
-    QStringList expected = listing(sampleTree());
-    for (QString &line : expected) {
-        QStringList f = line.split('|');
-        if (isDefaultParamType(f[3]))
-            f[3].clear();
-        line = f.join('|');
-    }
+    const QStringList expected = withDefaultTypesLeftOut(listing(sampleTree()));
     QCOMPARE(pythonListing(text, true), expected);
 
     ZDParamTree back;
