@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+// Known to the meta-type system by name, so options travel in QVariantLists by that name too.
+static const int s_featureInfoType = qRegisterMetaType<ZDFeatureInfo>("ZDFeatureInfo");
+
 namespace {
 
 // Wide enough for any difference of a signed and an unsigned 64-bit bound.
@@ -88,8 +91,6 @@ bool textEquals(const QString &a, const QString &b, bool ignoreCase)
 
 bool parseFeatureList(const QString &text, QVariantList &list)
 {
-    static const int registered = qRegisterMetaType<ZDFeatureInfo>("ZDFeatureInfo");
-    Q_UNUSED(registered)
     Wide appended = 0;
     const QStringList entries = text.split(QLatin1Char('|'));
     for (const QString &entry : entries) {

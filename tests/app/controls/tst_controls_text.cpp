@@ -101,6 +101,7 @@ void TestControlsText::featureList_data()
 void TestControlsText::featureList()
 {
     QFETCH(QString, text);
+    QCOMPARE(QMetaType::type("ZDFeatureInfo"), qMetaTypeId<ZDFeatureInfo>());
     QVariantList list;
     const bool ok = parseFeatureList(text, list);
     QCOMPARE(ok, !list.isEmpty());
