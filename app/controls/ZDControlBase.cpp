@@ -1,6 +1,7 @@
 #include "controls/ZDControlBase.h"
 
 #include "controls/ZDControlEvents.h"
+#include "controls/ZDPropertyWidget.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -8,9 +9,7 @@
 
 ZDControlBase::ZDControlBase(QObject *parent) : QObject(parent)
 {
-    // The panel class lives above this library; its class name is enough to know it.
-    if (parent && parent->inherits("ZDPropertyWidget"))
-        m_owner = parent;
+    m_owner = qobject_cast<ZDPropertyWidget *>(parent);
 }
 
 QWidget *ZDControlBase::label()

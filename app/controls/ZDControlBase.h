@@ -15,6 +15,7 @@
 
 class QLabel;
 class QWidget;
+class ZDPropertyWidget;
 
 class ZDControlBase : public QObject
 {
@@ -52,7 +53,7 @@ public:
     QString controlType() const;
     _tagZDPropertyItem *item() const { return m_item; }
     // The property panel this control belongs to, or null when the parent is something else.
-    QObject *owner() const { return m_owner; }
+    ZDPropertyWidget *owner() const { return m_owner; }
     bool isSilent() const { return m_silent; }
     bool changedTipsMode() const { return m_changedTips; }
 
@@ -69,7 +70,7 @@ protected:
     bool m_silent = false;
     QLabel *m_label = nullptr;
     _tagZDPropertyItem *m_item = nullptr;
-    QObject *m_owner = nullptr;
+    ZDPropertyWidget *m_owner = nullptr;
 
 private:
     void deliver(QEvent *event, bool sync);

@@ -1,6 +1,7 @@
 #include "controls/ZDControlsMnt.h"
 
 #include "controls/ZDControlBase.h"
+#include "controls/ZDTextControls.h"
 
 #include <QVector>
 
@@ -85,7 +86,14 @@ void registerCoreControls()
         ZDControlCreateFunc create;
         const char *valueType;
     };
-    const QVector<Row> rows = {};
+    const QVector<Row> rows = {
+        {"Label", &createControlOf<ZDLabel>, ""},
+        {"Panel", &createControlOf<ZDPanel>, ""},
+        {"LineEdit", &createControlOf<ZDLineEdit>, ""},
+        {"TextEdit", &createControlOf<ZDTextEdit>, ""},
+        {"IMAGE", &createControlOf<ZDImage>, ""},
+        {"RegExpEdit", &createControlOf<ZDRegularExpressionEdit>, ""},
+    };
     ZDControlCreator *creator = ZDControlCreator::instance();
     for (const Row &row : rows)
         creator->registerControl(QString::fromLatin1(row.key), row.create, &destroyControl,

@@ -30,9 +30,12 @@ public:
     bool createWidget(QWidget *parent) override
     {
         m_edit = new QLineEdit(parent);
+        m_edit->setText(m_item->value.toString()); // the stored value, as the core controls do
         return ZDControlBase::createWidget(parent);
     }
+    void setAttribute(const QString &name, const QVariant &value) override { attributesSet.insert(name, value); }
     QLineEdit *edit() const { return m_edit; }
+    QVariantMap attributesSet; // what setAttribute was given, by name
 
 private:
     QPointer<QLineEdit> m_edit;
