@@ -83,14 +83,19 @@ QWidget *bareForm(int items, int pages)
             QVBoxLayout *box = kind == 1 ? nullptr : new QVBoxLayout(group);
             for (int i = 0; i < 10; ++i, ++n) {
                 auto *label = new QLabel(QStringLiteral("Item %1:").arg(n));
+                label->setWordWrap(true); // as the controls' labels
                 label->setStyleSheet(QStringLiteral(".QLabel{font-size:14px; min-height:28px; color:#1f1f1f;}"));
                 QWidget *editor = nullptr;
                 if (n % 3 == 0)
                     editor = new LineEditEx(QStringLiteral("v%1").arg(n));
-                else if (n % 3 == 1)
+                else if (n % 3 == 1) {
                     editor = new QTextEdit(QStringLiteral("v%1").arg(n));
-                else
-                    editor = new QLabel(QStringLiteral("v%1").arg(n));
+                    editor->setFixedHeight(60);
+                } else {
+                    auto *text = new QLabel(QStringLiteral("v%1").arg(n));
+                    text->setWordWrap(true);
+                    editor = text;
+                }
                 editor->setStyleSheet(QStringLiteral("font-size:14px; color:#1f1f1f;"));
                 if (form) {
                     form->addRow(label, editor);
@@ -112,11 +117,13 @@ QWidget *bareForm(int items, int pages)
     return tabs;
 }
 
+// Shows and lays out, and runs what an event loop would, deferred deletions included.
 void showAndLayOut(QWidget *w)
 {
     w->resize(640, 720);
     w->show();
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 double medianMs(const std::function<double()> &run)
@@ -174,6 +181,7 @@ int main(int argc, char **argv)
         panel.setValue(QStringLiteral("src"), QStringLiteral("1"), false); // hides a group: rebuild
         panel.setValue(QStringLiteral("src"), QStringLiteral("0"), false);
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return t.nsecsElapsed() / 1e6 / 2;
     });
     std::printf("rebuild of the current page after a trigger change: %.1f ms\n", rebuild);
@@ -185,6 +193,7 @@ int main(int argc, char **argv)
         t.start();
         panel.setProperty(info);
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         calls.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("successive setProperty (1000 items, 10 pages): 2nd %.1f ms, 100th %.1f ms, ratio %.2f "
