@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -77,6 +78,7 @@ private slots:
     void maxWidth_data();
     void maxWidth();
     void pageHeight();
+    void expandToggle();
     void duplicateIds();
     void tabsAndPaneRule();
     void storedValuesSilently();
@@ -227,6 +229,24 @@ void TestControlsPanel::pageHeight()
     panel.findPage("P")->groups[0]->expand = true;
     const int row = qMax(panel.control("c1")->label()->sizeHint().height(), panel.control("c1")->widget()->sizeHint().height());
     QCOMPARE(panel.pageHeight("P"), 38 + row + 10);
+}
+
+void TestControlsPanel::expandToggle()
+{
+    ZDPropertyWidget panel;
+    panel.setProperty(describe("<Page Id=\"P\"><Group Id=\"X\" DisplayName=\"X\" Expand=\"1\">" + item("x") + "</Group>"
+                               "<Group Id=\"N\" DisplayName=\"N\">" + item("n") + "</Group></Page>"));
+    QWidget *content = pageContent(panel, "P");
+    const QList<QToolButton *> buttons = content->findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 1); // only the group that gave Expand
+    QWidget *group = content->findChild<QWidget *>("X");
+    QVERIFY(!group->isHidden());
+    buttons[0]->click();
+    QVERIFY(group->isHidden());
+    QVERIFY(!panel.findPage("P")->groups[0]->expand);
+    QVERIFY(panel.rebuildPage("P")); // the state survives a rebuild
+    QVERIFY(content->findChild<QWidget *>("X")->isHidden());
+    QVERIFY(!panel.rebuildPage("nope"));
 }
 
 void TestControlsPanel::duplicateIds()
