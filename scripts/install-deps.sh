@@ -12,10 +12,12 @@ packages=(
   libquazip1-qt5-dev zlib1g-dev
   liblua5.1-0-dev liblua5.4-dev lua-cjson lua5.1 lua5.4
   libudev-dev duktape-dev
+  # image augmentation library: OpenCV (core, imgproc, imgcodecs) and nlohmann-json
+  libopencv-dev nlohmann-json3-dev
   # fonts and font tooling for the embedded icon fonts
   fonts-font-awesome fonts-wqy-microhei python3-fontforge
   # test oracles and test infrastructure
-  zip unzip python3 python3-xlrd socat sqlite3 iproute2 util-linux procps curl
+  zip unzip python3 python3-xlrd python3-opencv python3-numpy socat sqlite3 iproute2 util-linux procps curl
   xvfb xauth xdotool libx11-dev
 )
 
