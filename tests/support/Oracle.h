@@ -1,5 +1,6 @@
 #pragma once
-// Runs an outside program that checks our output (unzip, zipinfo, xlrd, base64), with a bound.
+// Runs an outside program that checks our output (unzip, zipinfo, xlrd, base64, Python with
+// OpenCV and numpy), with a bound.
 
 #include <QByteArray>
 #include <QProcess>
@@ -40,7 +41,7 @@ inline Result run(const QString &program, const QStringList &args, const QByteAr
     return r;
 }
 
-// Debian's Python modules (xlrd) load only under the system interpreter.
+// Debian's Python modules (xlrd, cv2, numpy) load only under the system interpreter.
 inline QString python() { return QStringLiteral("/usr/bin/python3"); }
 
 } // namespace oracle
