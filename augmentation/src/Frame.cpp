@@ -5,11 +5,20 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <cstdio>
 #include <utility>
 
 namespace imagevary {
 
 namespace {
+
+bool readable(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file)
+        std::fclose(file);
+    return file != nullptr;
+}
 
 int copyLoop(Variation &variation, ImageAugMode mode, const cv::Mat &source, json &annotation,
              const std::string &extension, const std::string &outDir, int *counter, DrawSource &draws)
@@ -64,7 +73,8 @@ int runFrame(Variation &variation, ImageAugMode mode, const char *imageFile, con
                 return -1;
             }
         }
-        const cv::Mat source = cv::imread(imagePath, cv::IMREAD_COLOR);
+        // OpenCV warns on its own about a file it cannot open; one line is enough.
+        const cv::Mat source = readable(imagePath) ? cv::imread(imagePath, cv::IMREAD_COLOR) : cv::Mat();
         if (source.empty()) {
             logError("Error: Image not found or the path is incorrect");
             return -2;
