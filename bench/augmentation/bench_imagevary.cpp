@@ -1,0 +1,297 @@
+// ImageVary_win figures, each a ratio against a baseline measured in the same run:
+// copies per second of each kind operation (and of each noise kind, with fixed draws) on 10
+// generated 1280 x 960 JPEGs with 5 rectangles and 5 polygons each, without and with a
+// 300 KB "imageData", 5 copies per image, against a direct loop that does the same imread,
+// warp, conversion or noise, imwrite and JSON dump with OpenCV and nlohmann-json alone.
+// Goal: the library within 1.25 times the direct loop's time everywhere.
+
+#include "Draw.h"
+#include "ImageVary.h"
+#include "Kinds.h"
+
+#include <nlohmann/json.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr int kImages = 10;
+constexpr int kCopies = 5;
+constexpr int kRuns = 2; // the machine is shared: best of a few runs, taken alternately
+
+// Noise draws that always give one value: the four draws of a copy then select one fixed
+// noise kind and strength.
+class FixedDraws : public imagevary::DrawSource
+{
+public:
+    explicit FixedDraws(int value) : m_value(value) {}
+    void reseed() override {}
+    int rangeDraw() override { return m_value; }
+    int noiseDraw() override { return m_value; }
+
+private:
+    int m_value;
+};
+
+json annotationFor(int index, bool withData)
+{
+    std::mt19937 gen(index);
+    std::uniform_real_distribution<double> x(0, 1100), y(0, 800), size(40, 160);
+    json shapes = json::array();
+    for (int i = 0; i < 5; ++i) {
+        const double x0 = x(gen), y0 = y(gen);
+        shapes.push_back({{"label", "box"}, {"points", {{x0, y0}, {x0 + size(gen), y0 + size(gen)}}},
+                          {"shape_type", "rectangle"}, {"group_id", nullptr}, {"flags", json::object()}});
+        shapes.push_back({{"label", "part"},
+                          {"points", {{x0, y0}, {x0 + 100, y0 + 10}, {x0 + 120, y0 + 90}, {x0 + 10, y0 + 110}}},
+                          {"shape_type", "polygon"}, {"group_id", nullptr}, {"flags", json::object()}});
+    }
+    json a = {{"version", "5.2.1"}, {"flags", json::object()}, {"shapes", shapes}, {"imagePath", "x.jpg"},
+              {"imageWidth", 1280}, {"imageHeight", 960}, {"imageData", nullptr}};
+    if (withData) {
+        std::string data(300 * 1024, 'A');
+        for (std::size_t i = 0; i < data.size(); i += 7)
+            data[i] = char('a' + gen() % 26);
+        a["imageData"] = data;
+    }
+    return a;
+}
+
+std::vector<std::string> makeInputs(const fs::path &dir, bool withData)
+{
+    fs::create_directories(dir);
+    std::vector<std::string> paths;
+    cv::RNG rng(7);
+    for (int i = 0; i < kImages; ++i) {
+        cv::Mat image(960, 1280, CV_8UC3);
+        cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(256));
+        cv::GaussianBlur(image, image, cv::Size(9, 9), 3);
+        const fs::path path = dir / ("img" + std::to_string(i) + ".jpg");
+        cv::imwrite(path.string(), image);
+        std::FILE *f = std::fopen((dir / ("img" + std::to_string(i) + ".json")).string().c_str(), "wb");
+        const std::string text = annotationFor(i, withData).dump(4);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        paths.push_back(path.string());
+    }
+    return paths;
+}
+
+json readJson(const std::string &imagePath)
+{
+    std::FILE *f = std::fopen((imagePath.substr(0, imagePath.rfind('.')) + ".json").c_str(), "rb");
+    std::string text;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return json::parse(text);
+}
+
+void writeText(const std::string &path, const std::string &text)
+{
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+// The baseline: read each image and annotation once, then per copy make the image, move the
+// rectangles, write both.
+double directLoop(const std::vector<std::string> &inputs, const fs::path &out,
+                  const std::function<cv::Mat(const cv::Mat &)> &make,
+                  const std::function<cv::Point2d(cv::Point2d)> &map)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int n = 0;
+    for (const std::string &input : inputs) {
+        const cv::Mat source = cv::imread(input, cv::IMREAD_COLOR);
+        json a = readJson(input);
+        const json shapes = a["shapes"];
+        for (int c = 0; c < kCopies; ++c, ++n) {
+            json moved = shapes;
+            for (json &s : moved) {
+                for (json &p : s["points"]) {
+                    const cv::Point2d q = map({p[0].get<double>(), p[1].get<double>()});
+                    p[0] = std::min(1279.0, std::max(0.0, q.x));
+                    p[1] = std::min(959.0, std::max(0.0, q.y));
+                }
+            }
+            a["shapes"] = moved;
+            const std::string name = "copy-" + std::to_string(n);
+            a["imagePath"] = name + ".jpg";
+            cv::imwrite((out / (name + ".jpg")).string(), make(source));
+            writeText((out / (name + ".json")).string(), a.dump(4, ' ', false));
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double libraryLoop(const std::vector<std::string> &inputs, const fs::path &out,
+                   const std::function<int(const char *, const char *, int *)> &run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int counter = 0;
+    for (const std::string &input : inputs) {
+        if (run(input.c_str(), out.string().c_str(), &counter) != 0)
+            std::fprintf(stderr, "library run failed on %s\n", input.c_str());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+cv::Mat warpWhite(const cv::Mat &s, const cv::Matx23d &m)
+{
+    cv::Mat o;
+    cv::warpAffine(s, o, m, s.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255, 0));
+    return o;
+}
+
+cv::Mat directPoisson(const cv::Mat &s, double scale)
+{
+    std::mt19937 engine(std::random_device{}());
+    std::vector<std::poisson_distribution<int>> d;
+    for (int v = 0; v < 256; ++v)
+        d.emplace_back(std::max(1e-9, double(float(v * scale))));
+    cv::Mat o = s.clone();
+    for (uchar *p = o.data, *end = o.data + o.total() * 3; p != end; ++p)
+        *p = *p ? cv::saturate_cast<uchar>(float(d[*p](engine) / scale)) : 0;
+    return o;
+}
+
+cv::Mat directSaltAndPepper(const cv::Mat &s, double p)
+{
+    FixedDraws draws(16387);
+    cv::Mat o = s.clone();
+    for (cv::Vec3b *q = o.ptr<cv::Vec3b>(), *end = q + o.total(); q != end; ++q) {
+        if (p > draws.noiseDraw() / 32767.0)
+            *q = cv::Vec3b::all(draws.noiseDraw() % 2 ? 255 : 0);
+    }
+    return o;
+}
+
+struct Case
+{
+    const char *name;
+    std::function<int(const char *, const char *, int *)> library;
+    std::function<cv::Mat(const cv::Mat &)> make;
+    std::function<cv::Point2d(cv::Point2d)> map;
+};
+
+} // namespace
+
+int main()
+{
+    const fs::path root = fs::temp_directory_path() / ("bench_imagevary." + std::to_string(::getpid()));
+    fs::remove_all(root);
+    std::srand(unsigned(std::time(nullptr)));
+    const auto identity = [](cv::Point2d p) { return p; };
+    const ImageAugIntRange translation{-20, 20, 10, kCopies}, rotation{-30, 30, 10, kCopies};
+    const ImageAugIntRange perspective{0, 40, 10, kCopies}, noise{0, 10, 0, kCopies};
+    const ImageAugRealRange brightness{-50, 50, 10, kCopies}, contrast{0.5, 1.5, 0.1, kCopies};
+    // Fixed noise draws, 16384 + kind: the middle of every low-tier span.
+    const double sigma = 16384 / 32767.0 * 9.5 + 0.5, scale = 16386 / 32767.0 * 0.9 + 0.1;
+    const double probability = 16387 / 32767.0 * 0.04 + 0.01;
+    const auto noiseRun = [&](int value) {
+        return [&, value](const char *image, const char *out, int *counter) {
+            FixedDraws draws(value);
+            return imagevary::runNoise(Detection, image, out, noise, counter, draws);
+        };
+    };
+
+    const std::vector<Case> cases = {
+        {"translation", [&](const char *i, const char *o, int *c) { return applyTranslation(i, o, &translation, c); },
+         [](const cv::Mat &s) { return warpWhite(s, cv::Matx23d(1, 0, 10 * (std::rand() % 5) - 20, 0, 1, 10 * (std::rand() % 5) - 20)); },
+         [](cv::Point2d p) { return cv::Point2d(p.x + 10, p.y - 10); }},
+        {"rotation", [&](const char *i, const char *o, int *c) { return applyRotation(i, o, &rotation, c); },
+         [](const cv::Mat &s) { return warpWhite(s, cv::getRotationMatrix2D(cv::Point2f(640, 480), 10 * (std::rand() % 7) - 30, 1)); },
+         [](cv::Point2d p) { return cv::Point2d(0.98 * p.x + 0.17 * p.y, -0.17 * p.x + 0.98 * p.y); }},
+        {"perspective", [&](const char *i, const char *o, int *c) { return applyPerspectiveTransform(i, o, &perspective, c); },
+         [](const cv::Mat &s) {
+             const float d = float(10 * (std::rand() % 5));
+             const cv::Point2f from[4] = {{d, d}, {1280 - d, d}, {1280 - d, 960 - d}, {d, 960 - d}};
+             const cv::Point2f to[4] = {{0, 0}, {1280, 0}, {1280, 960}, {0, 960}};
+             cv::Mat o;
+             cv::warpPerspective(s, o, cv::getPerspectiveTransform(from, to), s.size(), cv::INTER_LINEAR,
+                                 cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255, 0));
+             return o;
+         },
+         [](cv::Point2d p) { return cv::Point2d(1.03 * p.x - 20, 1.03 * p.y - 15); }},
+        {"brightness", [&](const char *i, const char *o, int *c) { return applyBrightness(i, o, &brightness, c); },
+         [](const cv::Mat &s) { cv::Mat o; s.convertTo(o, -1, 1, 10.0 * (std::rand() % 11) - 50); return o; }, identity},
+        {"contrast", [&](const char *i, const char *o, int *c) { return applyContrastRatio(i, o, &contrast, c); },
+         [](const cv::Mat &s) { cv::Mat o; s.convertTo(o, -1, 0.5 + 0.1 * (std::rand() % 11), 0); return o; }, identity},
+        {"noise: gaussian", noiseRun(16384),
+         [&](const cv::Mat &s) {
+             cv::Mat n(s.size(), CV_32FC3), w;
+             cv::randn(n, 0, sigma);
+             s.convertTo(w, CV_32F);
+             w += n;
+             w.convertTo(w, CV_8U);
+             return w;
+         },
+         identity},
+        {"noise: uniform", noiseRun(16385),
+         [](const cv::Mat &s) {
+             cv::Mat n(s.size(), s.type()), w;
+             cv::randu(n, 0, 10);
+             s.convertTo(w, CV_16SC3);
+             cv::add(w, n, w, cv::noArray(), CV_16S);
+             cv::normalize(w, w, 0, 255, cv::NORM_MINMAX);
+             w.convertTo(w, CV_8UC3);
+             return w;
+         },
+         identity},
+        {"noise: poisson", noiseRun(16386), [&](const cv::Mat &s) { return directPoisson(s, scale); }, identity},
+        {"noise: salt and pepper", noiseRun(16387), [&](const cv::Mat &s) { return directSaltAndPepper(s, probability); },
+         identity},
+    };
+
+    std::printf("ImageVary_win: time of the library / time of the direct loop (goal <= 1.25)\n");
+    std::printf("%d images 1280 x 960, %d copies each\n", kImages, kCopies);
+    std::fflush(stdout);
+    bool allWithinGoal = true;
+    for (const bool withData : {false, true}) {
+        const std::vector<std::string> inputs = makeInputs(root / (withData ? "data" : "plain"), withData);
+        std::printf("\n%s\n", withData ? "annotations with a 300 KB imageData" : "annotations without imageData");
+        for (const Case &c : cases) {
+            double lib = -1, direct = -1;
+            for (int run = 0; run < kRuns; ++run) {
+                const fs::path out = root / "out";
+                fs::remove_all(out);
+                fs::create_directories(out);
+                const double l = libraryLoop(inputs, out, c.library);
+                fs::remove_all(out);
+                fs::create_directories(out);
+                const double d = directLoop(inputs, out, c.make, c.map);
+                lib = lib < 0 ? l : std::min(lib, l);
+                direct = direct < 0 ? d : std::min(direct, d);
+            }
+            const double ratio = lib / direct;
+            allWithinGoal = allWithinGoal && ratio <= 1.25;
+            std::printf("  %-24s %5.2f  (library %.1f copies/s, direct %.1f copies/s)\n", c.name, ratio,
+                        kImages * kCopies / lib, kImages * kCopies / direct);
+            std::fflush(stdout);
+        }
+    }
+    fs::remove_all(root);
+    std::printf("\n%s\n", allWithinGoal ? "every kind within the goal" : "some kind above the goal");
+    return 0;
+}
