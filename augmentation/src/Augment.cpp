@@ -17,6 +17,14 @@ namespace {
 using KindRun = int (*)(ImageAugMode, const char *, const std::string &, const ImageAugParams &, int *,
                         DrawSource &);
 
+// Runs the kind operation `Run` on the block `Block` of the parameters.
+template<auto Run, auto Block>
+int runStep(ImageAugMode mode, const char *imageFile, const std::string &folder, const ImageAugParams &params,
+            int *counter, DrawSource &draws)
+{
+    return Run(mode, imageFile, folder.c_str(), params.*Block, counter, draws);
+}
+
 struct KindStep
 {
     const char *folder;
@@ -27,30 +35,12 @@ struct KindStep
 // The kinds in the order they run for an image. The rotation folder is "rotate" while its
 // files begin "rotation-".
 const KindStep kKindSteps[] = {
-    {"translation", &ImageAugParams::translationEnabled,
-     [](ImageAugMode m, const char *f, const std::string &d, const ImageAugParams &p, int *c, DrawSource &s) {
-         return runTranslation(m, f, d.c_str(), p.translation, c, s);
-     }},
-    {"rotate", &ImageAugParams::rotationEnabled,
-     [](ImageAugMode m, const char *f, const std::string &d, const ImageAugParams &p, int *c, DrawSource &s) {
-         return runRotation(m, f, d.c_str(), p.rotation, c, s);
-     }},
-    {"perspective", &ImageAugParams::perspectiveEnabled,
-     [](ImageAugMode m, const char *f, const std::string &d, const ImageAugParams &p, int *c, DrawSource &s) {
-         return runPerspective(m, f, d.c_str(), p.perspective, c, s);
-     }},
-    {"brightness", &ImageAugParams::brightnessEnabled,
-     [](ImageAugMode m, const char *f, const std::string &d, const ImageAugParams &p, int *c, DrawSource &s) {
-         return runBrightness(m, f, d.c_str(), p.brightness, c, s);
-     }},
-    {"contrast", &ImageAugParams::contrastEnabled,
-     [](ImageAugMode m, const char *f, const std::string &d, const ImageAugParams &p, int *c, DrawSource &s) {
-         return runContrast(m, f, d.c_str(), p.contrast, c, s);
-     }},
-    {"noise", &ImageAugParams::noiseEnabled,
-     [](ImageAugMode m, const char *f, const std::string &d, const ImageAugParams &p, int *c, DrawSource &s) {
-         return runNoise(m, f, d.c_str(), p.noise, c, s);
-     }},
+    {"translation", &ImageAugParams::translationEnabled, runStep<runTranslation, &ImageAugParams::translation>},
+    {"rotate", &ImageAugParams::rotationEnabled, runStep<runRotation, &ImageAugParams::rotation>},
+    {"perspective", &ImageAugParams::perspectiveEnabled, runStep<runPerspective, &ImageAugParams::perspective>},
+    {"brightness", &ImageAugParams::brightnessEnabled, runStep<runBrightness, &ImageAugParams::brightness>},
+    {"contrast", &ImageAugParams::contrastEnabled, runStep<runContrast, &ImageAugParams::contrast>},
+    {"noise", &ImageAugParams::noiseEnabled, runStep<runNoise, &ImageAugParams::noise>},
 };
 
 bool usableRoot(const ImageAugParams &params)

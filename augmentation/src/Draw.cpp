@@ -28,7 +28,7 @@ DrawSource &processDraws()
     return draws;
 }
 
-DrawRule intDrawRule(const ImageAugIntRange &block)
+DrawRule drawRule(const ImageAugIntRange &block)
 {
     DrawRule rule;
     if (block.step == 0) {
@@ -45,7 +45,7 @@ DrawRule intDrawRule(const ImageAugIntRange &block)
     return rule;
 }
 
-DrawRule realDrawRule(const ImageAugRealRange &block)
+DrawRule drawRule(const ImageAugRealRange &block)
 {
     DrawRule rule;
     if (!std::isfinite(block.min) || !std::isfinite(block.max) || !std::isfinite(block.step)) {
@@ -66,12 +66,12 @@ DrawRule realDrawRule(const ImageAugRealRange &block)
     return rule;
 }
 
-int64_t drawInt(const ImageAugIntRange &block, const DrawRule &rule, DrawSource &draws)
+int64_t drawValue(const ImageAugIntRange &block, const DrawRule &rule, DrawSource &draws)
 {
     return int64_t(block.min) + int64_t(block.step) * (draws.rangeDraw() % rule.k);
 }
 
-double drawReal(const ImageAugRealRange &block, const DrawRule &rule, DrawSource &draws)
+double drawValue(const ImageAugRealRange &block, const DrawRule &rule, DrawSource &draws)
 {
     return (draws.rangeDraw() % rule.k) * block.step + block.min;
 }

@@ -38,12 +38,12 @@ struct DrawRule
     std::string error;
     bool valid() const { return error.empty(); }
 };
-DrawRule intDrawRule(const ImageAugIntRange &block);
-DrawRule realDrawRule(const ImageAugRealRange &block);
+DrawRule drawRule(const ImageAugIntRange &block);
+DrawRule drawRule(const ImageAugRealRange &block);
 
 // One value of a checked block: min + step * (draw mod k), and (draw mod k) * step + min.
 // 64 bits, so that a block whose count is negative cannot overflow.
-int64_t drawInt(const ImageAugIntRange &block, const DrawRule &rule, DrawSource &draws);
-double drawReal(const ImageAugRealRange &block, const DrawRule &rule, DrawSource &draws);
+int64_t drawValue(const ImageAugIntRange &block, const DrawRule &rule, DrawSource &draws);
+double drawValue(const ImageAugRealRange &block, const DrawRule &rule, DrawSource &draws);
 
 } // namespace imagevary

@@ -41,39 +41,33 @@ public:
     virtual cv::Mat make(const cv::Mat &source, DrawSource &draws) const = 0;
 };
 
-// A kind whose values come from an integer block.
-class IntBlockVariation : public Variation
+// A kind whose values come from one block of the parameters.
+template<typename Block>
+class BlockVariation : public Variation
 {
 public:
-    explicit IntBlockVariation(const ImageAugIntRange &block) : m_block(block), m_rule(intDrawRule(block)) {}
+    explicit BlockVariation(const Block &block) : m_block(block), m_rule(drawRule(block)) {}
     int copies() const override { return m_block.count; }
     std::string blockError() const override { return m_rule.error; }
 
 protected:
-    double next(DrawSource &draws) const { return double(drawInt(m_block, m_rule, draws)); }
+    double next(DrawSource &draws) const { return double(drawValue(m_block, m_rule, draws)); }
 
 private:
-    ImageAugIntRange m_block;
-    DrawRule m_rule;
-};
-
-// A kind whose value comes from a real block.
-class RealBlockVariation : public Variation
-{
-public:
-    explicit RealBlockVariation(const ImageAugRealRange &block) : m_block(block), m_rule(realDrawRule(block)) {}
-    int copies() const override { return m_block.count; }
-    std::string blockError() const override { return m_rule.error; }
-
-protected:
-    double next(DrawSource &draws) const { return drawReal(m_block, m_rule, draws); }
-
-private:
-    ImageAugRealRange m_block;
+    Block m_block;
     DrawRule m_rule;
 };
 
 int runFrame(Variation &variation, ImageAugMode mode, const char *imageFile, const char *outDir, int *counter,
              DrawSource &draws);
+
+// One kind operation of the Variation `Kind` made from `block`.
+template<typename Kind, typename Block>
+int runKind(ImageAugMode mode, const char *imageFile, const char *outDir, const Block &block, int *counter,
+            DrawSource &draws)
+{
+    Kind variation(block);
+    return runFrame(variation, mode, imageFile, outDir, counter, draws);
+}
 
 } // namespace imagevary

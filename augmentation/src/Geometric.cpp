@@ -20,10 +20,10 @@ cv::Mat warpAffineWhite(const cv::Mat &source, const cv::Matx23d &m)
     return out;
 }
 
-class Translation final : public IntBlockVariation
+class Translation final : public BlockVariation<ImageAugIntRange>
 {
 public:
-    using IntBlockVariation::IntBlockVariation;
+    using BlockVariation::BlockVariation;
     const char *kindName() const override { return "translation"; }
     int draw(DrawSource &draws, cv::Size) override
     {
@@ -46,10 +46,10 @@ private:
     double m_dy = 0;
 };
 
-class Rotation final : public IntBlockVariation
+class Rotation final : public BlockVariation<ImageAugIntRange>
 {
 public:
-    using IntBlockVariation::IntBlockVariation;
+    using BlockVariation::BlockVariation;
     const char *kindName() const override { return "rotation"; }
     int draw(DrawSource &draws, cv::Size size) override
     {
@@ -84,10 +84,10 @@ bool strictlyConvex(const cv::Point2f (&q)[4])
     return positive == 4 || negative == 4;
 }
 
-class Perspective final : public IntBlockVariation
+class Perspective final : public BlockVariation<ImageAugIntRange>
 {
 public:
-    using IntBlockVariation::IntBlockVariation;
+    using BlockVariation::BlockVariation;
     const char *kindName() const override { return "perspective"; }
     int draw(DrawSource &draws, cv::Size size) override
     {
@@ -137,22 +137,19 @@ private:
 int runTranslation(ImageAugMode mode, const char *imageFile, const char *outDir, const ImageAugIntRange &block,
                    int *counter, DrawSource &draws)
 {
-    Translation variation(block);
-    return runFrame(variation, mode, imageFile, outDir, counter, draws);
+    return runKind<Translation>(mode, imageFile, outDir, block, counter, draws);
 }
 
 int runRotation(ImageAugMode mode, const char *imageFile, const char *outDir, const ImageAugIntRange &block,
                 int *counter, DrawSource &draws)
 {
-    Rotation variation(block);
-    return runFrame(variation, mode, imageFile, outDir, counter, draws);
+    return runKind<Rotation>(mode, imageFile, outDir, block, counter, draws);
 }
 
 int runPerspective(ImageAugMode mode, const char *imageFile, const char *outDir, const ImageAugIntRange &block,
                    int *counter, DrawSource &draws)
 {
-    Perspective variation(block);
-    return runFrame(variation, mode, imageFile, outDir, counter, draws);
+    return runKind<Perspective>(mode, imageFile, outDir, block, counter, draws);
 }
 
 } // namespace imagevary

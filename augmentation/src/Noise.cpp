@@ -164,8 +164,7 @@ private:
 int runNoise(ImageAugMode mode, const char *imageFile, const char *outDir, const ImageAugIntRange &block,
              int *counter, DrawSource &draws)
 {
-    Noise variation(block);
-    return runFrame(variation, mode, imageFile, outDir, counter, draws);
+    return runKind<Noise>(mode, imageFile, outDir, block, counter, draws);
 }
 
 } // namespace imagevary

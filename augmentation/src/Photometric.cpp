@@ -8,52 +8,33 @@ namespace imagevary {
 
 namespace {
 
-class Brightness final : public RealBlockVariation
+class Tone final : public BlockVariation<ImageAugRealRange>
 {
 public:
-    using RealBlockVariation::RealBlockVariation;
-    const char *kindName() const override { return "brightness"; }
+    enum class Operation { Add, Scale };
+    Tone(const ImageAugRealRange &block, Operation operation) : BlockVariation(block), m_operation(operation) {}
+    const char *kindName() const override { return m_operation == Operation::Add ? "brightness" : "contrast"; }
     int draw(DrawSource &draws, cv::Size) override
     {
         m_value = next(draws);
         return 0;
     }
-    std::string prefix() const override { return "brightness-"; }
+    std::string prefix() const override { return kindName() + std::string("-"); }
     ShapesVariant shapesVariant() const override { return ShapesVariant::Rectangles; }
-    std::string saveFailure() const override { return "Failed to save brightness image: "; }
+    std::string saveFailure() const override { return "Failed to save " + std::string(kindName()) + " image: "; }
     cv::Mat make(const cv::Mat &source, DrawSource &) const override
     {
         cv::Mat out;
-        source.convertTo(out, -1, 1.0, m_value);
+        if (m_operation == Operation::Add)
+            source.convertTo(out, -1, 1.0, m_value);
+        else
+            source.convertTo(out, -1, m_value, 0.0);
         return out;
     }
 
 private:
+    Operation m_operation;
     double m_value = 0;
-};
-
-class Contrast final : public RealBlockVariation
-{
-public:
-    using RealBlockVariation::RealBlockVariation;
-    const char *kindName() const override { return "contrast"; }
-    int draw(DrawSource &draws, cv::Size) override
-    {
-        m_value = next(draws);
-        return 0;
-    }
-    std::string prefix() const override { return "contrast-"; }
-    ShapesVariant shapesVariant() const override { return ShapesVariant::Rectangles; }
-    std::string saveFailure() const override { return "Failed to save contrast image: "; }
-    cv::Mat make(const cv::Mat &source, DrawSource &) const override
-    {
-        cv::Mat out;
-        source.convertTo(out, -1, m_value, 0.0);
-        return out;
-    }
-
-private:
-    double m_value = 1;
 };
 
 } // namespace
@@ -61,14 +42,14 @@ private:
 int runBrightness(ImageAugMode mode, const char *imageFile, const char *outDir, const ImageAugRealRange &block,
                   int *counter, DrawSource &draws)
 {
-    Brightness variation(block);
+    Tone variation(block, Tone::Operation::Add);
     return runFrame(variation, mode, imageFile, outDir, counter, draws);
 }
 
 int runContrast(ImageAugMode mode, const char *imageFile, const char *outDir, const ImageAugRealRange &block,
                 int *counter, DrawSource &draws)
 {
-    Contrast variation(block);
+    Tone variation(block, Tone::Operation::Scale);
     return runFrame(variation, mode, imageFile, outDir, counter, draws);
 }
 

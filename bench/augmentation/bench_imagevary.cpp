@@ -1,12 +1,11 @@
 // ImageVary_win figures, each a ratio against a baseline measured in the same run:
-// copies per second of each kind operation (and of each noise kind, with fixed draws) on 10
+// copies per second of each kind operation and of each noise kind, with fixed draws, on 10
 // generated 1280 x 960 JPEGs with 5 rectangles and 5 polygons each, without and with a
 // 300 KB "imageData", 5 copies per image, against a direct loop that does the same imread,
 // warp, conversion or noise, imwrite and JSON dump with OpenCV and nlohmann-json alone.
 // Goal: the library within 1.25 times the direct loop's time everywhere.
 
 #include "Draw.h"
-#include "ImageVary.h"
 #include "Kinds.h"
 
 #include <nlohmann/json.hpp>
@@ -18,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -201,57 +199,60 @@ int main()
 {
     const fs::path root = fs::temp_directory_path() / ("bench_imagevary." + std::to_string(::getpid()));
     fs::remove_all(root);
-    std::srand(unsigned(std::time(nullptr)));
     const auto identity = [](cv::Point2d p) { return p; };
     const ImageAugIntRange translation{-20, 20, 10, kCopies}, rotation{-30, 30, 10, kCopies};
     const ImageAugIntRange perspective{0, 40, 10, kCopies}, noise{0, 10, 0, kCopies};
     const ImageAugRealRange brightness{-50, 50, 10, kCopies}, contrast{0.5, 1.5, 0.1, kCopies};
-    // Fixed noise draws, 16384 + kind: the middle of every low-tier span.
-    const double sigma = 16384 / 32767.0 * 9.5 + 0.5, scale = 16386 / 32767.0 * 0.9 + 0.1;
-    const double probability = 16387 / 32767.0 * 0.04 + 0.01;
-    const auto noiseRun = [&](int value) {
-        return [&, value](const char *image, const char *out, int *counter) {
-            FixedDraws draws(value);
-            return imagevary::runNoise(Detection, image, out, noise, counter, draws);
+    // Every draw fixed, so that both loops make the same copies: raw draw 3 gives a shift of
+    // (10, 10); 5 a turn of 20 degrees; 2 insets of 20; 7 a brightness of +20 and a contrast
+    // of 1.2. Noise draws 16384 + kind select that kind in the middle of the low tier.
+    const auto fixed = [](auto run, int raw, const auto &block) {
+        return [run, raw, block](const char *image, const char *out, int *counter) {
+            FixedDraws draws(raw);
+            return run(Detection, image, out, block, counter, draws);
         };
     };
+    const double sigma = 16384 / 32767.0 * 9.5 + 0.5, scale = 16386 / 32767.0 * 0.9 + 0.1;
+    const double probability = 16387 / 32767.0 * 0.04 + 0.01;
+    const cv::Matx23d turn = cv::getRotationMatrix2D(cv::Point2f(640, 480), 20, 1);
+    const cv::Point2f from[4] = {{20, 20}, {1260, 20}, {1260, 940}, {20, 940}};
+    const cv::Point2f to[4] = {{0, 0}, {1280, 0}, {1280, 960}, {0, 960}};
+    const cv::Matx33d warp = cv::getPerspectiveTransform(from, to);
 
     const std::vector<Case> cases = {
-        {"translation", [&](const char *i, const char *o, int *c) { return applyTranslation(i, o, &translation, c); },
-         [](const cv::Mat &s) { return warpWhite(s, cv::Matx23d(1, 0, 10 * (std::rand() % 5) - 20, 0, 1, 10 * (std::rand() % 5) - 20)); },
-         [](cv::Point2d p) { return cv::Point2d(p.x + 10, p.y - 10); }},
-        {"rotation", [&](const char *i, const char *o, int *c) { return applyRotation(i, o, &rotation, c); },
-         [](const cv::Mat &s) { return warpWhite(s, cv::getRotationMatrix2D(cv::Point2f(640, 480), 10 * (std::rand() % 7) - 30, 1)); },
-         [](cv::Point2d p) { return cv::Point2d(0.98 * p.x + 0.17 * p.y, -0.17 * p.x + 0.98 * p.y); }},
-        {"perspective", [&](const char *i, const char *o, int *c) { return applyPerspectiveTransform(i, o, &perspective, c); },
-         [](const cv::Mat &s) {
-             const float d = float(10 * (std::rand() % 5));
-             const cv::Point2f from[4] = {{d, d}, {1280 - d, d}, {1280 - d, 960 - d}, {d, 960 - d}};
-             const cv::Point2f to[4] = {{0, 0}, {1280, 0}, {1280, 960}, {0, 960}};
+        {"translation", fixed(imagevary::runTranslation, 3, translation),
+         [](const cv::Mat &s) { return warpWhite(s, cv::Matx23d(1, 0, 10, 0, 1, 10)); },
+         [](cv::Point2d p) { return cv::Point2d(p.x + 10, p.y + 10); }},
+        {"rotation", fixed(imagevary::runRotation, 5, rotation), [&](const cv::Mat &s) { return warpWhite(s, turn); },
+         [&](cv::Point2d p) { return cv::Point2d(turn * cv::Vec3d(p.x, p.y, 1)); }},
+        {"perspective", fixed(imagevary::runPerspective, 2, perspective),
+         [&](const cv::Mat &s) {
              cv::Mat o;
-             cv::warpPerspective(s, o, cv::getPerspectiveTransform(from, to), s.size(), cv::INTER_LINEAR,
-                                 cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255, 0));
+             cv::warpPerspective(s, o, warp, s.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255, 0));
              return o;
          },
-         [](cv::Point2d p) { return cv::Point2d(1.03 * p.x - 20, 1.03 * p.y - 15); }},
-        {"brightness", [&](const char *i, const char *o, int *c) { return applyBrightness(i, o, &brightness, c); },
-         [](const cv::Mat &s) { cv::Mat o; s.convertTo(o, -1, 1, 10.0 * (std::rand() % 11) - 50); return o; }, identity},
-        {"contrast", [&](const char *i, const char *o, int *c) { return applyContrastRatio(i, o, &contrast, c); },
-         [](const cv::Mat &s) { cv::Mat o; s.convertTo(o, -1, 0.5 + 0.1 * (std::rand() % 11), 0); return o; }, identity},
-        {"noise: gaussian", noiseRun(16384),
+         [&](cv::Point2d p) {
+             const cv::Vec3d q = warp * cv::Vec3d(p.x, p.y, 1);
+             return cv::Point2d(q[0] / q[2], q[1] / q[2]);
+         }},
+        {"brightness", fixed(imagevary::runBrightness, 7, brightness),
+         [](const cv::Mat &s) { cv::Mat o; s.convertTo(o, -1, 1, 20); return o; }, identity},
+        {"contrast", fixed(imagevary::runContrast, 7, contrast),
+         [](const cv::Mat &s) { cv::Mat o; s.convertTo(o, -1, 1.2, 0); return o; }, identity},
+        {"noise: gaussian", fixed(imagevary::runNoise, 16384, noise),
          [&](const cv::Mat &s) {
              cv::Mat n(s.size(), CV_32FC3), w;
-             cv::randn(n, 0, sigma);
+             cv::randn(n, cv::Scalar::all(0), cv::Scalar::all(sigma));
              s.convertTo(w, CV_32F);
              w += n;
              w.convertTo(w, CV_8U);
              return w;
          },
          identity},
-        {"noise: uniform", noiseRun(16385),
+        {"noise: uniform", fixed(imagevary::runNoise, 16385, noise),
          [](const cv::Mat &s) {
              cv::Mat n(s.size(), s.type()), w;
-             cv::randu(n, 0, 10);
+             cv::randu(n, cv::Scalar::all(0), cv::Scalar::all(10));
              s.convertTo(w, CV_16SC3);
              cv::add(w, n, w, cv::noArray(), CV_16S);
              cv::normalize(w, w, 0, 255, cv::NORM_MINMAX);
@@ -259,9 +260,10 @@ int main()
              return w;
          },
          identity},
-        {"noise: poisson", noiseRun(16386), [&](const cv::Mat &s) { return directPoisson(s, scale); }, identity},
-        {"noise: salt and pepper", noiseRun(16387), [&](const cv::Mat &s) { return directSaltAndPepper(s, probability); },
-         identity},
+        {"noise: poisson", fixed(imagevary::runNoise, 16386, noise),
+         [&](const cv::Mat &s) { return directPoisson(s, scale); }, identity},
+        {"noise: salt and pepper", fixed(imagevary::runNoise, 16387, noise),
+         [&](const cv::Mat &s) { return directSaltAndPepper(s, probability); }, identity},
     };
 
     std::printf("ImageVary_win: time of the library / time of the direct loop (goal <= 1.25)\n");

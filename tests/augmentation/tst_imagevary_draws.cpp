@@ -55,12 +55,12 @@ void TestImageVaryDraws::integerBlocks()
     QFETCH(std::vector<int>, raw);
     QFETCH(std::vector<int>, values);
     const ImageAugIntRange block{min, max, step, 1};
-    const DrawRule rule = intDrawRule(block);
+    const DrawRule rule = drawRule(block);
     QVERIFY(rule.valid());
     ScriptedDraws draws;
     draws.range.assign(raw.begin(), raw.end());
     for (int expected : values)
-        QCOMPARE(drawInt(block, rule, draws), int64_t(expected));
+        QCOMPARE(drawValue(block, rule, draws), int64_t(expected));
 }
 
 void TestImageVaryDraws::realBlocks_data()
@@ -89,12 +89,12 @@ void TestImageVaryDraws::realBlocks()
     QFETCH(std::vector<int>, raw);
     QFETCH(std::vector<double>, values);
     const ImageAugRealRange block{min, max, step, 1};
-    const DrawRule rule = realDrawRule(block);
+    const DrawRule rule = drawRule(block);
     QCOMPARE(rule.k, k);
     ScriptedDraws draws;
     draws.range.assign(raw.begin(), raw.end());
     for (double expected : values)
-        QVERIFY(std::fabs(drawReal(block, rule, draws) - expected) < 1e-12);
+        QVERIFY(std::fabs(drawValue(block, rule, draws) - expected) < 1e-12);
 }
 
 void TestImageVaryDraws::unusableBlocks_data()
