@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 using namespace augtest;
 using namespace imagevary;
 
@@ -62,6 +64,7 @@ private slots:
     void shapesPass_data();
     void shapesPass();
     void areaMatchesShoelace();
+    void clampingBoundsEveryNumber();
     void laterCopyFailing();
     void writtenLayout();
     void classificationChangesOnlyImagePath();
@@ -186,6 +189,16 @@ void TestImageVaryAnnotation::areaMatchesShoelace()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (std::size_t i = 0; i < polygons.size(); ++i)
         QCOMPARE(polygonArea(polygons[i]), reply["areas"][i].get<double>());
+}
+
+void TestImageVaryAnnotation::clampingBoundsEveryNumber()
+{
+    // A point that a perspective sends to w = 0 comes out infinite or NaN.
+    const double inf = std::numeric_limits<double>::infinity();
+    QCOMPARE(clampCoordinate(std::numeric_limits<double>::quiet_NaN(), 0, 99), 0.0);
+    QCOMPARE(clampCoordinate(inf, 0, 99), 99.0);
+    QCOMPARE(clampCoordinate(-inf, 0, 99), 0.0);
+    QCOMPARE(clampCoordinate(42.5, 0, 99), 42.5);
 }
 
 void TestImageVaryAnnotation::laterCopyFailing()

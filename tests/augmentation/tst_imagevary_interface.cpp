@@ -2,6 +2,7 @@
 // folders, the numbering of copies, and what becomes of bad files in the list.
 
 #include "AugmentFixture.h"
+#include "Frame.h"
 #include "Kinds.h"
 #include "Paths.h"
 
@@ -47,6 +48,27 @@ bool sanitized()
     return false;
 }
 
+// Makes its first copy, then fails the way OpenCV does.
+class FailingKind : public imagevary::BlockVariation<ImageAugIntRange>
+{
+public:
+    using BlockVariation::BlockVariation;
+    const char *kindName() const override { return "failing"; }
+    int draw(imagevary::DrawSource &, cv::Size) override { return 0; }
+    std::string prefix() const override { return "failing-"; }
+    imagevary::ShapesVariant shapesVariant() const override { return imagevary::ShapesVariant::Rectangles; }
+    std::string saveFailure() const override { return "Failed to save failing image: "; }
+    cv::Mat make(const cv::Mat &source, imagevary::DrawSource &) const override
+    {
+        if (++m_made > 1)
+            cv::error(cv::Error::StsNoMem, "out of memory\nsecond line", "make", __FILE__, __LINE__);
+        return source.clone();
+    }
+
+private:
+    mutable int m_made = 0;
+};
+
 } // namespace
 
 class TestImageVaryInterface : public QObject
@@ -75,6 +97,7 @@ private slots:
     void kindFailures();
     void badAnnotations_data();
     void badAnnotations();
+    void otherFailuresEndTheOperation();
 };
 
 void TestImageVaryInterface::exportsOnlyTheEightNames()
@@ -511,6 +534,7 @@ void TestImageVaryInterface::badAnnotations_data()
         << QByteArray(R"({"shapes": [{"shape_type": 4, "points": [[1, 2], [3, 4]]}]})");
     QTest::newRow("shapes an object") << QByteArray(R"({"shapes": {"shape_type": "polygon"}})");
     QTest::newRow("root an array") << QByteArray("[1, 2]");
+    QTest::newRow("over 64 MiB") << QByteArray("BIG");
     QTest::newRow("300 levels") << QByteArray(R"({"shapes": [], "deep": )") + QByteArray(300, '[') +
                                         QByteArray(300, ']') + "}";
 }
@@ -521,7 +545,9 @@ void TestImageVaryInterface::badAnnotations()
     QTemporaryDir dir;
     const QString d = dir.path();
     writeImage(d + "/bad.png", patternImage(30, 20));
-    writeText(d + "/bad.json", text);
+    writeText(d + "/bad.json", text == "BIG" ? QByteArray("{\"shapes\": [], \"x\": \"") : text);
+    if (text == "BIG")
+        QVERIFY(QFile::resize(d + "/bad.json", (64 << 20) + 1));
     const QByteArray bad = (d + "/bad.png").toUtf8();
     const QByteArray good = writeAnnotated(d, "good.png", patternImage(30, 20), oneRectangle(30, 20)).toUtf8();
     char *files[] = {const_cast<char *>(bad.constData()), const_cast<char *>(good.constData())};
@@ -538,6 +564,21 @@ void TestImageVaryInterface::badAnnotations()
     QCOMPARE(err[1], bad + " augment failed... ");
     QCOMPARE(counter, 2);
     QCOMPARE(filesIn(d + "/translation").size(), 4);
+}
+
+void TestImageVaryInterface::otherFailuresEndTheOperation()
+{
+    QTemporaryDir dir;
+    const QByteArray image = writeAnnotated(dir.path(), "cat.png", patternImage(20, 20), oneRectangle(20, 20)).toUtf8();
+    FailingKind kind(fixed(0, 3));
+    ScriptedDraws draws;
+    int counter = 0, rc = -99;
+    const Captured c = capture([&] { rc = imagevary::runFrame(kind, Detection, image, dir.path().toUtf8(), &counter, draws); });
+    QCOMPARE(rc, -5);
+    QCOMPARE(c.errLines().size(), 1);
+    QVERIFY2(c.err.contains("out of memory") && c.err.contains("second line"), qPrintable(c.err));
+    QCOMPARE(counter, 1);
+    QCOMPARE(filesIn(dir.path()), QStringList({"cat.json", "cat.png", "failing-0.json", "failing-0.png"}));
 }
 
 QTEST_GUILESS_MAIN(TestImageVaryInterface)
