@@ -110,17 +110,21 @@ int imageAugFromFoder(char **files, int count, ImageAugParams *params, int *coun
     if (!files || !params || !counter || count <= 0 || !usableRoot(*params))
         return -1;
     for (int i = 0; i < count; ++i) {
-        if (!files[i]) {
-            logError("Skipped a missing image path (entry " + std::to_string(i) + " is null)");
-            continue;
+        try {
+            if (!files[i]) {
+                logError("Skipped a missing image path (entry " + std::to_string(i) + " is null)");
+                continue;
+            }
+            const std::string path(files[i]);
+            if (!isImagePath(path)) {
+                logError(path + " is not image path! ");
+                continue;
+            }
+            if (guardedImage(files[i], params, counter) != 0)
+                logError(path + " augment failed... ");
+        } catch (...) {
+            // Out of memory for a message: the next file may still fit.
         }
-        const std::string path(files[i]);
-        if (!isImagePath(path)) {
-            logError(path + " is not image path! ");
-            continue;
-        }
-        if (guardedImage(files[i], params, counter) != 0)
-            logError(path + " augment failed... ");
     }
     return 0;
 }

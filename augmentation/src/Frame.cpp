@@ -62,9 +62,10 @@ int runFrame(Variation &variation, ImageAugMode mode, const char *imageFile, con
 {
     if (!imageFile || !outDir || !counter)
         return -1;
-    const std::string imagePath(imageFile);
-    const std::string annotationPath = annotationPathFor(imagePath);
+    std::string annotationPath;
     try {
+        const std::string imagePath(imageFile);
+        annotationPath = annotationPathFor(imagePath);
         draws.reseed();
         if (variation.copies() > 0) {
             const std::string error = variation.blockError();
@@ -90,10 +91,10 @@ int runFrame(Variation &variation, ImageAugMode mode, const char *imageFile, con
         logError("Failed to parse JSON file: " + annotationPath + " (" + e.what() + ")");
         return -3;
     } catch (const std::exception &e) {
-        logError(std::string(variation.kindName()) + " augmentation of " + imagePath + " failed: " + e.what());
+        logError(std::string(variation.kindName()) + " augmentation of " + imageFile + " failed: " + e.what());
         return -5;
     } catch (...) {
-        logError(std::string(variation.kindName()) + " augmentation of " + imagePath + " failed");
+        logError(std::string(variation.kindName()) + " augmentation of " + imageFile + " failed");
         return -5;
     }
 }
