@@ -1,7 +1,7 @@
 #pragma once
-// Runs an outside program that checks our output (unzip, zipinfo, xlrd, base64, python3, FTP
-// clients), with a bound. `run` blocks; `start` and `wait` keep the caller's event loop turning, for
-// clients of a server that lives in the test itself.
+// Runs an outside program that checks our output (unzip, zipinfo, xlrd, base64, Python with
+// OpenCV and numpy, FTP clients), with a bound. `run` blocks; `start` and `wait` keep the caller's
+// event loop turning, for clients of a server that lives in the test itself.
 
 #include <QByteArray>
 #include <QProcess>
@@ -87,7 +87,7 @@ inline Result wait(QProcess *p, int timeoutMs = 120000)
     return r;
 }
 
-// Debian's Python modules (xlrd) load only under the system interpreter.
+// Debian's Python modules (xlrd, cv2, numpy) load only under the system interpreter.
 inline QString python() { return QStringLiteral("/usr/bin/python3"); }
 
 } // namespace oracle
