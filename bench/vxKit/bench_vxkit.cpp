@@ -5,7 +5,8 @@
 //  - vxGetFunctionParamsInfos against parsing function_params.json alone (goal 1.2);
 //  - vxNewOcrConfigToOldOneCombine on a workflow document of 5 workflows x 100 nodes (10 of them
 //    OCR parser nodes) against reading the workflow document once and the parameter document
-//    once plus once per OCR parser node (goal 2), in microseconds per call.
+//    once plus once per OCR parser node (goal 2), in microseconds per call;
+//  - vxOldOCrConfigToNewOneCombine (bench_ocrsolution.cpp).
 
 #include "vxKit.h"
 
@@ -20,6 +21,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+void benchOcrSolution(const std::string &dir);
 
 namespace {
 
@@ -233,6 +236,7 @@ int main()
                 " (goal <= 1.2)\n",
                 info.inputCount, k1, b1, k1 / b1);
     benchServiceUnits(dir);
+    benchOcrSolution(dir);
     unlink(descPath.c_str());
     unlink(paramsPath.c_str());
     rmdir(folder);
