@@ -17,27 +17,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+// bench_vxkit.cpp's file helpers.
+std::string readAll(const std::string &path);
+void writeAll(const std::string &path, const std::string &bytes);
+
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void store(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 double median(std::vector<double> samples)
 {
@@ -73,7 +63,7 @@ void benchOcrSolution(const std::string &dir)
     for (const char *name : units)
         sopGroup.push_back({{"ServiceUnits", {{{"id", 0}, {"name", "NAME_SERVICE_UNIT_GET_IMG"}}, {{"id", 1}, {"name", name}}}}});
     const std::string unitText = Json::array({{{"globalConfig", {{"needFullResult", true}}}, {"sopGroup", sopGroup}}}).dump();
-    store(aibdPath, Json({{"DETECTION_2D_OPT", "ON"}, {"CONF_THRESH", 0.5}}).dump(4));
+    writeAll(aibdPath, Json({{"DETECTION_2D_OPT", "ON"}, {"CONF_THRESH", 0.5}}).dump(4));
     const char *names[] = {"passport", "visa-a", "visa-b", "td1", "td2"};
     const char *zones[] = {"issuing_state", "name", "identifier", "nationality", "date_of_birth", "sex",
                            "date_of_expiry", "optional_identifier", "composite_check_digit"};
@@ -91,7 +81,7 @@ void benchOcrSolution(const std::string &dir)
                         {"user_config", {{"order_type", {"ddmmyy", "yymmdd"}}, {"day_bits", {"1-bits", "2-bits"}},
                                          {"input_delimiter", {"slash", "dot"}}, {"output_delimiter", "colon"},
                                          {"date_interval", {{"start", "20240101"}, {"end", "20241231"}}}}}});
-    store(appPath, Json({{"apptarget", "machine_readable_document"}, {"apps", apps}}).dump(4));
+    writeAll(appPath, Json({{"apptarget", "machine_readable_document"}, {"apps", apps}}).dump(4));
 
     OldOcrConfigArgs args {};
     std::strcpy(args.NGRSET, "NG");
@@ -114,7 +104,7 @@ void benchOcrSolution(const std::string &dir)
     const std::string basePath = dir + "/baseline.xml";
     // Parse the inputs, build as many elements and attributes, save with SaveFile or as the kit does.
     const auto baseline = [&](bool synced) {
-        Json u = Json::parse(unitText), a = Json::parse(slurp(aibdPath)), c = Json::parse(slurp(appPath));
+        Json u = Json::parse(unitText), a = Json::parse(readAll(aibdPath)), c = Json::parse(readAll(appPath));
         tinyxml2::XMLDocument xml;
         xml.InsertFirstChild(xml.NewDeclaration());
         tinyxml2::XMLElement *root = xml.NewElement("Solution");

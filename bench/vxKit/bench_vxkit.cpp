@@ -22,13 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-void benchOcrSolution(const std::string &dir);
-
-namespace {
-
-using Json = nlohmann::ordered_json;
-constexpr int kRuns = 5;
-
+// File helpers shared with bench_ocrsolution.cpp, and its run.
 std::string readAll(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -41,6 +35,13 @@ void writeAll(const std::string &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+void benchOcrSolution(const std::string &dir);
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr int kRuns = 5;
 
 // One parameter set: groups with conditions, pairs and plain parameters, `count` in all.
 Json makeSet(int count, int seed)
