@@ -5,7 +5,8 @@
 //  - vxGetFunctionParamsInfos against parsing function_params.json alone (goal 1.2);
 //  - vxNewOcrConfigToOldOneCombine on a workflow document of 5 workflows x 100 nodes (10 of them
 //    OCR parser nodes) against reading the workflow document once and the parameter document
-//    once plus once per OCR parser node (goal 2), in microseconds per call.
+//    once plus once per OCR parser node (goal 2), in microseconds per call;
+//  - vxOldOCrConfigToNewOneCombine (bench_ocrsolution.cpp).
 
 #include "vxKit.h"
 
@@ -21,11 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-constexpr int kRuns = 5;
-
+// File helpers shared with bench_ocrsolution.cpp, and its run.
 std::string readAll(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -38,6 +35,13 @@ void writeAll(const std::string &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+void benchOcrSolution(const std::string &dir);
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr int kRuns = 5;
 
 // One parameter set: groups with conditions, pairs and plain parameters, `count` in all.
 Json makeSet(int count, int seed)
@@ -233,6 +237,7 @@ int main()
                 " (goal <= 1.2)\n",
                 info.inputCount, k1, b1, k1 / b1);
     benchServiceUnits(dir);
+    benchOcrSolution(dir);
     unlink(descPath.c_str());
     unlink(paramsPath.c_str());
     rmdir(folder);

@@ -1,14 +1,8 @@
-// The conversions from solutions to workflow documents and from service-unit configurations to
-// solutions are not built yet: their exports exist and answer with their failure result.
+// The conversion from solutions to workflow documents is not built yet: its export exists and
+// answers with its failure result.
 
 #include "VxKitInternal.h"
 #include "vxKit.h"
-
-extern "C" int vxOldOCrConfigToNewOneCombine(const OldOcrConfigArgs *)
-{
-    vxkit::printLine(stderr, "vxOldOCrConfigToNewOneCombine: not available in this build");
-    return 1;
-}
 
 extern "C" int vxParamFromPellarin2AlgNloh(const SolutionConvertArgs *)
 {
