@@ -53,22 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int selector = 1; selector <= 4; ++selector)
         zdfw::readKernelInfoData(data, size, selector, record);
 
-    // The file variant: the same bytes on disk, read piecewise and whole.
-    const std::string &base = fuzzFile();
-    if (FILE *file = std::fopen(base.c_str(), "wb")) {
+    // The file variant: the same bytes on disk under the extension the last byte picks, read
+    // piecewise and whole.
+    static const char *const extensions[] = {".bin", ".nfp", ".efp", ".pak", ".pk2"};
+    const std::string path = fuzzFile() + extensions[size ? data[size - 1] % 5 : 0];
+    if (FILE *file = std::fopen(path.c_str(), "wb")) {
         const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
         std::fclose(file);
         if (written) {
-            for (const char *ext : {".bin", ".nfp", ".efp", ".pak", ".pk2"}) {
-                const std::string path = base + ext;
-                if (std::rename(base.c_str(), path.c_str()) != 0)
-                    break;
-                std::vector<uint8_t> image;
-                zdfw::readKernelInfoFile(path, record, nullptr);
-                zdfw::readKernelInfoFile(path, record, &image);
-                std::rename(path.c_str(), base.c_str());
-            }
+            std::vector<uint8_t> image;
+            zdfw::readKernelInfoFile(path, record, nullptr);
+            zdfw::readKernelInfoFile(path, record, &image);
         }
+        std::remove(path.c_str());
     }
     return 0;
 }
