@@ -2,7 +2,6 @@
 #include "ZDFirmwareSource.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstdarg>
@@ -15,30 +14,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace zdfw {
 
 namespace {
-
-// Eight tables for slicing by eight bytes: table k gives the CRC of a byte followed by k zeros.
-using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
-const CrcTables &crcTables()
-{
-    static const CrcTables tables = [] {
-        CrcTables t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][i] = c;
-        }
-        for (uint32_t i = 0; i < 256; ++i)
-            for (size_t k = 1; k < 8; ++k)
-                t[k][i] = t[0][t[k - 1][i] & 0xFF] ^ (t[k - 1][i] >> 8);
-        return t;
-    }();
-    return tables;
-}
 
 uint32_t le32(const uint8_t *p)
 {
@@ -69,19 +49,7 @@ bool magicMatches(const uint8_t *field, const char *magic)
 
 uint32_t crc32(uint32_t crc, const uint8_t *data, size_t size)
 {
-    const CrcTables &t = crcTables();
-    crc = ~crc;
-    while (size >= 8) {
-        const uint32_t lo = crc ^ le32(data);
-        const uint32_t hi = le32(data + 4);
-        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24]
-              ^ t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-        data += 8;
-        size -= 8;
-    }
-    while (size--)
-        crc = t[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return uint32_t(::crc32_z(crc, data, size));
 }
 
 uint32_t blockTypeOfTag(const uint8_t *tag4)

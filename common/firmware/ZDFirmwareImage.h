@@ -12,7 +12,8 @@
 
 namespace zdfw {
 
-// CRC-32 of IEEE 802.3 / zlib, chainable: crc32(crc32(0, A), B) == crc32(0, A + B).
+// CRC-32 of IEEE 802.3, computed by zlib; chainable: crc32(crc32(0, A), B) == crc32(0, A + B).
+// Targets that compile this unit link zlib.
 uint32_t crc32(uint32_t crc, const uint8_t *data, size_t size);
 
 // Block type codes shared by every firmware kind and by the progress record.

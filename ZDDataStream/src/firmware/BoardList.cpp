@@ -34,24 +34,6 @@ uint32_t decimal(const std::string &digits)
     return uint32_t(value);
 }
 
-uint32_t hexadecimal(const std::string &text)
-{
-    uint32_t value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            break;
-        value = value << 4 | uint32_t(digit);
-    }
-    return value;
-}
-
 void appendBlocks(const std::string &field, std::vector<BoardBlock> &out)
 {
     if (field.empty())
@@ -89,7 +71,7 @@ std::vector<BoardFlagged> flaggedList(const std::string &field, bool codes)
         item.text = entry;
         item.flagged = !entry.empty() && entry != "0";
         if (codes)
-            item.code = hexadecimal(entry);
+            item.code = leadingHex(entry.data(), entry.size());
         out.push_back(item);
     }
     return out;
@@ -131,6 +113,25 @@ BoardList parseBoardList(const std::string &text)
         boards.push_back(board);
     }
     return boards;
+}
+
+uint32_t leadingHex(const char *text, size_t n)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        value = value << 4 | uint32_t(digit);
+    }
+    return value;
 }
 
 int compareVersion8(const std::string &a, const std::string &b)

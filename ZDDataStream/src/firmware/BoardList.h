@@ -37,6 +37,9 @@ constexpr size_t kMaxBoardLine = 511;
 
 BoardList parseBoardList(const std::string &text);
 
+// The value of the leading hexadecimal digits of text[0, n) ("1A2Bx" 0x1A2B, "x1" 0).
+uint32_t leadingHex(const char *text, size_t n);
+
 // Versions compare over their first 8 bytes (as strncmp does): <0, 0, >0.
 int compareVersion8(const std::string &a, const std::string &b);
 

@@ -1,5 +1,6 @@
 #include "CheckScripts.h"
 
+#include "BoardList.h"
 #include "DeviceChecks.h"
 #include "LuaFn.h"
 #include "ModuleSettings.h"
@@ -22,26 +23,6 @@ namespace {
 
 // How long a check script's process may outlive the script's own time limit.
 constexpr int kChildGraceMs = 2000;
-
-// The value of the leading hexadecimal digits of `text` (at most two characters).
-uint8_t leadingHex(const char *text, size_t n)
-{
-    uint8_t value = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            break;
-        value = uint8_t(value << 4 | digit);
-    }
-    return value;
-}
 
 struct ChildReport {
     int32_t result;
