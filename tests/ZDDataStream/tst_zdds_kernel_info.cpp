@@ -2,6 +2,7 @@
 // fixtures (checksums from zlib), the mutations each reader must refuse, the record's texts and
 // the memory variant.
 #include "ZDDataStream.h"
+#include "firmware/KernelInfo.h"
 #include "tst_firmware_fixtures.h"
 
 #include <QTemporaryDir>
@@ -56,6 +57,7 @@ private slots:
     void textsEndInsideTheirFields();
     void pakTexts();
     void sparseFileAboveTheLimit();
+    void wholeImageForTheDownload();
     void memoryVariant_data();
     void memoryVariant();
 
@@ -389,6 +391,19 @@ void TestZddsKernelInfo::sparseFileAboveTheLimit()
     QCOMPARE(err, 15);
     QCOMPARE(zdds_get_kernel_info(nullptr, &record, &err), 0);
     QCOMPARE(err, 8);
+}
+
+void TestZddsKernelInfo::wholeImageForTheDownload()
+{
+    // The download reads the file once: the checked image comes back whole, a refused one empty.
+    const QByteArray file = sampleNfp();
+    strucKernelInfo record;
+    std::vector<uint8_t> image;
+    QCOMPARE(zds::get_kernel_info(wide(write("w.nfp", file)).c_str(), &record, &image), 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())), file);
+    QCOMPARE(zdfw::kernelInfoWord(record, 8), 3u);
+    QCOMPARE(zds::get_kernel_info(wide(write("w.nfp", flipped(file, 2000))).c_str(), &record, &image), 9);
+    QVERIFY(image.empty());
 }
 
 void TestZddsKernelInfo::memoryVariant_data()
