@@ -5,6 +5,7 @@
 #include "ModuleSettings.h"
 #include "QueryCache.h"
 #include "Version.h"
+#include "firmware/KernelInfo.h"
 
 #include <algorithm>
 #include <climits>
@@ -260,6 +261,24 @@ void zdds_UnRegisterUpdateFirmwareReboot()
     g_rebootWindow = nullptr;
 }
 
+// ---- firmware file headers
+
+int zdds_get_kernel_info(const char16_t *path, strucKernelInfo *record, int *err)
+{
+    const int code = get_kernel_info(path, record, nullptr);
+    if (err)
+        *err = code;
+    return code == 0 ? 1 : 0;
+}
+
+int zdds_get_kernel_data_info(const uint8_t *image, int size, int selector, strucKernelInfo *record, int *err)
+{
+    const int code = get_kernel_data_info(image, size, selector, record);
+    if (err)
+        *err = code;
+    return code == 0 ? 1 : 0;
+}
+
 // ---- later steps: present, reporting failure
 
 int zdds_detect_serial_settings(strucSerialSetting *, unsigned, int) { return 0; }
@@ -273,8 +292,6 @@ int zdds_enum_usb_device_ex(strucPortInfo *, int, unsigned, unsigned, unsigned, 
 int zdds_get_port_info_from_reg(strucPortInfo *, int, char *) { return 0; }
 int zdds_get_usbser_path(int, char16_t *) { return 0; }
 int zdds_get_info(const char16_t *, int *, int *, int *, char *) { return 0; }
-int zdds_get_kernel_info(const char16_t *, strucKernelInfo *, int *err) { return notYet(err); }
-int zdds_get_kernel_data_info(const uint8_t *, int, int, strucKernelInfo *, int *err) { return notYet(err); }
 int zdds_update_firmware_file(DataStream *, const char16_t *, int, strucUpdateProgress *, int, int *err)
 {
     return notYet(err);

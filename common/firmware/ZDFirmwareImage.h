@@ -1,7 +1,9 @@
 #pragma once
-// Readers of the firmware file headers (.bin trailer, .nfp package header) and the records
-// that cross between the device kit and the port library. Plain C++ without Qt, so that both
-// libraries compile this one unit and the fuzz target can drive it directly.
+// Readers of the firmware file headers (.bin trailer, .nfp, .efp, .pak and .pk2 headers) and the
+// records that cross between the device kit and the port library. Plain C++ without Qt, so that
+// both libraries compile this one unit and the fuzz targets can drive it directly.
+//
+// Threads: every function is reentrant; the log sink is set once, before any reader runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,8 @@
 
 namespace zdfw {
 
-// CRC-32 of IEEE 802.3 / zlib, chainable: crc32(crc32(0, A), B) == crc32(0, A + B).
+// CRC-32 of IEEE 802.3, computed by zlib; chainable: crc32(crc32(0, A), B) == crc32(0, A + B).
+// Targets that compile this unit link zlib.
 uint32_t crc32(uint32_t crc, const uint8_t *data, size_t size);
 
 // Block type codes shared by every firmware kind and by the progress record.
@@ -70,21 +73,171 @@ int readBinImage(const uint8_t *data, size_t size, BinImageInfo &info, ImageSour
 // over the header and the data) and reads its header. Returns ReadOk or ReadInvalid.
 int readNfpImage(const uint8_t *data, size_t size, NfpImageInfo &info, ImageSource source = ImageSource::File);
 
+constexpr size_t kPakHeaderSize = 2268;
+constexpr size_t kPk2HeaderSize = 2260;
+constexpr size_t kExpandFixedSize = 324;   // expand-style .efp header before its entries
+constexpr size_t kExpandEntrySize = 412;
+constexpr size_t kExpandMaxTaken = 16;     // room in the record
+constexpr uint64_t kMaxFirmwareFileSize = 0x7FF00000u;
+
+struct PakImageInfo {
+    std::string hardwareVersion, firmwareVersion, decoderVersion;
+    uint32_t fileSize = 0;
+    std::vector<FirmwareBlock> blocks;  // boot, kernel, flash: those of non-zero size
+};
+
+// New-style .efp: the .nfp header plus the product and CPU names and the mode.
+struct EfpImageInfo : NfpImageInfo {
+    std::string productMod, cpuMod;
+    uint32_t mode = 0;
+};
+
+// One taken entry of an expand-style .efp package.
+struct ExpandEntry {
+    uint32_t type = 0;       // BlockType, 0 when the tag is none of the four
+    uint32_t offset = 0, size = 0;
+    uint32_t number = 0;     // the number after ':' in the name
+    std::string prefix;      // target prefix: "", "b" or "s" (or anything the file holds)
+    std::string subName, boardName, mainVersionMin, boardVersionMin;
+    uint8_t flags[4] = {0, 0, 0, 0};
+    uint32_t extendFlag = 0;
+    uint32_t hwCode = 0;
+};
+
+struct ExpandImageInfo {
+    std::string hardwareName, version, date, productMod, cpuMod, versionMin, versionMax;
+    uint32_t valueA = 0, valueB = 0, deviceType = 0;
+    std::vector<ExpandEntry> entries;  // the taken entries, at most kExpandMaxTaken
+};
+
+// Validates a .pak (pk2 false) or .pk2 file (magic, length field, blocks inside the file, CRC-32
+// from byte 12 to the end) and reads its header. Returns ReadOk or ReadInvalid.
+int readPakImage(const uint8_t *data, size_t size, PakImageInfo &info, bool pk2);
+// Validates a new-style .efp package as readNfpImage does, with its own magic and mode rule.
+int readEfpImage(const uint8_t *data, size_t size, EfpImageInfo &info, ImageSource source = ImageSource::File);
+// Validates an expand-style .efp package and takes its entries. Returns ReadOk or ReadInvalid;
+// more than kExpandMaxTaken taken entries are refused, so no block is left undescribed.
+int readExpandImage(const uint8_t *data, size_t size, ExpandImageInfo &info);
+
 // Which reader a file name's extension selects: "bin" for bin, bin2, bin3 …, "nfp", or the
 // other kinds the port library reads ("pak", "pk2", "efp"); empty when none (result code 10).
 std::string readerForFileName(const std::string &fileName);
 
 // strucKernelInfo: the 4 832-byte record every firmware reader fills. Its offsets are an
-// interface between the two libraries, so it is kept as raw bytes with typed accessors.
+// interface between the two libraries, so it is kept as raw bytes; the layouts of its kinds are
+// the packed structs below, copied in and out with memcpy.
 struct strucKernelInfo {
     uint8_t bytes[4832];
 };
 static_assert(sizeof(strucKernelInfo) == 4832, "record layout");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the record's words are little-endian");
 
 enum KernelInfoKind : uint32_t { KindPak = 1, KindBin = 2, KindNfp = 3, KindEfpNew = 4, KindEfpExpand = 5 };
 
+#pragma pack(push, 1)
+struct KernelInfoHead {
+    uint32_t kernelOffset, kernelSize, kind;
+};
+struct KernelBlockEntry {
+    uint32_t type, offset, size, extra;
+};
+struct KernelInfoPak {
+    KernelInfoHead head;
+    char hardwareVersion[32], firmwareVersion[32], decoderVersion[32];
+    uint32_t fileSize, blockCount;
+    KernelBlockEntry blocks[3];
+};
+struct KernelInfoBin {
+    KernelInfoHead head;
+    char hardwareName[32], version[24], date[16], specialInfo[24], productInfo[100];
+    uint32_t trailerPosition, blockCount;
+    KernelBlockEntry blocks[kBinMaxBlocks];
+};
+struct KernelInfoNfp {
+    KernelInfoHead head;
+    char hardwareName[32], version[32], date[16];
+    uint32_t zero, deviceType, localCount, extendCount;
+    KernelBlockEntry blocks[kNfpMaxBlocks];
+};
+struct KernelInfoEfp {
+    KernelInfoHead head;
+    char hardwareName[32], version[32], date[16];
+    uint32_t zero, deviceType, localCount, extendCount;
+    char productMod[20], cpuMod[32];
+    uint32_t mode;
+    KernelBlockEntry blocks[kNfpMaxBlocks];
+};
+struct KernelExpandEntry {
+    uint32_t type, offset, size, number;
+    char prefix[32], subName[24], boardName[16];
+    uint8_t flags[4];
+    uint32_t extendFlag;
+    char mainVersionMin[32], boardVersionMin[32];
+    uint32_t hwCode;
+    uint8_t reserved[124];
+};
+struct KernelInfoExpand {
+    KernelInfoHead head;
+    char hardwareName[32], version[32], date[16];
+    uint32_t valueA, deviceType;
+    char productMod[20], cpuMod[32];
+    uint32_t valueB;
+    char versionMin[32], versionMax[32];
+    uint32_t entryCount;
+    KernelExpandEntry entries[kExpandMaxTaken];
+};
+#pragma pack(pop)
+
+#define ZDFW_AT(T, f, o) static_assert(offsetof(T, f) == (o), "record layout: " #T "." #f)
+ZDFW_AT(KernelInfoHead, kernelSize, 4); ZDFW_AT(KernelInfoHead, kind, 8);
+ZDFW_AT(KernelInfoPak, hardwareVersion, 12); ZDFW_AT(KernelInfoPak, firmwareVersion, 44);
+ZDFW_AT(KernelInfoPak, decoderVersion, 76); ZDFW_AT(KernelInfoPak, fileSize, 108);
+ZDFW_AT(KernelInfoPak, blockCount, 112); ZDFW_AT(KernelInfoPak, blocks, 116);
+ZDFW_AT(KernelInfoBin, hardwareName, 12); ZDFW_AT(KernelInfoBin, version, 44); ZDFW_AT(KernelInfoBin, date, 68);
+ZDFW_AT(KernelInfoBin, specialInfo, 84); ZDFW_AT(KernelInfoBin, productInfo, 108);
+ZDFW_AT(KernelInfoBin, trailerPosition, 208); ZDFW_AT(KernelInfoBin, blockCount, 212);
+ZDFW_AT(KernelInfoBin, blocks, 216);
+ZDFW_AT(KernelInfoNfp, hardwareName, 12); ZDFW_AT(KernelInfoNfp, version, 44); ZDFW_AT(KernelInfoNfp, date, 76);
+ZDFW_AT(KernelInfoNfp, zero, 92); ZDFW_AT(KernelInfoNfp, deviceType, 96); ZDFW_AT(KernelInfoNfp, localCount, 100);
+ZDFW_AT(KernelInfoNfp, extendCount, 104); ZDFW_AT(KernelInfoNfp, blocks, 108);
+ZDFW_AT(KernelInfoEfp, deviceType, 96); ZDFW_AT(KernelInfoEfp, extendCount, 104);
+ZDFW_AT(KernelInfoEfp, productMod, 108); ZDFW_AT(KernelInfoEfp, cpuMod, 128); ZDFW_AT(KernelInfoEfp, mode, 160);
+ZDFW_AT(KernelInfoEfp, blocks, 164);
+ZDFW_AT(KernelExpandEntry, offset, 4); ZDFW_AT(KernelExpandEntry, size, 8); ZDFW_AT(KernelExpandEntry, number, 12);
+ZDFW_AT(KernelExpandEntry, prefix, 16); ZDFW_AT(KernelExpandEntry, subName, 48);
+ZDFW_AT(KernelExpandEntry, boardName, 72); ZDFW_AT(KernelExpandEntry, flags, 88);
+ZDFW_AT(KernelExpandEntry, extendFlag, 92); ZDFW_AT(KernelExpandEntry, mainVersionMin, 96);
+ZDFW_AT(KernelExpandEntry, boardVersionMin, 128); ZDFW_AT(KernelExpandEntry, hwCode, 160);
+ZDFW_AT(KernelInfoExpand, hardwareName, 12); ZDFW_AT(KernelInfoExpand, version, 44);
+ZDFW_AT(KernelInfoExpand, date, 76); ZDFW_AT(KernelInfoExpand, valueA, 92); ZDFW_AT(KernelInfoExpand, deviceType, 96);
+ZDFW_AT(KernelInfoExpand, productMod, 100); ZDFW_AT(KernelInfoExpand, cpuMod, 120);
+ZDFW_AT(KernelInfoExpand, valueB, 152); ZDFW_AT(KernelInfoExpand, versionMin, 156);
+ZDFW_AT(KernelInfoExpand, versionMax, 188); ZDFW_AT(KernelInfoExpand, entryCount, 220);
+ZDFW_AT(KernelInfoExpand, entries, 224);
+#undef ZDFW_AT
+static_assert(sizeof(KernelExpandEntry) == 288, "record layout");
+static_assert(sizeof(KernelInfoExpand) == sizeof(strucKernelInfo), "record layout");
+static_assert(sizeof(KernelInfoEfp) <= sizeof(strucKernelInfo), "record layout");
+
 void fillKernelInfo(const BinImageInfo &info, strucKernelInfo &record);
 void fillKernelInfo(const NfpImageInfo &info, strucKernelInfo &record);
+void fillKernelInfo(const EfpImageInfo &info, strucKernelInfo &record);
+void fillKernelInfo(const PakImageInfo &info, strucKernelInfo &record);
+void fillKernelInfo(const ExpandImageInfo &info, strucKernelInfo &record);
+
+// Reads a firmware file into the record: the reader chosen by the extension, the file opened as
+// bytes (path in UTF-8), its size checked (1 to kMaxFirmwareFileSize). Returns a ReadResult. The
+// file is read piecewise; with `image` the whole file is read once into it and checked there
+// (an image that cannot be read whole is left empty). The record is cleared first and filled
+// only on success.
+int readKernelInfoFile(const std::string &path, strucKernelInfo &record, std::vector<uint8_t> *image = nullptr);
+// The same over an image in memory. Selector: 1 .pak, 2 .bin, 3 .pk2, 4 .nfp; others give
+// ReadUnknownKind (the .efp kinds are read from files only).
+int readKernelInfoData(const uint8_t *data, size_t size, int selector, strucKernelInfo &record);
+
+// Where readers report why they refused (level, text); none by default.
+using LogSink = void (*)(int level, const char *text);
+void setLogSink(LogSink sink);
 
 // Reads a little-endian word of the record, or a zero-terminated text of at most `width` bytes
 // (Latin-1 bytes, as stored).

@@ -5,6 +5,7 @@
 #include "tst_firmware_fixtures.h"
 
 #include "SimFirmwareLoader.h"
+#include "ZDDeviceKit.h"
 #include "ZDUpgrade/ZDFirmwarePackageStore.h"
 #include "kit/ZDDeviceKitPrivate.h"
 
@@ -23,6 +24,8 @@ private slots:
     void initTestCase();
     void downloadThroughKit_data();
     void downloadThroughKit();
+    void pakInfoOfEveryKind_data();
+    void pakInfoOfEveryKind();
 
 private:
     QTemporaryDir m_dir;
@@ -128,3 +131,38 @@ void tst_FirmwareKit::downloadThroughKit()
 
 QTEST_GUILESS_MAIN(tst_FirmwareKit)
 #include "tst_firmware_kit.moc"
+
+void tst_FirmwareKit::pakInfoOfEveryKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("hardware");
+    QTest::addColumn<QString>("version");
+    QTest::newRow(".pak") << "p.pak" << samplePak() << "PAK-HW-1" << "PAK-HW-1" << "P3.2.1";
+    QTest::newRow(".pk2") << "p.pk2" << samplePak(true) << "PAK-HW-1" << "PAK-HW-1" << "P3.2.1";
+    QTest::newRow(".efp new style") << "n.efp" << sampleEfp() << "SimProduct" << "SIM-HW-2" << "N1.0.7";
+    QTest::newRow(".efp expand style") << "x.efp" << sampleExpand() << "SimBase" << "SIM-HW-5" << "E5.0.1";
+}
+
+void tst_FirmwareKit::pakInfoOfEveryKind()
+{
+    // The kit reads these kinds through the port library beside it.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, product);
+    QFETCH(QString, hardware);
+    QFETCH(QString, version);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, file));
+    QString p, h, v;
+    uint error = 99;
+    QVERIFY(ZDDeviceKit::Instance()->getPakInfo(path, p, h, v, &error));
+    QCOMPARE(error, 0u);
+    QCOMPARE(p, product);
+    QCOMPARE(h, hardware);
+    QCOMPARE(v, version);
+    QVERIFY(writeFile(path, file.left(file.size() - 1)));
+    QVERIFY(!ZDDeviceKit::Instance()->getPakInfo(path, p, h, v, &error));
+    QCOMPARE(error, 9u);
+}

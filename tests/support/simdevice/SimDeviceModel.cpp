@@ -102,8 +102,18 @@ QMap<QString, QByteArray> SimDeviceModel::identityAnswers() const
         out.insert(QStringLiteral("QRYPDN"), "Product Name:" + identity.productName);
         out.insert(QStringLiteral("QRYPSN"), "Serial Number:" + identity.serialNumber);
         out.insert(QStringLiteral("QRYFWV"), "Firmware Version:" + identity.firmwareVersion);
-        out.insert(QStringLiteral("PRNQRY"), identity.printerQuery);
+        if (!identity.printerQuery.isEmpty())
+            out.insert(QStringLiteral("PRNQRY"), identity.printerQuery);
     }
+    const QList<QPair<QString, QByteArray>> firmwareChecks = {
+        {QStringLiteral("CPNQRY"), identity.cpuName},
+        {QStringLiteral("BRNQRY"), identity.baseProductQuery},
+        {QStringLiteral("BPIQRY"), identity.baseBoards},
+        {QStringLiteral("HPIQRY"), identity.mainBoards},
+        {QStringLiteral("FWULUA"), identity.checkScript}};
+    for (const auto &check : firmwareChecks)
+        if (!check.second.isEmpty())
+            out.insert(check.first, check.second);
     if (identity.hasBase) {
         out.insert(QStringLiteral("BASQSY"), identity.baseSystemText());
         out.insert(QStringLiteral("BASQSN"), "Serial Number:" + identity.baseSerialNumber);
@@ -126,8 +136,9 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
 {
     static const QStringList identityCodes = {
         "QRYSYS", "QRYPDN", "QRYPSN", "QRYFWV", "PRNQRY", "BASQSY", "BASQSN", "BASQHN",
-        "BASQFW", "NETDEN", "NETLPA", "NETSMK", "NETGIP", "VXIENA", "URFDCH"};
-    if (nakAll)
+        "BASQFW", "NETDEN", "NETLPA", "NETSMK", "NETGIP", "VXIENA", "URFDCH",
+        "CPNQRY", "BRNQRY", "BPIQRY", "HPIQRY", "FWULUA"};
+    if (nakAll || (code == QLatin1String("INTERF") && !identity.answersInterf))
         return {code, value, kNak};
     if (identityCodes.contains(code)) {
         const QMap<QString, QByteArray> answers = identityAnswers();

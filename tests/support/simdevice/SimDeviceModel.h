@@ -30,6 +30,15 @@ struct SimIdentity
     QByteArray netGip = "127.0.0.1";
     bool netNakOne = false;                   // NAK the gateway query only
 
+    // Firmware checks before a download; an empty text is not answered (NAK).
+    QByteArray probeAnswer = "!";             // the raw answer to '?': '!' application, '<' loader
+    bool answersInterf = true;                // false: "#INTERF*" answered with NAK
+    QByteArray cpuName;                       // CPNQRY
+    QByteArray baseProductQuery;              // BRNQRY
+    QByteArray baseBoards;                    // BPIQRY: board lines, each ending CR LF
+    QByteArray mainBoards;                    // HPIQRY
+    QByteArray checkScript;                   // FWULUA: the script as hex text
+
     bool vision = false;                      // VXIENA answers "1"
     bool rfid = false;                        // URFDCH answers "1"
 

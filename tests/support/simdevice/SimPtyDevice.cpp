@@ -255,6 +255,13 @@ void SimPtyDevice::handleInput(const char *data, int size)
     m_received.append(data, size);
     if (!m_answering)
         return;
+    // A lone '?' between frames is the loader probe, answered with a single raw byte.
+    if (m_frameBuffer.isEmpty() && size > 0 && QByteArray(data, size) == QByteArray(size, '?')) {
+        if (lineMatches())
+            for (int i = 0; i < size; ++i)
+                m_out += m_model.identity.probeAnswer;
+        return;
+    }
     m_frameBuffer.append(data, size);
     CommandFrame frame;
     while (SimFrames::takeCommandFrame(m_frameBuffer, frame)) {
