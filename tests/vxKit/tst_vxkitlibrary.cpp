@@ -52,8 +52,7 @@ private slots:
         Library &lib = Library::instance();
         CapturedOutput captured;
         QCOMPARE(lib.oldOcrConfigToNew(nullptr), 1);
-        QCOMPARE(lib.paramFromPellarin(nullptr), -1);
-        QCOMPARE(captured.err().count('\n'), 2);
+        QCOMPARE(captured.err().count('\n'), 1);
         QCOMPARE(captured.out(), QString());
     }
 

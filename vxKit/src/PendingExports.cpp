@@ -9,9 +9,3 @@ extern "C" int vxOldOCrConfigToNewOneCombine(const OldOcrConfigArgs *)
     vxkit::printLine(stderr, "vxOldOCrConfigToNewOneCombine: not available in this build");
     return 1;
 }
-
-extern "C" int vxParamFromPellarin2AlgNloh(const SolutionConvertArgs *)
-{
-    vxkit::printLine(stderr, "vxParamFromPellarin2AlgNloh: not available in this build");
-    return -1;
-}
