@@ -16,12 +16,14 @@ Json settingsOf(const XMLElement *element)
     return text ? parseJsonText(text) : Json();
 }
 
-Json memberOf(const Json &object, const char *name)
+// A member of `object`, or null. The reference lives as long as `object`.
+const Json &memberOf(const Json &object, const char *name)
 {
+    static const Json null;
     if (!object.is_object())
-        return nullptr;
+        return null;
     const auto it = object.find(name);
-    return it != object.end() ? *it : Json();
+    return it != object.end() ? *it : null;
 }
 
 std::string textOf(const Json &value) { return value.is_string() ? value.get<std::string>() : std::string(); }
@@ -88,7 +90,8 @@ Json logic(const Json &entry)
 void convertLoopNode(ConvertContext &context, const XMLElement *element, const RegionTexts &regions, Json node,
                      Json &outNodes)
 {
-    const Json conditions = memberOf(settingsOf(element), "conditions");
+    const Json settings = settingsOf(element);
+    const Json &conditions = memberOf(settings, "conditions");
     const std::string condition = textOf(memberOf(conditions, "condition"));
     Json method = Json::object();
     method["counter_type"] = "FIXED";
@@ -141,8 +144,8 @@ int convertConditionNode(ConvertContext &context, const XMLElement *element, con
         if (attributeText(branch, "Method") != "vxBranchNode")
             return -1;
         const std::string kind = attributeText(branch, "DisplayName");
-        const std::string follows = pieceAt(
-            splitText(textOf(memberOf(memberOf(settingsOf(branch), "conditions"), "id")), '#'), 1);
+        const Json branchSettings = settingsOf(branch);
+        const std::string follows = pieceAt(splitText(textOf(memberOf(memberOf(branchSettings, "conditions"), "id")), '#'), 1);
         Json entry;
         if (kind == "IF" || kind == "ELSE IF")
             entry = Json::object({{"logic_type", kind == "IF" ? "IF" : "ELSE_IF"}, {"dep_value", follows}});
