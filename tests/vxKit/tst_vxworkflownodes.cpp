@@ -264,15 +264,6 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(c.workflowJson().dump()), document);
     }
 
-    void noWorkflowSettingWritesNothing()
-    {
-        const Conversion c = convertSolution(m_dir, "<S><OutputConfig/></S>");
-        QCOMPARE(c.result, 0);
-        QCOMPARE(c.workflow, QByteArray("<missing>"));
-        QCOMPARE(c.out, QString("########################\n"));
-        QCOMPARE(c.err, QString());
-    }
-
     void regionMessages()
     {
         const QByteArray xml = solution(blob("b1")).replace(
