@@ -12,12 +12,17 @@ packages=(
   libquazip1-qt5-dev zlib1g-dev
   liblua5.1-0-dev liblua5.4-dev lua-cjson lua5.1 lua5.4
   libudev-dev duktape-dev
-  # JSON and XML of the vision parameter kit
+  # JSON and XML of the vision parameter kit and the augmentation library
   nlohmann-json3-dev libtinyxml2-dev
+  # the image augmentation library: OpenCV (core, imgproc, imgcodecs)
+  libopencv-dev
+  # the port library's TCP client (Boost.Asio, header-only)
+  libboost-dev
   # fonts and font tooling for the embedded icon fonts
   fonts-font-awesome fonts-wqy-microhei python3-fontforge
   # test oracles and test infrastructure
-  zip unzip python3 python3-xlrd socat sqlite3 iproute2 util-linux procps curl
+  zip unzip python3 python3-xlrd python3-opencv python3-numpy socat sqlite3 iproute2 util-linux procps curl
+  libssl-dev openssl lftp python3-pyftpdlib
   xvfb xauth xdotool libx11-dev
 )
 

@@ -7,9 +7,23 @@
 #include <dlfcn.h>
 
 namespace ZDDataStreamLibrary {
+namespace {
+QString &folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void setFolderForTest(const QString &folder)
+{
+    folderOverride() = folder;
+}
 
 QString filePath()
 {
+    if (!folderOverride().isEmpty())
+        return QDir(folderOverride()).absoluteFilePath(QStringLiteral("libZDDataStream.so"));
     // The folder of the binary that holds this function: the kit library itself (or a program
     // the kit's objects are linked into).
     Dl_info info{};

@@ -16,4 +16,7 @@ QFunctionPointer resolve(const char *symbol);
 // The port library's version (low 32 bits of zdds_get_lib_version); 0 without the library.
 uint version();
 
+// Tests only (not exported): look in `folder` instead of the kit's own folder; empty restores it.
+void setFolderForTest(const QString &folder);
+
 } // namespace ZDDataStreamLibrary

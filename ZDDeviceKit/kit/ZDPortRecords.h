@@ -1,36 +1,13 @@
 #pragma once
-// The records that cross the port library's interface. Their layout is the library's: the kit
-// copies them whole and fills only the fields named here.
+// Helpers for the records that cross the port library's interface. The records themselves are
+// the library's own (ZDDataStream.h): the kit copies them whole and fills only the fields named here.
+
+#include "ZDDataStream.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <cstring>
-
-#pragma pack(push, 1)
-struct strucSerialSetting
-{
-    uint16_t comNumber;
-    uint8_t portType;       // written by the serial port listing
-    uint8_t detectError;    // written by the settings detection
-    uint32_t baudRate;
-    uint8_t dataBits;
-    uint8_t stopBits;       // 0 = 1, 1 = 1.5, 2 = 2
-    uint8_t parity;         // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    uint8_t flowControl;    // 0 none, 1 hardware, 2 XON/XOFF
-};
-
-struct strucPortInfo
-{
-    char16_t path[254];     // UTF-16, zero-terminated: at most 253 units before the terminator
-    uint8_t portKind;
-    uint8_t reserved;
-    uint16_t tcpPort;       // TcpClient only
-};
-#pragma pack(pop)
-
-static_assert(sizeof(strucSerialSetting) == 12, "record layout");
-static_assert(sizeof(strucPortInfo) == 512, "record layout");
 
 namespace ZDPortRecords {
 

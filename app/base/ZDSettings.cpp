@@ -236,11 +236,15 @@ void ZDSettings::loadLocalSettings()
 void ZDSettings::initFtpDefaults()
 {
     const QString group = QStringLiteral("ftp");
+    // Received files are data: below the data root, where the program may write.
+    const QString dataRoot = ZDConfig::instance()->dataRoot();
+    const QString ftpDefaultFolder = dataRoot.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/ftp")
+                                                        : dataRoot + QStringLiteral("/ftp");
     const QList<QPair<QString, QString>> defaults = {
         {QStringLiteral("port"), QStringLiteral("21")},
         {QStringLiteral("user"), QStringLiteral("qelto")},
         {QStringLiteral("password"), QStringLiteral("qelto")},
-        {QStringLiteral("dir"), QCoreApplication::applicationDirPath() + QStringLiteral("/ftp")},
+        {QStringLiteral("dir"), ftpDefaultFolder},
         {QStringLiteral("ftpRemoveStrategy"), QStringLiteral("0")},
         {QStringLiteral("ftpSaveDate"), QStringLiteral("7")},
         {QStringLiteral("ftpSaveMaxCount"), QStringLiteral("50000")},
@@ -249,6 +253,10 @@ void ZDSettings::initFtpDefaults()
         if (value(entry.first, group).toString().isEmpty())
             writeIniValue(m_iniPath, entry.first, entry.second, group);
     }
+    // The FTP password is kept in this file: only its owner may read it (QSettings keeps the
+    // mode when it rewrites the file).
+    if (isExistingFile(m_iniPath))
+        QFile::setPermissions(m_iniPath, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void ZDSettings::loadTrainingDevices()

@@ -102,7 +102,9 @@ MainFrame::~MainFrame()
     ZDLoginedDevicesManage::releaseInstance();
     uninitCoreUiLibrary();
     ZDDeviceConfigs::releaseInstance();
-    // The FTP server lives until the process ends, as the server of a running program does.
+    // Closes the FTP port and every client connection with the window.
+    delete m_ftpServer;
+    m_ftpServer = nullptr;
 }
 
 void MainFrame::setupUi()
@@ -261,8 +263,9 @@ void MainFrame::closeWaittingDlg()
 
 void MainFrame::settingFtp()
 {
-    FtpSettingDialog dialog(nullptr);
-    dialog.exec();
+    // The dialog deletes itself when it closes, so it lives on the heap.
+    auto *dialog = new FtpSettingDialog(nullptr);
+    dialog->exec();
     startFtpServer();
 }
 
@@ -288,12 +291,30 @@ void MainFrame::startFtpServer()
     const QString password = settings->value(QStringLiteral("password"), group).toString();
     const QString dir = settings->value(QStringLiteral("dir"), group).toString();
 
-    if (!dir.isEmpty() && QDir().mkpath(dir)) {
-        delete m_ftpServer;
-        m_ftpServer = new FtpServer(nullptr, dir, port, user, password, false, false);
+    if (dir.isEmpty() || !QDir().mkpath(dir)) {
+        showToast(QStringLiteral("FTP:") + translateText(QStringLiteral("#IDS_Create_Dir_Error")) + QStringLiteral(":") + dir,
+                  3000, 12);
         return;
     }
-    showToast(QStringLiteral("FTP:") + translateText(QStringLiteral("#IDS_Create_Dir_Error")) + QStringLiteral(":") + dir,
+    // A restart ends every client connection and its uploads: only when something changed,
+    // or when nothing listens.
+    if (m_ftpServer && m_ftpServer->isListening() && m_ftpServer->requestedPort() == port
+        && m_ftpServer->user() == user && m_ftpServer->password() == password && m_ftpServer->rootFolder() == dir)
+        return;
+    delete m_ftpServer;
+    m_ftpServer = nullptr;
+    QString reason;
+    if (port < 1 || port > 65535) {
+        reason = QStringLiteral("the port is outside 1..65535");
+        qWarning().noquote() << "FtpServer: not started on port" << port << ":" << reason;
+    } else {
+        m_ftpServer = new FtpServer(nullptr, dir, port, user, password, false, false);
+        if (m_ftpServer->isListening())
+            return;
+        reason = m_ftpServer->errorString();
+    }
+    showToast(QStringLiteral("FTP:") + translateText(QStringLiteral("#IDS_FTP_Listen_Error")) + QStringLiteral(":")
+                  + QString::number(port) + QStringLiteral(" (") + reason + QStringLiteral(")"),
               3000, 12);
 }
 

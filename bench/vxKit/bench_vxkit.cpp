@@ -10,7 +10,8 @@
 //    tool nodes in nested loops and conditions, 30 values per node, against parsing the two kit
 //    files, loading the XML and writing two files of the produced sizes (goal 3), with peak RSS;
 //    doubling the nodes (goal: at most 2.3 times as long); and vxNewOcrConfigToOldOneCombine on the
-//    produced documents against the kit's reader reading them (goal 2).
+//    produced documents against the kit's reader reading them (goal 2);
+//  - vxOldOCrConfigToNewOneCombine (bench_ocrsolution.cpp).
 
 #include "VxKitInternal.h"
 #include "vxKit.h"
@@ -30,11 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-constexpr int kRuns = 5;
-
+// File helpers shared with bench_ocrsolution.cpp, and its run.
 std::string readAll(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -47,6 +44,13 @@ void writeAll(const std::string &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+void benchOcrSolution(const std::string &dir);
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr int kRuns = 5;
 
 // One parameter set: groups with conditions, pairs and plain parameters, `count` in all.
 Json makeSet(int count, int seed)
@@ -386,6 +390,7 @@ int main()
                 info.inputCount, k1, b1, k1 / b1);
     benchServiceUnits(dir);
     benchSolution(dir, descPath, paramsPath);
+    benchOcrSolution(dir);
     unlink(descPath.c_str());
     unlink(paramsPath.c_str());
     rmdir(folder);

@@ -1,6 +1,7 @@
 // File and folder helpers, and Base64 checked against coreutils base64.
 
 #include "Base64Helper.h"
+#include "FileSizeLimit.h"
 #include "Oracle.h"
 #include "ZDFile.h"
 
@@ -8,9 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -43,27 +41,6 @@ QByteArray counting(int size)
         b[i] = char(i % 251);
     return b;
 }
-
-// Files may not grow beyond `bytes` while alive: writes past it fail with EFBIG, which lets a
-// test make a write fail on an ordinary file.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_saved{};
-    bool m_active = false;
-};
 
 } // namespace
 

@@ -71,11 +71,17 @@ private slots:
     void firmwarePreCheck();
     void firmwareDownloadOverTheKit();
     void scanWithoutBroadcastForgetsNetworkDevices();
+
+private:
+    QTemporaryDir m_noPortLibrary;
 };
 
 void TestKit::initTestCase()
 {
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    // These cases are about a kit without its port library: look for it in an empty folder.
+    QVERIFY(m_noPortLibrary.isValid());
+    ZDDataStreamLibrary::setFolderForTest(m_noPortLibrary.path());
 }
 
 void TestKit::instanceIsOneAcrossThreads()
@@ -108,9 +114,12 @@ void TestKit::versionsAndNothingStarted()
 void TestKit::portLibraryAbsent()
 {
     // The port library is looked for beside the binary that holds the kit, by absolute path only.
+    ZDDataStreamLibrary::setFolderForTest(QString());
+    const QString beside = ZDDataStreamLibrary::filePath();
+    QVERIFY(QDir::isAbsolutePath(beside));
+    QCOMPARE(QFileInfo(beside).absolutePath(), QCoreApplication::applicationDirPath());
+    ZDDataStreamLibrary::setFolderForTest(m_noPortLibrary.path());
     const QString path = ZDDataStreamLibrary::filePath();
-    QVERIFY(QDir::isAbsolutePath(path));
-    QCOMPARE(QFileInfo(path).absolutePath(), QCoreApplication::applicationDirPath());
     QVERIFY(!QFileInfo::exists(path));
 
     // A file of that name in the current folder is never taken.

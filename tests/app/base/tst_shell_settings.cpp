@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -175,8 +176,11 @@ void TestShellSettings::ftpDefaultsFillOnlyEmptyValues()
     QCOMPARE(readIniValue(ini(), "port", "ftp").toString(), QString("21"));
     QCOMPARE(readIniValue(ini(), "ftpSaveDate", "ftp").toString(), QString("0"));
     QCOMPARE(readIniValue(ini(), "user", "ftp").toString(), QString("qelto"));
-    QCOMPARE(readIniValue(ini(), "dir", "ftp").toString(), QCoreApplication::applicationDirPath() + "/ftp");
+    // Received files are data: below the data root, not beside the program.
+    QCOMPARE(readIniValue(ini(), "dir", "ftp").toString(), ZDConfig::instance()->dataRoot() + "/ftp");
     QCOMPARE(readIniValue(ini(), "ftpSaveMaxCount", "ftp").toString(), QString("50000"));
+    // The file keeps the FTP password: its owner's only.
+    QCOMPARE(QFileInfo(ini()).permissions() & QFile::Permissions(0x0077), QFile::Permissions());
 }
 
 void TestShellSettings::setValueSideEffects()

@@ -9,6 +9,7 @@
 #include "base/ZDSettings.h"
 
 #include <QDesktopServices>
+#include <QTcpServer>
 #include <QStringList>
 #include <QUrl>
 
@@ -21,6 +22,11 @@ inline void initShell()
     settings->init();
     settings->setLanguage(QStringLiteral("en"));
     settings->setValue(QStringLiteral("dir"), ZDConfig::instance()->dataPath(QStringLiteral("ftp")), QStringLiteral("ftp"));
+    // A port that was free a moment ago: the FTP server of the main window listens without
+    // privileges and without meeting another test's server.
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, 0))
+        settings->setValue(QStringLiteral("port"), probe.serverPort(), QStringLiteral("ftp"));
 }
 
 // A panel that writes every call into a shared log as "<id>:<call>[:<args>]".

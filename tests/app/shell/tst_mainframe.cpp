@@ -1,15 +1,19 @@
 // The main window: panel switching, closing with a busy or refusing panel, the waiting overlay,
 // the FTP server start and the screen-fit functions.
 #include "KitProbe.h"
+#include "base/ZDI18nUtil.h"
 #include "MainTestEnv.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameTitle.h"
 #include "shell/USBDeviceManager.h"
 #include "tools/ftp/FtpServer.h"
+#include "tools/ftp/FtpSettingDialog.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
 
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -32,6 +36,9 @@ private slots:
     void waitingOverlayKeepsFirstCallback();
     void globalsWithoutMainWindow();
     void ftpFolderThatCannotBeCreated();
+    void ftpRestartOnlyWhenChanged();
+    void ftpListenFailureReported_data();
+    void ftpListenFailureReported();
     void fitToArea_data();
     void fitToArea();
 
@@ -73,8 +80,8 @@ void TstMainFrame::construction()
     QCOMPARE(m_log, QStringList{QStringLiteral("0:setParam::-")});
     QCOMPARE(qApp->property("LOG_CONN_NO_FRESH"), QVariant(false));
     QVERIFY(m_frame->findChild<MainFrameTitle *>());
-    QCOMPARE(m_frame->ftpServer()->rootPath(), ZDConfig::instance()->dataPath(QStringLiteral("ftp")));
-    QVERIFY(QFileInfo(m_frame->ftpServer()->rootPath()).isDir());
+    QCOMPARE(m_frame->ftpServer()->rootFolder(), ZDConfig::instance()->dataPath(QStringLiteral("ftp")));
+    QVERIFY(QFileInfo(m_frame->ftpServer()->rootFolder()).isDir());
 
     m_frame.reset();
     QCOMPARE(::mainFrame, nullptr);
@@ -220,6 +227,92 @@ void TstMainFrame::ftpFolderThatCannotBeCreated()
              qPrintable(toast->text()));
 
     ZDSettings::instance()->setValue(QStringLiteral("dir"), ZDConfig::instance()->dataPath(QStringLiteral("ftp")), QStringLiteral("ftp"));
+}
+
+namespace {
+
+// A logged-in-or-not control connection that answers NOOP while its server lives.
+bool answersNoop(QTcpSocket &socket)
+{
+    socket.readAll();
+    socket.write("NOOP\r\n");
+    QByteArray reply;
+    (void)QTest::qWaitFor([&]() {
+        reply += socket.readAll();
+        return reply.contains('\n') || socket.state() != QAbstractSocket::ConnectedState;
+    }, 3000);
+    return reply.startsWith("530") || reply.startsWith("200");
+}
+
+bool connectControl(QTcpSocket &socket, quint16 port)
+{
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return QTest::qWaitFor([&]() { return socket.bytesAvailable() > 0 || socket.canReadLine(); }, 3000);
+}
+
+} // namespace
+
+// Closing the settings (Cancel, or a change of pruning only) keeps the server and its clients;
+// a new port starts a new server there.
+void TstMainFrame::ftpRestartOnlyWhenChanged()
+{
+    FtpServer *running = m_frame->ftpServer();
+    QVERIFY(running && running->isListening());
+    QTcpSocket client;
+    QVERIFY(connectControl(client, running->serverPort()));
+
+    widgettest::whenModal<FtpSettingDialog>([](FtpSettingDialog *dialog) { dialog->cancelButton()->click(); });
+    m_frame->settingFtp();
+    QCOMPARE(m_frame->ftpServer(), running);
+    QVERIFY(answersNoop(client));
+
+    ZDSettings::instance()->setValue(QStringLiteral("ftpSaveDate"), 3, QStringLiteral("ftp"));
+    m_frame->startFtpServer();
+    QCOMPARE(m_frame->ftpServer(), running);
+    QVERIFY(answersNoop(client));
+
+    const QVariant stored = ZDSettings::instance()->value(QStringLiteral("port"), QStringLiteral("ftp"));
+    auto restore = qScopeGuard([stored]() { ZDSettings::instance()->setValue(QStringLiteral("port"), stored, QStringLiteral("ftp")); });
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 newPort = probe.serverPort();
+    probe.close();
+    ZDSettings::instance()->setValue(QStringLiteral("port"), newPort, QStringLiteral("ftp"));
+    m_frame->startFtpServer();
+    QVERIFY(m_frame->ftpServer() && m_frame->ftpServer()->isListening());
+    QCOMPARE(m_frame->ftpServer()->serverPort(), newPort);
+    QVERIFY(QTest::qWaitFor([&]() { return client.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    QTcpSocket again;
+    QVERIFY(connectControl(again, newPort));
+    QVERIFY(answersNoop(again));
+}
+
+void TstMainFrame::ftpListenFailureReported_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::newRow("in use") << -1;
+    QTest::newRow("70000") << 70000;
+    QTest::newRow("0") << 0;
+}
+
+void TstMainFrame::ftpListenFailureReported()
+{
+    QFETCH(int, port);
+    const QVariant stored = ZDSettings::instance()->value(QStringLiteral("port"), QStringLiteral("ftp"));
+    auto restore = qScopeGuard([stored]() { ZDSettings::instance()->setValue(QStringLiteral("port"), stored, QStringLiteral("ftp")); });
+    QTcpServer taken;
+    if (port < 0) {
+        QVERIFY(taken.listen(QHostAddress::AnyIPv4, 0));
+        port = taken.serverPort();
+    }
+    ZDSettings::instance()->setValue(QStringLiteral("port"), port, QStringLiteral("ftp"));
+    m_frame->startFtpServer();
+    QVERIFY(!m_frame->ftpServer() || !m_frame->ftpServer()->isListening());
+    ToastLabel *toast = m_frame->findChild<ToastLabel *>();
+    QVERIFY(toast);
+    const QString expected = QStringLiteral("FTP:") + translateText(QStringLiteral("#IDS_FTP_Listen_Error"))
+                             + QStringLiteral(":") + QString::number(port);
+    QVERIFY2(toast->text().startsWith(expected), qPrintable(toast->text()));
 }
 
 void TstMainFrame::fitToArea_data()

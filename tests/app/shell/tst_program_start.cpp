@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QTcpServer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,10 +48,15 @@ void TstProgramStart::startAndSignal()
     const QString dataRoot = base.filePath(QStringLiteral("Morvane"));
     const QString ftpFolder = base.filePath(QStringLiteral("ftp"));
     QVERIFY(QDir().mkpath(dataRoot));
-    // Only the FTP folder is set, so that nothing is created beside the program.
+    // The FTP folder is set, so that nothing is created beside the program, and a port that
+    // was free a moment ago, so that the server can listen without privileges.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::AnyIPv4, 0));
+    const quint16 ftpPort = probe.serverPort();
+    probe.close();
     QFile ini(dataRoot + QStringLiteral("/software.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[ftp]\ndir=%1\n").arg(ftpFolder).toUtf8());
+    ini.write(QStringLiteral("[ftp]\ndir=%1\nport=%2\n").arg(ftpFolder).arg(ftpPort).toUtf8());
     ini.close();
 
     for (int start = 1; start <= 2; ++start) {
@@ -74,7 +80,7 @@ void TstProgramStart::startAndSignal()
     const QString log = readLog(dataRoot);
     // Start-up and shutdown in their order, twice.
     const QStringList order = {
-        "Main thread ID [Thread]:", "FtpServer: the FTP server is not built yet", "Morvane started",
+        "Main thread ID [Thread]:", QStringLiteral("FtpServer: listening on port %1").arg(ftpPort), "Morvane started",
         QStringLiteral("Exit signal %1 received").arg(signalNumber), "Morvane event loop ended with 0",
         "MainFrame::~MainFrame()...", "Morvane shut down"};
     int from = 0;
@@ -91,6 +97,10 @@ void TstProgramStart::startAndSignal()
     QVERIFY(QFileInfo(dataRoot + QStringLiteral("/software.ini")).size() > 40);
     QVERIFY(QFileInfo::exists(dataRoot + QStringLiteral("/database/imageFileList.db")));
     QVERIFY(QFileInfo(ftpFolder).isDir());
+    // The server's TLS identity, made at the first start; the settings keep the FTP password.
+    QCOMPARE(QFileInfo(dataRoot + QStringLiteral("/ftps/server.key")).permissions() & 0x0077, QFile::Permissions());
+    QVERIFY(QFileInfo::exists(dataRoot + QStringLiteral("/ftps/server.crt")));
+    QCOMPARE(QFileInfo(dataRoot + QStringLiteral("/software.ini")).permissions() & 0x0077, QFile::Permissions());
     QSettings settings(dataRoot + QStringLiteral("/software.ini"), QSettings::IniFormat);
     QVERIFY(!settings.value(QStringLiteral("default/language")).toString().isEmpty());
     QCOMPARE(settings.value(QStringLiteral("ftp/dir")).toString(), ftpFolder);

@@ -1,0 +1,243 @@
+// The TCP client port on Boost.Asio: a bounded connect that a stop ends at once, 1 KiB
+// asynchronous receives on an I/O thread of the port, and the one-byte network probe.
+#include "DataStream.h"
+
+#include "IpcInternal.h"
+#include "ModuleSettings.h"
+#include "NetworkDeviceKey.h"
+
+#include <boost/asio.hpp>
+
+#include <array>
+#include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+using namespace zds;
+using boost::asio::ip::tcp;
+
+namespace {
+
+constexpr auto kConnectLimit = std::chrono::milliseconds(5000);
+constexpr auto kProbeReadLimit = std::chrono::milliseconds(5000);
+
+// Runs `io` until `done` or `limit`; `abort` (checked every 50 ms) or the limit closes the
+// socket, which ends its pending operations.
+void runBounded(boost::asio::io_context &io, tcp::socket &socket, const bool &done, std::chrono::milliseconds limit,
+                const std::atomic<bool> *abort)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done) {
+        io.run_one_for(std::chrono::milliseconds(50));
+        if (!done && ((abort && abort->load()) || std::chrono::steady_clock::now() >= until)) {
+            boost::system::error_code ignored;
+            socket.close(ignored);
+        }
+    }
+    io.restart();
+}
+
+// Connects to the first endpoint of host:service that accepts, within kConnectLimit.
+boost::system::error_code connectBounded(boost::asio::io_context &io, tcp::socket &socket, const std::string &host,
+                                         const std::string &service, const std::atomic<bool> *abort)
+{
+    boost::system::error_code error;
+    tcp::resolver resolver(io);
+    const auto endpoints = resolver.resolve(tcp::v4(), host, service, error);
+    if (error)
+        return error;
+    bool done = false;
+    error = boost::asio::error::timed_out;
+    boost::asio::async_connect(socket, endpoints, [&](const boost::system::error_code &e, const tcp::endpoint &) {
+        error = e;
+        done = true;
+    });
+    runBounded(io, socket, done, kConnectLimit, abort);
+    if (!error && !socket.is_open())
+        error = boost::asio::error::timed_out;
+    return error;
+}
+
+int signalOnce(int fd)
+{
+    const uint64_t one = 1;
+    return int(::write(fd, &one, sizeof one));
+}
+
+} // namespace
+
+struct DataStream::TcpPort
+{
+    boost::asio::io_context io;
+    tcp::socket socket{io};
+    std::array<uint8_t, 1024> chunk{};
+    std::thread ioThread;
+    int endedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);  // readable after a failed receive
+
+    ~TcpPort()
+    {
+        io.stop();
+        if (ioThread.joinable())
+            ioThread.join();
+        if (endedFd >= 0)
+            ::close(endedFd);
+    }
+};
+
+void DataStream::TcpPortDeleter::operator()(TcpPort *port) const { delete port; }
+
+bool DataStream::openTcp(const strucPortInfo &record, int *err)
+{
+    size_t length = 0;
+    while (length < 254 && record.path[length])
+        ++length;
+    const std::string host = utf8(std::u16string(record.path, length));
+    const std::string service = std::to_string(record.tcpPort);
+    m_tcpHost = host;
+    m_tcpPort = record.tcpPort;
+
+    // Another program (or handle) that has this device open keeps it.
+    const std::u16string key = networkDeviceKey(host);
+    if (!key.empty()) {
+        CShareMemoryCtrl list;
+        if (list.cmpShareMemory(key.c_str())) {
+            ZDS_LOG(5, "cmpShareMemory find repeat.");
+            *err = 0;
+            return false;
+        }
+        registerPath(key);
+    }
+
+    m_abortConnect = false;
+    std::unique_ptr<TcpPort, TcpPortDeleter> tcp(new TcpPort);
+    const boost::system::error_code error = connectBounded(tcp->io, tcp->socket, host, service, &m_abortConnect);
+    if (error) {
+        // Resolve and connect failures are logged with err 0.
+        ZDS_LOG(2, "%s", error.message().c_str());
+        return false;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_portLock);
+        m_tcp = std::move(tcp);
+        m_portRecord = record;
+        m_portKind = TcpClient;
+        m_fd = m_tcp->socket.native_handle();
+    }
+    createNotifyRecord();
+    startPortReader();
+    m_defaultIdleGap = 20;
+    ZDS_LOG(5, "%s=%x", "open succ", unsigned(m_fd.load()));
+    return true;
+}
+
+void DataStream::receiveNext(TcpPort *tcp)
+{
+    tcp->socket.async_read_some(boost::asio::buffer(tcp->chunk),
+                                [this, tcp](const boost::system::error_code &error, size_t n) {
+        if (error) {
+            // The connection broke or closed: nothing is stored and nothing more is asked for.
+            if (error != boost::asio::error::operation_aborted)
+                ZDS_LOG(2, "%s %s", "DataStream::tcp_read_handler", error.message().c_str());
+            signalOnce(tcp->endedFd);
+            return;
+        }
+        ZDS_LOG(6, "recv:%u", unsigned(n));
+        m_buffer.put(tcp->chunk.data(), uint32_t(n));
+        callData(tcp->chunk.data(), uint32_t(n), "DataStream::tcp_read_handler");
+        receiveNext(tcp);
+    });
+}
+
+void DataStream::runTcpReader()
+{
+    const char *name = "DataStream::thead_read_tcp_client";
+    ZDS_LOG(5, "Running read thread tcp_client");
+    TcpPort *tcp = m_tcp.get();
+    if (!tcp)
+        return;
+    uint64_t drained;
+    (void)!::read(tcp->endedFd, &drained, sizeof drained);
+    auto work = boost::asio::make_work_guard(tcp->io);
+    receiveNext(tcp);
+    tcp->ioThread = std::thread([tcp] { tcp->io.run(); });
+    bool statusSent = false;
+    for (;;) {
+        if (!statusSent)
+            statusSent = callStatus(2, name);
+        struct pollfd fds[3] = {{m_stopFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}, {tcp->endedFd, POLLIN, 0}};
+        const int rc = ::poll(fds, 3, infiniteWait());
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc <= 0) {
+            ZDS_LOG(2, "Error WaitForMultipleObjects result:%u", 258u);
+            break;
+        }
+        if (fds[0].revents) {
+            ZDS_LOG(4, "%s %s", "WAIT_OBJECT_0", "break");
+            break;
+        }
+        if (fds[2].revents)
+            break;
+        uint64_t value;
+        (void)!::read(m_wakeFd, &value, sizeof value);
+    }
+    callStatus(1, name);
+    ZDS_LOG(5, "Wait tcp_read_thread stop...");
+    work.reset();
+    tcp->io.stop();
+    tcp->ioThread.join();
+    tcp->io.restart();
+    ZDS_LOG(4, "%s stoped. ", name);
+}
+
+// The socket, its I/O context and the port's notification record go with the close.
+void DataStream::closeTcp()
+{
+    std::unique_ptr<TcpPort, TcpPortDeleter> tcp;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_portLock);
+        if (!m_tcp)
+            return;
+        tcp = std::move(m_tcp);
+        m_fd = -1;
+        unregisterPath();
+        boost::system::error_code ignored;
+        tcp->socket.close(ignored);
+    }
+    std::lock_guard<std::mutex> guard(m_notifyGuard);
+    m_notify.reset();
+}
+
+int DataStream::probe(const char *host, const char *service)
+{
+    if (!host || !service)
+        return 0;
+    boost::asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code error = connectBounded(io, socket, host, service, nullptr);
+    if (error) {
+        ZDS_LOG(5, "Asio Error: %s", error.message().c_str());
+        return 0;
+    }
+    bool done = false;
+    char reply[1024] = {};
+    boost::asio::async_write(socket, boost::asio::buffer("?", 1), [&](const boost::system::error_code &e, size_t) {
+        error = e;
+        if (error) {
+            done = true;
+            return;
+        }
+        boost::asio::async_read(socket, boost::asio::buffer(reply, 1), [&](const boost::system::error_code &r, size_t) {
+            error = r;
+            done = true;
+        });
+    });
+    runBounded(io, socket, done, kProbeReadLimit, nullptr);
+    if (error) {
+        ZDS_LOG(5, "Asio Error: %s", error.message().c_str());
+        return 0;
+    }
+    ZDS_LOG(5, "Reply is: %s", reply);
+    return 1;
+}

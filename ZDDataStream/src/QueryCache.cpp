@@ -1,0 +1,74 @@
+#include "QueryCache.h"
+
+#include <mutex>
+#include <vector>
+
+namespace zds {
+namespace QueryCache {
+namespace {
+
+std::mutex &lock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<Entry> &entries()
+{
+    static std::vector<Entry> list;
+    return list;
+}
+
+Entry *entryOf(const std::string &command)
+{
+    for (Entry &entry : entries())
+        if (entry.command == command)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+void writeScript(const std::string &command, const std::string &script)
+{
+    std::lock_guard<std::mutex> guard(lock());
+    Entry *entry = entryOf(command);
+    if (!entry) {
+        entries().push_back(Entry{true, command, std::string(), script});
+        return;
+    }
+    entry->script = script;
+    entry->overridden = true;
+}
+
+bool clearScript(const std::string &command)
+{
+    std::lock_guard<std::mutex> guard(lock());
+    Entry *entry = entryOf(command);
+    if (!entry)
+        return false;
+    entry->overridden = false;
+    return true;
+}
+
+void storeAnswer(const std::string &command, const std::string &answer)
+{
+    std::lock_guard<std::mutex> guard(lock());
+    Entry *entry = entryOf(command);
+    if (!entry)
+        entries().push_back(Entry{false, command, answer, std::string()});
+    else
+        entry->answer = answer;
+}
+
+bool find(const std::string &command, Entry *entry)
+{
+    std::lock_guard<std::mutex> guard(lock());
+    const Entry *found = entryOf(command);
+    if (found && entry)
+        *entry = *found;
+    return found != nullptr;
+}
+
+} // namespace QueryCache
+} // namespace zds

@@ -1,0 +1,101 @@
+#include "controls/ZDControlsMnt.h"
+
+#include "controls/ZDControlBase.h"
+#include "controls/ZDTextControls.h"
+
+#include <QVector>
+
+ZDControlCreator *ZDControlCreator::s_instance = nullptr;
+ZDControlsMnt *ZDControlsMnt::s_instance = nullptr;
+
+ZDControlCreator *ZDControlCreator::instance()
+{
+    if (!s_instance)
+        s_instance = new ZDControlCreator;
+    return s_instance;
+}
+
+void ZDControlCreator::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+ZDControlCreator::~ZDControlCreator()
+{
+    qDeleteAll(m_entries);
+}
+
+bool ZDControlCreator::registerControl(const QString &type, ZDControlCreateFunc create,
+                                       ZDControlDestroyFunc destroy, const QString &valueType)
+{
+    if (type.isNull())
+        return false;
+    if (m_entries.contains(type))
+        return true;
+    m_entries.insert(type, new ZDControlRegistration{type, valueType, create, destroy});
+    return true;
+}
+
+const ZDControlRegistration *ZDControlCreator::entry(const QString &type) const
+{
+    return m_entries.value(type, nullptr);
+}
+
+ZDControlsMnt *ZDControlsMnt::instance()
+{
+    if (!s_instance)
+        s_instance = new ZDControlsMnt;
+    return s_instance;
+}
+
+void ZDControlsMnt::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+ZDControlBase *ZDControlsMnt::create(const QString &type, QObject *parent) const
+{
+    if (type.isNull())
+        return nullptr;
+    const ZDControlRegistration *e = ZDControlCreator::instance()->entry(type);
+    return e && e->create ? e->create(parent) : nullptr;
+}
+
+QString ZDControlsMnt::valueType(const QString &type) const
+{
+    if (type.isNull())
+        return QString();
+    const ZDControlRegistration *e = ZDControlCreator::instance()->entry(type);
+    return e ? e->valueType : QString();
+}
+
+void destroyControl(ZDControlBase *control)
+{
+    delete control;
+}
+
+void registerCoreControls()
+{
+    // One row per core control class, in the documented order; rows are added as the control
+    // classes are built.
+    struct Row
+    {
+        const char *key;
+        ZDControlCreateFunc create;
+        const char *valueType;
+    };
+    const QVector<Row> rows = {
+        {"Label", &createControlOf<ZDLabel>, ""},
+        {"Panel", &createControlOf<ZDPanel>, ""},
+        {"LineEdit", &createControlOf<ZDLineEdit>, ""},
+        {"TextEdit", &createControlOf<ZDTextEdit>, ""},
+        {"IMAGE", &createControlOf<ZDImage>, ""},
+        {"RegExpEdit", &createControlOf<ZDRegularExpressionEdit>, ""},
+    };
+    ZDControlCreator *creator = ZDControlCreator::instance();
+    for (const Row &row : rows)
+        creator->registerControl(QString::fromLatin1(row.key), row.create, &destroyControl,
+                                 QString::fromLatin1(row.valueType));
+}

@@ -1,0 +1,36 @@
+#include "controls/ZDCoreUiLibrary.h"
+
+#include "controls/ZDControlEvents.h"
+#include "controls/ZDControlsMnt.h"
+#include "widgets/WidgetResources.h"
+#include "widgets/ZDAppInit.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE / Q_CLEANUP_RESOURCE must be used outside any namespace.
+static void registerCoreResources()
+{
+    Q_INIT_RESOURCE(morvane_fonts);
+}
+
+static void unregisterCoreResources()
+{
+    Q_CLEANUP_RESOURCE(morvane_fonts);
+}
+
+void initCoreUiLibrary()
+{
+    initWidgetResources();
+    registerCoreResources();
+    ZDAppInit::instance()->start();
+    registerControlEventTypes();
+    ZDControlsMnt::instance();
+    registerCoreControls();
+}
+
+void uninitCoreUiLibrary()
+{
+    ZDControlsMnt::destroyInstance();
+    ZDControlCreator::destroyInstance();
+    unregisterCoreResources();
+}

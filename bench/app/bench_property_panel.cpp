@@ -1,0 +1,206 @@
+// Property panel page build: setProperty of descriptions with 100 and 1 000 items (a label with
+// a line edit, text edit or label per item, in groups of 10 with HLayout, FLayout and VLayout
+// groups mixed), on 1 and on 10 pages, until the current page is shown and laid out, against a
+// bare Qt form of the same widgets (a QTabWidget of QScrollArea pages with group widgets, rows,
+// labels and line edits / text edits made directly, with the same style sheets), in the same
+// run, median of 5. Also: the rebuild of the current page after a trigger change, and the second
+// and the hundredth of 100 successive setProperty calls.
+// Run offscreen: QT_QPA_PLATFORM=offscreen bench_property_panel
+
+#include "controls/ZDControlBase.h"
+#include "controls/ZDCoreUiLibrary.h"
+#include "controls/ZDPropertyReader.h"
+#include "controls/ZDPropertyWidget.h"
+#include "widgets/LineEditEx.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 5;
+const char *const kLayouts[] = {"HLayout", "FLayout", "VLayout"};
+const char *const kTypes[] = {"LineEdit", "TextEdit", "Label"};
+
+QString description(int items, int pages)
+{
+    QString xml = QStringLiteral("<D><Pages>");
+    const int perPage = items / pages;
+    int n = 0;
+    for (int p = 0; p < pages; ++p) {
+        xml += QStringLiteral("<Page Id=\"P%1\" DisplayName=\"Page %1\">").arg(p);
+        if (p == 0)
+            xml += QStringLiteral("<Group Id=\"SRC\"><Item Id=\"src\" DisplayName=\"Source\" ControlType=\"LineEdit\" "
+                                  "Default=\"0\"/></Group>");
+        for (int g = 0; g < perPage / 10; ++g) {
+            xml += QStringLiteral("<Group Id=\"G%1_%2\" DisplayName=\"Group %2\" Layout=\"%3\"%4>")
+                       .arg(p).arg(g).arg(kLayouts[g % 3])
+                       .arg(p == 0 && g == 1 ? QStringLiteral(" Triggers=\"src=0\"") : QString());
+            for (int i = 0; i < 10; ++i, ++n)
+                xml += QStringLiteral("<Item Id=\"I%1\" DisplayName=\"Item %1\" ControlType=\"%2\" Default=\"v%1\"/>")
+                           .arg(n).arg(kTypes[n % 3]);
+            xml += QStringLiteral("</Group>");
+        }
+        xml += QStringLiteral("</Page>");
+    }
+    return xml + QStringLiteral("</Pages></D>");
+}
+
+_tagZDPropertyInfo *parse(const QString &xml)
+{
+    QDomDocument document;
+    document.setContent(xml);
+    return parsePropertyInfo(document, {});
+}
+
+// The same widgets made directly.
+QWidget *bareForm(int items, int pages)
+{
+    auto *tabs = new QTabWidget;
+    tabs->setStyleSheet(ZDPropertyWidget::baseTabStyleSheet());
+    const int perPage = items / pages;
+    int n = 0;
+    for (int p = 0; p < pages; ++p) {
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *pageLayout = new QVBoxLayout(content);
+        for (int g = 0; g < perPage / 10; ++g) {
+            auto *group = new QWidget;
+            const int kind = g % 3;
+            QFormLayout *form = kind == 1 ? new QFormLayout(group) : nullptr;
+            QVBoxLayout *box = kind == 1 ? nullptr : new QVBoxLayout(group);
+            for (int i = 0; i < 10; ++i, ++n) {
+                auto *label = new QLabel(QStringLiteral("Item %1:").arg(n));
+                label->setWordWrap(true); // as the controls' labels
+                label->setStyleSheet(QStringLiteral(".QLabel{font-size:14px; min-height:28px; color:#1f1f1f;}"));
+                QWidget *editor = nullptr;
+                if (n % 3 == 0) {
+                    auto *line = new LineEditEx;
+                    line->setText(QStringLiteral("v%1").arg(n));
+                    editor = line;
+                } else if (n % 3 == 1) {
+                    editor = new QTextEdit(QStringLiteral("v%1").arg(n));
+                    editor->setFixedHeight(60);
+                } else {
+                    auto *text = new QLabel(QStringLiteral("v%1").arg(n));
+                    text->setWordWrap(true);
+                    editor = text;
+                }
+                editor->setStyleSheet(QStringLiteral("font-size:14px; color:#1f1f1f;"));
+                if (form) {
+                    form->addRow(label, editor);
+                } else if (kind == 2) {
+                    box->addWidget(label);
+                    box->addWidget(editor);
+                } else {
+                    auto *row = new QHBoxLayout;
+                    row->addWidget(label);
+                    row->addWidget(editor);
+                    box->addLayout(row);
+                }
+            }
+            pageLayout->addWidget(group);
+        }
+        area->setWidget(content);
+        tabs->addTab(area, QStringLiteral("Page %1").arg(p));
+    }
+    return tabs;
+}
+
+// Shows and lays out, and runs what an event loop would, deferred deletions included.
+void showAndLayOut(QWidget *w)
+{
+    w->resize(640, 720);
+    w->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+double medianMs(const std::function<double()> &run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i)
+        times.push_back(run());
+    std::sort(times.begin(), times.end());
+    return times[kRuns / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    initCoreUiLibrary();
+
+    std::printf("%-28s %10s %10s %8s\n", "setProperty until shown", "panel ms", "bare ms", "ratio");
+    for (int items : {100, 1000}) {
+        for (int pages : {1, 10}) {
+            const QString xml = description(items, pages);
+            const double panelMs = medianMs([&] {
+                ZDPropertyWidget panel;
+                _tagZDPropertyInfo *info = parse(xml);
+                QElapsedTimer t;
+                t.start();
+                panel.setProperty(info);
+                showAndLayOut(&panel);
+                return t.nsecsElapsed() / 1e6;
+            });
+            const double bareMs = medianMs([&] {
+                QElapsedTimer t;
+                t.start();
+                QWidget *form = bareForm(items, pages);
+                showAndLayOut(form);
+                const double ms = t.nsecsElapsed() / 1e6;
+                delete form;
+                return ms;
+            });
+            std::printf("%5d items on %2d page(s)     %10.1f %10.1f %8.2f\n", items, pages, panelMs, bareMs,
+                        panelMs / bareMs);
+        }
+    }
+
+    const QString xml = description(1000, 10);
+    ZDPropertyWidget panel;
+    panel.setProperty(parse(xml));
+    showAndLayOut(&panel);
+    const double rebuild = medianMs([&] {
+        QElapsedTimer t;
+        t.start();
+        panel.setValue(QStringLiteral("src"), QStringLiteral("1"), false); // hides a group: rebuild
+        panel.setValue(QStringLiteral("src"), QStringLiteral("0"), false);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return t.nsecsElapsed() / 1e6 / 2;
+    });
+    std::printf("rebuild of the current page after a trigger change: %.1f ms\n", rebuild);
+
+    std::vector<double> calls;
+    for (int i = 0; i < 100; ++i) {
+        _tagZDPropertyInfo *info = parse(xml);
+        QElapsedTimer t;
+        t.start();
+        panel.setProperty(info);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        calls.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("successive setProperty (1000 items, 10 pages): 2nd %.1f ms, 100th %.1f ms, ratio %.2f "
+                "(goal: within 1.2)\n",
+                calls[1], calls[99], calls[99] / calls[1]);
+    panel.setProperty(nullptr);
+    return 0;
+}

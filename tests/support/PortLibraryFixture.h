@@ -1,0 +1,68 @@
+#pragma once
+// Runs the port library as the device kit does: a copy of libZDDataStream.so (from beside the
+// test program) in a temporary folder of its own, next to the test's own "ZDDataStream.ini",
+// loaded with dlopen by absolute path. Settings and log stay in that folder; ZD_COM_DIR points
+// at a COM folder of the fixture's own before the library is loaded. One per test program.
+
+#include "ZDDataStream.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace zdtest {
+
+#define ZDTEST_PORTLIB_FUNCTIONS(X)                                                                \
+    X(zdds_create) X(zdds_destory) X(zdds_open_com) X(zdds_open_usb) X(zdds_close) X(zdds_is_open)  \
+    X(zdds_change_serial_settings) X(zdds_clean) X(zdds_read) X(zdds_read_ex) X(zdds_read_until)    \
+    X(zdds_write) X(zdds_register_notify) X(zdds_unregister_notify) X(zdds_notify_status)          \
+    X(zdds_get_version) X(zdds_get_lib_version) X(ZDSetLogLevel) X(ZDSetLogFileLevel)
+
+class PortLibrary
+{
+public:
+    // The library of this test program (loaded on first use).
+    static PortLibrary &instance();
+
+    bool isLoaded() const { return m_handle != nullptr; }
+    QString error() const { return m_error; }
+    QString folder() const { return m_dir.path(); }
+    QString libraryPath() const;
+    QString comFolder() const;
+    QString logPath() const;
+    QByteArray log() const;
+    void clearLog() const;
+    void writeIni(const QByteArray &text) const;
+    void *symbol(const char *name) const;
+
+#define ZDTEST_PORTLIB_MEMBER(name) decltype(&::name) name = nullptr;
+    ZDTEST_PORTLIB_FUNCTIONS(ZDTEST_PORTLIB_MEMBER)
+#undef ZDTEST_PORTLIB_MEMBER
+
+private:
+    PortLibrary();
+    QTemporaryDir m_dir;
+    void *m_handle = nullptr;
+    QString m_error;
+};
+
+// An open handle that is destroyed with the scope.
+class PortHandle
+{
+public:
+    PortHandle() : m_handle(PortLibrary::instance().zdds_create()) {}
+    ~PortHandle() { PortLibrary::instance().zdds_destory(m_handle); }
+    PortHandle(const PortHandle &) = delete;
+    PortHandle &operator=(const PortHandle &) = delete;
+    DataStream *get() const { return m_handle; }
+    operator DataStream *() const { return m_handle; }
+
+private:
+    DataStream *m_handle;
+};
+
+// A serial record for COM n.
+strucSerialSetting serialSetting(int comNumber, uint32_t baud = 9600, int dataBits = 8, int stopBits = 0,
+                                 int parity = 0, int flow = 0);
+
+} // namespace zdtest

@@ -1,0 +1,349 @@
+#include "SimPtyDevice.h"
+
+#include "SimFrames.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <asm/termbits.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace zdsim {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}
+
+SimPtyDevice::SimPtyDevice(const QString &comFolder, int comNumber)
+    : m_comFolder(comFolder), m_comNumber(comNumber)
+{
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+SimPtyDevice::~SimPtyDevice()
+{
+    stop();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+QString SimPtyDevice::linkPath() const
+{
+    return QDir(m_comFolder).filePath(QStringLiteral("COM%1").arg(m_comNumber));
+}
+
+QString SimPtyDevice::slavePath() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_slavePath;
+}
+
+bool SimPtyDevice::openPty()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        if (master >= 0)
+            ::close(master);
+        return false;
+    }
+    char name[128];
+    if (ptsname_r(master, name, sizeof name) != 0) {
+        ::close(master);
+        return false;
+    }
+    const int hold = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    QFile::remove(linkPath());
+    if (hold < 0 || !QFile::link(QString::fromLocal8Bit(name), linkPath())) {
+        if (hold >= 0)
+            ::close(hold);
+        ::close(master);
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_master = master;
+    m_slaveHold = hold;
+    m_slavePath = QString::fromLocal8Bit(name);
+    return true;
+}
+
+void SimPtyDevice::closePty()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slaveHold >= 0)
+        ::close(m_slaveHold);
+    m_master = m_slaveHold = -1;
+    m_slavePath.clear();
+    m_out.clear();
+    m_frameBuffer.clear();
+    m_streamTotal = m_streamNext = 0;
+    QFile::remove(linkPath());
+}
+
+bool SimPtyDevice::start()
+{
+    if (m_thread.joinable())
+        return true;
+    if (m_wakeFd < 0 || !openPty())
+        return false;
+    m_quit = false;
+    m_thread = std::thread(&SimPtyDevice::run, this);
+    return true;
+}
+
+void SimPtyDevice::stop()
+{
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_quit = true;
+        }
+        wake();
+        m_thread.join();
+    }
+    closePty();
+}
+
+void SimPtyDevice::vanish()
+{
+    closePty();
+    wake();
+}
+
+bool SimPtyDevice::comeBack()
+{
+    const bool ok = openPty();
+    wake();
+    return ok;
+}
+
+void SimPtyDevice::wake()
+{
+    const uint64_t one = 1;
+    (void)!::write(m_wakeFd, &one, sizeof one);
+}
+
+void SimPtyDevice::setLine(uint32_t baud, bool twoStopBits)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_baud = baud;
+    m_twoStopBits = twoStopBits;
+}
+
+void SimPtyDevice::setAnswering(bool answering)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_answering = answering;
+}
+
+void SimPtyDevice::changeModel(const std::function<void(SimDeviceModel &)> &change)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    change(m_model);
+}
+
+void SimPtyDevice::setPaced(bool paced)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_paced = paced;
+}
+
+void SimPtyDevice::setReading(bool reading)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_reading = reading;
+    }
+    wake();
+}
+
+void SimPtyDevice::send(const QByteArray &bytes)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_out.append(bytes.constData(), bytes.size());     // a copy of its own, not a shared one
+    }
+    wake();
+}
+
+bool SimPtyDevice::waitSent(int ms) const
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_out.isEmpty(); });
+}
+
+void SimPtyDevice::stream(int64_t total)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_streamTotal = total;
+        m_streamNext = 0;
+        m_streamed = 0;
+    }
+    wake();
+}
+
+bool SimPtyDevice::waitStreamed(int64_t total, int ms) const
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_streamed.load() >= total; });
+}
+
+QByteArray SimPtyDevice::received() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_received;
+}
+
+void SimPtyDevice::clearReceived()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_received.clear();
+}
+
+bool SimPtyDevice::waitReceived(int count, int ms) const
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_received.size() >= count; });
+}
+
+bool SimPtyDevice::slaveLine(SlaveLine *line) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    struct termios2 t{};
+    if (m_master < 0 || ioctl(m_master, TCGETS2, &t) != 0)
+        return false;
+    line->baud = (t.c_cflag & CBAUD) == BOTHER ? t.c_ospeed : 0;
+    if ((t.c_cflag & CBAUD) != BOTHER) {
+        static const struct { unsigned code, rate; } rates[] = {{B9600, 9600}, {B19200, 19200}, {B38400, 38400},
+                                                                {B57600, 57600}, {B115200, 115200}};
+        for (const auto &r : rates)
+            if ((t.c_cflag & CBAUD) == r.code)
+                line->baud = r.rate;
+    }
+    line->cflag = t.c_cflag;
+    line->iflag = t.c_iflag;
+    line->lflag = t.c_lflag;
+    line->oflag = t.c_oflag;
+    return true;
+}
+
+// Called with m_lock held.
+bool SimPtyDevice::lineMatches() const
+{
+    struct termios2 t{};
+    if (m_master < 0 || ioctl(m_master, TCGETS2, &t) != 0)
+        return false;
+    const uint32_t baud = (t.c_cflag & CBAUD) == BOTHER ? t.c_ospeed : 0;
+    return baud == m_baud && bool(t.c_cflag & CSTOPB) == m_twoStopBits;
+}
+
+// Called with m_lock held.
+void SimPtyDevice::handleInput(const char *data, int size)
+{
+    m_received.append(data, size);
+    if (!m_answering)
+        return;
+    m_frameBuffer.append(data, size);
+    CommandFrame frame;
+    while (SimFrames::takeCommandFrame(m_frameBuffer, frame)) {
+        if (!lineMatches())
+            continue;
+        m_out += m_model.answer(frame.kind, frame.payload);
+    }
+}
+
+void SimPtyDevice::run()
+{
+    char input[4096];
+    std::vector<uint8_t> chunk(65536);
+    auto paceStart = Clock::now();
+    int64_t pacedBytes = 0;
+    for (;;) {
+        int master;
+        bool reading, haveOutput, paced;
+        uint32_t baud;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_quit)
+                return;
+            master = m_master;
+            reading = m_reading;
+            haveOutput = !m_out.isEmpty() || m_streamNext < m_streamTotal;
+            paced = m_paced;
+            baud = m_baud;
+        }
+        if (!haveOutput || !paced) {
+            paceStart = Clock::now();
+            pacedBytes = 0;
+        }
+        int timeout = -1;
+        size_t allowed = chunk.size();
+        if (haveOutput && paced && baud > 0) {
+            // 10 bits a byte: what the line could have carried since the pacing started.
+            const double seconds = std::chrono::duration<double>(Clock::now() - paceStart).count();
+            const int64_t budget = int64_t(seconds * baud / 10.0) - pacedBytes;
+            allowed = size_t(std::max<int64_t>(0, std::min<int64_t>(budget, int64_t(chunk.size()))));
+            if (allowed == 0)
+                timeout = 1;
+        }
+        struct pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {master, short((reading ? POLLIN : 0)
+                                                                      | (haveOutput && allowed ? POLLOUT : 0)), 0}};
+        const int rc = ::poll(fds, master >= 0 ? 2 : 1, timeout);
+        if (rc < 0 && errno != EINTR)
+            return;
+        if (fds[0].revents) {
+            uint64_t value;
+            (void)!::read(m_wakeFd, &value, sizeof value);
+        }
+        if (master < 0 || rc <= 0)
+            continue;
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_master != master)
+            continue;
+        if (fds[1].revents & POLLIN) {
+            const ssize_t n = ::read(master, input, sizeof input);
+            if (n > 0) {
+                handleInput(input, int(n));
+                m_changed.notify_all();
+            }
+        }
+        if ((fds[1].revents & POLLOUT) && allowed > 0) {
+            size_t n = 0;
+            const bool fromQueue = !m_out.isEmpty();
+            if (fromQueue) {
+                n = std::min(allowed, size_t(m_out.size()));
+                std::memcpy(chunk.data(), m_out.constData(), n);
+            } else {
+                n = size_t(std::min<int64_t>(int64_t(allowed), m_streamTotal - m_streamNext));
+                PatternCursor cursor(m_streamNext);
+                for (size_t i = 0; i < n; ++i)
+                    chunk[i] = cursor.next();
+            }
+            const ssize_t written = ::write(master, chunk.data(), n);
+            if (written > 0) {
+                if (fromQueue) {
+                    m_out.remove(0, int(written));
+                } else {
+                    m_streamNext += written;
+                    m_streamed = m_streamNext;
+                }
+                pacedBytes += written;
+                m_changed.notify_all();
+            }
+        }
+    }
+}
+
+} // namespace zdsim
