@@ -6,11 +6,18 @@
 //  - vxNewOcrConfigToOldOneCombine on a workflow document of 5 workflows x 100 nodes (10 of them
 //    OCR parser nodes) against reading the workflow document once and the parameter document
 //    once plus once per OCR parser node (goal 2), in microseconds per call;
+//  - vxParamFromPellarin2AlgNloh on a generated solution (make_solution.py) of 5 workflows x 100
+//    tool nodes in nested loops and conditions, 30 values per node, against parsing the two kit
+//    files, loading the XML and writing two files of the produced sizes (goal 3), with peak RSS;
+//    doubling the nodes (goal: at most 2.3 times as long); and vxNewOcrConfigToOldOneCombine on the
+//    produced documents against the kit's reader reading them (goal 2);
 //  - vxOldOCrConfigToNewOneCombine (bench_ocrsolution.cpp).
 
+#include "VxKitInternal.h"
 #include "vxKit.h"
 
 #include <nlohmann/json.hpp>
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +26,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -152,6 +161,148 @@ void benchServiceUnits(const std::string &dir)
     unlink(appPath.c_str());
 }
 
+// One run of `work` in a child process: its time in ms and the child's peak RSS in KiB.
+struct Sample
+{
+    double ms = 0;
+    long rssKb = 0;
+};
+
+template <typename Work> Sample inChild(Work work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::abort();
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::freopen("/dev/null", "w", stdout); // the kit reports on the console
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (write(fds[1], &ms, sizeof ms) != sizeof ms)
+            _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    Sample sample;
+    if (read(fds[0], &sample.ms, sizeof sample.ms) != sizeof sample.ms)
+        std::abort();
+    close(fds[0]);
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    sample.rssKb = usage.ru_maxrss;
+    return sample;
+}
+
+Sample median(std::vector<Sample> samples)
+{
+    std::sort(samples.begin(), samples.end(), [](const Sample &a, const Sample &b) { return a.ms < b.ms; });
+    return samples[samples.size() / 2];
+}
+
+void generateSolution(const std::string &path, int nodesPerWorkflow)
+{
+    const std::string command = "/usr/bin/python3 '" VXKIT_BENCH_DIR "/make_solution.py' '" + path + "' 5 "
+        + std::to_string(nodesPerWorkflow) + " 30 100";
+    if (std::system(command.c_str()) != 0)
+        std::abort();
+}
+
+struct SolutionRun
+{
+    Sample kit;
+    Sample base;
+    size_t workflowBytes = 0;
+    size_t paramsBytes = 0;
+};
+
+SolutionRun timeSolution(const std::string &dir, const std::string &descPath, const std::string &functionsPath,
+                         int nodesPerWorkflow)
+{
+    const std::string solution = dir + "/solution.xml";
+    const std::string workflowOut = dir + "/workflow_out.json";
+    const std::string paramsOut = dir + "/params_out.json";
+    generateSolution(solution, nodesPerWorkflow);
+    const SolutionConvertArgs args {solution.c_str(), descPath.c_str(), functionsPath.c_str(), paramsOut.c_str(),
+                                    workflowOut.c_str()};
+    SolutionRun run;
+    inChild([&] {
+        if (vxParamFromPellarin2AlgNloh(&args) != 0)
+            std::abort();
+    });
+    run.workflowBytes = readAll(workflowOut).size();
+    run.paramsBytes = readAll(paramsOut).size();
+    std::vector<Sample> kit, base;
+    for (int i = 0; i < kRuns; ++i) {
+        kit.push_back(inChild([&] {
+            if (vxParamFromPellarin2AlgNloh(&args) != 0)
+                std::abort();
+        }));
+        base.push_back(inChild([&] {
+            Json a = Json::parse(readAll(descPath));
+            Json b = Json::parse(readAll(functionsPath));
+            tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
+            if (xml.LoadFile(solution.c_str()) != tinyxml2::XML_SUCCESS)
+                std::abort();
+            writeAll(dir + "/base_workflow.json", std::string(run.workflowBytes, ' '));
+            writeAll(dir + "/base_params.json", std::string(run.paramsBytes, ' '));
+        }));
+    }
+    run.kit = median(kit);
+    run.base = median(base);
+    unlink(solution.c_str());
+    unlink((dir + "/base_workflow.json").c_str());
+    unlink((dir + "/base_params.json").c_str());
+    return run;
+}
+
+void benchSolution(const std::string &dir, const std::string &descPath, const std::string &functionsPath)
+{
+    const SolutionRun small = timeSolution(dir, descPath, functionsPath, 100);
+    std::printf("vxParamFromPellarin2AlgNloh, 500 tool nodes x 30 values (documents %.2f MB and %.2f MB): %.1f ms,"
+                " peak RSS %.1f MB; baseline (parse both kit files, load the XML, write two files): %.1f ms, peak RSS"
+                " %.1f MB; ratio %.2f (goal <= 3), RSS ratio %.2f\n",
+                small.workflowBytes / 1e6, small.paramsBytes / 1e6, small.kit.ms, small.kit.rssKb / 1024.0,
+                small.base.ms, small.base.rssKb / 1024.0, small.kit.ms / small.base.ms,
+                double(small.kit.rssKb) / double(small.base.rssKb));
+
+    // Export 4 on the documents just produced (they hold no OCR parser node: one read of each).
+    const std::string workflowOut = dir + "/workflow_out.json";
+    const std::string paramsOut = dir + "/params_out.json";
+    const std::string appPath = dir + "/ocr_app_config_solution.json";
+    std::vector<char> document(1 << 22), dependencies(1 << 22);
+    const NewOcrConfigArgs args {paramsOut.c_str(), workflowOut.c_str(), appPath.c_str()};
+    std::vector<double> kit, base;
+    double k = 0, b = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        k = medianMs(kit, [&] {
+            if (vxNewOcrConfigToOldOneCombine(&args, document.data(), dependencies.data()) != 0)
+                std::abort();
+        });
+        b = medianMs(base, [&] {
+            vxkit::Json w, p;
+            vxkit::readJsonFromFile(w, workflowOut);
+            vxkit::readJsonFromFile(p, paramsOut);
+        });
+    }
+    std::printf("vxNewOcrConfigToOldOneCombine on those documents: %.0f us per call; the kit's reader reading them:"
+                " %.0f us; ratio %.2f (goal <= 2)\n",
+                k * 1000, b * 1000, k / b);
+
+    const SolutionRun large = timeSolution(dir, descPath, functionsPath, 200);
+    std::printf("vxParamFromPellarin2AlgNloh, 1000 tool nodes: %.1f ms, %.2f times the 500-node run (goal <= 2.3);"
+                " baseline ratio %.2f\n",
+                large.kit.ms, large.kit.ms / small.kit.ms, large.kit.ms / large.base.ms);
+    unlink(workflowOut.c_str());
+    unlink(paramsOut.c_str());
+    unlink(appPath.c_str());
+}
+
 } // namespace
 
 int main()
@@ -179,7 +330,8 @@ int main()
         Json outputs = Json::array();
         for (int i = 0; i < 5; ++i)
             outputs.push_back({{"type", "vxImage"}, {"id", "out" + std::to_string(i)}, {"name", "Output"}});
-        functions["vxTool" + std::to_string(s)] = {{"condition_dep_type", "dep"}, {"id_map", "vxParams" + std::to_string(s)},
+        // The tool names its set directly, so the solution conversion finds its descriptions.
+        functions["vxTool" + std::to_string(s)] = {{"condition_dep_type", "dep"}, {"id_map", set},
                                                    {"input_params", inputs}, {"output_params", outputs}};
     }
     writeAll(descPath, desc.dump(4, ' ', false));
@@ -237,6 +389,7 @@ int main()
                 " (goal <= 1.2)\n",
                 info.inputCount, k1, b1, k1 / b1);
     benchServiceUnits(dir);
+    benchSolution(dir, descPath, paramsPath);
     benchOcrSolution(dir);
     unlink(descPath.c_str());
     unlink(paramsPath.c_str());

@@ -46,17 +46,6 @@ private slots:
         QVERIFY(QString(VXKIT_LIBRARY_PATH).endsWith("/libvxKit_prl_win_x86.so"));
     }
 
-    // The conversions not built yet answer with their failure result and one line.
-    void pendingExportsFail()
-    {
-        Library &lib = Library::instance();
-        CapturedOutput captured;
-        QCOMPARE(lib.oldOcrConfigToNew(nullptr), 1);
-        QCOMPARE(lib.paramFromPellarin(nullptr), -1);
-        QCOMPARE(captured.err().count('\n'), 2);
-        QCOMPARE(captured.out(), QString());
-    }
-
     // 51 inputs, 51 outputs and a 300-byte name: 50 slots each way, the name cut to 255 bytes at a
     // character boundary, and one line that says so.
     void functionInfoFitsTheProgramsBuffers()

@@ -162,7 +162,10 @@ VXKIT_API int vxNewOcrConfigToOldOneCombine(const NewOcrConfigArgs *args, char *
 /* 5. Service-unit configuration to an OCR solution XML file. 0; 1 the XML was not saved. */
 VXKIT_API int vxOldOCrConfigToNewOneCombine(const OldOcrConfigArgs *args);
 
-/* 6. Solution XML to the workflow and parameter documents. 0; -1. */
+/* 6. Solution XML to the workflow and parameter documents. 0 when every document the solution
+ * gives was written; -1 otherwise (also when the workflow document could not be written; a value
+ * that does not convert writes no parameter document). XML nested deeper than 100 elements does
+ * not load. */
 VXKIT_API int vxParamFromPellarin2AlgNloh(const SolutionConvertArgs *args);
 
 /* 7. Updates the OCR application configuration file from the parser configuration found in
