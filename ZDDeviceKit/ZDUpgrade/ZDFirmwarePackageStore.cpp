@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+namespace zdkit {
+
 struct ZDFirmwarePackageStore::Package {
     QString file;       // the .ifp file as the caller named it
     QString folder;     // this extraction's folder
@@ -255,3 +257,5 @@ bool zdFirmwareFileInfo(const QString &file, QString &product, QString &hardware
     }
     return reader && reader(file, product, hardware, version, error);
 }
+
+} // namespace zdkit

@@ -10,7 +10,9 @@
 
 #include <atomic>
 
-class ZDDEVICEKIT_EXPORT IDataStreamReadWrite : public QObject
+namespace zdkit {
+
+class IDataStreamReadWrite : public QObject
 {
     Q_OBJECT
 public:
@@ -55,3 +57,5 @@ protected:
 private:
     std::atomic<bool> m_readInterrupted{false};
 };
+
+} // namespace zdkit

@@ -15,6 +15,8 @@
 
 #include <chrono>
 
+namespace zdkit {
+
 using namespace ZDSendLimits;
 
 namespace {
@@ -747,3 +749,5 @@ int ZDDeviceConnector::send7Exx(ZDSendRequest &request, int idle, QByteArray &re
     qDebug() << QStringLiteral("***DataStream*** [7Exx] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(0);
     return result;
 }
+
+} // namespace zdkit

@@ -16,9 +16,12 @@
 
 struct strucSerialSetting;
 struct strucPortInfo;
+
+namespace zdkit {
+
 struct ZDSendRequest;
 
-class ZDDEVICEKIT_EXPORT ZDDeviceConnector : public QThread
+class ZDDeviceConnector : public QThread
 {
     Q_OBJECT
 public:
@@ -119,3 +122,5 @@ private:
 
     ZDUpStreamDispatcher m_dispatcher; // connector thread only
 };
+
+} // namespace zdkit

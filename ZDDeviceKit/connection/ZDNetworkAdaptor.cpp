@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+namespace zdkit {
+
 template <typename F> auto ZDNetworkAdaptor::callInWorker(F &&f)
 {
     decltype(f()) result{};
@@ -111,3 +113,5 @@ void ZDNetworkAdaptor::wakeReader()
 {
     m_worker->wakeReader();
 }
+
+} // namespace zdkit

@@ -5,9 +5,12 @@
 #include "IDataStreamReadWrite.h"
 
 class QThread;
+
+namespace zdkit {
+
 class ZDNetworkWorker;
 
-class ZDDEVICEKIT_EXPORT ZDNetworkAdaptor : public IDataStreamReadWrite
+class ZDNetworkAdaptor : public IDataStreamReadWrite
 {
     Q_OBJECT
 public:
@@ -38,3 +41,5 @@ private:
     QThread *m_thread = nullptr;
     ZDNetworkWorker *m_worker = nullptr;
 };
+
+} // namespace zdkit

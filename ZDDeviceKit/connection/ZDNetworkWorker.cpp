@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace zdkit {
+
 namespace {
 constexpr int kConnectWaitMs = 1000;
 // Qt's own socket buffer; with it full Qt stops reading from the kernel.
@@ -312,3 +314,5 @@ void ZDNetworkWorker::shutdown()
     m_connected.store(false);
     wakeReader();
 }
+
+} // namespace zdkit

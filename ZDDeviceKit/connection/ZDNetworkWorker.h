@@ -17,9 +17,11 @@
 #include <memory>
 #include <mutex>
 
+namespace zdkit {
+
 class ZDTcpSocket;
 
-class ZDDEVICEKIT_EXPORT ZDNetworkWorker : public QObject
+class ZDNetworkWorker : public QObject
 {
     Q_OBJECT
 public:
@@ -107,3 +109,5 @@ private:
     std::condition_variable m_taskDone;
     QList<std::shared_ptr<Task>> m_tasks; // guarded by m_taskLock
 };
+
+} // namespace zdkit

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+namespace zdkit {
+
 namespace {
 const char kAck = 0x06;
 const char kEnq = 0x05;
@@ -553,3 +555,5 @@ void ZDOffLineAdaptor::wakeReader()
     std::lock_guard<std::mutex> lock(m_lock);
     m_wake.notify_all();
 }
+
+} // namespace zdkit

@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+namespace zdkit {
+
 struct ZDSendRequest
 {
     QString msgId;
@@ -46,3 +48,5 @@ struct ZDSendRequest
     QByteArray reply;
     QEventLoop *waiter = nullptr;  // the caller's loop; cleared by the caller before it goes
 };
+
+} // namespace zdkit

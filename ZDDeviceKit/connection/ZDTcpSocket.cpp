@@ -9,6 +9,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+namespace zdkit {
+
 namespace {
 constexpr int kReconnectIntervalMs = 5000;
 constexpr int kKeepAliveIdleS = 5;
@@ -162,3 +164,5 @@ void ZDTcpSocket::onReadyRead()
     if (!data.isEmpty())
         emit binaryMessageReceived(data);
 }
+
+} // namespace zdkit

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+namespace zdkit {
+
 namespace {
 QByteArray ends(const QByteArray &bytes)
 {
@@ -78,3 +80,5 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
     }
     return true;
 }
+
+} // namespace zdkit

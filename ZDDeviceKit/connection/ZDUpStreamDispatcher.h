@@ -10,7 +10,9 @@
 
 #include <functional>
 
-class ZDDEVICEKIT_EXPORT ZDUpStreamDispatcher
+namespace zdkit {
+
+class ZDUpStreamDispatcher
 {
 public:
     static constexpr int kHoldBackMs = 60;
@@ -38,3 +40,5 @@ private:
     QByteArray m_lastChunk;
     QElapsedTimer m_sinceArrival;
 };
+
+} // namespace zdkit

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <utility>
 
+namespace zdkit {
+
 namespace ZDBroadcastCommands {
 
 namespace {
@@ -152,3 +154,5 @@ int setDeviceNetworkGroup(ZDBroadcastDeviceEnum *engine, QString payload)
 }
 
 } // namespace ZDBroadcastCommands
+
+} // namespace zdkit

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <time.h>
 
+namespace zdkit {
+
 namespace {
 
 // A subnet full of devices answers a search at once: give the kernel room to hold the burst.
@@ -390,3 +392,5 @@ void ZDBroadcastDeviceEnum::emitOffline(const QStringList &ids)
     for (const QString &id : ids)
         emit deviceOffLine(id);
 }
+
+} // namespace zdkit

@@ -6,6 +6,8 @@
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
+namespace zdkit {
+
 ZDBroadcastSender::ZDBroadcastSender(QObject *parent)
     : QObject(parent)
 {
@@ -82,3 +84,5 @@ void ZDBroadcastSender::closeSockets()
     }
     m_sockets.clear();
 }
+
+} // namespace zdkit

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace zdkit {
+
 namespace ZDDeviceInfo {
 
 namespace {
@@ -107,3 +109,5 @@ void copyGunInfo(const QString &deviceId, ZDDeviceInfoMap &info)
 }
 
 } // namespace ZDDeviceInfo
+
+} // namespace zdkit

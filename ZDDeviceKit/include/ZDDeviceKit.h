@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QString>
 
+namespace zdkit {
 class ZDDeviceKitPrivate;
+}
 
 class ZDDEVICEKIT_EXPORT ZDDeviceKit : public QObject
 {
@@ -94,5 +96,5 @@ private:
     explicit ZDDeviceKit(QObject *parent = nullptr);
     friend class ZDDeviceKitTestAccess;
 
-    QPointer<ZDDeviceKitPrivate> priv;
+    QPointer<zdkit::ZDDeviceKitPrivate> priv;
 };

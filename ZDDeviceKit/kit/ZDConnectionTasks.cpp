@@ -10,6 +10,8 @@
 
 #include <cctype>
 
+namespace zdkit {
+
 namespace {
 constexpr uint kDefaultInterval = uint(-2);
 constexpr int kLogReadMs = 200;
@@ -321,3 +323,5 @@ bool ZDConnectionTasks::getUpdateFirmwareState(int *block, int *blockType, int *
         *progress = currentStep >= 0 && currentStep < 4 ? zdfw::progressLoad(m_progress.stepPercent[currentStep]) * 10 : 0;
     return true;
 }
+
+} // namespace zdkit

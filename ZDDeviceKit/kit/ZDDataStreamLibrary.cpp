@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+namespace zdkit {
+
 namespace ZDDataStreamLibrary {
 
 QString filePath()
@@ -38,3 +40,5 @@ uint version()
 }
 
 } // namespace ZDDataStreamLibrary
+
+} // namespace zdkit

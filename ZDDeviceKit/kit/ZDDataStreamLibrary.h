@@ -6,6 +6,8 @@
 #include <QFunctionPointer>
 #include <QString>
 
+namespace zdkit {
+
 namespace ZDDataStreamLibrary {
 
 // Absolute path of the port library file beside the kit library.
@@ -17,3 +19,5 @@ QFunctionPointer resolve(const char *symbol);
 uint version();
 
 } // namespace ZDDataStreamLibrary
+
+} // namespace zdkit

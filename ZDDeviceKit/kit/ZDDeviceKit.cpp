@@ -9,6 +9,8 @@
 #include <atomic>
 #include <mutex>
 
+using namespace zdkit;
+
 namespace {
 // Stored with release after construction, read with acquire: a reader that sees the pointer
 // sees the finished object.

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace zdkit {
+
 namespace {
 constexpr int kUsbOpenMode = 3;
 
@@ -483,3 +485,5 @@ QStringList ZDDeviceKitPrivate::networkDeviceIds() const
     std::lock_guard<std::mutex> lock(m_lock);
     return m_networkDevices.keys();
 }
+
+} // namespace zdkit

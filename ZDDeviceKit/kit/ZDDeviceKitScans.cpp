@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace zdkit {
+
 namespace {
 constexpr int kAddDeviceOpenWaitMs = 2000;
 constexpr int kAddDevicePollMs = 20;
@@ -244,3 +246,5 @@ int ZDDeviceKitPrivate::setDeviceNetworkGroup(QString payload)
 {
     return ZDBroadcastCommands::setDeviceNetworkGroup(m_broadcastEnum, payload);
 }
+
+} // namespace zdkit

@@ -3,6 +3,8 @@
 #include "ZDDataStreamCodec.h"
 #include "connection/ZDDeviceConnector.h"
 
+namespace zdkit {
+
 namespace {
 constexpr int kQueryTimeoutMs = 60000;
 
@@ -145,3 +147,5 @@ bool ZDQueryDeviceInfo(QPointer<ZDDeviceConnector> connector, ZDDeviceInfoMap *i
         map.insert(QStringLiteral("rfid"), QStringLiteral("1"));
     return true;
 }
+
+} // namespace zdkit

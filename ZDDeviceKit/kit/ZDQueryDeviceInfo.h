@@ -7,7 +7,11 @@
 
 #include <QPointer>
 
+namespace zdkit {
+
 class ZDDeviceConnector;
 
 // True when the device identified itself (a system text, or base information).
 bool ZDQueryDeviceInfo(QPointer<ZDDeviceConnector> connector, ZDDeviceInfoMap *info);
+
+} // namespace zdkit

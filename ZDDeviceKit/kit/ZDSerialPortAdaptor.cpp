@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace zdkit {
+
 namespace {
 // A zero-terminated UTF-16 copy of a path.
 std::u16string widePath(const QString &file)
@@ -264,3 +266,5 @@ int ZDSerialPortAdaptor::enumUsbDevices(strucPortInfo *records, int max, int a, 
     const auto fn = reinterpret_cast<Fn>(ZDDataStreamLibrary::resolve("zdds_enum_usb_device_ex"));
     return fn ? fn(records, max, a, b, c, d, e, f) : 0;
 }
+
+} // namespace zdkit

@@ -12,6 +12,8 @@
 
 namespace zdfw { struct strucKernelInfo; }
 
+namespace zdkit {
+
 class ZDSerialPortAdaptor : public IDataStreamReadWrite
 {
     Q_OBJECT
@@ -66,3 +68,5 @@ private:
     strucPortInfo m_savedPort{};
     PortKind m_portKind = PortKind::None;
 };
+
+} // namespace zdkit

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace zdkit {
+
 namespace {
 constexpr int kMaxPorts = 256;
 
@@ -140,3 +142,5 @@ bool ZDSerialPortDeviceEnum::identifyCom(const strucSerialSetting &settings, DSE
     found.insert(id, setting);
     return true;
 }
+
+} // namespace zdkit

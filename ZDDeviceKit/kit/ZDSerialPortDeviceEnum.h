@@ -11,6 +11,8 @@
 #include <atomic>
 #include <mutex>
 
+namespace zdkit {
+
 class ZDSerialPortDeviceEnum : public QThread
 {
     Q_OBJECT
@@ -47,3 +49,5 @@ private:
     QMap<QString, QString> m_comDevicePaths; // enumeration thread only
     std::atomic<DSEnumDeviceSetting *> m_unclaimed{nullptr};
 };
+
+} // namespace zdkit

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <sys/resource.h>
 
+using namespace zdkit;
+
 using zdsim::SimDeviceThread;
 using zdsim::SimulatedDevice;
 

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+using namespace zdkit;
+
 namespace {
 
 QByteArray header(const char *magic, quint8 version, quint8 command, quint32 length)

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace zdkit;
+
 using namespace fwfix;
 using zdsim::SimFirmwareLoader;
 using Fault = SimFirmwareLoader::Fault;

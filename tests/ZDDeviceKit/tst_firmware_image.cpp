@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace zdkit;
+
 using namespace fwfix;
 
 namespace {

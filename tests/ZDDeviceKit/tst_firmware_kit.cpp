@@ -14,6 +14,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace zdkit;
+
 using namespace fwfix;
 
 class tst_FirmwareKit : public QObject

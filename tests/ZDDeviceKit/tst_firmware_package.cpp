@@ -16,6 +16,8 @@
 #include <cmath>
 #include <thread>
 
+using namespace zdkit;
+
 using namespace fwfix;
 
 namespace {

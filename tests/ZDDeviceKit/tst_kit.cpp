@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+using namespace zdkit;
+
 using kittest::loopbackInfo;
 using zdsim::SimDeviceThread;
 

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using namespace zdkit;
+
 using zdsim::SimDiscoveryResponder;
 
 class TestKitScan : public QObject

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace zdkit;
+
 using kittest::loopbackInfo;
 using zdsim::SimDeviceThread;
 using zdsim::SimFrames::lengthFrame;

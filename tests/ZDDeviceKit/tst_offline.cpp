@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zdkit;
+
 namespace {
 const char ACK = 0x06, ENQ = 0x05, NAK = 0x15;
 

@@ -19,6 +19,8 @@
 
 #include <thread>
 
+using namespace zdkit;
+
 using zdsim::SimDeviceThread;
 
 namespace {

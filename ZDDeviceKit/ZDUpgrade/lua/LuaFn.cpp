@@ -15,6 +15,8 @@
 #include <cstring>
 #include <dlfcn.h>
 
+namespace zdkit {
+
 namespace {
 
 const char kModuleVariable[] = "ZD_LUA_CPATH";
@@ -397,3 +399,5 @@ int CLuaFn::call(const QString &scriptPath, const char *functionName, const QByt
     lua_settop(L, 0);
     return result;
 }
+
+} // namespace zdkit

@@ -14,6 +14,8 @@
 struct lua_State;
 struct lua_Debug;
 
+namespace zdkit {
+
 class CLuaFn
 {
 public:
@@ -55,3 +57,5 @@ private:
     size_t m_memoryLimit = kDefaultMemoryLimit;
     size_t m_memoryUsed = 0;
 };
+
+} // namespace zdkit

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace zdkit {
+
 namespace {
 
 constexpr qint64 kMinFileSize = 400;
@@ -308,3 +310,5 @@ bool ZDNfpFirmwareDownload::download()
     sendExit();
     return true;
 }
+
+} // namespace zdkit

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace zdkit {
+
 namespace {
 
 constexpr uint kReplyTimeoutMs = 3000;
@@ -176,3 +178,5 @@ bool ZDLoaderLink::sendDataFrame(const char *data, int size)
     char answer = 0;
     return readByte(answer, kFrameAckTimeoutMs) && answer == '*';
 }
+
+} // namespace zdkit
