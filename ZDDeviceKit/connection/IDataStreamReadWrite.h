@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace zdkit {
 
@@ -29,6 +30,17 @@ public:
     virtual int read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error) = 0;
     virtual int read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
                            uint *error) = 0;
+    // Tells whether the bytes buffered so far hold a whole frame worth handing on at once.
+    using FrameCheck = std::function<bool(const QByteArray &buffered)>;
+    // The connector's idle read: read_ex, except that a transport that buffers in another thread
+    // ends the wait as soon as `complete` holds for its buffer. The check runs in the caller's
+    // thread, only when bytes arrive, so an idle link wakes no more often than with read_ex.
+    virtual int read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+                          const FrameCheck &complete)
+    {
+        Q_UNUSED(complete);
+        return read_ex(data, reponse_time, interval, error);
+    }
     virtual bool close() = 0;
     virtual bool is_open() = 0;
     virtual bool reopen() { return true; }

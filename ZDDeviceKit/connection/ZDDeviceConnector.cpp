@@ -423,9 +423,15 @@ void ZDDeviceConnector::run()
                 std::lock_guard<std::mutex> lock(m_queueLock);
                 queueEmpty = m_queue.isEmpty();
             }
-            // Ends early when a request is queued meanwhile.
-            if (queueEmpty && !m_idleReadsHeld.load())
-                m_transport->read_ex(bytes, kIdleReadMs, kDefaultInterval, nullptr);
+            // Ends early when a request is queued meanwhile, or as soon as a whole push is in:
+            // a decode result must not wait out the rest of the read's budget.
+            if (queueEmpty && !m_idleReadsHeld.load()) {
+                int scanFrom = 0;
+                m_transport->read_idle(bytes, kIdleReadMs, kDefaultInterval, nullptr,
+                                       [this, &scanFrom](const QByteArray &buffered) {
+                                           return m_dispatcher.holdsCompletePush(buffered, scanFrom);
+                                       });
+            }
             m_idleReading.store(false);
             if (!bytes.isEmpty()) {
                 m_dispatcher.dispatch(bytes, true);

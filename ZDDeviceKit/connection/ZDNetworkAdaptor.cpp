@@ -69,6 +69,18 @@ int ZDNetworkAdaptor::read_ex(QByteArray &data, uint reponse_time, uint interval
     return got.size();
 }
 
+int ZDNetworkAdaptor::read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+                                const FrameCheck &complete)
+{
+    Q_UNUSED(interval);
+    Q_UNUSED(error);
+    const QByteArray got = m_worker->readIdle(reponse_time, complete);
+    takeReadInterrupt();
+    if (!got.isEmpty())
+        data.append(got);
+    return got.size();
+}
+
 int ZDNetworkAdaptor::read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
                                  uint *error)
 {

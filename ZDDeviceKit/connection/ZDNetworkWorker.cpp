@@ -182,11 +182,18 @@ QByteArray ZDNetworkWorker::read_ex(uint reponse_time, uint interval, uint *erro
 {
     Q_UNUSED(interval);
     Q_UNUSED(error);
+    return readIdle(reponse_time, {});
+}
+
+QByteArray ZDNetworkWorker::readIdle(uint reponse_time, const std::function<bool(const QByteArray &)> &complete)
+{
     const auto deadline = Clock::now() + budget(reponse_time);
     std::unique_lock<std::mutex> lock(m_bufferLock);
     // The whole budget is waited for (callers judge a whole answer by one read), unless the
-    // reader is asked to end early.
-    m_arrived.wait_until(lock, deadline, [this] { return interrupted(); });
+    // reader is asked to end early or the caller's check finds a whole frame.
+    m_arrived.wait_until(lock, deadline, [&] {
+        return interrupted() || (complete && !m_buffer.isEmpty() && complete(m_buffer));
+    });
     const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
     QByteArray out = takeAllLocked();
     lock.unlock();

@@ -7,6 +7,14 @@
 namespace zdkit {
 
 namespace {
+// Marker, length and the six-letter code: what a push's header must show before it is known.
+constexpr int kPushHeaderBytes = 13;
+const QStringList &pushCodes()
+{
+    static const QStringList codes{QStringLiteral("RUNDAT")};
+    return codes;
+}
+
 QByteArray ends(const QByteArray &bytes)
 {
     return bytes.left(20).toHex() + " .. " + bytes.right(20).toHex();
@@ -31,9 +39,8 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
     if (!m_sinceArrival.isValid())
         m_sinceArrival.start();
 
-    static const QStringList pushCodes{QStringLiteral("RUNDAT")};
     for (;;) {
-        const int at = GetCmdResponsePos(m_pending, Protocol_7E08, pushCodes);
+        const int at = GetCmdResponsePos(m_pending, Protocol_7E08, pushCodes());
         if (at < 0) {
             if (mayWait && !repeated && m_sinceArrival.elapsed() <= kHoldBackMs && m_pending.size() <= kHoldBackBytes)
                 return true; // more may follow
@@ -79,6 +86,29 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
         m_pending.clear();
     }
     return true;
+}
+
+bool ZDUpStreamDispatcher::holdsCompletePush(const QByteArray &arrived, int &scanFrom) const
+{
+    const QByteArray all = m_pending.isEmpty() ? arrived : m_pending + arrived;
+    for (;;) {
+        const int from = qBound(0, scanFrom, all.size());
+        const QByteArray rest = QByteArray::fromRawData(all.constData() + from, all.size() - from);
+        const int found = GetCmdResponsePos(rest, Protocol_7E08, pushCodes());
+        if (found < 0) {
+            // A header cut off at the end is searched again once more bytes are there.
+            scanFrom = qMax(from, all.size() - kPushHeaderBytes + 1);
+            return false;
+        }
+        const int at = from + found;
+        const int size = GetDataStreamFrameSize(Protocol_7E08, QByteArray::fromRawData(all.constData() + at, 6), false);
+        if (size < 0 || size > kPendingCap) {
+            scanFrom = at + 2; // a garbage header: dispatch() passes it on as plain output
+            continue;
+        }
+        scanFrom = at;
+        return all.size() - at >= size;
+    }
 }
 
 } // namespace zdkit

@@ -65,6 +65,8 @@ private slots:
     void dispatcherSeparatesPushes_data();
     void dispatcherSeparatesPushes();
     void dispatcherHoldsRawOutputBriefly();
+    void idleReadEndsOnCompletePush_data();
+    void idleReadEndsOnCompletePush();
     void rawOutputHeldAbout60ms();
     void pushSplitOverChunksThroughTheKit();
     void storedLogQuery_data();
@@ -131,6 +133,43 @@ void TestKitUpstream::dispatcherSeparatesPushes()
     QCOMPARE(recorder.events, expected);
     QCOMPARE(dispatcher.pendingSize(), 0);
     QVERIFY(!dispatcher.dispatch(QByteArray(), true)); // nothing left to do
+}
+
+void TestKitUpstream::idleReadEndsOnCompletePush_data()
+{
+    // `held` is dispatched first; each arrival is the idle read's whole buffer so far.
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<QList<QByteArray>>("buffers");
+    QTest::addColumn<QList<bool>>("complete");
+    const QByteArray p1 = push("CODE-1");
+    QByteArray garbage("\x02\x08\xff\xff\xff\x7f#RUNDAT", 13); // a length no push can have
+
+    QTest::newRow("push alone") << QByteArray() << QList<QByteArray>{p1} << QList<bool>{true};
+    QTest::newRow("push arriving in parts") << QByteArray() << QList<QByteArray>{p1.left(5), p1.left(12), p1}
+                                            << QList<bool>{false, false, true};
+    QTest::newRow("push begun in held bytes") << p1.left(9) << QList<QByteArray>{p1.mid(9)} << QList<bool>{true};
+    QTest::newRow("raw before the push") << QByteArray("abc") << QList<QByteArray>{"d" + p1} << QList<bool>{true};
+    QTest::newRow("raw only") << QByteArray() << QList<QByteArray>{"abc", "abcdef"} << QList<bool>{false, false};
+    QTest::newRow("push of another command") << QByteArray() << QList<QByteArray>{push("X", "RUNONE")}
+                                             << QList<bool>{false};
+    QTest::newRow("garbage header, then a push") << QByteArray() << QList<QByteArray>{garbage, garbage + p1}
+                                                 << QList<bool>{false, true};
+}
+
+void TestKitUpstream::idleReadEndsOnCompletePush()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(QList<QByteArray>, buffers);
+    QFETCH(QList<bool>, complete);
+    ZDUpStreamDispatcher dispatcher;
+    Recorder recorder(dispatcher);
+    if (!held.isEmpty())
+        dispatcher.dispatch(held, true);
+    int scanFrom = 0;
+    QList<bool> seen;
+    for (const QByteArray &buffer : buffers)
+        seen << dispatcher.holdsCompletePush(buffer, scanFrom);
+    QCOMPARE(seen, complete);
 }
 
 void TestKitUpstream::dispatcherHoldsRawOutputBriefly()

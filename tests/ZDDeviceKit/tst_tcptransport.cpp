@@ -189,6 +189,19 @@ void TcpTransportTest::readExKeepsItsBudget()
     timer.restart();
     adaptor.read_ex(data, 60, uint(-2), nullptr);
     QVERIFY(timer.elapsed() >= 55);
+
+    // The idle read ends once its check holds for the bytes in; otherwise it is read_ex.
+    const auto hasEnd = [](const QByteArray &buffered) { return buffered.endsWith(";\x03"); };
+    pushLater(device, 1, "ghi");
+    timer.restart();
+    data.clear();
+    QCOMPARE(adaptor.read_idle(data, 150, uint(-2), nullptr, hasEnd), 3);
+    QVERIFY2(timer.elapsed() >= 145, qPrintable(QString::number(timer.elapsed())));
+    pushLater(device, 1, QByteArray("jk;\x03", 4));
+    timer.restart();
+    data.clear();
+    QCOMPARE(adaptor.read_idle(data, 5000, uint(-2), nullptr, hasEnd), 4);
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TcpTransportTest::readUntilReturnsOnTerminator()
