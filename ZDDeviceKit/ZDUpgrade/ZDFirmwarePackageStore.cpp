@@ -178,7 +178,7 @@ bool ZDFirmwarePackageStore::checkUpGrade(const QString &file, const QByteArray 
 {
     const std::shared_ptr<Package> package = currentIf(file);
     if (!package) {
-        code = 604;
+        code = FirmwareCode_PackageNotReady;
         return false;
     }
     CLuaFn lua;
@@ -193,9 +193,9 @@ int ZDFirmwarePackageStore::checkPackage(const QString &file, const QByteArray &
                                          const QByteArray &ifpchk)
 {
     if (!isIfp(file))
-        return ifpchk.isEmpty() ? 0 : 610;
+        return ifpchk.isEmpty() ? 0 : FirmwareCode_PackageRequired;
     if (!prepare(file))
-        return 604;
+        return FirmwareCode_PackageNotReady;
     int code = 0;
     if (checkUpGrade(file, qrysys, basqsy, ifpchk, code))
         return 0;

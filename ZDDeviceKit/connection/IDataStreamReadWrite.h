@@ -22,8 +22,9 @@ public:
 
     // Block size of a firmware download over this transport.
     int frameSize = 512;
-    // 1 port library, 2 TCP, 3 offline device.
-    int adaptorType = 0;
+    // Which transport this is (the values are fixed: callers compare them).
+    enum AdaptorKind : int { Adaptor_None = 0, Adaptor_PortLibrary = 1, Adaptor_Network = 2, Adaptor_OffLine = 3 };
+    int adaptorType = Adaptor_None;
 
     virtual bool write(const QByteArray &data) = 0;
     virtual uint read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time) = 0;
@@ -45,6 +46,11 @@ public:
     virtual bool is_open() = 0;
     virtual bool reopen() { return true; }
     virtual bool update_firmware(const QString &file, void *progress, int variant, uint *error) = 0;
+    // The network download engine, handed in by the kit before an update, so that the
+    // transports never reach into the firmware folder (which builds on this interface).
+    using FirmwareDownload = bool (*)(const QString &file, IDataStreamReadWrite *transport, void *progress,
+                                      int frameSize);
+    FirmwareDownload firmwareDownload = nullptr;
     virtual int clean(int) = 0;
 
     // Ends the idle wait of a read_ex in progress (or the next one) early, so a queued request

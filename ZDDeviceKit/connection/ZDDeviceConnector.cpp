@@ -28,6 +28,9 @@ constexpr int kIdleProbeAfterMs = 10000;
 constexpr int kReopenSpacingMs = 2000;
 constexpr int kReopenAttempts = 5;
 constexpr int kPauseWaitMs = 200;
+// A reply header up to the end of its command code: 02 0x, four length or "0000" bytes, '#' or
+// '@' and the six-letter code.
+constexpr int kReplyHeaderBytes = 13;
 // The idle probe's message id: 16 decimal digits, which no generated id can equal.
 const QString kIdleProbeId = QStringLiteral("1000000000000000");
 
@@ -89,7 +92,7 @@ void ZDDeviceConnector::endWaitsFromOutside()
 {
     std::lock_guard<std::mutex> lock(m_waitingLock);
     for (const RequestPtr &request : qAsConst(m_waiting))
-        request->complete(-999, QByteArray());
+        request->complete(SendResult_Discarded, QByteArray());
 }
 
 ZDDeviceConnector::~ZDDeviceConnector()
@@ -309,7 +312,7 @@ void ZDDeviceConnector::discardLocked()
 {
     for (const RequestPtr &request : qAsConst(m_queue)) {
         qDebug() << "ZDDeviceConnector::discardAllMessages..." << request->msgId << forLog(request->data);
-        request->complete(-999, QByteArray());
+        request->complete(SendResult_Discarded, QByteArray());
     }
     m_queue.clear();
 }
@@ -322,7 +325,7 @@ void ZDDeviceConnector::discardAllMessages()
 
 int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &reply, int timeout)
 {
-    int result = -3;
+    int result = SendResult_NoConnection;
     reply.clear();
     // The connector thread waiting on its own loop would never be answered.
     if (m_running.load() && QThread::currentThread() != this) {
@@ -363,10 +366,10 @@ int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &re
             } else {
                 // The application quits (or the request was refused): nobody waits any more.
                 request->abandoned = true;
-                result = -3;
+                result = SendResult_NoConnection;
             }
         }
-        if (result == -999)
+        if (result == SendResult_Discarded)
             qDebug() << "***DataStream*** [EVENT] EventLoop exit!" << request->msgId << forLog(frame);
         if (result != 0)
             reply.clear();
@@ -457,8 +460,8 @@ void ZDDeviceConnector::run()
             idleTimer.restart();
             continue;
         }
-        if (!m_firmwareBusy.load() && !m_logConnection.load() && !m_deviceRemoved.load()
-            && m_transport->adaptorType == 2 && idleTimer.elapsed() > kIdleProbeAfterMs) {
+        if (!m_logConnection.load() && !m_deviceRemoved.load()
+            && m_transport->adaptorType == IDataStreamReadWrite::Adaptor_Network && idleTimer.elapsed() > kIdleProbeAfterMs) {
             sendIdleProbe();
             idleTimer.restart();
             continue;
@@ -529,13 +532,13 @@ int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &re
     QByteArray parameter;
     QStringList codes;
     if (!ZDCheckDataStreamCmd(request.data, code, parameter, &codes))
-        return -22;
+        return SendResult_BadFrame;
     const bool image = isImageReadBack(code);
 
     qDebug() << QStringLiteral("***DataStream*** [7E01] WriteEx! WriteSize:%1").arg(request.data.size());
     if (!m_transport->write(request.data)) {
         qDebug() << QStringLiteral("***DataStream*** [7E01] writeEx fail! isConnected:%1").arg(m_transport->is_open());
-        return -20;
+        return SendResult_WriteFailed;
     }
 
     ReplyWait wait;
@@ -551,7 +554,7 @@ int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &re
     QByteArray buffer;
     readResponse7E01(wait, timeout, idle, buffer);
 
-    int result = -1;
+    int result = SendResult_Failed;
     QByteArray frame, rest;
     if (wait.headerFound) {
         if (image) {
@@ -584,6 +587,24 @@ int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &re
     return result;
 }
 
+int ZDDeviceConnector::takeReplyHeader(QByteArray &buffer, EDataProtocol protocol, const QStringList &codes)
+{
+    const int p = GetCmdResponsePos(buffer, protocol, codes);
+    if (p < 0) {
+        // Keep what may hold the start of a header and its command code.
+        if (buffer.size() > kReplyHeaderBytes) {
+            passOn(buffer.left(buffer.size() - kReplyHeaderBytes), true);
+            buffer.remove(0, buffer.size() - kReplyHeaderBytes);
+        }
+        return -1;
+    }
+    if (p > 0) {
+        passOn(buffer.left(p), false);
+        buffer.remove(0, p);
+    }
+    return p;
+}
+
 void ZDDeviceConnector::readResponse7E01(ReplyWait &wait, int timeoutMs, int idle, QByteArray &buffer)
 {
     const bool image = !wait.imageCode.isEmpty();
@@ -597,20 +618,7 @@ void ZDDeviceConnector::readResponse7E01(ReplyWait &wait, int timeoutMs, int idl
         if (got > 0) {
             emptyReads = 0;
             if (!wait.headerFound) {
-                const int p = GetCmdResponsePos(buffer, Protocol_7E01, wait.matchCodes);
-                if (p < 0) {
-                    // Keep what may hold the start of a header and its command code.
-                    if (buffer.size() > 13) {
-                        passOn(buffer.left(buffer.size() - 13), true);
-                        buffer.remove(0, buffer.size() - 13);
-                    }
-                } else {
-                    wait.headerFound = true;
-                    if (p > 0) {
-                        passOn(buffer.left(p), false);
-                        buffer.remove(0, p);
-                    }
-                }
+                wait.headerFound = takeReplyHeader(buffer, Protocol_7E01, wait.matchCodes) >= 0;
             }
             if (wait.headerFound && image && wait.expectedSize < 0)
                 wait.expectedSize = GetDataStreamExtendFrameSize(buffer, wait.imageCode.toLatin1(), wait.parameter);
@@ -648,19 +656,19 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
     QByteArray parameter;
     QStringList codes;
     if (!ZDCheckDataStreamCmd(request.data, code, parameter, &codes))
-        return -22;
+        return SendResult_BadFrame;
     QByteArray frame = request.data;
     if (!AppendDataStreamCrc(frame, false))
-        return -22;
+        return SendResult_BadFrame;
 
-    int result = -1;
+    int result = SendResult_Failed;
     int written = 0;
     const bool allWritten = writeInChunks(frame, kChunkPauseMs, written);
     qDebug() << QStringLiteral("***DataStream*** [7E07] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(frame.size())
              << codes;
     if (!allWritten) {
         qDebug() << QStringLiteral("***DataStream*** [7E07] writeEx fail! isConnected:%1").arg(m_transport->is_open());
-        result = stopping() ? -1 : -20;
+        result = stopping() ? SendResult_Failed : SendResult_WriteFailed;
     } else {
         const int silenceLimit = silenceLimit7E07(frame.size(), request.timeout);
         QElapsedTimer total;
@@ -695,19 +703,11 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
             }
             emptyReads = 0;
             if (!headerFound) {
-                const int p = GetCmdResponsePos(buffer, Protocol_7E07, codes);
-                if (p < 0) {
-                    if (buffer.size() > 13) {
-                        passOn(buffer.left(buffer.size() - 13), true);
-                        buffer.remove(0, buffer.size() - 13);
-                    }
-                } else {
+                const int p = takeReplyHeader(buffer, Protocol_7E07, codes);
+                if (p >= 0) {
                     headerFound = true;
-                    if (p > 0) {
-                        passOn(buffer.left(p), false);
-                        buffer.remove(0, p);
+                    if (p > 0)
                         qDebug() << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos *Prepend-Exist! Index:%1").arg(p);
-                    }
                     qDebug() << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos Prefix-Exist! Index:%1").arg(p);
                 }
             }
@@ -723,12 +723,12 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
                 reply = replyFrame;
                 result = 0;
             } else {
-                result = -23;
+                result = SendResult_BadReplyCrc;
             }
             passOn(before, false);
             passOn(after, true);
         } else {
-            result = -1;
+            result = SendResult_Failed;
             passOn(buffer, false); // left from a timed-out exchange: passed on, never dropped
         }
         qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil! ErrorCode:%1, ReadSize:%2, UseTime:%3, NeedReadSize:%4, ReadEmptyTimeout:%5")
@@ -751,7 +751,7 @@ int ZDDeviceConnector::send7Exx(ZDSendRequest &request, int idle, QByteArray &re
     int written = 0;
     const bool allWritten = writeInChunks(request.data, 0, written);
     qDebug() << QStringLiteral("***DataStream*** [7Exx] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(request.data.size());
-    const int result = allWritten ? 0 : (stopping() ? -1 : -20);
+    const int result = allWritten ? SendResult_Ok : (stopping() ? SendResult_Failed : SendResult_WriteFailed);
     qDebug() << QStringLiteral("***DataStream*** [7Exx] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(0);
     return result;
 }

@@ -1,7 +1,6 @@
 #include "ZDNetworkAdaptor.h"
 
 #include "ZDNetworkWorker.h"
-#include "ZDUpgrade/network/ZDFirmwareDownloadEngine.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -19,7 +18,7 @@ template <typename F> auto ZDNetworkAdaptor::callInWorker(F &&f)
 ZDNetworkAdaptor::ZDNetworkAdaptor(QObject *parent) : IDataStreamReadWrite(parent)
 {
     frameSize = 512;
-    adaptorType = 2;
+    adaptorType = Adaptor_Network;
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("ZDNetworkWorker"));
     m_worker = new ZDNetworkWorker;
@@ -113,7 +112,7 @@ bool ZDNetworkAdaptor::update_firmware(const QString &file, void *progress, int 
     Q_UNUSED(variant);
     Q_UNUSED(error);
     qDebug() << "***DataStream*** ZDNetworkAdaptor::update_firmware" << QFileInfo(file).fileName();
-    return ZDFirmwareDownloadEngine::download(file, this, progress, frameSize);
+    return firmwareDownload && firmwareDownload(file, this, progress, frameSize);
 }
 
 int ZDNetworkAdaptor::clean(int)

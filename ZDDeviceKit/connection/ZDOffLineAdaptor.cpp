@@ -134,7 +134,7 @@ bool ZDOffLineOptions::contains(const QString &value) const
 ZDOffLineAdaptor::ZDOffLineAdaptor(QObject *parent) : IDataStreamReadWrite(parent)
 {
     frameSize = 512;
-    adaptorType = 3;
+    adaptorType = Adaptor_OffLine;
     for (int i = 0; i < 4; ++i)
         m_dataFormatText += QStringLiteral("Data Format %1:;\r\n").arg(i);
     m_dataFormatLabelLength = QStringLiteral("Data Format 0:;").size() - 1;

@@ -61,7 +61,7 @@ int buildAndSend(ZDBroadcastDeviceEnum *engine, const ZDDeviceInfoMap &info, Bui
                  const char *logText)
 {
     if (!engine)
-        return -3;
+        return SendResult_NoConnection;
     QByteArray payload;
     QString why;
     if (!build(info, ZDBroadcastDeviceEnum::answerPort(), &payload, &why)) {
@@ -143,7 +143,7 @@ int changeDeviceNetwork(ZDBroadcastDeviceEnum *engine, const ZDDeviceInfoMap &in
 int setDeviceNetworkGroup(ZDBroadcastDeviceEnum *engine, QString payload)
 {
     if (!engine)
-        return -3;
+        return SendResult_NoConnection;
     QByteArray bytes;
     QString why;
     if (!makeNetworkGroupPayload(payload, ZDBroadcastDeviceEnum::answerPort(), &bytes, &why)) {

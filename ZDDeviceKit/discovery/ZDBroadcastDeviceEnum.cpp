@@ -1,4 +1,5 @@
 #include "discovery/ZDBroadcastDeviceEnum.h"
+#include "ZDDeviceInfoKeys.h"
 
 #include "discovery/ZDBroadcastDatagram.h"
 
@@ -237,8 +238,8 @@ void ZDBroadcastDeviceEnum::parseDatagram(const QByteArray &datagram)
     }
     if (reply.command == CordlessBaseInfoReply)
         ZDDeviceInfo::copyGunInfo(id, map);
-    const QString serialKey = QStringLiteral("Serial Number");
-    const QString macKey = QStringLiteral("MAC Address");
+    const QString serialKey = ZDDeviceInfoKey::SerialNumber;
+    const QString macKey = ZDDeviceInfoKey::MacAddress;
     if (!map.contains(serialKey))
         map.insert(serialKey, QString());
     if (!map.contains(macKey))
@@ -275,8 +276,8 @@ void ZDBroadcastDeviceEnum::parseDatagram(const QByteArray &datagram)
 
 void ZDBroadcastDeviceEnum::emitSettingResult(quint8 command, const ZDDeviceInfoMap &map)
 {
-    const QString sn = map.value(QStringLiteral("Serial Number"));
-    const QString mac = map.value(QStringLiteral("MAC Address"));
+    const QString sn = map.value(ZDDeviceInfoKey::SerialNumber);
+    const QString mac = map.value(ZDDeviceInfoKey::MacAddress);
     const QString settingResultKey = QStringLiteral("Setting Result");
     const QString retKey = QStringLiteral("Ret");
     int result = 0;

@@ -3,7 +3,7 @@
 // open connection (DSDeviceHandle).
 
 #include "ZDDeviceKitTypes.h"
-#include "kit/ZDPortRecords.h"
+#include "portlib/ZDPortRecords.h"
 
 #include <QMap>
 #include <QMetaType>

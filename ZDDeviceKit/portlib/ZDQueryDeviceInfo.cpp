@@ -1,4 +1,5 @@
 #include "ZDQueryDeviceInfo.h"
+#include "ZDDeviceInfoKeys.h"
 
 #include "ZDDataStreamCodec.h"
 #include "connection/ZDDeviceConnector.h"
@@ -124,12 +125,12 @@ bool ZDQueryDeviceInfo(QPointer<ZDDeviceConnector> connector, ZDDeviceInfoMap *i
     }
 
     if (!base.isEmpty()) {
-        if (map.contains(QStringLiteral("Product Name"))) {
+        if (map.contains(ZDDeviceInfoKey::ProductName)) {
             map.insert(QStringLiteral("BaseState"), QStringLiteral("2"));
             map.insert(QStringLiteral("AllInfos"), systemText + QStringLiteral("\r\n") + baseSystemText);
         } else {
-            for (const QString &key : {QStringLiteral("Product Name"), QStringLiteral("Serial Number"),
-                                       QStringLiteral("Firmware Version")})
+            for (const QLatin1String key : {ZDDeviceInfoKey::ProductName, ZDDeviceInfoKey::SerialNumber,
+                                       ZDDeviceInfoKey::FirmwareVersion})
                 map.insert(key, base.value(key));
             map.insert(QStringLiteral("BaseState"), QStringLiteral("1"));
             map.insert(QStringLiteral("AllInfos"), baseSystemText);

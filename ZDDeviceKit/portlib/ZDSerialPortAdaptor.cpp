@@ -1,6 +1,6 @@
 #include "ZDSerialPortAdaptor.h"
 
-#include "kit/ZDDataStreamLibrary.h"
+#include "portlib/ZDDataStreamLibrary.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -26,7 +26,7 @@ QString latin1Field(const zdfw::strucKernelInfo &record, size_t offset, size_t w
 
 ZDSerialPortAdaptor::ZDSerialPortAdaptor(QObject *parent) : IDataStreamReadWrite(parent)
 {
-    adaptorType = 1;
+    adaptorType = Adaptor_PortLibrary;
     frameSize = 512;
     const QString path = ZDDataStreamLibrary::filePath();
     if (!path.isEmpty() && QFileInfo::exists(path)) {
@@ -44,7 +44,7 @@ ZDSerialPortAdaptor::ZDSerialPortAdaptor(QObject *parent) : IDataStreamReadWrite
         m_update = reinterpret_cast<UpdateFn>(resolve("zdds_update_firmware_file"));
         m_update1 = reinterpret_cast<Update1Fn>(resolve("zdds_update_firmware_file_1"));
     } else {
-        qDebug() << "*** ZDSerialPortAdaptor Load ZDDataStream.dll fail!!!" << path;
+        qDebug() << "*** ZDSerialPortAdaptor Load libZDDataStream.so fail!!!" << path;
     }
     m_readBuffer = QByteArray(kReadBufferBytes, '\0');
 }

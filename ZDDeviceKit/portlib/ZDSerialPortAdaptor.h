@@ -4,7 +4,7 @@
 // (ZDDataStreamLibrary); without it every operation fails cleanly and nothing crashes.
 
 #include "connection/IDataStreamReadWrite.h"
-#include "kit/ZDPortRecords.h"
+#include "portlib/ZDPortRecords.h"
 
 #include <QLibrary>
 

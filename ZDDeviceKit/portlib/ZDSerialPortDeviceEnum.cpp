@@ -1,9 +1,10 @@
 #include "ZDSerialPortDeviceEnum.h"
+#include "ZDDeviceInfoKeys.h"
 
 #include "connection/ZDDeviceConnector.h"
 #include "discovery/ZDDeviceInfo.h"
-#include "kit/ZDQueryDeviceInfo.h"
-#include "kit/ZDSerialPortAdaptor.h"
+#include "portlib/ZDQueryDeviceInfo.h"
+#include "portlib/ZDSerialPortAdaptor.h"
 
 #include <QDebug>
 
@@ -78,7 +79,7 @@ void ZDSerialPortDeviceEnum::usbPass(DSEnumDeviceSetting &found)
         connector->closeDevice();
         if (!identified)
             continue;
-        info.insert(QStringLiteral("Device Type"), QStringLiteral("USB Device"));
+        info.insert(ZDDeviceInfoKey::DeviceType, QStringLiteral("USB Device"));
         auto *setting = new DSDeviceSetting;
         setting->portInfo.reset(new strucPortInfo(records[size_t(i)]));
         setting->info = info;
@@ -129,7 +130,7 @@ bool ZDSerialPortDeviceEnum::identifyCom(const strucSerialSetting &settings, DSE
     if (!identified)
         return false;
     const QString com = QString::number(settings.comNumber);
-    info.insert(QStringLiteral("Device Type"), QStringLiteral("SerialPort Device"));
+    info.insert(ZDDeviceInfoKey::DeviceType, QStringLiteral("SerialPort Device"));
     info.insert(QStringLiteral("COM"), com);
     info.insert(QStringLiteral("COM Type"),
                 settings.portType == 0 || settings.portType == 8 ? QStringLiteral("0") : QStringLiteral("1"));
