@@ -1,4 +1,5 @@
 #include "ZDFirmwarePackageStore.h"
+#include "ZDKitLogging.h"
 
 #include "ZDZip.h"
 #include "lua/LuaFn.h"
@@ -45,7 +46,7 @@ ZDFirmwarePackageStore::ZDFirmwarePackageStore()
 {
     // QTemporaryDir makes the folder readable by this user only.
     if (!m_root->isValid())
-        qWarning() << "***DataStream*** firmware packages: cannot create a private folder:" << m_root->errorString();
+        qCWarning(lcFirmware) << "***DataStream*** firmware packages: cannot create a private folder:" << m_root->errorString();
 }
 
 ZDFirmwarePackageStore::~ZDFirmwarePackageStore()
@@ -131,7 +132,7 @@ bool ZDFirmwarePackageStore::extractLocked(const QString &file)
     const QStringList extracted = ZDZip::extractDir(file, package->folder);
     // A package with an entry that was refused (a link, a path leaving the folder) is refused whole.
     if (extracted.isEmpty() || extracted.size() < fileEntryCount(file)) {
-        qDebug() << "***DataStream*** firmware package refused, entries left out:" << file;
+        qCDebug(lcFirmware) << "***DataStream*** firmware package refused, entries left out:" << file;
         return false;
     }
     PackageFiles files;
@@ -222,7 +223,7 @@ bool ZDFirmwarePackageStore::install(const QString &file, IDataStreamReadWrite *
     {
         std::lock_guard<std::mutex> locker(m_mutex);
         if (!m_current || !isIfp(file) || m_current->file != file) {
-            qDebug() << "***DataStream*** firmware package not prepared:" << file;
+            qCDebug(lcFirmware) << "***DataStream*** firmware package not prepared:" << file;
             return false;
         }
         package = m_current;

@@ -1,4 +1,5 @@
 #include "ZDDeviceConnector.h"
+#include "ZDKitLogging.h"
 
 #include "ZDDataStreamCodec.h"
 #include "ZDNetworkAdaptor.h"
@@ -97,11 +98,11 @@ void ZDDeviceConnector::endWaitsFromOutside()
 
 ZDDeviceConnector::~ZDDeviceConnector()
 {
-    qDebug() << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...begin!";
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...begin!";
     stopLoop(false);
     if (m_transport)
         m_transport->close();
-    qDebug() << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...end!";
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...end!";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,7 +173,7 @@ bool ZDDeviceConnector::connectToDevice(const QString &ip, ushort port, bool isR
     }
     if (network)
         ok = network->connectToHost(ip, port, isReconnectEnable);
-    qDebug() << "***DataStream*** ZDDeviceConnector::connectToDevice" << (ok ? "success!" : "fail!") << ip << port;
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::connectToDevice" << (ok ? "success!" : "fail!") << ip << port;
     if (ok)
         startLoop();
     return ok;
@@ -185,7 +186,7 @@ bool ZDDeviceConnector::openDevice(const strucSerialSetting *settings, int *err)
     stopLoop(false);
     if (m_transport)
         m_transport->close();
-    qDebug() << "***DataStream*** ZDDeviceConnector::openDevice fail! (no serial port support)";
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice fail! (no serial port support)";
     return false;
 }
 
@@ -197,7 +198,7 @@ bool ZDDeviceConnector::openDevice(const strucPortInfo *port, int mode, int *err
     stopLoop(false);
     if (m_transport)
         m_transport->close();
-    qDebug() << "***DataStream*** ZDDeviceConnector::openDevice fail! (no USB port support)";
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice fail! (no USB port support)";
     return false;
 }
 
@@ -292,7 +293,7 @@ bool ZDDeviceConnector::pushMessage(const RequestPtr &request)
             m_transport->interruptRead();
     }
     m_queueWake.notify_all();
-    qDebug() << "***DataStream*** [PUSH]" << request->msgId << forLog(request->data) << request->data.size()
+    qCDebug(lcConnection) << "***DataStream*** [PUSH]" << request->msgId << forLog(request->data) << request->data.size()
              << request->timeout << queued;
     return true;
 }
@@ -311,7 +312,7 @@ ZDDeviceConnector::RequestPtr ZDDeviceConnector::takeRequest()
 void ZDDeviceConnector::discardLocked()
 {
     for (const RequestPtr &request : qAsConst(m_queue)) {
-        qDebug() << "ZDDeviceConnector::discardAllMessages..." << request->msgId << forLog(request->data);
+        qCDebug(lcConnection) << "ZDDeviceConnector::discardAllMessages..." << request->msgId << forLog(request->data);
         request->complete(SendResult_Discarded, QByteArray());
     }
     m_queue.clear();
@@ -348,7 +349,7 @@ int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &re
             m_waiting.append(request);
         }
         if (pushMessage(request)) {
-            qDebug() << "***DataStream*** ZDDeviceConnector::handleEx()!!! [Thread]:" << QThread::currentThreadId();
+            qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::handleEx()!!! [Thread]:" << QThread::currentThreadId();
             if (!request->isDone())
                 loop.exec();
         }
@@ -370,13 +371,13 @@ int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &re
             }
         }
         if (result == SendResult_Discarded)
-            qDebug() << "***DataStream*** [EVENT] EventLoop exit!" << request->msgId << forLog(frame);
+            qCDebug(lcConnection) << "***DataStream*** [EVENT] EventLoop exit!" << request->msgId << forLog(frame);
         if (result != 0)
             reply.clear();
-        qDebug() << "***DataStream*** ZDDeviceConnector::sendBinaryMessage finished()!!! MsgId:" << request->msgId
+        qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::sendBinaryMessage finished()!!! MsgId:" << request->msgId
                  << "[Thread]:" << QThread::currentThreadId();
     }
-    qDebug() << "***DataStream*** [DELE]" << forLog(frame) << result << reply.size();
+    qCDebug(lcConnection) << "***DataStream*** [DELE]" << forLog(frame) << result << reply.size();
     return result;
 }
 
@@ -399,7 +400,7 @@ void ZDDeviceConnector::passOn(const QByteArray &bytes, bool mayWait)
 void ZDDeviceConnector::run()
 {
     std::lock_guard<std::mutex> running(m_runLock);
-    qDebug() << "***DataStream*** ZDDeviceConnector::run() start!!! [Thread]:" << QThread::currentThreadId();
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::run() start!!! [Thread]:" << QThread::currentThreadId();
     QElapsedTimer reopenTimer;
     QElapsedTimer idleTimer;
     reopenTimer.start();
@@ -470,7 +471,7 @@ void ZDDeviceConnector::run()
         m_queueWake.wait_for(lock, std::chrono::milliseconds(kIdlePauseMs),
                              [this] { return stopping() || !m_queue.isEmpty(); });
     }
-    qDebug() << "***DataStream*** ZDDeviceConnector::run() exit!!! [Thread]:" << QThread::currentThreadId();
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::run() exit!!! [Thread]:" << QThread::currentThreadId();
 }
 
 void ZDDeviceConnector::sendKeepAliveIfDue()
@@ -526,8 +527,8 @@ bool ZDDeviceConnector::writeInChunks(const QByteArray &frame, int pauseMs, int 
 
 int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &reply)
 {
-    qDebug() << "***DataStream*** ---------------------------------------------";
-    qDebug() << QStringLiteral("***DataStream*** [7E01] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
+    qCDebug(lcConnection) << "***DataStream*** ---------------------------------------------";
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E01] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
     QString code;
     QByteArray parameter;
     QStringList codes;
@@ -535,9 +536,9 @@ int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &re
         return SendResult_BadFrame;
     const bool image = isImageReadBack(code);
 
-    qDebug() << QStringLiteral("***DataStream*** [7E01] WriteEx! WriteSize:%1").arg(request.data.size());
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E01] WriteEx! WriteSize:%1").arg(request.data.size());
     if (!m_transport->write(request.data)) {
-        qDebug() << QStringLiteral("***DataStream*** [7E01] writeEx fail! isConnected:%1").arg(m_transport->is_open());
+        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E01] writeEx fail! isConnected:%1").arg(m_transport->is_open());
         return SendResult_WriteFailed;
     }
 
@@ -583,7 +584,7 @@ int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &re
         // What arrived is not the answer: passed on, never dropped.
         passOn(buffer, false);
     }
-    qDebug() << QStringLiteral("***DataStream*** [7E01] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E01] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
     return result;
 }
 
@@ -650,8 +651,8 @@ void ZDDeviceConnector::readResponse7E01(ReplyWait &wait, int timeoutMs, int idl
 
 int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &reply)
 {
-    qDebug() << "***DataStream*** ---------------------------------------------";
-    qDebug() << QStringLiteral("***DataStream*** [7E07] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
+    qCDebug(lcConnection) << "***DataStream*** ---------------------------------------------";
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
     QString code;
     QByteArray parameter;
     QStringList codes;
@@ -664,10 +665,10 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
     int result = SendResult_Failed;
     int written = 0;
     const bool allWritten = writeInChunks(frame, kChunkPauseMs, written);
-    qDebug() << QStringLiteral("***DataStream*** [7E07] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(frame.size())
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(frame.size())
              << codes;
     if (!allWritten) {
-        qDebug() << QStringLiteral("***DataStream*** [7E07] writeEx fail! isConnected:%1").arg(m_transport->is_open());
+        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] writeEx fail! isConnected:%1").arg(m_transport->is_open());
         result = stopping() ? SendResult_Failed : SendResult_WriteFailed;
     } else {
         const int silenceLimit = silenceLimit7E07(frame.size(), request.timeout);
@@ -689,10 +690,10 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
                     silence.restart();
                 } else {
                     if (emptyReads % 100 == 0)
-                        qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0! Retry:%1, Elapsed:%2, UseTime:%3")
+                        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0! Retry:%1, Elapsed:%2, UseTime:%3")
                                         .arg(emptyReads).arg(silence.elapsed()).arg(total.elapsed());
                     if (silence.elapsed() >= silenceLimit) {
-                        qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0 Timeout! Timeout:%1, Elapsed:%2, UseTime:%3")
+                        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0 Timeout! Timeout:%1, Elapsed:%2, UseTime:%3")
                                         .arg(silenceLimit).arg(silence.elapsed()).arg(total.elapsed());
                         break;
                     }
@@ -707,8 +708,8 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
                 if (p >= 0) {
                     headerFound = true;
                     if (p > 0)
-                        qDebug() << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos *Prepend-Exist! Index:%1").arg(p);
-                    qDebug() << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos Prefix-Exist! Index:%1").arg(p);
+                        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos *Prepend-Exist! Index:%1").arg(p);
+                    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos Prefix-Exist! Index:%1").arg(p);
                 }
             }
             if (headerFound && expectedSize < 0)
@@ -731,10 +732,10 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
             result = SendResult_Failed;
             passOn(buffer, false); // left from a timed-out exchange: passed on, never dropped
         }
-        qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil! ErrorCode:%1, ReadSize:%2, UseTime:%3, NeedReadSize:%4, ReadEmptyTimeout:%5")
+        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] ReadUntil! ErrorCode:%1, ReadSize:%2, UseTime:%3, NeedReadSize:%4, ReadEmptyTimeout:%5")
                         .arg(result).arg(buffer.size()).arg(total.elapsed()).arg(expectedSize).arg(silenceLimit);
     }
-    qDebug() << QStringLiteral("***DataStream*** [7E07] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
     if (result == 0
         && (codes.contains(QStringLiteral("RUNONE")) || codes.contains(QStringLiteral("RUNSTX"))
             || codes.contains(QStringLiteral("RUNSTP"))))
@@ -746,13 +747,13 @@ int ZDDeviceConnector::send7Exx(ZDSendRequest &request, int idle, QByteArray &re
 {
     Q_UNUSED(idle);
     reply.clear();
-    qDebug() << "***DataStream*** ---------------------------------------------";
-    qDebug() << QStringLiteral("***DataStream*** [7Exx] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
+    qCDebug(lcConnection) << "***DataStream*** ---------------------------------------------";
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7Exx] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
     int written = 0;
     const bool allWritten = writeInChunks(request.data, 0, written);
-    qDebug() << QStringLiteral("***DataStream*** [7Exx] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(request.data.size());
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7Exx] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(request.data.size());
     const int result = allWritten ? SendResult_Ok : (stopping() ? SendResult_Failed : SendResult_WriteFailed);
-    qDebug() << QStringLiteral("***DataStream*** [7Exx] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(0);
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7Exx] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(0);
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "ZDNetworkAdaptor.h"
+#include "ZDKitLogging.h"
 
 #include "ZDNetworkWorker.h"
 
@@ -30,7 +31,7 @@ ZDNetworkAdaptor::ZDNetworkAdaptor(QObject *parent) : IDataStreamReadWrite(paren
 
 ZDNetworkAdaptor::~ZDNetworkAdaptor()
 {
-    qDebug() << "ZDNetworkAdaptor::~ZDNetworkAdaptor() start...";
+    qCDebug(lcConnection) << "ZDNetworkAdaptor::~ZDNetworkAdaptor() start...";
     // The socket belongs to the worker thread: it goes there, before the thread ends.
     callInWorker([this] {
         m_worker->shutdown();
@@ -38,7 +39,7 @@ ZDNetworkAdaptor::~ZDNetworkAdaptor()
     });
     m_thread->quit();
     m_thread->wait();
-    qDebug() << "ZDNetworkAdaptor::~ZDNetworkAdaptor() end...";
+    qCDebug(lcConnection) << "ZDNetworkAdaptor::~ZDNetworkAdaptor() end...";
     delete m_worker;
 }
 
@@ -111,7 +112,7 @@ bool ZDNetworkAdaptor::update_firmware(const QString &file, void *progress, int 
 {
     Q_UNUSED(variant);
     Q_UNUSED(error);
-    qDebug() << "***DataStream*** ZDNetworkAdaptor::update_firmware" << QFileInfo(file).fileName();
+    qCDebug(lcConnection) << "***DataStream*** ZDNetworkAdaptor::update_firmware" << QFileInfo(file).fileName();
     return firmwareDownload && firmwareDownload(file, this, progress, frameSize);
 }
 

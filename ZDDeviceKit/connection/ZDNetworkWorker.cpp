@@ -1,4 +1,5 @@
 #include "ZDNetworkWorker.h"
+#include "ZDKitLogging.h"
 
 #include "ZDTcpSocket.h"
 
@@ -33,7 +34,7 @@ ZDNetworkWorker::ZDNetworkWorker() = default;
 
 ZDNetworkWorker::~ZDNetworkWorker()
 {
-    qDebug() << "ZDNetworkWorker::~ZDNetworkWorker()...";
+    qCDebug(lcConnection) << "ZDNetworkWorker::~ZDNetworkWorker()...";
     // The worker thread has ended; taking its locks orders its last steps before this one.
     { std::lock_guard<std::mutex> lock(m_bufferLock); }
     { std::lock_guard<std::mutex> lock(m_taskLock); }
@@ -65,7 +66,7 @@ int ZDNetworkWorker::bufferedBytes() const
 
 bool ZDNetworkWorker::connect_to_tcp(QString ip, ushort port, bool isReconnectEnable)
 {
-    qDebug() << "ZDNetworkWorker::connect_to_tcp..." << QThread::currentThreadId();
+    qCDebug(lcConnection) << "ZDNetworkWorker::connect_to_tcp..." << QThread::currentThreadId();
     if (!m_socket) {
         m_socket = new ZDTcpSocket(nullptr, isReconnectEnable);
         m_socket->setReadBufferSize(kSocketReadBuffer);

@@ -1,4 +1,5 @@
 #include "ZDUpStreamDispatcher.h"
+#include "ZDKitLogging.h"
 
 #include "codec/ZDDataStreamInternal.h"
 
@@ -55,7 +56,7 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
             // Garbage header (a length no push can have): its start bytes are plain output too.
             emitRaw(m_pending.left(at + 2));
             m_pending.remove(0, at + 2);
-            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-5..";
+            qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-5..";
             continue;
         }
         if (m_pending.size() - at < size) {
@@ -65,8 +66,8 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
             break;
         }
         QByteArray frame = m_pending.mid(at, size);
-        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-1.." << before.size() << ends(before);
-        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-2.." << frame.size() << ends(frame);
+        qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-1.." << before.size() << ends(before);
+        qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-2.." << frame.size() << ends(frame);
         emitRaw(before);
         m_pending.remove(0, at + size);
         if (CheckDataStreamCrc(frame, false)) {
@@ -74,14 +75,14 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
                 onPush(frame);
         } else {
             // Only the frame that fails is dropped; the bytes around it go on as usual.
-            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-4..";
+            qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-4..";
         }
         if (m_pending.isEmpty())
             break;
-        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-3.." << m_pending.size() << ends(m_pending);
+        qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-3.." << m_pending.size() << ends(m_pending);
     }
     if (m_pending.size() > kPendingCap) {
-        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.3..";
+        qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.3..";
         emitRaw(m_pending);
         m_pending.clear();
     }

@@ -1,4 +1,5 @@
 #include "discovery/ZDBroadcastCommands.h"
+#include "ZDKitLogging.h"
 
 #include "discovery/ZDBroadcastDatagram.h"
 #include "discovery/ZDBroadcastDeviceEnum.h"
@@ -65,11 +66,11 @@ int buildAndSend(ZDBroadcastDeviceEnum *engine, const ZDDeviceInfoMap &info, Bui
     QByteArray payload;
     QString why;
     if (!build(info, ZDBroadcastDeviceEnum::answerPort(), &payload, &why)) {
-        qWarning() << logText << "refused:" << why << info;
+        qCWarning(lcDiscovery) << logText << "refused:" << why << info;
         return -1;
     }
     const int result = (engine->*send)(payload.constData(), payload.size()) ? 0 : -1;
-    qDebug() << logText << info << result;
+    qCDebug(lcDiscovery) << logText << info << result;
     return result;
 }
 
@@ -147,7 +148,7 @@ int setDeviceNetworkGroup(ZDBroadcastDeviceEnum *engine, QString payload)
     QByteArray bytes;
     QString why;
     if (!makeNetworkGroupPayload(payload, ZDBroadcastDeviceEnum::answerPort(), &bytes, &why)) {
-        qWarning() << "ZDDeviceKitPrivate::setDeviceNetworkGroup...refused:" << why;
+        qCWarning(lcDiscovery) << "ZDDeviceKitPrivate::setDeviceNetworkGroup...refused:" << why;
         return -1;
     }
     return engine->sendNetworkGroup(bytes.constData(), bytes.size()) ? 0 : -1;

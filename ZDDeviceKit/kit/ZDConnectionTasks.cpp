@@ -1,4 +1,5 @@
 #include "ZDConnectionTasks.h"
+#include "ZDKitLogging.h"
 
 #include "ZDDataStreamCodec.h"
 #include "ZDUpgrade/ZDFirmwarePackageStore.h"
@@ -132,7 +133,7 @@ bool ZDConnectionTasks::logQuery()
     }
     quint32 announced = 0;
     if (head.size() < kLogHeaderBytes || !readLogHeader(head, announced)) {
-        qDebug() << "***DataStream*** logQuery: no valid reply header" << head.left(kLogHeaderBytes).toHex();
+        qCDebug(lcKit) << "***DataStream*** logQuery: no valid reply header" << head.left(kLogHeaderBytes).toHex();
         return false;
     }
     // The announced length counts the log data; the reply's closing ';' 0x03 is not log data.

@@ -1,4 +1,5 @@
 #include "ZDDeviceKitPrivate.h"
+#include "ZDKitLogging.h"
 #include "ZDDeviceInfoKeys.h"
 
 #include "ZDUpgrade/ZDFirmwareFileText.h"
@@ -199,7 +200,7 @@ bool ZDDeviceKitPrivate::connectToDevice(const QString &id, EConnectType type, b
         const QString address = setting.info.value(ZDDeviceInfoKey::IpAddress);
         if (!ZDPortRecords::makeTcpClientRecord(address, portNumber(setting.info.value(ZDDeviceInfoKey::TcpPortNumber)),
                                                 *record)) {
-            qDebug() << "***DataStream*** connectToDevice: address does not fit a port record" << address.size();
+            qCDebug(lcKit) << "***DataStream*** connectToDevice: address does not fit a port record" << address.size();
             return false;
         }
         setting.portInfo = std::move(record);
@@ -250,7 +251,7 @@ bool ZDDeviceKitPrivate::connectToDevice(const QString &id, EConnectType type, b
             connector->setFrameSize(1024 * setting.info.value(ZDDeviceInfoKey::Dll).toInt());
         }
     }
-    qDebug() << "***DataStream*** ZDDeviceKitPrivate::connectToDevice" << id << type << portType << ok;
+    qCDebug(lcKit) << "***DataStream*** ZDDeviceKitPrivate::connectToDevice" << id << type << portType << ok;
     if (!ok) {
         delete connector;
         return false;

@@ -2,6 +2,7 @@
 // broadcast device commands. Everything here runs in the kit's thread.
 
 #include "ZDDeviceKitPrivate.h"
+#include "ZDKitLogging.h"
 #include "ZDDeviceInfoKeys.h"
 
 #include "connection/ZDDeviceConnector.h"
@@ -211,9 +212,9 @@ int ZDDeviceKitPrivate::addDevice(const QString &ip, const QString &port)
     int result = -1;
     ZDDeviceInfoMap info;
     if (!(connector->transport() && connector->transport()->is_open())) {
-        qDebug() << "ZDDeviceKitPrivate::addDevice...Device is Unconnected!!!";
+        qCDebug(lcKit) << "ZDDeviceKitPrivate::addDevice...Device is Unconnected!!!";
     } else if (!ZDQueryDeviceInfo(connector.get(), &info)) {
-        qDebug() << "ZDDeviceKitPrivate::addDevice...ZDQueryDeviceInfo fail!!!";
+        qCDebug(lcKit) << "ZDDeviceKitPrivate::addDevice...ZDQueryDeviceInfo fail!!!";
     } else {
         info.insert(QStringLiteral("ManuallyAddIPDevice"), QStringLiteral("1"));
         if (!info.contains(ZDDeviceInfoKey::IpAddress))

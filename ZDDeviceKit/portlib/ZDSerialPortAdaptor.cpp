@@ -1,4 +1,5 @@
 #include "ZDSerialPortAdaptor.h"
+#include "ZDKitLogging.h"
 
 #include "portlib/ZDDataStreamLibrary.h"
 
@@ -44,7 +45,7 @@ ZDSerialPortAdaptor::ZDSerialPortAdaptor(QObject *parent) : IDataStreamReadWrite
         m_update = reinterpret_cast<UpdateFn>(resolve("zdds_update_firmware_file"));
         m_update1 = reinterpret_cast<Update1Fn>(resolve("zdds_update_firmware_file_1"));
     } else {
-        qDebug() << "*** ZDSerialPortAdaptor Load libZDDataStream.so fail!!!" << path;
+        qCDebug(lcPortLib) << "*** ZDSerialPortAdaptor Load libZDDataStream.so fail!!!" << path;
     }
     m_readBuffer = QByteArray(kReadBufferBytes, '\0');
 }

@@ -1,4 +1,5 @@
 #include "ZDSerialPortDeviceEnum.h"
+#include "ZDKitLogging.h"
 #include "ZDDeviceInfoKeys.h"
 
 #include "connection/ZDDeviceConnector.h"
@@ -49,7 +50,7 @@ void ZDSerialPortDeviceEnum::run()
 {
     std::lock_guard<std::mutex> running(m_runLock);
     m_stop.store(false);
-    qDebug() << "ZDSerialPortDeviceEnum::run()...start... [Thread]:" << QThread::currentThreadId();
+    qCDebug(lcPortLib) << "ZDSerialPortDeviceEnum::run()...start... [Thread]:" << QThread::currentThreadId();
     const int delay = m_delayEnumTime.load();
     if (delay >= 1 && delay <= 19999) {
         for (int i = 0; i < delay / 100; ++i) {
@@ -61,7 +62,7 @@ void ZDSerialPortDeviceEnum::run()
     auto *found = new DSEnumDeviceSetting;
     usbPass(*found);
     comPass(*found);
-    qDebug() << "ZDSerialPortDeviceEnum::run()...end... [Thread]:" << QThread::currentThreadId() << found->size();
+    qCDebug(lcPortLib) << "ZDSerialPortDeviceEnum::run()...end... [Thread]:" << QThread::currentThreadId() << found->size();
     deleteResult(m_unclaimed.exchange(found)); // a previous result nobody took: superseded
     emit deviceEnumEnd(found);
 }

@@ -1,4 +1,5 @@
 #include "ZDLoaderLink.h"
+#include "ZDKitLogging.h"
 
 #include "connection/IDataStreamReadWrite.h"
 #include "firmware/ZDFirmwareImage.h"
@@ -122,7 +123,7 @@ bool ZDLoaderLink::readReply(QByteArray &header, QByteArray &text)
     text = rest.left(length);
     // The device's CRC is not judged (older loaders send a wrong one), only noted.
     if (crcOf((header + text).constData(), header.size() + length) != be32(rest.constData() + length))
-        qDebug() << "***DataStream*** loader reply with a wrong CRC-32 accepted:" << text;
+        qCDebug(lcFirmware) << "***DataStream*** loader reply with a wrong CRC-32 accepted:" << text;
     return true;
 }
 
