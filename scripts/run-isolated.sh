@@ -3,7 +3,7 @@
 # sends can leave this machine. By default it runs on an X server of its own (Xvfb) started
 # inside the namespace; this is how we start the program on our own machines.
 #
-# Usage: scripts/run-netns.sh [options]
+# Usage: scripts/run-isolated.sh [options]
 #   --build DIR         build folder holding bin/Morvane (default: build)
 #   --fresh             use a new, empty data root, home and configuration (removed afterwards)
 #   --screenshot FILE   once the main window is shown, wait --after seconds (default 3), save the
@@ -22,20 +22,20 @@ while [ $# -gt 0 ]; do
     --screenshot) shot=$(realpath -m "$2"); shift 2 ;;
     --after) after=$2; shift 2 ;;
     --display) own_x=0; shift ;;
-    *) echo "run-netns.sh: unknown option $1" >&2; exit 2 ;;
+    *) echo "run-isolated.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
 program=$(realpath "$build/bin/Morvane" 2>/dev/null || true)
-[ -x "$program" ] || { echo "run-netns.sh: $build/bin/Morvane is not built (cmake --build $build --target Morvane)" >&2; exit 1; }
+[ -x "$program" ] || { echo "run-isolated.sh: $build/bin/Morvane is not built (cmake --build $build --target Morvane)" >&2; exit 1; }
 
 if [ "$own_x" -eq 0 ]; then
   case "${DISPLAY:-}" in
     :*|unix:*) ;;
-    "") echo "run-netns.sh: --display given, but DISPLAY is not set" >&2; exit 1 ;;
+    "") echo "run-isolated.sh: --display given, but DISPLAY is not set" >&2; exit 1 ;;
     *)
       cat >&2 <<MSG
-run-netns.sh: DISPLAY=$DISPLAY is a display reached over TCP. Inside the private network namespace
+run-isolated.sh: DISPLAY=$DISPLAY is a display reached over TCP. Inside the private network namespace
 only the namespace's own loopback exists, so that display cannot be reached from there.
 Run without --display to use an X server of its own inside the namespace (add --screenshot to
 look at it), or use a local display (DISPLAY=:N).
@@ -56,7 +56,7 @@ fi
 
 grabber=$(dirname "$program")/screen_grab
 if [ -n "$shot" ] && [ ! -x "$grabber" ]; then
-  echo "run-netns.sh: --screenshot needs $grabber (cmake --build $build --target screen_grab)" >&2
+  echo "run-isolated.sh: --screenshot needs $grabber (cmake --build $build --target screen_grab)" >&2
   exit 1
 fi
 
@@ -67,9 +67,9 @@ inner='
   "$0" & pid=$!
   trap "kill -TERM $pid 2>/dev/null" INT TERM
   if [ -n "$1" ]; then
-    timeout 60 xdotool search --sync --onlyvisible --name "^Morvane\$" >/dev/null || echo "run-netns.sh: no main window within 60 s" >&2
+    timeout 60 xdotool search --sync --onlyvisible --name "^Morvane\$" >/dev/null || echo "run-isolated.sh: no main window within 60 s" >&2
     sleep "$3"
-    "$2" "$1" && echo "run-netns.sh: screen saved to $1"
+    "$2" "$1" && echo "run-isolated.sh: screen saved to $1"
     kill -TERM $pid
   fi
   wait $pid; status=$?
