@@ -9,6 +9,13 @@ namespace zdfw {
 
 namespace {
 
+// Fuzz builds go on past a wrong checksum, so that the fields behind it are reached too.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kChecksumsRefuse = false;
+#else
+constexpr bool kChecksumsRefuse = true;
+#endif
+
 const std::array<uint32_t, 256> &crcTable()
 {
     static const std::array<uint32_t, 256> table = [] {
@@ -156,7 +163,7 @@ int readBinImage(const uint8_t *data, size_t size, BinImageInfo &info, ImageSour
     std::memset(copy + 8, 0, 4);
     uint32_t crc = crc32(0, data, size_t(checked));
     crc = crc32(crc, copy, kBinTrailerSize);
-    if (crc != le32(trailer + 8))
+    if (kChecksumsRefuse && crc != le32(trailer + 8))
         return ReadInvalid;
 
     info.hardwareName = fieldText(trailer + 20, 32);
@@ -215,7 +222,7 @@ int readNfpImage(const uint8_t *data, size_t size, NfpImageInfo &info, ImageSour
         return ReadInvalid;
     const uint64_t checkedEnd = source == ImageSource::File ? largestEnd : size;
     crc = crc32(crc, data + kNfpHeaderSize, size_t(checkedEnd - kNfpHeaderSize));
-    if (crc != le32(data + 32))
+    if (kChecksumsRefuse && crc != le32(data + 32))
         return ReadInvalid;
 
     info.deviceType = le32(data + 44);

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-using namespace zdkit;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static zdfw::strucKernelInfo record;
