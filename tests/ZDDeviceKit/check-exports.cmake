@@ -11,8 +11,9 @@ endif()
 
 # Names of the kit's internals: none of them may appear anywhere in a symbol.
 set(forbidden "zdkit::|zdfw::|ZDDeviceConnector|ZDNetwork|ZDTcpSocket|ZDOffLine|ZDUpStreamDispatcher|IDataStreamReadWrite|ZDBroadcast|BroadcastPparse|ZDConnectionTasks|ZDDeviceKitPrivate|ZDFirmware|ZDLoaderLink|CLuaFn|ZDSerialPort|ZDQueryDeviceInfo|ZDDataStreamLibrary|ZDSendRequest|lua_")
-# What a symbol of the public interface looks like.
-set(allowed "^(ZDDeviceKit::|ZDDataStreamMaker::|ZDDataStreamParser::|ZD[A-Za-z]+\\(|typeinfo (name )?for (ZDDeviceKit|ZDDataStreamMaker|ZDDataStreamParser|std::.*)$|vtable for ZDDeviceKit$|std::|__bss_start$|_edata$|_end$|_init$|_fini$)")
+# What a symbol of the public interface looks like; sanitizer builds add their own instrumentation
+# symbols (__odr_asan.*) and the type information of Qt and standard classes they check.
+set(allowed "^(ZDDeviceKit::|ZDDataStreamMaker::|ZDDataStreamParser::|ZD[A-Za-z]+\\(|typeinfo (name )?for (ZDDeviceKit|ZDDataStreamMaker|ZDDataStreamParser|Q[A-Za-z]+|std::.*)$|vtable for (ZDDeviceKit|std::.*)$|std::|__odr_asan\\.|__bss_start$|_edata$|_end$|_init$|_fini$)")
 
 string(REPLACE "\n" ";" lines "${listing}")
 set(bad "")
