@@ -37,6 +37,11 @@ function(morvane_add_test name)
   if(ARG_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
+  if(MORVANE_SANITIZE STREQUAL "address")
+    # Leak checking stays on: only the commented, narrow causes in tests/lsan.supp are let pass.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  endif()
 endfunction()
 
 # morvane_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, only with MORVANE_FUZZ.

@@ -2,6 +2,8 @@
 
 #include "firmware/ZDFirmwareImage.h"
 
+namespace zdkit {
+
 namespace {
 
 QString text(const zdfw::strucKernelInfo &record, size_t offset, size_t width = 32)
@@ -44,3 +46,5 @@ void zdDescribeFirmwareFile(const QString &file, const zdfw::strucKernelInfo &re
                        text(record, 100, 20), number(record, 220));
     }
 }
+
+} // namespace zdkit

@@ -6,6 +6,10 @@
 
 namespace zdfw { struct strucKernelInfo; }
 
+namespace zdkit {
+
 // Sets `text` for the extensions bin, bin2, bin3, pak, pak2, nfp, efp and efp2 (any case);
 // leaves it unchanged for any other.
 void zdDescribeFirmwareFile(const QString &file, const zdfw::strucKernelInfo &record, QString &text);
+
+} // namespace zdkit

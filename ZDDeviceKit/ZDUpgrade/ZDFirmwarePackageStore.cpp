@@ -1,4 +1,5 @@
 #include "ZDFirmwarePackageStore.h"
+#include "ZDKitLogging.h"
 
 #include "ZDZip.h"
 #include "lua/LuaFn.h"
@@ -13,6 +14,8 @@
 #include <QJsonParseError>
 #include <QTemporaryDir>
 #include <QUuid>
+
+namespace zdkit {
 
 struct ZDFirmwarePackageStore::Package {
     QString file;       // the .ifp file as the caller named it
@@ -43,7 +46,7 @@ ZDFirmwarePackageStore::ZDFirmwarePackageStore()
 {
     // QTemporaryDir makes the folder readable by this user only.
     if (!m_root->isValid())
-        qWarning() << "***DataStream*** firmware packages: cannot create a private folder:" << m_root->errorString();
+        qCWarning(lcFirmware) << "***DataStream*** firmware packages: cannot create a private folder:" << m_root->errorString();
 }
 
 ZDFirmwarePackageStore::~ZDFirmwarePackageStore()
@@ -129,7 +132,7 @@ bool ZDFirmwarePackageStore::extractLocked(const QString &file)
     const QStringList extracted = ZDZip::extractDir(file, package->folder);
     // A package with an entry that was refused (a link, a path leaving the folder) is refused whole.
     if (extracted.isEmpty() || extracted.size() < fileEntryCount(file)) {
-        qDebug() << "***DataStream*** firmware package refused, entries left out:" << file;
+        qCDebug(lcFirmware) << "***DataStream*** firmware package refused, entries left out:" << file;
         return false;
     }
     PackageFiles files;
@@ -176,7 +179,7 @@ bool ZDFirmwarePackageStore::checkUpGrade(const QString &file, const QByteArray 
 {
     const std::shared_ptr<Package> package = currentIf(file);
     if (!package) {
-        code = 604;
+        code = FirmwareCode_PackageNotReady;
         return false;
     }
     CLuaFn lua;
@@ -191,9 +194,9 @@ int ZDFirmwarePackageStore::checkPackage(const QString &file, const QByteArray &
                                          const QByteArray &ifpchk)
 {
     if (!isIfp(file))
-        return ifpchk.isEmpty() ? 0 : 610;
+        return ifpchk.isEmpty() ? 0 : FirmwareCode_PackageRequired;
     if (!prepare(file))
-        return 604;
+        return FirmwareCode_PackageNotReady;
     int code = 0;
     if (checkUpGrade(file, qrysys, basqsy, ifpchk, code))
         return 0;
@@ -220,7 +223,7 @@ bool ZDFirmwarePackageStore::install(const QString &file, IDataStreamReadWrite *
     {
         std::lock_guard<std::mutex> locker(m_mutex);
         if (!m_current || !isIfp(file) || m_current->file != file) {
-            qDebug() << "***DataStream*** firmware package not prepared:" << file;
+            qCDebug(lcFirmware) << "***DataStream*** firmware package not prepared:" << file;
             return false;
         }
         package = m_current;
@@ -255,3 +258,5 @@ bool zdFirmwareFileInfo(const QString &file, QString &product, QString &hardware
     }
     return reader && reader(file, product, hardware, version, error);
 }
+
+} // namespace zdkit

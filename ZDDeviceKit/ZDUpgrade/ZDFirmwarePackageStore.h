@@ -16,8 +16,11 @@
 #include <functional>
 #include <memory>
 
-class IDataStreamReadWrite;
 class QTemporaryDir;
+
+namespace zdkit {
+
+class IDataStreamReadWrite;
 
 class ZDFirmwarePackageStore
 {
@@ -82,3 +85,5 @@ private:
 // the current package answers with its firmware's texts; any other file goes to the reader.
 bool zdFirmwareFileInfo(const QString &file, QString &product, QString &hardware, QString &version, unsigned *error,
                         const ZDFirmwarePackageStore::KernelTextReader &reader);
+
+} // namespace zdkit

@@ -14,6 +14,12 @@ constexpr char kEnd[] = ";\x03";
 constexpr char k7E01Reply[] = "\x02\x01"
                               "0000";
 constexpr int kHeaderSize = 6;
+// Fuzz builds go on past a wrong checksum, so that the frame behind it is reached too.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kChecksumsRefuse = false;
+#else
+constexpr bool kChecksumsRefuse = true;
+#endif
 // A length-prefixed header whose end lies this far out and beyond the received bytes is garbage.
 constexpr qint64 kGarbageEnd = 0xFFFFFF;
 
@@ -153,7 +159,7 @@ bool CheckDataStreamCrc(QByteArray &frame, bool crc)
             return false;
         const quint16 sum = DataStreamCrc16(frame.constData() + kHeaderSize, frame.size() - kHeaderSize - 2);
         const auto *tail = reinterpret_cast<const uchar *>(frame.constData() + frame.size() - 2);
-        if (sum != quint16(tail[0] | (tail[1] << 8)))
+        if (kChecksumsRefuse && sum != quint16(tail[0] | (tail[1] << 8)))
             return false;
         frame.chop(2);
     }

@@ -9,8 +9,11 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
-class ZDDEVICEKIT_EXPORT IDataStreamReadWrite : public QObject
+namespace zdkit {
+
+class IDataStreamReadWrite : public QObject
 {
     Q_OBJECT
 public:
@@ -19,18 +22,35 @@ public:
 
     // Block size of a firmware download over this transport.
     int frameSize = 512;
-    // 1 port library, 2 TCP, 3 offline device.
-    int adaptorType = 0;
+    // Which transport this is (the values are fixed: callers compare them).
+    enum AdaptorKind : int { Adaptor_None = 0, Adaptor_PortLibrary = 1, Adaptor_Network = 2, Adaptor_OffLine = 3 };
+    int adaptorType = Adaptor_None;
 
     virtual bool write(const QByteArray &data) = 0;
     virtual uint read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time) = 0;
     virtual int read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error) = 0;
     virtual int read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
                            uint *error) = 0;
+    // Tells whether the bytes buffered so far hold a whole frame worth handing on at once.
+    using FrameCheck = std::function<bool(const QByteArray &buffered)>;
+    // The connector's idle read: read_ex, except that a transport that buffers in another thread
+    // ends the wait as soon as `complete` holds for its buffer. The check runs in the caller's
+    // thread, only when bytes arrive, so an idle link wakes no more often than with read_ex.
+    virtual int read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+                          const FrameCheck &complete)
+    {
+        Q_UNUSED(complete);
+        return read_ex(data, reponse_time, interval, error);
+    }
     virtual bool close() = 0;
     virtual bool is_open() = 0;
     virtual bool reopen() { return true; }
     virtual bool update_firmware(const QString &file, void *progress, int variant, uint *error) = 0;
+    // The network download engine, handed in by the kit before an update, so that the
+    // transports never reach into the firmware folder (which builds on this interface).
+    using FirmwareDownload = bool (*)(const QString &file, IDataStreamReadWrite *transport, void *progress,
+                                      int frameSize);
+    FirmwareDownload firmwareDownload = nullptr;
     virtual int clean(int) = 0;
 
     // Ends the idle wait of a read_ex in progress (or the next one) early, so a queued request
@@ -55,3 +75,5 @@ protected:
 private:
     std::atomic<bool> m_readInterrupted{false};
 };
+
+} // namespace zdkit

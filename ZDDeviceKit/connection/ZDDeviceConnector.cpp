@@ -1,4 +1,5 @@
 #include "ZDDeviceConnector.h"
+#include "ZDKitLogging.h"
 
 #include "ZDDataStreamCodec.h"
 #include "ZDNetworkAdaptor.h"
@@ -15,6 +16,8 @@
 
 #include <chrono>
 
+namespace zdkit {
+
 using namespace ZDSendLimits;
 
 namespace {
@@ -26,6 +29,9 @@ constexpr int kIdleProbeAfterMs = 10000;
 constexpr int kReopenSpacingMs = 2000;
 constexpr int kReopenAttempts = 5;
 constexpr int kPauseWaitMs = 200;
+// A reply header up to the end of its command code: 02 0x, four length or "0000" bytes, '#' or
+// '@' and the six-letter code.
+constexpr int kReplyHeaderBytes = 13;
 // The idle probe's message id: 16 decimal digits, which no generated id can equal.
 const QString kIdleProbeId = QStringLiteral("1000000000000000");
 
@@ -87,16 +93,16 @@ void ZDDeviceConnector::endWaitsFromOutside()
 {
     std::lock_guard<std::mutex> lock(m_waitingLock);
     for (const RequestPtr &request : qAsConst(m_waiting))
-        request->complete(-999, QByteArray());
+        request->complete(SendResult_Discarded, QByteArray());
 }
 
 ZDDeviceConnector::~ZDDeviceConnector()
 {
-    qDebug() << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...begin!";
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...begin!";
     stopLoop(false);
     if (m_transport)
         m_transport->close();
-    qDebug() << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...end!";
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::~ZDDeviceConnector()...end!";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -167,7 +173,7 @@ bool ZDDeviceConnector::connectToDevice(const QString &ip, ushort port, bool isR
     }
     if (network)
         ok = network->connectToHost(ip, port, isReconnectEnable);
-    qDebug() << "***DataStream*** ZDDeviceConnector::connectToDevice" << (ok ? "success!" : "fail!") << ip << port;
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::connectToDevice" << (ok ? "success!" : "fail!") << ip << port;
     if (ok)
         startLoop();
     return ok;
@@ -180,7 +186,7 @@ bool ZDDeviceConnector::openDevice(const strucSerialSetting *settings, int *err)
     stopLoop(false);
     if (m_transport)
         m_transport->close();
-    qDebug() << "***DataStream*** ZDDeviceConnector::openDevice fail! (no serial port support)";
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice fail! (no serial port support)";
     return false;
 }
 
@@ -192,7 +198,7 @@ bool ZDDeviceConnector::openDevice(const strucPortInfo *port, int mode, int *err
     stopLoop(false);
     if (m_transport)
         m_transport->close();
-    qDebug() << "***DataStream*** ZDDeviceConnector::openDevice fail! (no USB port support)";
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice fail! (no USB port support)";
     return false;
 }
 
@@ -287,7 +293,7 @@ bool ZDDeviceConnector::pushMessage(const RequestPtr &request)
             m_transport->interruptRead();
     }
     m_queueWake.notify_all();
-    qDebug() << "***DataStream*** [PUSH]" << request->msgId << forLog(request->data) << request->data.size()
+    qCDebug(lcConnection) << "***DataStream*** [PUSH]" << request->msgId << forLog(request->data) << request->data.size()
              << request->timeout << queued;
     return true;
 }
@@ -306,8 +312,8 @@ ZDDeviceConnector::RequestPtr ZDDeviceConnector::takeRequest()
 void ZDDeviceConnector::discardLocked()
 {
     for (const RequestPtr &request : qAsConst(m_queue)) {
-        qDebug() << "ZDDeviceConnector::discardAllMessages..." << request->msgId << forLog(request->data);
-        request->complete(-999, QByteArray());
+        qCDebug(lcConnection) << "ZDDeviceConnector::discardAllMessages..." << request->msgId << forLog(request->data);
+        request->complete(SendResult_Discarded, QByteArray());
     }
     m_queue.clear();
 }
@@ -320,7 +326,7 @@ void ZDDeviceConnector::discardAllMessages()
 
 int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &reply, int timeout)
 {
-    int result = -3;
+    int result = SendResult_NoConnection;
     reply.clear();
     // The connector thread waiting on its own loop would never be answered.
     if (m_running.load() && QThread::currentThread() != this) {
@@ -343,7 +349,7 @@ int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &re
             m_waiting.append(request);
         }
         if (pushMessage(request)) {
-            qDebug() << "***DataStream*** ZDDeviceConnector::handleEx()!!! [Thread]:" << QThread::currentThreadId();
+            qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::handleEx()!!! [Thread]:" << QThread::currentThreadId();
             if (!request->isDone())
                 loop.exec();
         }
@@ -361,17 +367,17 @@ int ZDDeviceConnector::sendBinaryMessage(const QByteArray &frame, QByteArray &re
             } else {
                 // The application quits (or the request was refused): nobody waits any more.
                 request->abandoned = true;
-                result = -3;
+                result = SendResult_NoConnection;
             }
         }
-        if (result == -999)
-            qDebug() << "***DataStream*** [EVENT] EventLoop exit!" << request->msgId << forLog(frame);
+        if (result == SendResult_Discarded)
+            qCDebug(lcConnection) << "***DataStream*** [EVENT] EventLoop exit!" << request->msgId << forLog(frame);
         if (result != 0)
             reply.clear();
-        qDebug() << "***DataStream*** ZDDeviceConnector::sendBinaryMessage finished()!!! MsgId:" << request->msgId
+        qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::sendBinaryMessage finished()!!! MsgId:" << request->msgId
                  << "[Thread]:" << QThread::currentThreadId();
     }
-    qDebug() << "***DataStream*** [DELE]" << forLog(frame) << result << reply.size();
+    qCDebug(lcConnection) << "***DataStream*** [DELE]" << forLog(frame) << result << reply.size();
     return result;
 }
 
@@ -394,7 +400,7 @@ void ZDDeviceConnector::passOn(const QByteArray &bytes, bool mayWait)
 void ZDDeviceConnector::run()
 {
     std::lock_guard<std::mutex> running(m_runLock);
-    qDebug() << "***DataStream*** ZDDeviceConnector::run() start!!! [Thread]:" << QThread::currentThreadId();
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::run() start!!! [Thread]:" << QThread::currentThreadId();
     QElapsedTimer reopenTimer;
     QElapsedTimer idleTimer;
     reopenTimer.start();
@@ -421,9 +427,15 @@ void ZDDeviceConnector::run()
                 std::lock_guard<std::mutex> lock(m_queueLock);
                 queueEmpty = m_queue.isEmpty();
             }
-            // Ends early when a request is queued meanwhile.
-            if (queueEmpty && !m_idleReadsHeld.load())
-                m_transport->read_ex(bytes, kIdleReadMs, kDefaultInterval, nullptr);
+            // Ends early when a request is queued meanwhile, or as soon as a whole push is in:
+            // a decode result must not wait out the rest of the read's budget.
+            if (queueEmpty && !m_idleReadsHeld.load()) {
+                int scanFrom = 0;
+                m_transport->read_idle(bytes, kIdleReadMs, kDefaultInterval, nullptr,
+                                       [this, &scanFrom](const QByteArray &buffered) {
+                                           return m_dispatcher.holdsCompletePush(buffered, scanFrom);
+                                       });
+            }
             m_idleReading.store(false);
             if (!bytes.isEmpty()) {
                 m_dispatcher.dispatch(bytes, true);
@@ -449,8 +461,8 @@ void ZDDeviceConnector::run()
             idleTimer.restart();
             continue;
         }
-        if (!m_firmwareBusy.load() && !m_logConnection.load() && !m_deviceRemoved.load()
-            && m_transport->adaptorType == 2 && idleTimer.elapsed() > kIdleProbeAfterMs) {
+        if (!m_logConnection.load() && !m_deviceRemoved.load()
+            && m_transport->adaptorType == IDataStreamReadWrite::Adaptor_Network && idleTimer.elapsed() > kIdleProbeAfterMs) {
             sendIdleProbe();
             idleTimer.restart();
             continue;
@@ -459,7 +471,7 @@ void ZDDeviceConnector::run()
         m_queueWake.wait_for(lock, std::chrono::milliseconds(kIdlePauseMs),
                              [this] { return stopping() || !m_queue.isEmpty(); });
     }
-    qDebug() << "***DataStream*** ZDDeviceConnector::run() exit!!! [Thread]:" << QThread::currentThreadId();
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::run() exit!!! [Thread]:" << QThread::currentThreadId();
 }
 
 void ZDDeviceConnector::sendKeepAliveIfDue()
@@ -515,19 +527,19 @@ bool ZDDeviceConnector::writeInChunks(const QByteArray &frame, int pauseMs, int 
 
 int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &reply)
 {
-    qDebug() << "***DataStream*** ---------------------------------------------";
-    qDebug() << QStringLiteral("***DataStream*** [7E01] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
+    qCDebug(lcConnection) << "***DataStream*** ---------------------------------------------";
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E01] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
     QString code;
     QByteArray parameter;
     QStringList codes;
     if (!ZDCheckDataStreamCmd(request.data, code, parameter, &codes))
-        return -22;
+        return SendResult_BadFrame;
     const bool image = isImageReadBack(code);
 
-    qDebug() << QStringLiteral("***DataStream*** [7E01] WriteEx! WriteSize:%1").arg(request.data.size());
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E01] WriteEx! WriteSize:%1").arg(request.data.size());
     if (!m_transport->write(request.data)) {
-        qDebug() << QStringLiteral("***DataStream*** [7E01] writeEx fail! isConnected:%1").arg(m_transport->is_open());
-        return -20;
+        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E01] writeEx fail! isConnected:%1").arg(m_transport->is_open());
+        return SendResult_WriteFailed;
     }
 
     ReplyWait wait;
@@ -543,7 +555,7 @@ int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &re
     QByteArray buffer;
     readResponse7E01(wait, timeout, idle, buffer);
 
-    int result = -1;
+    int result = SendResult_Failed;
     QByteArray frame, rest;
     if (wait.headerFound) {
         if (image) {
@@ -572,8 +584,26 @@ int ZDDeviceConnector::send7E01(ZDSendRequest &request, int idle, QByteArray &re
         // What arrived is not the answer: passed on, never dropped.
         passOn(buffer, false);
     }
-    qDebug() << QStringLiteral("***DataStream*** [7E01] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E01] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
     return result;
+}
+
+int ZDDeviceConnector::takeReplyHeader(QByteArray &buffer, EDataProtocol protocol, const QStringList &codes)
+{
+    const int p = GetCmdResponsePos(buffer, protocol, codes);
+    if (p < 0) {
+        // Keep what may hold the start of a header and its command code.
+        if (buffer.size() > kReplyHeaderBytes) {
+            passOn(buffer.left(buffer.size() - kReplyHeaderBytes), true);
+            buffer.remove(0, buffer.size() - kReplyHeaderBytes);
+        }
+        return -1;
+    }
+    if (p > 0) {
+        passOn(buffer.left(p), false);
+        buffer.remove(0, p);
+    }
+    return p;
 }
 
 void ZDDeviceConnector::readResponse7E01(ReplyWait &wait, int timeoutMs, int idle, QByteArray &buffer)
@@ -589,20 +619,7 @@ void ZDDeviceConnector::readResponse7E01(ReplyWait &wait, int timeoutMs, int idl
         if (got > 0) {
             emptyReads = 0;
             if (!wait.headerFound) {
-                const int p = GetCmdResponsePos(buffer, Protocol_7E01, wait.matchCodes);
-                if (p < 0) {
-                    // Keep what may hold the start of a header and its command code.
-                    if (buffer.size() > 13) {
-                        passOn(buffer.left(buffer.size() - 13), true);
-                        buffer.remove(0, buffer.size() - 13);
-                    }
-                } else {
-                    wait.headerFound = true;
-                    if (p > 0) {
-                        passOn(buffer.left(p), false);
-                        buffer.remove(0, p);
-                    }
-                }
+                wait.headerFound = takeReplyHeader(buffer, Protocol_7E01, wait.matchCodes) >= 0;
             }
             if (wait.headerFound && image && wait.expectedSize < 0)
                 wait.expectedSize = GetDataStreamExtendFrameSize(buffer, wait.imageCode.toLatin1(), wait.parameter);
@@ -634,25 +651,25 @@ void ZDDeviceConnector::readResponse7E01(ReplyWait &wait, int timeoutMs, int idl
 
 int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &reply)
 {
-    qDebug() << "***DataStream*** ---------------------------------------------";
-    qDebug() << QStringLiteral("***DataStream*** [7E07] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
+    qCDebug(lcConnection) << "***DataStream*** ---------------------------------------------";
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
     QString code;
     QByteArray parameter;
     QStringList codes;
     if (!ZDCheckDataStreamCmd(request.data, code, parameter, &codes))
-        return -22;
+        return SendResult_BadFrame;
     QByteArray frame = request.data;
     if (!AppendDataStreamCrc(frame, false))
-        return -22;
+        return SendResult_BadFrame;
 
-    int result = -1;
+    int result = SendResult_Failed;
     int written = 0;
     const bool allWritten = writeInChunks(frame, kChunkPauseMs, written);
-    qDebug() << QStringLiteral("***DataStream*** [7E07] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(frame.size())
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(frame.size())
              << codes;
     if (!allWritten) {
-        qDebug() << QStringLiteral("***DataStream*** [7E07] writeEx fail! isConnected:%1").arg(m_transport->is_open());
-        result = stopping() ? -1 : -20;
+        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] writeEx fail! isConnected:%1").arg(m_transport->is_open());
+        result = stopping() ? SendResult_Failed : SendResult_WriteFailed;
     } else {
         const int silenceLimit = silenceLimit7E07(frame.size(), request.timeout);
         QElapsedTimer total;
@@ -673,10 +690,10 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
                     silence.restart();
                 } else {
                     if (emptyReads % 100 == 0)
-                        qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0! Retry:%1, Elapsed:%2, UseTime:%3")
+                        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0! Retry:%1, Elapsed:%2, UseTime:%3")
                                         .arg(emptyReads).arg(silence.elapsed()).arg(total.elapsed());
                     if (silence.elapsed() >= silenceLimit) {
-                        qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0 Timeout! Timeout:%1, Elapsed:%2, UseTime:%3")
+                        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] ReadUntil fail! ReadSize==0 Timeout! Timeout:%1, Elapsed:%2, UseTime:%3")
                                         .arg(silenceLimit).arg(silence.elapsed()).arg(total.elapsed());
                         break;
                     }
@@ -687,20 +704,12 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
             }
             emptyReads = 0;
             if (!headerFound) {
-                const int p = GetCmdResponsePos(buffer, Protocol_7E07, codes);
-                if (p < 0) {
-                    if (buffer.size() > 13) {
-                        passOn(buffer.left(buffer.size() - 13), true);
-                        buffer.remove(0, buffer.size() - 13);
-                    }
-                } else {
+                const int p = takeReplyHeader(buffer, Protocol_7E07, codes);
+                if (p >= 0) {
                     headerFound = true;
-                    if (p > 0) {
-                        passOn(buffer.left(p), false);
-                        buffer.remove(0, p);
-                        qDebug() << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos *Prepend-Exist! Index:%1").arg(p);
-                    }
-                    qDebug() << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos Prefix-Exist! Index:%1").arg(p);
+                    if (p > 0)
+                        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos *Prepend-Exist! Index:%1").arg(p);
+                    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] GetCmdResponsePos Prefix-Exist! Index:%1").arg(p);
                 }
             }
             if (headerFound && expectedSize < 0)
@@ -715,18 +724,18 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
                 reply = replyFrame;
                 result = 0;
             } else {
-                result = -23;
+                result = SendResult_BadReplyCrc;
             }
             passOn(before, false);
             passOn(after, true);
         } else {
-            result = -1;
+            result = SendResult_Failed;
             passOn(buffer, false); // left from a timed-out exchange: passed on, never dropped
         }
-        qDebug() << QStringLiteral("***DataStream*** [7E07] ReadUntil! ErrorCode:%1, ReadSize:%2, UseTime:%3, NeedReadSize:%4, ReadEmptyTimeout:%5")
+        qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] ReadUntil! ErrorCode:%1, ReadSize:%2, UseTime:%3, NeedReadSize:%4, ReadEmptyTimeout:%5")
                         .arg(result).arg(buffer.size()).arg(total.elapsed()).arg(expectedSize).arg(silenceLimit);
     }
-    qDebug() << QStringLiteral("***DataStream*** [7E07] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(reply.size());
     if (result == 0
         && (codes.contains(QStringLiteral("RUNONE")) || codes.contains(QStringLiteral("RUNSTX"))
             || codes.contains(QStringLiteral("RUNSTP"))))
@@ -738,12 +747,14 @@ int ZDDeviceConnector::send7Exx(ZDSendRequest &request, int idle, QByteArray &re
 {
     Q_UNUSED(idle);
     reply.clear();
-    qDebug() << "***DataStream*** ---------------------------------------------";
-    qDebug() << QStringLiteral("***DataStream*** [7Exx] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
+    qCDebug(lcConnection) << "***DataStream*** ---------------------------------------------";
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7Exx] Send, MsgId:%1, TimeOut:%2").arg(request.msgId).arg(request.timeout);
     int written = 0;
     const bool allWritten = writeInChunks(request.data, 0, written);
-    qDebug() << QStringLiteral("***DataStream*** [7Exx] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(request.data.size());
-    const int result = allWritten ? 0 : (stopping() ? -1 : -20);
-    qDebug() << QStringLiteral("***DataStream*** [7Exx] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(0);
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7Exx] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(request.data.size());
+    const int result = allWritten ? SendResult_Ok : (stopping() ? SendResult_Failed : SendResult_WriteFailed);
+    qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7Exx] Finished! ErrorCode:%1, ResponseSize:%2").arg(result).arg(0);
     return result;
 }
+
+} // namespace zdkit

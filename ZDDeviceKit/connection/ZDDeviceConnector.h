@@ -6,7 +6,10 @@
 #include "IDataStreamReadWrite.h"
 #include "ZDUpStreamDispatcher.h"
 
+#include "ZDDeviceKitTypes.h"
+
 #include <QByteArray>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -16,9 +19,12 @@
 
 struct strucSerialSetting;
 struct strucPortInfo;
+
+namespace zdkit {
+
 struct ZDSendRequest;
 
-class ZDDEVICEKIT_EXPORT ZDDeviceConnector : public QThread
+class ZDDeviceConnector : public QThread
 {
     Q_OBJECT
 public:
@@ -32,9 +38,9 @@ public:
     bool openOffLineDevice(const QString &deviceName, const QString &configFile);
     bool closeDevice();
 
-    // Queues a frame and waits for its answer; 0, -1, -3, -20, -22, -23 or -999.
+    // Queues a frame and waits for its answer; one of ESendResult (ZDDeviceKitTypes.h).
     int sendBinaryMessage(const QByteArray &frame, QByteArray &reply, int timeout);
-    // Ends every queued request's wait with -999.
+    // Ends every queued request's wait with SendResult_Discarded.
     void discardAllMessages();
 
     void startKeepAlive(int ms);
@@ -46,7 +52,7 @@ public:
     bool isDeviceRemove() const { return m_deviceRemoved.load(); }
     void setLogPort() { m_logConnection.store(true); }
 
-    // Stops the loop so the caller may use the transport itself: queued requests end with -999,
+    // Stops the loop so the caller may use the transport itself: queued requests end with SendResult_Discarded,
     // the exchange in progress ends as on a close. True once the loop has stopped reading
     // (within 200 ms).
     bool pauseLoop();
@@ -91,6 +97,9 @@ private:
     void sendKeepAliveIfDue();
     void sendIdleProbe();
     void passOn(const QByteArray &bytes, bool mayWait);
+    // Finds the reply header for `codes` and drops what precedes it, passed on as device output;
+    // without one, passes on all but what may hold a header's start. Its position, or -1.
+    int takeReplyHeader(QByteArray &buffer, EDataProtocol protocol, const QStringList &codes);
     void endWaitsFromOutside();
 
     IDataStreamReadWrite *m_transport = nullptr;
@@ -115,7 +124,8 @@ private:
     std::atomic<bool> m_logConnection{false};
     std::atomic<bool> m_reopenAllowed{false};
     std::atomic<bool> m_deviceRemoved{false};
-    std::atomic<bool> m_firmwareBusy{false};
 
     ZDUpStreamDispatcher m_dispatcher; // connector thread only
 };
+
+} // namespace zdkit

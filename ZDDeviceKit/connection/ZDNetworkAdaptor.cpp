@@ -1,11 +1,13 @@
 #include "ZDNetworkAdaptor.h"
+#include "ZDKitLogging.h"
 
 #include "ZDNetworkWorker.h"
-#include "ZDUpgrade/network/ZDFirmwareDownloadEngine.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QThread>
+
+namespace zdkit {
 
 template <typename F> auto ZDNetworkAdaptor::callInWorker(F &&f)
 {
@@ -17,7 +19,7 @@ template <typename F> auto ZDNetworkAdaptor::callInWorker(F &&f)
 ZDNetworkAdaptor::ZDNetworkAdaptor(QObject *parent) : IDataStreamReadWrite(parent)
 {
     frameSize = 512;
-    adaptorType = 2;
+    adaptorType = Adaptor_Network;
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("ZDNetworkWorker"));
     m_worker = new ZDNetworkWorker;
@@ -29,7 +31,7 @@ ZDNetworkAdaptor::ZDNetworkAdaptor(QObject *parent) : IDataStreamReadWrite(paren
 
 ZDNetworkAdaptor::~ZDNetworkAdaptor()
 {
-    qDebug() << "ZDNetworkAdaptor::~ZDNetworkAdaptor() start...";
+    qCDebug(lcConnection) << "ZDNetworkAdaptor::~ZDNetworkAdaptor() start...";
     // The socket belongs to the worker thread: it goes there, before the thread ends.
     callInWorker([this] {
         m_worker->shutdown();
@@ -37,7 +39,7 @@ ZDNetworkAdaptor::~ZDNetworkAdaptor()
     });
     m_thread->quit();
     m_thread->wait();
-    qDebug() << "ZDNetworkAdaptor::~ZDNetworkAdaptor() end...";
+    qCDebug(lcConnection) << "ZDNetworkAdaptor::~ZDNetworkAdaptor() end...";
     delete m_worker;
 }
 
@@ -61,6 +63,18 @@ uint ZDNetworkAdaptor::read_data(quint8 *pszBuffer, int nBuffer, uint reponse_ti
 int ZDNetworkAdaptor::read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error)
 {
     const QByteArray got = m_worker->read_ex(reponse_time, interval, error);
+    takeReadInterrupt();
+    if (!got.isEmpty())
+        data.append(got);
+    return got.size();
+}
+
+int ZDNetworkAdaptor::read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+                                const FrameCheck &complete)
+{
+    Q_UNUSED(interval);
+    Q_UNUSED(error);
+    const QByteArray got = m_worker->readIdle(reponse_time, complete);
     takeReadInterrupt();
     if (!got.isEmpty())
         data.append(got);
@@ -98,8 +112,8 @@ bool ZDNetworkAdaptor::update_firmware(const QString &file, void *progress, int 
 {
     Q_UNUSED(variant);
     Q_UNUSED(error);
-    qDebug() << "***DataStream*** ZDNetworkAdaptor::update_firmware" << QFileInfo(file).fileName();
-    return ZDFirmwareDownloadEngine::download(file, this, progress, frameSize);
+    qCDebug(lcConnection) << "***DataStream*** ZDNetworkAdaptor::update_firmware" << QFileInfo(file).fileName();
+    return firmwareDownload && firmwareDownload(file, this, progress, frameSize);
 }
 
 int ZDNetworkAdaptor::clean(int)
@@ -111,3 +125,5 @@ void ZDNetworkAdaptor::wakeReader()
 {
     m_worker->wakeReader();
 }
+
+} // namespace zdkit

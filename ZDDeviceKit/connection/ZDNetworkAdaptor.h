@@ -5,9 +5,12 @@
 #include "IDataStreamReadWrite.h"
 
 class QThread;
+
+namespace zdkit {
+
 class ZDNetworkWorker;
 
-class ZDDEVICEKIT_EXPORT ZDNetworkAdaptor : public IDataStreamReadWrite
+class ZDNetworkAdaptor : public IDataStreamReadWrite
 {
     Q_OBJECT
 public:
@@ -19,6 +22,8 @@ public:
     bool write(const QByteArray &data) override;
     uint read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time) override;
     int read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error) override;
+    int read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+                  const FrameCheck &complete) override;
     int read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
                    uint *error) override;
     bool close() override;
@@ -38,3 +43,5 @@ private:
     QThread *m_thread = nullptr;
     ZDNetworkWorker *m_worker = nullptr;
 };
+
+} // namespace zdkit

@@ -1,4 +1,5 @@
 #include "ZDNetworkWorker.h"
+#include "ZDKitLogging.h"
 
 #include "ZDTcpSocket.h"
 
@@ -11,6 +12,8 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+
+namespace zdkit {
 
 namespace {
 constexpr int kConnectWaitMs = 1000;
@@ -31,7 +34,7 @@ ZDNetworkWorker::ZDNetworkWorker() = default;
 
 ZDNetworkWorker::~ZDNetworkWorker()
 {
-    qDebug() << "ZDNetworkWorker::~ZDNetworkWorker()...";
+    qCDebug(lcConnection) << "ZDNetworkWorker::~ZDNetworkWorker()...";
     // The worker thread has ended; taking its locks orders its last steps before this one.
     { std::lock_guard<std::mutex> lock(m_bufferLock); }
     { std::lock_guard<std::mutex> lock(m_taskLock); }
@@ -63,7 +66,7 @@ int ZDNetworkWorker::bufferedBytes() const
 
 bool ZDNetworkWorker::connect_to_tcp(QString ip, ushort port, bool isReconnectEnable)
 {
-    qDebug() << "ZDNetworkWorker::connect_to_tcp..." << QThread::currentThreadId();
+    qCDebug(lcConnection) << "ZDNetworkWorker::connect_to_tcp..." << QThread::currentThreadId();
     if (!m_socket) {
         m_socket = new ZDTcpSocket(nullptr, isReconnectEnable);
         m_socket->setReadBufferSize(kSocketReadBuffer);
@@ -180,11 +183,18 @@ QByteArray ZDNetworkWorker::read_ex(uint reponse_time, uint interval, uint *erro
 {
     Q_UNUSED(interval);
     Q_UNUSED(error);
+    return readIdle(reponse_time, {});
+}
+
+QByteArray ZDNetworkWorker::readIdle(uint reponse_time, const std::function<bool(const QByteArray &)> &complete)
+{
     const auto deadline = Clock::now() + budget(reponse_time);
     std::unique_lock<std::mutex> lock(m_bufferLock);
     // The whole budget is waited for (callers judge a whole answer by one read), unless the
-    // reader is asked to end early.
-    m_arrived.wait_until(lock, deadline, [this] { return interrupted(); });
+    // reader is asked to end early or the caller's check finds a whole frame.
+    m_arrived.wait_until(lock, deadline, [&] {
+        return interrupted() || (complete && !m_buffer.isEmpty() && complete(m_buffer));
+    });
     const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
     QByteArray out = takeAllLocked();
     lock.unlock();
@@ -312,3 +322,5 @@ void ZDNetworkWorker::shutdown()
     m_connected.store(false);
     wakeReader();
 }
+
+} // namespace zdkit

@@ -17,9 +17,11 @@
 #include <memory>
 #include <mutex>
 
+namespace zdkit {
+
 class ZDTcpSocket;
 
-class ZDDEVICEKIT_EXPORT ZDNetworkWorker : public QObject
+class ZDNetworkWorker : public QObject
 {
     Q_OBJECT
 public:
@@ -48,6 +50,10 @@ public:
     // Runs `task` in the worker thread and waits until it has run. The hand-over goes through
     // our own lock, so the caller's data is visibly ordered with the worker's use of it.
     void runInWorkerThread(const std::function<void()> &task);
+
+    // read_ex that also ends as soon as `complete` holds for the buffered bytes (checked in the
+    // reading thread, at every arrival).
+    QByteArray readIdle(uint reponse_time, const std::function<bool(const QByteArray &)> &complete);
 
 signals:
     void connectChanged(bool connected);
@@ -107,3 +113,5 @@ private:
     std::condition_variable m_taskDone;
     QList<std::shared_ptr<Task>> m_tasks; // guarded by m_taskLock
 };
+
+} // namespace zdkit

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+namespace zdkit {
+
 namespace {
 const char kAck = 0x06;
 const char kEnq = 0x05;
@@ -132,7 +134,7 @@ bool ZDOffLineOptions::contains(const QString &value) const
 ZDOffLineAdaptor::ZDOffLineAdaptor(QObject *parent) : IDataStreamReadWrite(parent)
 {
     frameSize = 512;
-    adaptorType = 3;
+    adaptorType = Adaptor_OffLine;
     for (int i = 0; i < 4; ++i)
         m_dataFormatText += QStringLiteral("Data Format %1:;\r\n").arg(i);
     m_dataFormatLabelLength = QStringLiteral("Data Format 0:;").size() - 1;
@@ -553,3 +555,5 @@ void ZDOffLineAdaptor::wakeReader()
     std::lock_guard<std::mutex> lock(m_lock);
     m_wake.notify_all();
 }
+
+} // namespace zdkit

@@ -10,9 +10,11 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace zdkit {
+
 // The allowed values of a setting's "SettingsList": single keys and numeric ranges. Ranges keep
 // their two bounds and are tested by comparing numbers, so a wide range costs nothing.
-class ZDDEVICEKIT_EXPORT ZDOffLineOptions
+class ZDOffLineOptions
 {
 public:
     void parse(const QString &settingsList);
@@ -44,7 +46,7 @@ struct OffLineSetting
     bool queryOnly = false;
 };
 
-class ZDDEVICEKIT_EXPORT ZDOffLineAdaptor : public IDataStreamReadWrite
+class ZDOffLineAdaptor : public IDataStreamReadWrite
 {
     Q_OBJECT
 public:
@@ -100,3 +102,5 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
 };
+
+} // namespace zdkit

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace zdkit {
+
 namespace ZDSendLimits {
 
 constexpr int kDefault7E01TimeoutMs = 4500;
@@ -53,3 +55,5 @@ inline QByteArray forLog(const QByteArray &frame)
 }
 
 } // namespace ZDSendLimits
+
+} // namespace zdkit

@@ -2,11 +2,15 @@
 // One queued message and its outcome, shared by the waiting caller and the connector thread, so
 // neither writes into memory the other may already have left.
 
+#include "ZDDeviceKitTypes.h"
+
 #include <QByteArray>
 #include <QEventLoop>
 #include <QString>
 
 #include <mutex>
+
+namespace zdkit {
 
 struct ZDSendRequest
 {
@@ -42,7 +46,9 @@ struct ZDSendRequest
     std::mutex lock;
     bool done = false;
     bool abandoned = false;  // the caller left without an answer (application quit)
-    int result = -3;
+    int result = SendResult_NoConnection;
     QByteArray reply;
     QEventLoop *waiter = nullptr;  // the caller's loop; cleared by the caller before it goes
 };
+
+} // namespace zdkit

@@ -1,4 +1,5 @@
 #include "ZDTcpSocket.h"
+#include "ZDKitLogging.h"
 
 #include <QDebug>
 #include <QNetworkProxy>
@@ -8,6 +9,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+
+namespace zdkit {
 
 namespace {
 constexpr int kReconnectIntervalMs = 5000;
@@ -98,7 +101,7 @@ bool ZDTcpSocket::reconnectPending() const
 
 void ZDTcpSocket::onConnected()
 {
-    qDebug() << "ZDTcpSocket::onConnected..." << m_host << m_port;
+    qCDebug(lcConnection) << "ZDTcpSocket::onConnected..." << m_host << m_port;
     if (m_reconnectTimer)
         m_reconnectTimer->stop();
     // A link that came up without waiting (reconnection) gets its keep-alive probes here.
@@ -124,7 +127,7 @@ void ZDTcpSocket::onHeartTimeOut()
 
 void ZDTcpSocket::onErrorOccurred(QAbstractSocket::SocketError socketError)
 {
-    qDebug() << "ZDTcpSocket::onErrorOccurred:" << socketError << m_host << m_port;
+    qCDebug(lcConnection) << "ZDTcpSocket::onErrorOccurred:" << socketError << m_host << m_port;
 }
 
 void ZDTcpSocket::onReconnect()
@@ -133,7 +136,7 @@ void ZDTcpSocket::onReconnect()
         return;
     if (!isValid() && state() != QAbstractSocket::UnconnectedState)
         return;
-    qDebug() << "this->state()=" << state();
+    qCDebug(lcConnection) << "this->state()=" << state();
     if (state() != QAbstractSocket::UnconnectedState) {
         abort();
         QTimer::singleShot(1000, this, [this] {
@@ -141,7 +144,7 @@ void ZDTcpSocket::onReconnect()
                 connectTcp(m_host, m_port, -2);
         });
     } else {
-        qDebug() << "ZDTcpSocket::onReconnect()..." << m_host << m_port;
+        qCDebug(lcConnection) << "ZDTcpSocket::onReconnect()..." << m_host << m_port;
         connectTcp(m_host, m_port, -2);
     }
 }
@@ -162,3 +165,5 @@ void ZDTcpSocket::onReadyRead()
     if (!data.isEmpty())
         emit binaryMessageReceived(data);
 }
+
+} // namespace zdkit

@@ -11,7 +11,9 @@
 
 class QTimer;
 
-class ZDDEVICEKIT_EXPORT ZDTcpSocket : public QTcpSocket
+namespace zdkit {
+
+class ZDTcpSocket : public QTcpSocket
 {
     Q_OBJECT
 public:
@@ -54,3 +56,5 @@ private:
     QMetaObject::Connection m_disconnectConnection;
     std::function<qint64()> m_readBudget;
 };
+
+} // namespace zdkit

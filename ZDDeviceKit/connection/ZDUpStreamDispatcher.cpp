@@ -1,10 +1,21 @@
 #include "ZDUpStreamDispatcher.h"
+#include "ZDKitLogging.h"
 
 #include "codec/ZDDataStreamInternal.h"
 
 #include <QDebug>
 
+namespace zdkit {
+
 namespace {
+// Marker, length and the six-letter code: what a push's header must show before it is known.
+constexpr int kPushHeaderBytes = 13;
+const QStringList &pushCodes()
+{
+    static const QStringList codes{QStringLiteral("RUNDAT")};
+    return codes;
+}
+
 QByteArray ends(const QByteArray &bytes)
 {
     return bytes.left(20).toHex() + " .. " + bytes.right(20).toHex();
@@ -29,9 +40,8 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
     if (!m_sinceArrival.isValid())
         m_sinceArrival.start();
 
-    static const QStringList pushCodes{QStringLiteral("RUNDAT")};
     for (;;) {
-        const int at = GetCmdResponsePos(m_pending, Protocol_7E08, pushCodes);
+        const int at = GetCmdResponsePos(m_pending, Protocol_7E08, pushCodes());
         if (at < 0) {
             if (mayWait && !repeated && m_sinceArrival.elapsed() <= kHoldBackMs && m_pending.size() <= kHoldBackBytes)
                 return true; // more may follow
@@ -46,7 +56,7 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
             // Garbage header (a length no push can have): its start bytes are plain output too.
             emitRaw(m_pending.left(at + 2));
             m_pending.remove(0, at + 2);
-            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-5..";
+            qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-5..";
             continue;
         }
         if (m_pending.size() - at < size) {
@@ -56,8 +66,8 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
             break;
         }
         QByteArray frame = m_pending.mid(at, size);
-        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-1.." << before.size() << ends(before);
-        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-2.." << frame.size() << ends(frame);
+        qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-1.." << before.size() << ends(before);
+        qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-2.." << frame.size() << ends(frame);
         emitRaw(before);
         m_pending.remove(0, at + size);
         if (CheckDataStreamCrc(frame, false)) {
@@ -65,16 +75,41 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
                 onPush(frame);
         } else {
             // Only the frame that fails is dropped; the bytes around it go on as usual.
-            qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-4..";
+            qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-4..";
         }
         if (m_pending.isEmpty())
             break;
-        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-3.." << m_pending.size() << ends(m_pending);
+        qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.2-3.." << m_pending.size() << ends(m_pending);
     }
     if (m_pending.size() > kPendingCap) {
-        qDebug() << "ZDDeviceConnector::dispatchUpStreamData...7E08.3..";
+        qCDebug(lcConnection) << "ZDDeviceConnector::dispatchUpStreamData...7E08.3..";
         emitRaw(m_pending);
         m_pending.clear();
     }
     return true;
 }
+
+bool ZDUpStreamDispatcher::holdsCompletePush(const QByteArray &arrived, int &scanFrom) const
+{
+    const QByteArray all = m_pending.isEmpty() ? arrived : m_pending + arrived;
+    for (;;) {
+        const int from = qBound(0, scanFrom, all.size());
+        const QByteArray rest = QByteArray::fromRawData(all.constData() + from, all.size() - from);
+        const int found = GetCmdResponsePos(rest, Protocol_7E08, pushCodes());
+        if (found < 0) {
+            // A header cut off at the end is searched again once more bytes are there.
+            scanFrom = qMax(from, all.size() - kPushHeaderBytes + 1);
+            return false;
+        }
+        const int at = from + found;
+        const int size = GetDataStreamFrameSize(Protocol_7E08, QByteArray::fromRawData(all.constData() + at, 6), false);
+        if (size < 0 || size > kPendingCap) {
+            scanFrom = at + 2; // a garbage header: dispatch() passes it on as plain output
+            continue;
+        }
+        scanFrom = at;
+        return all.size() - at >= size;
+    }
+}
+
+} // namespace zdkit

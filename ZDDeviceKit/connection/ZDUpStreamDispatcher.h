@@ -10,7 +10,9 @@
 
 #include <functional>
 
-class ZDDEVICEKIT_EXPORT ZDUpStreamDispatcher
+namespace zdkit {
+
+class ZDUpStreamDispatcher
 {
 public:
     static constexpr int kHoldBackMs = 60;
@@ -23,6 +25,10 @@ public:
     // Hands received bytes (or nothing, to let held-back bytes go) to the dispatcher.
     // False only when there was nothing to do.
     bool dispatch(const QByteArray &data, bool mayWait);
+    // True when `arrived`, behind the bytes held back here, completes a decode-result push that
+    // dispatch() would cut now. `scanFrom` carries the search position between calls on one
+    // growing buffer (0 for a new one), so every byte is searched about once.
+    bool holdsCompletePush(const QByteArray &arrived, int &scanFrom) const;
     // Abandons half-received output.
     void clearPending() { m_pending.clear(); }
     int pendingSize() const { return m_pending.size(); }
@@ -38,3 +44,5 @@ private:
     QByteArray m_lastChunk;
     QElapsedTimer m_sinceArrival;
 };
+
+} // namespace zdkit

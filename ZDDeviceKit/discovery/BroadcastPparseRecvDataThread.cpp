@@ -2,10 +2,14 @@
 
 #include <chrono>
 
+namespace zdkit {
+
 BroadcastPparseRecvDataThread::BroadcastPparseRecvDataThread(QObject *parent)
     : QThread(parent)
 {
+    // Also under the name the signal spells it with, inside the namespace.
     qRegisterMetaType<STRU_UDPDATA>();
+    qRegisterMetaType<STRU_UDPDATA>("STRU_UDPDATA");
 }
 
 BroadcastPparseRecvDataThread::~BroadcastPparseRecvDataThread()
@@ -64,3 +68,5 @@ void BroadcastPparseRecvDataThread::run()
         lastActivity = Clock::now();
     }
 }
+
+} // namespace zdkit

@@ -12,12 +12,13 @@
 #include <deque>
 #include <mutex>
 
+namespace zdkit {
+
 // One received datagram on its way from the receive socket to the engine.
 struct STRU_UDPDATA
 {
     QByteArray data;
 };
-Q_DECLARE_METATYPE(STRU_UDPDATA)
 
 class BroadcastPparseRecvDataThread : public QThread
 {
@@ -51,3 +52,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_receivePaused{false};
 };
+
+} // namespace zdkit
+
+Q_DECLARE_METATYPE(zdkit::STRU_UDPDATA)

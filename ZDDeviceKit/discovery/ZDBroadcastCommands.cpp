@@ -1,4 +1,5 @@
 #include "discovery/ZDBroadcastCommands.h"
+#include "ZDKitLogging.h"
 
 #include "discovery/ZDBroadcastDatagram.h"
 #include "discovery/ZDBroadcastDeviceEnum.h"
@@ -7,6 +8,8 @@
 
 #include <initializer_list>
 #include <utility>
+
+namespace zdkit {
 
 namespace ZDBroadcastCommands {
 
@@ -59,15 +62,15 @@ int buildAndSend(ZDBroadcastDeviceEnum *engine, const ZDDeviceInfoMap &info, Bui
                  const char *logText)
 {
     if (!engine)
-        return -3;
+        return SendResult_NoConnection;
     QByteArray payload;
     QString why;
     if (!build(info, ZDBroadcastDeviceEnum::answerPort(), &payload, &why)) {
-        qWarning() << logText << "refused:" << why << info;
+        qCWarning(lcDiscovery) << logText << "refused:" << why << info;
         return -1;
     }
     const int result = (engine->*send)(payload.constData(), payload.size()) ? 0 : -1;
-    qDebug() << logText << info << result;
+    qCDebug(lcDiscovery) << logText << info << result;
     return result;
 }
 
@@ -141,14 +144,16 @@ int changeDeviceNetwork(ZDBroadcastDeviceEnum *engine, const ZDDeviceInfoMap &in
 int setDeviceNetworkGroup(ZDBroadcastDeviceEnum *engine, QString payload)
 {
     if (!engine)
-        return -3;
+        return SendResult_NoConnection;
     QByteArray bytes;
     QString why;
     if (!makeNetworkGroupPayload(payload, ZDBroadcastDeviceEnum::answerPort(), &bytes, &why)) {
-        qWarning() << "ZDDeviceKitPrivate::setDeviceNetworkGroup...refused:" << why;
+        qCWarning(lcDiscovery) << "ZDDeviceKitPrivate::setDeviceNetworkGroup...refused:" << why;
         return -1;
     }
     return engine->sendNetworkGroup(bytes.constData(), bytes.size()) ? 0 : -1;
 }
 
 } // namespace ZDBroadcastCommands
+
+} // namespace zdkit

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace zdkit {
+
 class ZDBroadcastDeviceEnum;
 
 namespace ZDBroadcastCommands {
@@ -28,3 +30,5 @@ int changeDeviceNetwork(ZDBroadcastDeviceEnum *engine, const ZDDeviceInfoMap &in
 int setDeviceNetworkGroup(ZDBroadcastDeviceEnum *engine, QString payload);
 
 } // namespace ZDBroadcastCommands
+
+} // namespace zdkit

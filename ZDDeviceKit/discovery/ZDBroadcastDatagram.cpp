@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace zdkit {
+
 namespace ZDBroadcastDatagram {
 
 namespace {
@@ -79,3 +81,5 @@ bool parseKeyValues(const QString &text, ZDDeviceInfoMap &map)
 }
 
 } // namespace ZDBroadcastDatagram
+
+} // namespace zdkit

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+namespace zdkit {
+
 namespace ZDBroadcastDatagram {
 
 constexpr quint16 kDevicePort = 36510;
@@ -54,3 +56,5 @@ bool parseReply(const char *data, qint64 length, Reply *out);
 bool parseKeyValues(const QString &text, ZDDeviceInfoMap &map);
 
 } // namespace ZDBroadcastDatagram
+
+} // namespace zdkit

@@ -1,4 +1,6 @@
 #include "discovery/ZDBroadcastDeviceEnum.h"
+#include "ZDKitLogging.h"
+#include "ZDDeviceInfoKeys.h"
 
 #include "discovery/ZDBroadcastDatagram.h"
 
@@ -8,6 +10,8 @@
 
 #include <sys/socket.h>
 #include <time.h>
+
+namespace zdkit {
 
 namespace {
 
@@ -80,7 +84,7 @@ bool ZDBroadcastDeviceEnum::startScan(int periodMs)
         delete socket;
         // Start the next search for a free port from the beginning of the range again.
         s_answerPort.store(kFirstAnswerPort);
-        qWarning() << "ZDBroadcastDeviceEnum::startScan...no free answer port up to" << kLastAnswerPort;
+        qCWarning(lcDiscovery) << "ZDBroadcastDeviceEnum::startScan...no free answer port up to" << kLastAnswerPort;
         return false;
     }
     s_answerPort.store(port);
@@ -230,13 +234,13 @@ void ZDBroadcastDeviceEnum::parseDatagram(const QByteArray &datagram)
         ZDDeviceInfo::copyBaseInfo(map);
     const QString id = ZDDeviceInfo::makeDeviceId(map);
     if (id.isEmpty()) {
-        qDebug() << "ZDBroadcastDeviceEnum device_id is empty!" << map;
+        qCDebug(lcDiscovery) << "ZDBroadcastDeviceEnum device_id is empty!" << map;
         return;
     }
     if (reply.command == CordlessBaseInfoReply)
         ZDDeviceInfo::copyGunInfo(id, map);
-    const QString serialKey = QStringLiteral("Serial Number");
-    const QString macKey = QStringLiteral("MAC Address");
+    const QString serialKey = ZDDeviceInfoKey::SerialNumber;
+    const QString macKey = ZDDeviceInfoKey::MacAddress;
     if (!map.contains(serialKey))
         map.insert(serialKey, QString());
     if (!map.contains(macKey))
@@ -273,8 +277,8 @@ void ZDBroadcastDeviceEnum::parseDatagram(const QByteArray &datagram)
 
 void ZDBroadcastDeviceEnum::emitSettingResult(quint8 command, const ZDDeviceInfoMap &map)
 {
-    const QString sn = map.value(QStringLiteral("Serial Number"));
-    const QString mac = map.value(QStringLiteral("MAC Address"));
+    const QString sn = map.value(ZDDeviceInfoKey::SerialNumber);
+    const QString mac = map.value(ZDDeviceInfoKey::MacAddress);
     const QString settingResultKey = QStringLiteral("Setting Result");
     const QString retKey = QStringLiteral("Ret");
     int result = 0;
@@ -290,15 +294,15 @@ void ZDBroadcastDeviceEnum::emitSettingResult(quint8 command, const ZDDeviceInfo
     }
     switch (command) {
     case ZDBroadcastDatagram::NetworkSettingsReply:
-        qDebug() << "ZDBroadcastDeviceEnum::deviceNetworkChanged..." << sn << mac << result;
+        qCDebug(lcDiscovery) << "ZDBroadcastDeviceEnum::deviceNetworkChanged..." << sn << mac << result;
         emit deviceNetworkChanged(sn, mac, result);
         break;
     case ZDBroadcastDatagram::AliasReply:
-        qDebug() << "ZDBroadcastDeviceEnum::deviceAliasChanged..." << sn << mac << result;
+        qCDebug(lcDiscovery) << "ZDBroadcastDeviceEnum::deviceAliasChanged..." << sn << mac << result;
         emit deviceAliasChanged(sn, mac, result);
         break;
     default:
-        qDebug() << "ZDBroadcastDeviceEnum::deviceNetworkGroup..." << sn << mac << result;
+        qCDebug(lcDiscovery) << "ZDBroadcastDeviceEnum::deviceNetworkGroup..." << sn << mac << result;
         emit deviceNetworkGroup(sn, mac, result);
         break;
     }
@@ -341,7 +345,7 @@ QStringList ZDBroadcastDeviceEnum::markAlive(const QString &id)
         const auto seen = m_lastSeen.find(id);
         if (seen != m_lastSeen.end()) {
             if (m_aliveIndex.erase({seen.value(), id}) == 0)
-                qDebug() << "erase: time" << seen.value() << " key: " << id << "error";
+                qCDebug(lcDiscovery) << "erase: time" << seen.value() << " key: " << id << "error";
             seen.value() = now;
         } else {
             m_lastSeen.insert(id, now);
@@ -390,3 +394,5 @@ void ZDBroadcastDeviceEnum::emitOffline(const QStringList &ids)
     for (const QString &id : ids)
         emit deviceOffLine(id);
 }
+
+} // namespace zdkit

@@ -21,6 +21,8 @@
 class QTimer;
 class QUdpSocket;
 
+namespace zdkit {
+
 class ZDBroadcastDeviceEnum : public QObject
 {
     Q_OBJECT
@@ -106,3 +108,5 @@ private:
     bool m_aliveIndexPaused = false;
     bool m_offlineCheckPaused = false;
 };
+
+} // namespace zdkit

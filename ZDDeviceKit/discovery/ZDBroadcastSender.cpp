@@ -1,10 +1,13 @@
 #include "discovery/ZDBroadcastSender.h"
+#include "ZDKitLogging.h"
 
 #include "discovery/ZDBroadcastDatagram.h"
 
 #include <QDebug>
 #include <QNetworkInterface>
 #include <QUdpSocket>
+
+namespace zdkit {
 
 ZDBroadcastSender::ZDBroadcastSender(QObject *parent)
     : QObject(parent)
@@ -29,7 +32,7 @@ void ZDBroadcastSender::bindInterfaces()
                 continue;
             auto *socket = new QUdpSocket;
             if (socket->bind(ip, 0)) {
-                qDebug() << "ZDBroadcastSender::bindInterfaces...bind ok" << ip.toString() << socket->localPort();
+                qCDebug(lcDiscovery) << "ZDBroadcastSender::bindInterfaces...bind ok" << ip.toString() << socket->localPort();
                 m_sockets.append(socket);
             } else {
                 delete socket;
@@ -51,7 +54,7 @@ bool ZDBroadcastSender::sendSearch()
 bool ZDBroadcastSender::sendCommand(int version, int command, const char *payload, int length)
 {
     if (length < 0 || length > ZDBroadcastDatagram::kMaxRequestPayload || (length > 0 && !payload)) {
-        qWarning() << "ZDBroadcastSender::sendCommand...payload refused, length" << length;
+        qCWarning(lcDiscovery) << "ZDBroadcastSender::sendCommand...payload refused, length" << length;
         return false;
     }
     const QByteArray datagram = ZDBroadcastDatagram::makeRequest(
@@ -82,3 +85,5 @@ void ZDBroadcastSender::closeSockets()
     }
     m_sockets.clear();
 }
+
+} // namespace zdkit

@@ -9,6 +9,8 @@
 
 class QUdpSocket;
 
+namespace zdkit {
+
 class ZDBroadcastSender : public QObject
 {
     Q_OBJECT
@@ -34,3 +36,5 @@ private:
     QByteArray m_searchDatagram;
     QList<QUdpSocket *> m_sockets;
 };
+
+} // namespace zdkit

@@ -1,6 +1,9 @@
 #include "discovery/ZDDeviceInfo.h"
+#include "ZDDeviceInfoKeys.h"
 
 #include <atomic>
+
+namespace zdkit {
 
 namespace ZDDeviceInfo {
 
@@ -71,13 +74,13 @@ std::atomic<int> usbIdCounter{0};
 
 QString makeDeviceId(const ZDDeviceInfoMap &info)
 {
-    const QString serial = info.value(QStringLiteral("Serial Number"));
-    const QString type = info.value(QStringLiteral("Device Type"));
+    const QString serial = info.value(ZDDeviceInfoKey::SerialNumber);
+    const QString type = info.value(ZDDeviceInfoKey::DeviceType);
     if (type == QLatin1String("USB Device"))
         return serial + QStringLiteral(":USB%1").arg(++usbIdCounter);
     if (type == QLatin1String("SerialPort Device"))
         return serial + QStringLiteral(":COM%1").arg(info.value(QStringLiteral("COM")));
-    const QString mac = info.value(QStringLiteral("MAC Address"));
+    const QString mac = info.value(ZDDeviceInfoKey::MacAddress);
     return mac.isEmpty() ? serial : mac;
 }
 
@@ -89,14 +92,14 @@ void copyBaseInfo(ZDDeviceInfoMap &info)
 
 void copyGunInfo(const QString &deviceId, ZDDeviceInfoMap &info)
 {
-    const QString gunSerialKey = QStringLiteral("Gun Serial Number");
-    if (info.contains(QStringLiteral("Base Som")) && info.value(QStringLiteral("Base Som")) == QLatin1String("1")) {
+    const QString gunSerialKey = ZDDeviceInfoKey::GunSerialNumber;
+    if (info.contains(ZDDeviceInfoKey::BaseSom) && info.value(ZDDeviceInfoKey::BaseSom) == QLatin1String("1")) {
         const QString gunSerial = info.value(gunSerialKey);
         info.insert(gunSerialKey, gunSerial);
         info.insert(QStringLiteral("sub_DEVICEID"), deviceId + QLatin1Char('_') + gunSerial);
         return;
     }
-    if (info.value(QStringLiteral("Gun Product Name")).isEmpty())
+    if (info.value(ZDDeviceInfoKey::GunProductName).isEmpty())
         return;
     for (const KeyCopy &c : kGunCopies)
         copyKey(info, c.from, c.to);
@@ -107,3 +110,5 @@ void copyGunInfo(const QString &deviceId, ZDDeviceInfoMap &info)
 }
 
 } // namespace ZDDeviceInfo
+
+} // namespace zdkit

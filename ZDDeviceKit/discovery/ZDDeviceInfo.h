@@ -2,10 +2,12 @@
 // The device information map that the kit hands to the program for every device, and the
 // helpers that build it from a device's own reports.
 
+#include "ZDDeviceKitTypes.h"
+
 #include <QMap>
 #include <QString>
 
-using ZDDeviceInfoMap = QMap<QString, QString>;
+namespace zdkit {
 
 namespace ZDDeviceInfo {
 
@@ -24,3 +26,5 @@ void copyBaseInfo(ZDDeviceInfoMap &info);
 void copyGunInfo(const QString &deviceId, ZDDeviceInfoMap &info);
 
 } // namespace ZDDeviceInfo
+
+} // namespace zdkit

@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QString>
 
+namespace zdkit {
 class ZDDeviceKitPrivate;
+}
 
 class ZDDEVICEKIT_EXPORT ZDDeviceKit : public QObject
 {
@@ -78,21 +80,32 @@ public:
     uint getDataStreamVersion() const;
 
 signals:
+    // A device found or changed, with its whole information map (keys: ZDDeviceInfoKeys.h).
     void deviceUpdated(const QString &device_id, const ZDDeviceInfoMap &device_info);
+    // A connection's link went up or down.
     void deviceConnectChanged(const QString &device_id, bool connected);
+    // The device's answer to changeDeviceNetwork.
     void deviceNetworkChanged(const QString &device_sn, const QString &device_mac, int result);
+    // The device's answer to changeDeviceAlias.
     void deviceAliasChanged(const QString &device_sn, const QString &device_mac, int result);
+    // The device's answer to setDeviceNetworkGroup.
     void deviceNetworkGroup(const QString &device_sn, const QString &device_mac, int result);
+    // A decoded push: one whole "RUNDAT" frame the device sent unasked.
     void messageReceived(const QString &device_id, const QByteArray &data);
+    // Raw output: bytes the device sent unasked that are no frame the kit cuts.
     void barcodeReceived(const QString &device_id, const QByteArray &data);
+    // Live log data of a log connection.
     void logDataReceived(const QString &device_id, const QByteArray &data);
+    // The log connection ended.
     void logDisconnect(const QString &device_id);
+    // A serial/USB enumeration finished.
     void serialPortDeviceEnumEnd();
+    // A discovered device stayed silent beyond the alive time.
     void deviceOffLine(const QString &device_id);
 
 private:
     explicit ZDDeviceKit(QObject *parent = nullptr);
     friend class ZDDeviceKitTestAccess;
 
-    QPointer<ZDDeviceKitPrivate> priv;
+    QPointer<zdkit::ZDDeviceKitPrivate> priv;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Types shared by every part of the device kit and by its callers.
 
+#include "ZDDeviceKitGlobal.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -70,6 +72,38 @@ enum EScanType {
     ScanType_Broadcast = 2,
     ScanType_All = 3,
 };
+
+// Results of sendBinaryMessage, of the connector's send paths and of the broadcast device
+// commands. The interface returns them as int; the values are fixed.
+enum ESendResult : int {
+    SendResult_Ok = 0,
+    SendResult_Failed = -1,        // not sent, or no usable reply in time (or the link stopped)
+    SendResult_NoConnection = -3,  // no connection of that port type, loop not running, no discovery
+    SendResult_AlreadyKnown = -10, // addDevice: the address is registered already
+    SendResult_WriteFailed = -20,  // the frame could not be written
+    SendResult_Unused21 = -21,     // produced by no send path; a firmware pre-check maps it to 602
+    SendResult_BadFrame = -22,     // the frame is not a valid command
+    SendResult_BadReplyCrc = -23,  // the reply frame failed its check
+    SendResult_Discarded = -999,   // the wait was ended from outside (close, pause, discard)
+};
+
+// Results of checkUpdateFirmwareInfo besides 0; a package's check script may report others.
+enum EFirmwareCode : int {
+    FirmwareCode_QueryFailed = 600,     // no connection, or a query failed otherwise
+    FirmwareCode_QueryNotWritten = 601, // a query could not be written (-20)
+    FirmwareCode_Query21 = 602,         // a query returned -21
+    FirmwareCode_QueryInvalid = 603,    // a query's frame was invalid (-22), or its reply did not parse
+    FirmwareCode_PackageNotReady = 604, // the .ifp package could not be prepared
+    FirmwareCode_ScriptNoState = 605,   // the check script: no Lua state
+    FirmwareCode_ScriptNotLoaded = 606, // the check script could not be loaded
+    FirmwareCode_ScriptError = 607,     // the check script failed while it ran
+    FirmwareCode_ScriptNotANumber = 608,// the check script returned no number
+    FirmwareCode_PackageRequired = 610, // the device asks for an .ifp package and the file is none
+};
+
+// A short text for any of the codes above ("ok", "write failed", ...), for logs and tests;
+// "code <n>" for any other.
+ZDDEVICEKIT_EXPORT QString ZDResultCodeText(int code);
 
 // The device information map ("Serial Number", "Ip Address", ...).
 using ZDDeviceInfoMap = QMap<QString, QString>;

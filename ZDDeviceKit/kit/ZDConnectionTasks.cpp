@@ -1,7 +1,9 @@
 #include "ZDConnectionTasks.h"
+#include "ZDKitLogging.h"
 
 #include "ZDDataStreamCodec.h"
 #include "ZDUpgrade/ZDFirmwarePackageStore.h"
+#include "ZDUpgrade/network/ZDFirmwareDownloadEngine.h"
 #include "connection/ZDDeviceConnector.h"
 #include "connection/ZDNetworkAdaptor.h"
 
@@ -9,6 +11,8 @@
 #include <QThread>
 
 #include <cctype>
+
+namespace zdkit {
 
 namespace {
 constexpr uint kDefaultInterval = uint(-2);
@@ -66,16 +70,16 @@ bool readLogHeader(const QByteArray &head, quint32 &announced)
 int sendResultCode(int result)
 {
     switch (result) {
-    case 0:
+    case SendResult_Ok:
         return 0;
-    case -20:
-        return 601;
-    case -21:
-        return 602;
-    case -22:
-        return 603;
+    case SendResult_WriteFailed:
+        return FirmwareCode_QueryNotWritten;
+    case SendResult_Unused21:
+        return FirmwareCode_Query21;
+    case SendResult_BadFrame:
+        return FirmwareCode_QueryInvalid;
     default:
-        return 600;
+        return FirmwareCode_QueryFailed;
     }
 }
 }
@@ -129,7 +133,7 @@ bool ZDConnectionTasks::logQuery()
     }
     quint32 announced = 0;
     if (head.size() < kLogHeaderBytes || !readLogHeader(head, announced)) {
-        qDebug() << "***DataStream*** logQuery: no valid reply header" << head.left(kLogHeaderBytes).toHex();
+        qCDebug(lcKit) << "***DataStream*** logQuery: no valid reply header" << head.left(kLogHeaderBytes).toHex();
         return false;
     }
     // The announced length counts the log data; the reply's closing ';' 0x03 is not log data.
@@ -238,7 +242,7 @@ int ZDConnectionTasks::sendCmdValue(const QString &command, const QByteArray &va
 {
     ZDDataStreamMaker maker(Protocol_7E01);
     maker.addCmd(command, value);
-    return m_connector ? m_connector->sendBinaryMessage(maker.toByteArray(true), reply, kQueryTimeoutMs) : -3;
+    return m_connector ? m_connector->sendBinaryMessage(maker.toByteArray(true), reply, kQueryTimeoutMs) : SendResult_NoConnection;
 }
 
 int ZDConnectionTasks::queryCmdValue(const QString &command, QByteArray &value)
@@ -249,7 +253,7 @@ int ZDConnectionTasks::queryCmdValue(const QString &command, QByteArray &value)
         return sendResultCode(result);
     const ZDDataStreamParser parser(reply, DataType_Reply);
     if (!parser.isValid())
-        return 603;
+        return FirmwareCode_QueryInvalid;
     value = parser.getTagMap(true).value(command);
     return 0;
 }
@@ -257,7 +261,7 @@ int ZDConnectionTasks::queryCmdValue(const QString &command, QByteArray &value)
 int ZDConnectionTasks::checkUpdateFirmwareInfo(const QString &file)
 {
     if (!transportOpen())
-        return 600;
+        return FirmwareCode_QueryFailed;
     QByteArray qrysys, basqsy, ifpchk;
     const int systemCode = queryCmdValue(QStringLiteral("QRYSYS"), qrysys);
     const int baseCode = queryCmdValue(QStringLiteral("BASQSY"), basqsy);
@@ -267,7 +271,7 @@ int ZDConnectionTasks::checkUpdateFirmwareInfo(const QString &file)
 
     ZDFirmwarePackageStore &store = ZDFirmwarePackageStore::instance();
     if (!ZDFirmwarePackageStore::isIfp(file))
-        return ifpchk.isEmpty() ? 0 : 610;
+        return ifpchk.isEmpty() ? 0 : FirmwareCode_PackageRequired;
     const int packageCode = store.checkPackage(file, qrysys, basqsy, ifpchk);
     if (packageCode != 0)
         return packageCode;
@@ -277,7 +281,7 @@ int ZDConnectionTasks::checkUpdateFirmwareInfo(const QString &file)
         if (sendCmdValue(QStringLiteral("BUFQRY"), QByteArrayLiteral("*"), reply) == 0) {
             const ZDDataStreamParser parser(reply, DataType_Reply);
             if (!parser.isValid())
-                return 603;
+                return FirmwareCode_QueryInvalid;
             const QByteArray size = parser.getTagMap(true).value(QStringLiteral("BUFQRY"));
             if (!size.isEmpty()) {
                 const qint64 bytes = size.toLongLong();
@@ -302,6 +306,7 @@ bool ZDConnectionTasks::updateFirmwareFile(const QString &file, int variant, uin
     IDataStreamReadWrite *transport = m_connector->transport();
     if (ZDFirmwarePackageStore::isIfp(file))
         return ZDFirmwarePackageStore::instance().install(file, transport, &m_progress);
+    transport->firmwareDownload = &ZDFirmwareDownloadEngine::download;
     return transport->update_firmware(file, &m_progress, variant, error);
 }
 
@@ -321,3 +326,5 @@ bool ZDConnectionTasks::getUpdateFirmwareState(int *block, int *blockType, int *
         *progress = currentStep >= 0 && currentStep < 4 ? zdfw::progressLoad(m_progress.stepPercent[currentStep]) * 10 : 0;
     return true;
 }
+
+} // namespace zdkit

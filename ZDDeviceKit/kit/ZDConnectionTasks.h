@@ -16,6 +16,8 @@
 
 #include "firmware/ZDFirmwareImage.h"
 
+namespace zdkit {
+
 class ZDDeviceConnector;
 
 class ZDConnectionTasks
@@ -68,3 +70,5 @@ private:
     std::atomic<bool> m_firmwareBusy{false};
     zdfw::strucUpdateProgress m_progress{};
 };
+
+} // namespace zdkit

@@ -1,13 +1,15 @@
 #include "ZDDeviceKit.h"
 
 #include "ZDUpgrade/ZDFirmwarePackageStore.h"
-#include "kit/ZDDataStreamLibrary.h"
+#include "portlib/ZDDataStreamLibrary.h"
 #include "kit/ZDDeviceKitPrivate.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <mutex>
+
+using namespace zdkit;
 
 namespace {
 // Stored with release after construction, read with acquire: a reader that sees the pointer
@@ -74,10 +76,10 @@ void ZDDeviceKit::setDelayEnumTime(int ms) { ZD_FORWARD(, setDelayEnumTime(ms));
 void ZDDeviceKit::pauseBroadcastDeviceEnum(bool pause) { ZD_FORWARD(, pauseBroadcastDeviceEnum(pause)); }
 void ZDDeviceKit::pauseBroadcastDeviceCheckOffLine(bool pause) { ZD_FORWARD(, pauseBroadcastDeviceCheckOffLine(pause)); }
 int ZDDeviceKit::addDevice(const QString &ip, const QString &port) { ZD_FORWARD(-1, addDevice(ip, port)); }
-int ZDDeviceKit::blinkNotify(const ZDDeviceInfoMap &info) { ZD_FORWARD(-3, blinkNotify(info)); }
-int ZDDeviceKit::changeDeviceAlias(const ZDDeviceInfoMap &info) { ZD_FORWARD(-3, changeDeviceAlias(info)); }
-int ZDDeviceKit::changeDeviceNetwork(const ZDDeviceInfoMap &info) { ZD_FORWARD(-3, changeDeviceNetwork(info)); }
-int ZDDeviceKit::setDeviceNetworkGroup(QString payload) { ZD_FORWARD(-3, setDeviceNetworkGroup(payload)); }
+int ZDDeviceKit::blinkNotify(const ZDDeviceInfoMap &info) { ZD_FORWARD(SendResult_NoConnection, blinkNotify(info)); }
+int ZDDeviceKit::changeDeviceAlias(const ZDDeviceInfoMap &info) { ZD_FORWARD(SendResult_NoConnection, changeDeviceAlias(info)); }
+int ZDDeviceKit::changeDeviceNetwork(const ZDDeviceInfoMap &info) { ZD_FORWARD(SendResult_NoConnection, changeDeviceNetwork(info)); }
+int ZDDeviceKit::setDeviceNetworkGroup(QString payload) { ZD_FORWARD(SendResult_NoConnection, setDeviceNetworkGroup(payload)); }
 
 bool ZDDeviceKit::connectToDevice(const QString &id, EConnectType type, bool isReconnectEnable, EDevicePortType portType)
 {
@@ -105,7 +107,7 @@ void ZDDeviceKit::dbtDeviceArrival(bool arrived, bool removed, const QString &de
 int ZDDeviceKit::sendBinaryMessage(const QString &id, const QByteArray &frame, QByteArray &reply, int timeoutMs,
                                    EDevicePortType portType)
 {
-    ZD_FORWARD(-3, sendBinaryMessage(id, frame, reply, timeoutMs, portType));
+    ZD_FORWARD(SendResult_NoConnection, sendBinaryMessage(id, frame, reply, timeoutMs, portType));
 }
 int ZDDeviceKit::setTimeOut_7E01(const QString &id, int ms) { ZD_FORWARD(-1, setTimeOut_7E01(id, ms)); }
 void ZDDeviceKit::startKeepAlive(const QString &id, int ms) { ZD_FORWARD(, startKeepAlive(id, ms)); }
@@ -113,7 +115,7 @@ void ZDDeviceKit::stopKeepAlive(const QString &id) { ZD_FORWARD(, stopKeepAlive(
 bool ZDDeviceKit::logQuery(const QString &id) { ZD_FORWARD(false, logQuery(id)); }
 void ZDDeviceKit::logRecv(const QString &id) { ZD_FORWARD(, logRecv(id)); }
 void ZDDeviceKit::stopLogRecv(const QString &id) { ZD_FORWARD(, stopLogRecv(id)); }
-int ZDDeviceKit::checkUpdateFirmwareInfo(const QString &id, const QString &file) { ZD_FORWARD(600, checkUpdateFirmwareInfo(id, file)); }
+int ZDDeviceKit::checkUpdateFirmwareInfo(const QString &id, const QString &file) { ZD_FORWARD(FirmwareCode_QueryFailed, checkUpdateFirmwareInfo(id, file)); }
 bool ZDDeviceKit::updateFirmwareFile(const QString &id, const QString &file, int variant, uint *error)
 {
     ZD_FORWARD(false, updateFirmwareFile(id, file, variant, error));

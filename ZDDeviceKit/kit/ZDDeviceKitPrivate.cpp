@@ -1,4 +1,6 @@
 #include "ZDDeviceKitPrivate.h"
+#include "ZDKitLogging.h"
+#include "ZDDeviceInfoKeys.h"
 
 #include "ZDUpgrade/ZDFirmwareFileText.h"
 #include "ZDUpgrade/ZDFirmwarePackageStore.h"
@@ -8,15 +10,17 @@
 #include "discovery/ZDBroadcastCommands.h"
 #include "discovery/ZDBroadcastDeviceEnum.h"
 #include "kit/ZDConnectionTasks.h"
-#include "kit/ZDQueryDeviceInfo.h"
-#include "kit/ZDSerialPortAdaptor.h"
-#include "kit/ZDSerialPortDeviceEnum.h"
+#include "portlib/ZDQueryDeviceInfo.h"
+#include "portlib/ZDSerialPortAdaptor.h"
+#include "portlib/ZDSerialPortDeviceEnum.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <vector>
+
+namespace zdkit {
 
 namespace {
 constexpr int kUsbOpenMode = 3;
@@ -193,10 +197,10 @@ bool ZDDeviceKitPrivate::connectToDevice(const QString &id, EConnectType type, b
     bool newPortRecord = false;
     if (type == ConnectType_Manual && fromNetwork && !setting.portInfo && !logPort) {
         auto record = std::make_unique<strucPortInfo>();
-        const QString address = setting.info.value(QStringLiteral("Ip Address"));
-        if (!ZDPortRecords::makeTcpClientRecord(address, portNumber(setting.info.value(QStringLiteral("Tcp Port Number"))),
+        const QString address = setting.info.value(ZDDeviceInfoKey::IpAddress);
+        if (!ZDPortRecords::makeTcpClientRecord(address, portNumber(setting.info.value(ZDDeviceInfoKey::TcpPortNumber)),
                                                 *record)) {
-            qDebug() << "***DataStream*** connectToDevice: address does not fit a port record" << address.size();
+            qCDebug(lcKit) << "***DataStream*** connectToDevice: address does not fit a port record" << address.size();
             return false;
         }
         setting.portInfo = std::move(record);
@@ -220,9 +224,9 @@ bool ZDDeviceKitPrivate::connectToDevice(const QString &id, EConnectType type, b
         handle.kind = 1;
         ok = connector->openDevice(setting.serialSetting.get(), nullptr);
     } else {
-        const QString address = setting.info.value(QStringLiteral("Ip Address"));
-        const QString tcpPort = setting.info.value(QStringLiteral("Tcp Port Number"));
-        const QString logPortText = setting.info.value(QStringLiteral("Log Port"));
+        const QString address = setting.info.value(ZDDeviceInfoKey::IpAddress);
+        const QString tcpPort = setting.info.value(ZDDeviceInfoKey::TcpPortNumber);
+        const QString logPortText = setting.info.value(ZDDeviceInfoKey::LogPort);
         if (!address.isEmpty()) {
             if (type == ConnectType_Network) {
                 if (!tcpPort.isEmpty()) {
@@ -244,10 +248,10 @@ bool ZDDeviceKitPrivate::connectToDevice(const QString &id, EConnectType type, b
                 if (ok)
                     handle.kind = 2;
             }
-            connector->setFrameSize(1024 * setting.info.value(QStringLiteral("DLL")).toInt());
+            connector->setFrameSize(1024 * setting.info.value(ZDDeviceInfoKey::Dll).toInt());
         }
     }
-    qDebug() << "***DataStream*** ZDDeviceKitPrivate::connectToDevice" << id << type << portType << ok;
+    qCDebug(lcKit) << "***DataStream*** ZDDeviceKitPrivate::connectToDevice" << id << type << portType << ok;
     if (!ok) {
         delete connector;
         return false;
@@ -363,7 +367,7 @@ int ZDDeviceKitPrivate::sendBinaryMessage(const QString &id, const QByteArray &f
     const Connection connection = findConnection(id, portType);
     if (!connection) {
         reply.clear();
-        return -3;
+        return SendResult_NoConnection;
     }
     return connection->connector()->sendBinaryMessage(frame, reply, timeoutMs);
 }
@@ -408,7 +412,7 @@ int ZDDeviceKitPrivate::checkUpdateFirmwareInfo(const QString &id, const QString
 {
     // Without a connection no query can be made: the code of a failed query, never "passed".
     const Connection connection = findConnection(id, DevicePort_Command);
-    return connection ? connection->checkUpdateFirmwareInfo(file) : 600;
+    return connection ? connection->checkUpdateFirmwareInfo(file) : FirmwareCode_QueryFailed;
 }
 
 bool ZDDeviceKitPrivate::updateFirmwareFile(const QString &id, const QString &file, int variant, uint *error)
@@ -483,3 +487,5 @@ QStringList ZDDeviceKitPrivate::networkDeviceIds() const
     std::lock_guard<std::mutex> lock(m_lock);
     return m_networkDevices.keys();
 }
+
+} // namespace zdkit

@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 
+namespace zdkit {
+
 class ZDBroadcastDeviceEnum;
 class ZDSerialPortDeviceEnum;
 class ZDConnectionTasks;
@@ -136,3 +138,5 @@ private:
     bool m_enumPaused = false;
     bool m_offlineCheckPaused = false;
 };
+
+} // namespace zdkit

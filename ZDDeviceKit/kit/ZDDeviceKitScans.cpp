@@ -2,18 +2,22 @@
 // broadcast device commands. Everything here runs in the kit's thread.
 
 #include "ZDDeviceKitPrivate.h"
+#include "ZDKitLogging.h"
+#include "ZDDeviceInfoKeys.h"
 
 #include "connection/ZDDeviceConnector.h"
 #include "discovery/ZDBroadcastCommands.h"
 #include "discovery/ZDBroadcastDeviceEnum.h"
-#include "kit/ZDQueryDeviceInfo.h"
-#include "kit/ZDSerialPortDeviceEnum.h"
+#include "portlib/ZDQueryDeviceInfo.h"
+#include "portlib/ZDSerialPortDeviceEnum.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <memory>
+
+namespace zdkit {
 
 namespace {
 constexpr int kAddDeviceOpenWaitMs = 2000;
@@ -155,26 +159,26 @@ void ZDDeviceKitPrivate::OnBroadcastDeviceUpdated(const QString &device_id, cons
 void ZDDeviceKitPrivate::addCordlessGunDevice(const QString &id, const ZDDeviceInfoMap &info)
 {
     Q_UNUSED(id);
-    if (info.value(QStringLiteral("Base Som")) != QLatin1String("1")
-        || info.value(QStringLiteral("Gun Product Name")).isEmpty())
+    if (info.value(ZDDeviceInfoKey::BaseSom) != QLatin1String("1")
+        || info.value(ZDDeviceInfoKey::GunProductName).isEmpty())
         return;
     const QString gunId = info.value(QStringLiteral("sub_DEVICEID"));
     static const QList<QPair<QString, QString>> keys = {
-        {QStringLiteral("Product Name"), QStringLiteral("Gun Product Name")},
-        {QStringLiteral("Serial Number"), QStringLiteral("Gun Serial Number")},
+        {ZDDeviceInfoKey::ProductName, ZDDeviceInfoKey::GunProductName},
+        {ZDDeviceInfoKey::SerialNumber, ZDDeviceInfoKey::GunSerialNumber},
         {QStringLiteral("Bluetooth Module Firmware Version"), QStringLiteral("Gun Bt Version")},
-        {QStringLiteral("Firmware Version"), QStringLiteral("Gun Firmware Version")},
+        {ZDDeviceInfoKey::FirmwareVersion, QStringLiteral("Gun Firmware Version")},
         {QStringLiteral("Hardware Version"), QStringLiteral("Gun Hardware Version")},
         {QStringLiteral("Decoder Version"), QStringLiteral("Gun Decoder Version")},
         {QStringLiteral("OEM Serial Number"), QStringLiteral("Gun OEM Serial Number")},
         {QStringLiteral("Kernel Version"), QStringLiteral("Gun kernel Version")},
         {QStringLiteral("Use DHCP"), QStringLiteral("Base Use DHCP")},
-        {QStringLiteral("MAC Address"), QStringLiteral("Base MAC Address")},
-        {QStringLiteral("Ip Address"), QStringLiteral("Base Ip Address")},
+        {ZDDeviceInfoKey::MacAddress, QStringLiteral("Base MAC Address")},
+        {ZDDeviceInfoKey::IpAddress, QStringLiteral("Base Ip Address")},
         {QStringLiteral("SubNetmask"), QStringLiteral("Base SubNetmask")},
         {QStringLiteral("Gateway Address"), QStringLiteral("Base Gateway Address")},
-        {QStringLiteral("Tcp Port Number"), QStringLiteral("Gun Tcp Port Number")},
-        {QStringLiteral("Log Port"), QStringLiteral("Gun Log Port")},
+        {ZDDeviceInfoKey::TcpPortNumber, QStringLiteral("Gun Tcp Port Number")},
+        {ZDDeviceInfoKey::LogPort, QStringLiteral("Gun Log Port")},
     };
     ZDDeviceInfoMap gun;
     for (const auto &key : keys)
@@ -194,8 +198,8 @@ int ZDDeviceKitPrivate::addDevice(const QString &ip, const QString &port)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         for (const DSDeviceSetting *setting : qAsConst(m_networkDevices))
-            if (setting->info.value(QStringLiteral("Ip Address")) == ip)
-                return -10;
+            if (setting->info.value(ZDDeviceInfoKey::IpAddress) == ip)
+                return SendResult_AlreadyKnown;
     }
     std::unique_ptr<ZDDeviceConnector> connector(new ZDDeviceConnector);
     if (!connector->connectToDevice(ip, port.toUShort(), true))
@@ -208,16 +212,16 @@ int ZDDeviceKitPrivate::addDevice(const QString &ip, const QString &port)
     int result = -1;
     ZDDeviceInfoMap info;
     if (!(connector->transport() && connector->transport()->is_open())) {
-        qDebug() << "ZDDeviceKitPrivate::addDevice...Device is Unconnected!!!";
+        qCDebug(lcKit) << "ZDDeviceKitPrivate::addDevice...Device is Unconnected!!!";
     } else if (!ZDQueryDeviceInfo(connector.get(), &info)) {
-        qDebug() << "ZDDeviceKitPrivate::addDevice...ZDQueryDeviceInfo fail!!!";
+        qCDebug(lcKit) << "ZDDeviceKitPrivate::addDevice...ZDQueryDeviceInfo fail!!!";
     } else {
         info.insert(QStringLiteral("ManuallyAddIPDevice"), QStringLiteral("1"));
-        if (!info.contains(QStringLiteral("Ip Address")))
-            info.insert(QStringLiteral("Ip Address"), ip);
-        if (!info.contains(QStringLiteral("Tcp Port Number")))
-            info.insert(QStringLiteral("Tcp Port Number"), port);
-        const QString id = info.contains(QStringLiteral("Serial Number")) ? info.value(QStringLiteral("Serial Number")) : ip;
+        if (!info.contains(ZDDeviceInfoKey::IpAddress))
+            info.insert(ZDDeviceInfoKey::IpAddress, ip);
+        if (!info.contains(ZDDeviceInfoKey::TcpPortNumber))
+            info.insert(ZDDeviceInfoKey::TcpPortNumber, port);
+        const QString id = info.contains(ZDDeviceInfoKey::SerialNumber) ? info.value(ZDDeviceInfoKey::SerialNumber) : ip;
         OnBroadcastDeviceUpdated(id, info);
         result = 0;
     }
@@ -244,3 +248,5 @@ int ZDDeviceKitPrivate::setDeviceNetworkGroup(QString payload)
 {
     return ZDBroadcastCommands::setDeviceNetworkGroup(m_broadcastEnum, payload);
 }
+
+} // namespace zdkit

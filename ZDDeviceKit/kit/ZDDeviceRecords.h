@@ -3,7 +3,7 @@
 // open connection (DSDeviceHandle).
 
 #include "ZDDeviceKitTypes.h"
-#include "kit/ZDPortRecords.h"
+#include "portlib/ZDPortRecords.h"
 
 #include <QMap>
 #include <QMetaType>
@@ -11,6 +11,8 @@
 #include <QVector>
 
 #include <memory>
+
+namespace zdkit {
 
 class ZDDeviceConnector;
 class ZDConnectionTasks;
@@ -52,8 +54,10 @@ struct DSDeviceHandle
 };
 using DSDeviceHandleList = QVector<DSDeviceHandle>;
 
-Q_DECLARE_METATYPE(DSDeviceSetting)
-Q_DECLARE_METATYPE(DSDeviceSettingMap)
-Q_DECLARE_METATYPE(DSDeviceHandle)
-Q_DECLARE_METATYPE(DSDeviceHandleList)
-Q_DECLARE_METATYPE(DSEnumDeviceSetting *)
+} // namespace zdkit
+
+Q_DECLARE_METATYPE(zdkit::DSDeviceSetting)
+Q_DECLARE_METATYPE(zdkit::DSDeviceSettingMap)
+Q_DECLARE_METATYPE(zdkit::DSDeviceHandle)
+Q_DECLARE_METATYPE(zdkit::DSDeviceHandleList)
+Q_DECLARE_METATYPE(zdkit::DSEnumDeviceSetting *)

@@ -43,11 +43,11 @@ int NMessageBox::showMessage(const QString &title, const QString &text, const QS
     return box.exec();
 }
 
-void NMessageBox::setButtonTexts(const QString &spec)
+void NMessageBox::setButtonTexts(const QString &buttonTexts)
 {
-    if (spec.isEmpty())
+    if (buttonTexts.isEmpty())
         return;
-    const QStringList parts = spec.split(QLatin1Char('|'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    const QStringList parts = buttonTexts.split(QLatin1Char('|'), Qt::KeepEmptyParts, Qt::CaseSensitive);
     if (parts.size() != 2)
         return;
     const auto apply = [](QAbstractButton *button, const QString &text) {

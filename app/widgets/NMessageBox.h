@@ -20,7 +20,8 @@ public:
     static int showMessage(const QString &title, const QString &text, const QString &buttons = QString(),
                            int width = 350, QWidget *parent = nullptr);
 
-    void setButtonTexts(const QString &spec);
+    // `buttonTexts` "ok|cancel", as for showMessage.
+    void setButtonTexts(const QString &buttonTexts);
     void setMessage(const QString &text);
 
 private:

@@ -33,6 +33,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zdkit;
+
 using zdsim::SimDiscoveryResponder;
 
 namespace {

@@ -29,6 +29,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace zdkit;
+
 namespace {
 
 constexpr int kRuns = 5;

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+using namespace zdkit;
+
 namespace {
 
 constexpr int kFrames = 2000;

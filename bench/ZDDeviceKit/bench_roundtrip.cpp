@@ -20,6 +20,8 @@
 #include <vector>
 #include <sys/resource.h>
 
+using namespace zdkit;
+
 namespace {
 using Clock = std::chrono::steady_clock;
 

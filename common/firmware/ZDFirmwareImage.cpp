@@ -20,6 +20,13 @@ namespace zdfw {
 
 namespace {
 
+// Fuzz builds go on past a wrong checksum, so that the fields behind it are reached too.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kChecksumsRefuse = false;
+#else
+constexpr bool kChecksumsRefuse = true;
+#endif
+
 uint32_t le32(const uint8_t *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -148,7 +155,7 @@ int readBin(const ByteSource &src, BinImageInfo &info, ImageSource source)
         return refuse("data unreadable");
     static const uint8_t zeros[4] = {0, 0, 0, 0};
     crc = crc32(crc32(crc32(crc, trailer, 8), zeros, 4), trailer + 12, kBinTrailerSize - 12);
-    if (crc != le32(trailer + 8))
+    if (kChecksumsRefuse && crc != le32(trailer + 8))
         return refuse("CRC-32 of the .bin file differs");
 
     info.hardwareName = fieldText(trailer + 20, 32);
@@ -211,7 +218,7 @@ int readPackage(const ByteSource &src, NfpImageInfo &info, ImageSource source, c
     const uint64_t checkedEnd = source == ImageSource::File ? largestEnd : src.size();
     if (!src.crc(crc, kNfpHeaderSize, checkedEnd - kNfpHeaderSize))
         return refuse("data unreadable");
-    if (crc != le32(header + 32))
+    if (kChecksumsRefuse && crc != le32(header + 32))
         return refuse("CRC-32 of the package differs");
 
     info.deviceType = le32(header + 44);
@@ -282,7 +289,7 @@ int readPak(const ByteSource &src, PakImageInfo &info, bool pk2)
     uint32_t crc = crc32(0, h + 12, headerSize - 12);
     if (!src.crc(crc, headerSize, src.size() - headerSize))
         return refuse("data unreadable");
-    if (crc != le32(h + 8))
+    if (kChecksumsRefuse && crc != le32(h + 8))
         return refuse("CRC-32 of the .pak file differs");
     // Each version text ends two bytes before the end of its field.
     const size_t texts = pk2 ? 104 : 108;
@@ -351,7 +358,7 @@ int readExpand(const ByteSource &src, ExpandImageInfo &info)
     }
     if (!src.crc(crc, headerSize, largestEnd - headerSize))
         return refuse("data unreadable");
-    if (crc != le32(fixed + 32))
+    if (kChecksumsRefuse && crc != le32(fixed + 32))
         return refuse("CRC-32 of the expand package differs");
     if (taken.empty())
         return refuse("no expand entry taken");

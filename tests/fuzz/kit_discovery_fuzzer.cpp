@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace zdkit;
+
 namespace {
 
 QCoreApplication *app = nullptr;

@@ -1,4 +1,5 @@
 #include "LuaFn.h"
+#include "ZDKitLogging.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+
+namespace zdkit {
 
 namespace {
 
@@ -242,7 +245,7 @@ QString CLuaFn::modulePath()
             qputenv(kModuleVariable, candidate.toUtf8());
             g_environmentSet = true;
         } else {
-            qWarning().noquote() << QStringLiteral("%1(%2):%3(%4)[WARN ]")
+            qCWarning(lcFirmware).noquote() << QStringLiteral("%1(%2):%3(%4)[WARN ]")
                                             .arg(QStringLiteral("LuaFn"))
                                             .arg(42)
                                             .arg(QStringLiteral("CLuaFn::CLuaFn"),
@@ -362,17 +365,17 @@ int CLuaFn::call(const QString &scriptPath, const char *functionName, const QByt
         source = end < 0 ? QByteArray() : source.mid(end);
     }
     if (isPrecompiled(source.constData(), size_t(source.size()))) {
-        qDebug() << "***DataStream*** CLuaFn: precompiled script refused" << scriptPath;
+        qCDebug(lcFirmware) << "***DataStream*** CLuaFn: precompiled script refused" << scriptPath;
         return LoadFailed;
     }
     const QByteArray chunkName = "@" + QFileInfo(scriptPath).fileName().toUtf8();
     if (luaL_loadbuffer(L, source.constData(), size_t(source.size()), chunkName.constData()) != 0) {
-        qDebug() << "***DataStream*** CLuaFn: load error" << lua_tostring(L, -1);
+        qCDebug(lcFirmware) << "***DataStream*** CLuaFn: load error" << lua_tostring(L, -1);
         lua_settop(L, 0);
         return LoadFailed;
     }
     if (lua_pcall(L, 0, 0, 0) != 0) {
-        qDebug() << "***DataStream*** CLuaFn: script error" << lua_tostring(L, -1);
+        qCDebug(lcFirmware) << "***DataStream*** CLuaFn: script error" << lua_tostring(L, -1);
         lua_settop(L, 0);
     }
 
@@ -384,7 +387,7 @@ int CLuaFn::call(const QString &scriptPath, const char *functionName, const QByt
     for (const QByteArray *arg : {&a1, &a2, &a3, &a4})
         lua_pushlstring(L, arg->constData(), size_t(arg->size()));
     if (lua_pcall(L, 4, 1, 0) != 0) {
-        qDebug() << "***DataStream*** CLuaFn:" << functionName << "raised" << lua_tostring(L, -1);
+        qCDebug(lcFirmware) << "***DataStream*** CLuaFn:" << functionName << "raised" << lua_tostring(L, -1);
         lua_settop(L, 0);
         return ScriptError;
     }
@@ -397,3 +400,5 @@ int CLuaFn::call(const QString &scriptPath, const char *functionName, const QByt
     lua_settop(L, 0);
     return result;
 }
+
+} // namespace zdkit

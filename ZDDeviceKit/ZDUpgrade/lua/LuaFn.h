@@ -7,6 +7,8 @@
 // by an instruction count, a memory budget and, since library functions and the collector do
 // work that no instruction counts, a time limit checked by the same hook.
 
+#include "ZDDeviceKitTypes.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
@@ -14,11 +16,18 @@
 struct lua_State;
 struct lua_Debug;
 
+namespace zdkit {
+
 class CLuaFn
 {
 public:
     // Results of call() besides the script's own number.
-    enum Code { NoState = 605, LoadFailed = 606, ScriptError = 607, NotANumber = 608 };
+    enum Code {
+        NoState = FirmwareCode_ScriptNoState,
+        LoadFailed = FirmwareCode_ScriptNotLoaded,
+        ScriptError = FirmwareCode_ScriptError,
+        NotANumber = FirmwareCode_ScriptNotANumber,
+    };
 
     CLuaFn();
     virtual ~CLuaFn();
@@ -55,3 +64,5 @@ private:
     size_t m_memoryLimit = kDefaultMemoryLimit;
     size_t m_memoryUsed = 0;
 };
+
+} // namespace zdkit

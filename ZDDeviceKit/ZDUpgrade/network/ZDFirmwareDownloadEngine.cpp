@@ -1,4 +1,5 @@
 #include "ZDFirmwareDownloadEngine.h"
+#include "ZDKitLogging.h"
 
 #include "ZDLoaderLink.h"
 #include "connection/IDataStreamReadWrite.h"
@@ -11,6 +12,8 @@
 #include <QThread>
 
 #include <algorithm>
+
+namespace zdkit {
 
 namespace {
 
@@ -53,12 +56,12 @@ bool ZDFirmwareDownloadEngine::run()
         return false;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "***DataStream*** firmware download: cannot open" << m_path;
+        qCDebug(lcFirmware) << "***DataStream*** firmware download: cannot open" << m_path;
         return false;
     }
     m_image = file.readAll();
     if (m_image.size() < kMinFileSize || m_image.size() != file.size()) {
-        qDebug() << "***DataStream*** firmware download: file too short or unreadable" << m_path;
+        qCDebug(lcFirmware) << "***DataStream*** firmware download: file too short or unreadable" << m_path;
         return false;
     }
     int frameSize = m_frameSize <= 0 ? 512 : std::min(m_frameSize, kMaxFrameSize);
@@ -66,7 +69,7 @@ bool ZDFirmwareDownloadEngine::run()
         frameSize = 1024;
     m_link = std::make_unique<ZDLoaderLink>(m_transport, frameSize);
     if (!readBlockList()) {
-        qDebug() << "***DataStream*** firmware download: invalid firmware file" << m_path;
+        qCDebug(lcFirmware) << "***DataStream*** firmware download: invalid firmware file" << m_path;
         return false;
     }
     return download();
@@ -113,7 +116,7 @@ bool ZDFirmwareDownloadEngine::handshake(int index, const Block &block)
         zdfw::progressStore(m_progress->block, index);
     setStep(0, 0);
     if (!link().probeLoader()) {
-        qDebug() << "***DataStream*** firmware download: the loader did not answer '<' for block" << index;
+        qCDebug(lcFirmware) << "***DataStream*** firmware download: the loader did not answer '<' for block" << index;
         return false;
     }
     QThread::msleep(30);
@@ -129,7 +132,7 @@ bool ZDFirmwareDownloadEngine::handshake(int index, const Block &block)
     };
     for (const QByteArray &parameter : parameters) {
         if (link().command(parameter) != '0') {
-            qDebug() << "***DataStream*** firmware download: refused" << parameter;
+            qCDebug(lcFirmware) << "***DataStream*** firmware download: refused" << parameter;
             return false;
         }
     }
@@ -138,7 +141,7 @@ bool ZDFirmwareDownloadEngine::handshake(int index, const Block &block)
         return true;
     if (start == '4')
         return erase();
-    qDebug() << "***DataStream*** firmware download: >Start answered" << start;
+    qCDebug(lcFirmware) << "***DataStream*** firmware download: >Start answered" << start;
     return false;
 }
 
@@ -149,7 +152,7 @@ bool ZDFirmwareDownloadEngine::erase()
     for (;;) {
         char byte = 0;
         if (!link().readByte(byte, kSingleByteTimeoutMs)) {
-            qDebug() << "***DataStream*** firmware download: erase timed out";
+            qCDebug(lcFirmware) << "***DataStream*** firmware download: erase timed out";
             return false;
         }
         if (byte == ';')
@@ -167,14 +170,14 @@ bool ZDFirmwareDownloadEngine::sendData(const Block &block)
         setPercent(int(quint64(k) * 100 / fullFrames));
         if (!link().sendDataFrame(data + quint64(k) * frame, frame)) {
             setPercent(100);
-            qDebug() << "***DataStream*** firmware download: no '*' for data frame" << k;
+            qCDebug(lcFirmware) << "***DataStream*** firmware download: no '*' for data frame" << k;
             return false;
         }
     }
     const int rest = int(block.size % quint32(frame));
     if (rest && !link().sendDataFrame(data + quint64(fullFrames) * frame, rest)) {
         setPercent(100);
-        qDebug() << "***DataStream*** firmware download: no '*' for the last data frame";
+        qCDebug(lcFirmware) << "***DataStream*** firmware download: no '*' for the last data frame";
         return false;
     }
     setPercent(100);
@@ -197,14 +200,14 @@ bool ZDFirmwareDownloadEngine::awaitProgramming(const Block &block)
             if (byte == '*')
                 continue;
             setPercent(100);
-            qDebug() << "***DataStream*** firmware download: programming failed, device sent" << byte;
+            qCDebug(lcFirmware) << "***DataStream*** firmware download: programming failed, device sent" << byte;
             return false;
         }
         setPercent(std::min(percent() + 4, 90));
         // A link that went down can never bring the '^'.
         if (elapsed.elapsed() > limitMs || !link().linkUp()) {
             setPercent(100);
-            qDebug() << "***DataStream*** firmware download: no '^' from the device";
+            qCDebug(lcFirmware) << "***DataStream*** firmware download: no '^' from the device";
             return false;
         }
     }
@@ -248,7 +251,7 @@ bool ZDBinFirmwareDownload::readBlockList()
 bool ZDBinFirmwareDownload::download()
 {
     if (!link().enterLoader(ZDLoaderLink::Entry::UpGrade, true)) {
-        qDebug() << "***DataStream*** firmware download: the device refused ~upGrade~";
+        qCDebug(lcFirmware) << "***DataStream*** firmware download: the device refused ~upGrade~";
         return false;
     }
     for (int i = 0; i < m_blocks.size(); ++i) {
@@ -287,7 +290,7 @@ bool ZDNfpFirmwareDownload::readBlockList()
 bool ZDNfpFirmwareDownload::download()
 {
     if (!link().enterLoader(ZDLoaderLink::Entry::UpDate, true)) {
-        qDebug() << "***DataStream*** firmware download: the device refused ~upDate~";
+        qCDebug(lcFirmware) << "***DataStream*** firmware download: the device refused ~upDate~";
         return false;
     }
     int index = 0;
@@ -308,3 +311,5 @@ bool ZDNfpFirmwareDownload::download()
     sendExit();
     return true;
 }
+
+} // namespace zdkit

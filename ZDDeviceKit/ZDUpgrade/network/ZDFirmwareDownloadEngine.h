@@ -9,9 +9,12 @@
 
 #include <memory>
 
+namespace zdfw { struct strucUpdateProgress; }
+
+namespace zdkit {
+
 class IDataStreamReadWrite;
 class ZDLoaderLink;
-namespace zdfw { struct strucUpdateProgress; }
 
 class ZDFirmwareDownloadEngine
 {
@@ -93,3 +96,5 @@ private:
     QVector<Block> m_localBlocks;
     QVector<Block> m_extendBlocks;
 };
+
+} // namespace zdkit

@@ -1,4 +1,5 @@
 #include "ZDLoaderLink.h"
+#include "ZDKitLogging.h"
 
 #include "connection/IDataStreamReadWrite.h"
 #include "firmware/ZDFirmwareImage.h"
@@ -7,6 +8,8 @@
 #include <QThread>
 
 #include <cstring>
+
+namespace zdkit {
 
 namespace {
 
@@ -120,7 +123,7 @@ bool ZDLoaderLink::readReply(QByteArray &header, QByteArray &text)
     text = rest.left(length);
     // The device's CRC is not judged (older loaders send a wrong one), only noted.
     if (crcOf((header + text).constData(), header.size() + length) != be32(rest.constData() + length))
-        qDebug() << "***DataStream*** loader reply with a wrong CRC-32 accepted:" << text;
+        qCDebug(lcFirmware) << "***DataStream*** loader reply with a wrong CRC-32 accepted:" << text;
     return true;
 }
 
@@ -176,3 +179,5 @@ bool ZDLoaderLink::sendDataFrame(const char *data, int size)
     char answer = 0;
     return readByte(answer, kFrameAckTimeoutMs) && answer == '*';
 }
+
+} // namespace zdkit

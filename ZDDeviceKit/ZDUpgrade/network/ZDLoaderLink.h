@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QVector>
 
+namespace zdkit {
+
 class IDataStreamReadWrite;
 
 class ZDLoaderLink
@@ -51,3 +53,5 @@ private:
     int m_frameSize;
     QByteArray m_frame;  // 0x02, F data bytes, CRC-32
 };
+
+} // namespace zdkit

@@ -47,6 +47,9 @@ void sendEnterLeave(QWidget *widget, QEvent::Type type)
     }
 }
 
+// A line edit's clear button fades in or out in 160 ms.
+constexpr int kClearButtonFadeMs = 200;
+
 QCheckBox *itemBox(MultiSelectComboBox *box, const QString &name)
 {
     return box->findChild<QCheckBox *>(name);
@@ -262,6 +265,9 @@ private slots:
         box.searchEdit()->setText(search);
         for (int row = 0; row < hidden.size(); ++row)
             QCOMPARE(box.listWidget()->isRowHidden(row), hidden.at(row));
+        // The clear button fades in over 160 ms on an animation of its own: let it end while the
+        // box is still there, so no animation outlives the test.
+        QTest::qWait(kClearButtonFadeMs);
     }
 
     void multiSelectElidesButKeepsFullText()

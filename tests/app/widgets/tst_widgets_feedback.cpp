@@ -28,7 +28,7 @@ private slots:
 
     void messageBoxButtons_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("buttonTexts");
         QTest::addColumn<bool>("okShown");
         QTest::addColumn<QString>("okText");
         QTest::addColumn<bool>("cancelShown");
@@ -45,7 +45,7 @@ private slots:
 
     void messageBoxButtons()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, buttonTexts);
         QFETCH(bool, okShown);
         QFETCH(QString, okText);
         QFETCH(bool, cancelShown);
@@ -59,7 +59,7 @@ private slots:
             checked = true;
             (okShown ? box->okButton() : box->cancelButton())->click();
         });
-        const int result = NMessageBox::showMessage("Tips", "Message", spec);
+        const int result = NMessageBox::showMessage("Tips", "Message", buttonTexts);
         QVERIFY(checked);
         QCOMPARE(result, okShown ? 1 : 0);
     }

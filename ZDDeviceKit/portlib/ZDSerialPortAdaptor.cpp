@@ -1,0 +1,271 @@
+#include "ZDSerialPortAdaptor.h"
+#include "ZDKitLogging.h"
+
+#include "portlib/ZDDataStreamLibrary.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include "firmware/ZDFirmwareImage.h"
+
+#include <cstring>
+
+namespace zdkit {
+
+namespace {
+// A zero-terminated UTF-16 copy of a path.
+std::u16string widePath(const QString &file)
+{
+    return std::u16string(reinterpret_cast<const char16_t *>(file.utf16()), size_t(file.size()));
+}
+
+QString latin1Field(const zdfw::strucKernelInfo &record, size_t offset, size_t width)
+{
+    return QString::fromLatin1(QByteArray::fromStdString(zdfw::kernelInfoText(record, offset, width)));
+}
+}
+
+ZDSerialPortAdaptor::ZDSerialPortAdaptor(QObject *parent) : IDataStreamReadWrite(parent)
+{
+    adaptorType = Adaptor_PortLibrary;
+    frameSize = 512;
+    const QString path = ZDDataStreamLibrary::filePath();
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        m_library = std::make_unique<QLibrary>(path);
+        if (!m_library->load())
+            m_library.reset();
+    }
+    if (m_library) {
+        using CreateFn = void *(*)();
+        if (auto create = reinterpret_cast<CreateFn>(resolve("zdds_create")))
+            m_handle = create();
+        m_readEx = reinterpret_cast<ReadExFn>(resolve("zdds_read_ex"));
+        m_readUntil = reinterpret_cast<ReadUntilFn>(resolve("zdds_read_until"));
+        m_write = reinterpret_cast<WriteFn>(resolve("zdds_write"));
+        m_update = reinterpret_cast<UpdateFn>(resolve("zdds_update_firmware_file"));
+        m_update1 = reinterpret_cast<Update1Fn>(resolve("zdds_update_firmware_file_1"));
+    } else {
+        qCDebug(lcPortLib) << "*** ZDSerialPortAdaptor Load libZDDataStream.so fail!!!" << path;
+    }
+    m_readBuffer = QByteArray(kReadBufferBytes, '\0');
+}
+
+ZDSerialPortAdaptor::~ZDSerialPortAdaptor()
+{
+    if (m_handle) {
+        using DestroyFn = void (*)(void *);
+        if (auto destroy = reinterpret_cast<DestroyFn>(resolve("zdds_destory")))
+            destroy(m_handle);
+    }
+}
+
+QFunctionPointer ZDSerialPortAdaptor::resolve(const char *symbol) const
+{
+    return m_library ? m_library->resolve(symbol) : nullptr;
+}
+
+bool ZDSerialPortAdaptor::write(const QByteArray &data)
+{
+    return m_handle && m_write && m_write(m_handle, data.constData(), data.size()) != 0;
+}
+
+uint ZDSerialPortAdaptor::read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time)
+{
+    int error = 0;
+    if (!m_handle || !m_readEx || !pszBuffer || nBuffer <= 0)
+        return 0;
+    const int n = m_readEx(m_handle, reinterpret_cast<char *>(pszBuffer), nBuffer, int(reponse_time), -2, &error);
+    return n > 0 ? uint(n) : 0u;
+}
+
+int ZDSerialPortAdaptor::read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error)
+{
+    if (!m_handle || !m_readEx)
+        return 0;
+    const int n = m_readEx(m_handle, m_readBuffer.data(), m_readBuffer.size(), int(reponse_time), int(interval),
+                           reinterpret_cast<int *>(error));
+    if (n > 0)
+        data.append(m_readBuffer.constData(), qMin(n, m_readBuffer.size()));
+    return qMax(n, 0);
+}
+
+int ZDSerialPortAdaptor::read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
+                                    uint *error)
+{
+    if (!m_handle || !m_readUntil)
+        return 0;
+    const int n = m_readUntil(m_handle, m_readBuffer.data(), m_readBuffer.size(), int(reponse_time), int(interval),
+                              pat, patLen, reinterpret_cast<int *>(error));
+    if (n > 0)
+        data.append(m_readBuffer.constData(), qMin(n, m_readBuffer.size()));
+    return qMax(n, 0);
+}
+
+bool ZDSerialPortAdaptor::close()
+{
+    using IsOpenFn = int (*)(void *);
+    using CloseFn = void (*)(void *);
+    const auto isOpen = reinterpret_cast<IsOpenFn>(resolve("zdds_is_open"));
+    const auto closeFn = reinterpret_cast<CloseFn>(resolve("zdds_close"));
+    if (m_handle && isOpen && closeFn && isOpen(m_handle))
+        closeFn(m_handle);
+    return true;
+}
+
+bool ZDSerialPortAdaptor::is_open()
+{
+    using IsOpenFn = int (*)(void *);
+    const auto isOpen = reinterpret_cast<IsOpenFn>(resolve("zdds_is_open"));
+    return m_handle && isOpen && isOpen(m_handle) != 0;
+}
+
+bool ZDSerialPortAdaptor::openCom(const strucSerialSetting *settings, int *err)
+{
+    using OpenComFn = int (*)(void *, const strucSerialSetting *, int *);
+    const auto open = reinterpret_cast<OpenComFn>(resolve("zdds_open_com"));
+    const bool ok = m_handle && open && settings && open(m_handle, settings, err) != 0;
+    if (settings)
+        m_savedSettings = *settings;
+    m_portKind = PortKind::Com;
+    return ok;
+}
+
+bool ZDSerialPortAdaptor::openUsb(const strucPortInfo *port, int mode, int *err)
+{
+    using OpenUsbFn = int (*)(void *, const strucPortInfo *, int, int *);
+    const auto open = reinterpret_cast<OpenUsbFn>(resolve("zdds_open_usb"));
+    const bool ok = m_handle && open && port && open(m_handle, port, mode, err) != 0;
+    if (port)
+        m_savedPort = *port;
+    m_portKind = PortKind::Usb;
+    return ok;
+}
+
+bool ZDSerialPortAdaptor::reopen()
+{
+    using CloseFn = void (*)(void *);
+    using OpenComFn = int (*)(void *, const strucSerialSetting *, int *);
+    using OpenUsbFn = int (*)(void *, const strucPortInfo *, int, int *);
+    if (!m_handle)
+        return false;
+    const auto closeFn = reinterpret_cast<CloseFn>(resolve("zdds_close"));
+    if (closeFn)
+        closeFn(m_handle);
+    int error = 0;
+    bool ok = false;
+    if (m_portKind == PortKind::Usb) {
+        if (auto open = reinterpret_cast<OpenUsbFn>(resolve("zdds_open_usb")))
+            ok = open(m_handle, &m_savedPort, 3, &error) != 0;
+    } else if (m_portKind == PortKind::Com) {
+        if (auto open = reinterpret_cast<OpenComFn>(resolve("zdds_open_com")))
+            ok = open(m_handle, &m_savedSettings, &error) != 0;
+    }
+    if (!ok && closeFn)
+        closeFn(m_handle);
+    return ok;
+}
+
+bool ZDSerialPortAdaptor::update_firmware(const QString &file, void *progress, int variant, uint *error)
+{
+    const std::u16string path = widePath(file);
+    int code = 0;
+    bool ok = false;
+    if (m_handle) {
+        if (variant == 1 && m_update1)
+            ok = m_update1(m_handle, path.c_str(), 1, 30, progress, 0, &code) != 0;
+        else if (variant != 1 && m_update)
+            ok = m_update(m_handle, path.c_str(), 30, progress, 0, &code) != 0;
+    }
+    if (error) {
+        if (code != 0)
+            *error = uint(code);
+        if (!ok)
+            *error += 200;
+    }
+    return ok;
+}
+
+int ZDSerialPortAdaptor::clean(int x)
+{
+    using CleanFn = int (*)(void *, int);
+    const auto cleanFn = reinterpret_cast<CleanFn>(resolve("zdds_clean"));
+    return m_handle && cleanFn ? cleanFn(m_handle, x) : 0;
+}
+
+bool ZDSerialPortAdaptor::readKernelTexts(const QString &file, QString &product, QString &hardware, QString &version,
+                                          int *err)
+{
+    using KernelFn = int (*)(const char16_t *, zdfw::strucKernelInfo *, int *);
+    const auto fn = reinterpret_cast<KernelFn>(ZDDataStreamLibrary::resolve("zdds_get_kernel_info"));
+    if (!fn)
+        return false;
+    auto record = std::make_unique<zdfw::strucKernelInfo>();
+    std::memset(record.get(), 0, sizeof(zdfw::strucKernelInfo));
+    const std::u16string path = widePath(file);
+    if (!fn(path.c_str(), record.get(), err))
+        return false;
+    // Offsets of the kernel-information record, as the firmware header readers fill it.
+    const uint32_t kind = zdfw::kernelInfoWord(*record, 8);
+    const QString hardwareName = latin1Field(*record, 12, 32);
+    switch (kind) {
+    case zdfw::KindPak:
+        hardware = hardwareName;
+        product = hardware;
+        version = latin1Field(*record, 44, 32);
+        return true;
+    case zdfw::KindBin:
+        product = latin1Field(*record, 108, 100);
+        version = latin1Field(*record, 44, 24);
+        break;
+    case zdfw::KindNfp:
+        product = hardwareName;
+        version = latin1Field(*record, 44, 32);
+        break;
+    case zdfw::KindEfpNew:
+        product = latin1Field(*record, 108, 100);
+        version = latin1Field(*record, 44, 32);
+        break;
+    case zdfw::KindEfpExpand:
+        product = latin1Field(*record, 100, 20);
+        version = latin1Field(*record, 44, 32);
+        break;
+    default:
+        return false;
+    }
+    hardware = hardwareName;
+    if (product.isEmpty() && !hardware.isEmpty())
+        product = hardware;
+    return true;
+}
+
+bool ZDSerialPortAdaptor::readKernelInfo(const QString &file, zdfw::strucKernelInfo *record)
+{
+    using KernelFn = int (*)(const char16_t *, zdfw::strucKernelInfo *, int *);
+    const auto fn = reinterpret_cast<KernelFn>(ZDDataStreamLibrary::resolve("zdds_get_kernel_info"));
+    int error = 0;
+    const std::u16string path = widePath(file);
+    return fn && record && fn(path.c_str(), record, &error) != 0;
+}
+
+int ZDSerialPortAdaptor::detectSerialSettings(strucSerialSetting *ports, int count, int x)
+{
+    using Fn = int (*)(strucSerialSetting *, int, int);
+    const auto fn = reinterpret_cast<Fn>(ZDDataStreamLibrary::resolve("zdds_detect_serial_settings"));
+    return fn ? fn(ports, count, x) : 0;
+}
+
+int ZDSerialPortAdaptor::enumSerialPorts(strucSerialSetting *ports, int max)
+{
+    using Fn = int (*)(strucSerialSetting *, int);
+    const auto fn = reinterpret_cast<Fn>(ZDDataStreamLibrary::resolve("zdds_enum_serial_ports"));
+    return fn ? fn(ports, max) : 0;
+}
+
+int ZDSerialPortAdaptor::enumUsbDevices(strucPortInfo *records, int max, int a, int b, int c, int d, int e, int f)
+{
+    using Fn = int (*)(strucPortInfo *, int, int, int, int, int, int, int);
+    const auto fn = reinterpret_cast<Fn>(ZDDataStreamLibrary::resolve("zdds_enum_usb_device_ex"));
+    return fn ? fn(records, max, a, b, c, d, e, f) : 0;
+}
+
+} // namespace zdkit

@@ -1,0 +1,646 @@
+// The connector thread against the simulated device over loopback: the request queue and the
+// caller's wait, the three send paths with their time limits, bytes around a reply, closing and
+// pausing during a wait, keep-alive, the idle probe and reconnection.
+
+#include "SimDeviceThread.h"
+#include "TestSupport.h"
+#include "ZDDataStreamCodec.h"
+#include "connection/ZDDeviceConnector.h"
+#include "connection/ZDNetworkAdaptor.h"
+#include "connection/ZDSendLimits.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sys/resource.h>
+
+using namespace zdkit;
+
+using zdsim::SimDeviceThread;
+using zdsim::SimulatedDevice;
+
+namespace {
+const QString kLoopback = QStringLiteral("127.0.0.1");
+#if defined(__SANITIZE_THREAD__)
+// The thread checker slows every step several times: tight wall-clock bounds are not checked.
+constexpr bool kTightTiming = false;
+#else
+constexpr bool kTightTiming = true;
+#endif
+
+QByteArray cmd01(const QByteArray &text)
+{
+    return ZDMakeDataStreamCmd(text, Protocol_7E01, true);
+}
+QByteArray cmd07(const QByteArray &text)
+{
+    return ZDMakeDataStreamCmd(text, Protocol_7E07, true);
+}
+QByteArray push(const QByteArray &data)
+{
+    QByteArray payload = "@RUNDAT" + data;
+    const quint32 length = quint32(payload.size() + 2);
+    return QByteArray("\x02\x08", 2) + QByteArray(reinterpret_cast<const char *>(&length), 4) + payload + ";\x03";
+}
+
+// What a connector emits, collected in the connector thread.
+struct Collector
+{
+    explicit Collector(ZDDeviceConnector &connector)
+    {
+        QObject::connect(&connector, &ZDDeviceConnector::messageReceived, &connector,
+                         [this](const QByteArray &d) { add(pushes, d); }, Qt::DirectConnection);
+        QObject::connect(&connector, &ZDDeviceConnector::barcodeReceived, &connector,
+                         [this](const QByteArray &d) { add(raw, d); }, Qt::DirectConnection);
+    }
+    void add(QList<QByteArray> &list, const QByteArray &d)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        list.append(d);
+    }
+    QList<QByteArray> pushList()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return pushes;
+    }
+    QByteArray rawBytes()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        QByteArray all;
+        for (const QByteArray &d : raw)
+            all += d;
+        return all;
+    }
+    std::mutex lock;
+    QList<QByteArray> pushes, raw;
+};
+
+// A send from another thread, so the test's thread can close, pause or stop meanwhile.
+struct BackgroundSend
+{
+    BackgroundSend(ZDDeviceConnector &connector, const QByteArray &frame, int timeout)
+    {
+        thread.reset(QThread::create([this, &connector, frame, timeout] {
+            QByteArray reply;
+            QElapsedTimer timer;
+            timer.start();
+            result.store(connector.sendBinaryMessage(frame, reply, timeout));
+            elapsed.store(timer.elapsed());
+        }));
+        thread->start();
+    }
+    ~BackgroundSend() { thread->wait(); }
+    bool finish(int ms = 10000) { return thread->wait(ms); }
+    std::unique_ptr<QThread> thread;
+    std::atomic<int> result{1};
+    std::atomic<qint64> elapsed{-1};
+};
+
+int kindCount(SimulatedDevice *device, int kind, const QByteArray &payload)
+{
+    int n = 0;
+    for (const auto &frame : device->receivedFrames())
+        n += frame.kind == kind && frame.payload == payload;
+    return n;
+}
+
+// A peer that answers each command frame with the next scripted bytes, written in one piece.
+class ScriptedPeer : public QObject
+{
+public:
+    explicit ScriptedPeer(QList<QByteArray> script) : m_script(std::move(script))
+    {
+        moveToThread(&m_thread);
+        connect(&m_thread, &QThread::started, this, [this] {
+            m_server = new QTcpServer(this);
+            m_server->listen(QHostAddress::LocalHost);
+            connect(m_server, &QTcpServer::newConnection, this, [this] {
+                QTcpSocket *s = m_server->nextPendingConnection();
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    m_buffer += s->readAll();
+                    while (m_buffer.contains(";\x03") && !m_script.isEmpty()) {
+                        m_buffer.remove(0, m_buffer.indexOf(";\x03") + 2);
+                        s->write(m_script.takeFirst());
+                    }
+                });
+            });
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_port = m_server->serverPort();
+            m_ready.notify_all();
+        });
+        connect(&m_thread, &QThread::finished, this, [this] { delete m_server; });
+        m_thread.start();
+    }
+    ~ScriptedPeer() override
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_ready.wait_for(guard, std::chrono::seconds(5), [this] { return m_port != 0; });
+        return m_port;
+    }
+
+private:
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    quint16 m_port = 0;
+    QList<QByteArray> m_script;
+    QByteArray m_buffer;
+};
+}
+
+class ConnectorTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void notRunning();
+    void settings();
+    void roundTrips_data();
+    void roundTrips();
+    void otherFrames();
+    void timeLimits_data();
+    void timeLimits();
+    void limitFormulas();
+    void lateReplyIsNotTheNextAnswer();
+    void bytesAroundReply();
+    void noUsableReply_data();
+    void noUsableReply();
+    void closeEndsWaitsAtOnce();
+    void pauseEndsExchange();
+    void onExitEndsWait();
+    void concurrentCallers();
+    void keepAlive();
+    void idleProbe();
+    void reconnectAfterDeviceRestart();
+    void offlineDevice();
+    void loginIsNotLogged();
+};
+
+void ConnectorTest::notRunning()
+{
+    ZDDeviceConnector connector;
+    QByteArray reply("stale");
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#INTERF*"), reply, 60000), -3);
+    QVERIFY(reply.isEmpty());
+    QVERIFY(timer.elapsed() < 100);
+    QVERIFY(!connector.openDevice(static_cast<const strucSerialSetting *>(nullptr), nullptr));
+
+    // A connect that fails leaves the connector stopped.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QVERIFY(!connector.connectToDevice(kLoopback, port, false));
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#INTERF*"), reply, 1000), -3);
+
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#INTERF*"), reply, 1000), 0);
+    QVERIFY(connector.closeDevice());
+    timer.restart();
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#INTERF*"), reply, 60000), -3);
+    QVERIFY(timer.elapsed() < 100);
+    // A transport of one kind stays: the offline device cannot be opened on a network connector.
+    QVERIFY(!connector.openOffLineDevice(QStringLiteral("x.xml"), QStringLiteral("offLineCfg.xml")));
+}
+
+void ConnectorTest::settings()
+{
+    ZDDeviceConnector connector;
+    QCOMPARE(connector.setTimeOut_7E01(0), 4500);
+    QCOMPARE(connector.setTimeOut_7E01(-1), 4500);
+    QCOMPARE(connector.setTimeOut_7E01(300), 4500);
+    QCOMPARE(connector.setTimeOut_7E01(0), 300);
+    QCOMPARE(connector.frameSize(), 512);
+    connector.setFrameSize(4096); // no transport: nothing
+    QCOMPARE(connector.frameSize(), 512);
+
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    const QList<QPair<int, int>> sizes = {{-5, 512}, {0, 512}, {8388608, 4194304}, {65536, 65536}};
+    for (const auto &size : sizes) {
+        connector.setFrameSize(size.first);
+        QCOMPARE(connector.frameSize(), size.second);
+    }
+    QVERIFY(!connector.isDeviceRemove());
+    connector.dbtDeviceArrival(false, true, QString());
+    QVERIFY(connector.isDeviceRemove());
+    connector.dbtDeviceArrival(true, false, QString());
+    QVERIFY(!connector.isDeviceRemove());
+}
+
+void ConnectorTest::roundTrips_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("7E01 query") << cmd01("#232BAD*") << false << QByteArray("232BAD7\x06");
+    QTest::newRow("7E01 grouped") << cmd01("#232BAD*,PAR*") << false << QByteArray("232BAD7\x06,PAR0\x06");
+    QTest::newRow("7E01 whole list") << cmd01("@*") << false << QByteArray("INTERF0\x06");
+    QTest::newRow("7E01 split into small chunks") << cmd01("#SCNMOD*;BEPENA*") << true
+                                                  << QByteArray("SCNMOD0\x06;BEPENA1\x06");
+    // Image bytes may hold ';' 0x03: the reply runs to its announced length.
+    QTest::newRow("7E01 image read-back") << cmd01("#IMGGET1T") << false
+                                          << QByteArray("0000000CIMG;\x03" "DATA;\x03\0\x06;\x03", 23);
+    QTest::newRow("7E01 image read-back in small chunks") << cmd01("#IMGBGT1T") << true
+                                                          << QByteArray("640W480H0000000CIMG;\x03" "DATA;\x03\0\x06", 29);
+    QTest::newRow("7E07 query") << cmd07("#232BAD*") << false << QByteArray("232BAD7\x06");
+    QTest::newRow("7E07 split into small chunks") << cmd07("#SCNMOD*") << true << QByteArray("SCNMOD0\x06");
+}
+
+void ConnectorTest::roundTrips()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, chunked);
+    QFETCH(QByteArray, expected);
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    if (chunked)
+        device.device()->setChunking(1, 5, 2);
+    ZDDeviceConnector connector;
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    QByteArray reply;
+    QCOMPARE(connector.sendBinaryMessage(frame, reply, 5000), 0);
+    QVERIFY2(reply.contains(expected), reply.toHex().constData());
+    QCOMPARE(reply.at(0), '\x02');
+    QVERIFY(reply.endsWith(";\x03"));
+    QCOMPARE(reply.at(1), frame.at(1));
+}
+
+void ConnectorTest::otherFrames()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    ZDDeviceConnector connector;
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    QByteArray reply("x");
+    // Bytes that are no frame are written and not answered.
+    QCOMPARE(connector.sendBinaryMessage("twenty plain bytes!!", reply, 5000), 0);
+    QVERIFY(reply.isEmpty());
+    // Frames the command parser refuses: nothing is written.
+    QCOMPARE(connector.sendBinaryMessage(QByteArray("\x7e\x01" "0000XYZABC;\x03", 14), reply, 5000), -22);
+    QCOMPARE(connector.sendBinaryMessage(QByteArray("\x7e\x07\x08\0\0\0XYZABC;\x03", 14), reply, 5000), -22);
+    // A link that is down: the write fails.
+    device.stop();
+    QTRY_VERIFY(!connector.transport()->is_open());
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#INTERF*"), reply, 5000), -20);
+    QCOMPARE(connector.sendBinaryMessage(cmd07("#INTERF*"), reply, 5000), -20);
+    QCOMPARE(connector.sendBinaryMessage("raw", reply, 5000), -20);
+}
+
+void ConnectorTest::timeLimits_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("callerTimeout");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("maxMs");
+
+    // The 7E01 wait is the connector's own (set to 300 ms here), whatever the caller passes.
+    QTest::newRow("7E01 ignores the caller's time-out") << cmd01("#232BAD*") << 120000 << 290 << 1200;
+    QTest::newRow("7E07 caller's limit first") << cmd07("#232BAD*") << 2000 << 1990 << 2600;
+    QTest::newRow("7E07 silence limit 3 s") << cmd07("#232BAD*") << 60000 << 2990 << 3700;
+}
+
+void ConnectorTest::timeLimits()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(int, callerTimeout);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    device.device()->setFailure(SimulatedDevice::Failure::NoReply);
+    ZDDeviceConnector connector;
+    connector.setTimeOut_7E01(300);
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    QByteArray reply;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(connector.sendBinaryMessage(frame, reply, callerTimeout), -1);
+    QVERIFY2(timer.elapsed() >= minMs && timer.elapsed() <= maxMs, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(reply.isEmpty());
+}
+
+void ConnectorTest::limitFormulas()
+{
+    using namespace ZDSendLimits;
+    QCOMPARE(silenceLimit7E07(300, 60000), 3000);
+    QCOMPARE(silenceLimit7E07(300, 120000), 60000);
+    QCOMPARE(silenceLimit7E07(300, 2000), 3000);
+    QCOMPARE(silenceLimit7E07(2097152, 60000), 20000);
+    QCOMPARE(silenceLimit7E07(2097152, 15000), 15000);
+    QCOMPARE(effectiveTimeout(1000, 500000), 5000);
+    QCOMPARE(effectiveTimeout(60000, 500000), 60000);
+    QVERIFY(imageWaitOn(QStringLiteral("IMGTGT"), "1T"));
+    QVERIFY(!imageWaitOn(QStringLiteral("IMGGET"), "3T"));
+    QVERIFY(imageWaitOn(QStringLiteral("IMGGET"), "1T"));
+}
+
+void ConnectorTest::lateReplyIsNotTheNextAnswer()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    device.device()->setFailure(SimulatedDevice::Failure::LateReply);
+    device.device()->setLateReplyMs(500);
+    ZDDeviceConnector connector;
+    Collector collected(connector);
+    connector.setTimeOut_7E01(300);
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    QByteArray reply;
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#232BAD*"), reply, 5000), -1);
+    // The late answer to 232BAD comes while the next command waits: it is not taken for its answer.
+    device.device()->setLateReplyMs(400);
+    connector.setTimeOut_7E01(2000);
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#SCNMOD*"), reply, 5000), 0);
+    QVERIFY2(reply.contains("SCNMOD0\x06"), reply.constData());
+    QVERIFY(!reply.contains("232BAD"));
+    QTRY_VERIFY(collected.rawBytes().contains("232BAD7\x06"));
+}
+
+void ConnectorTest::bytesAroundReply()
+{
+    // Output before the reply, a push right behind it in the same write, and one before it.
+    const QByteArray answer = QByteArray("\x02\x01" "0000@232BAD7\x06;\x03", 17);
+    ScriptedPeer peer({QByteArray("PRE") + push("one") + answer + push("two") + "POST"});
+    ZDDeviceConnector connector;
+    Collector collected(connector);
+    QVERIFY(connector.connectToDevice(kLoopback, peer.port(), false));
+    QByteArray reply;
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#232BAD*"), reply, 5000), 0);
+    QCOMPARE(reply, answer);
+    QTRY_COMPARE(collected.pushList().size(), 2);
+    QCOMPARE(collected.pushList().at(0), push("one"));
+    QCOMPARE(collected.pushList().at(1), push("two"));
+    QTRY_COMPARE(collected.rawBytes(), QByteArray("PREPOST"));
+}
+
+void ConnectorTest::noUsableReply_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("passedOn");
+    QTest::newRow("garbage 7E01") << int(SimulatedDevice::Failure::Garbage) << cmd01("#232BAD*")
+                                  << QByteArray("garbage");
+    QTest::newRow("garbage 7E07") << int(SimulatedDevice::Failure::Garbage) << cmd07("#232BAD*")
+                                  << QByteArray("garbage");
+    QTest::newRow("closed mid-reply 7E01") << int(SimulatedDevice::Failure::CloseMidReply) << cmd01("#232BAD*")
+                                           << QByteArray("\x02\x01" "0000#2", 8);
+    QTest::newRow("closed mid-reply 7E07") << int(SimulatedDevice::Failure::CloseMidReply) << cmd07("#232BAD*")
+                                           << QByteArray("\x02\x07", 2);
+}
+
+void ConnectorTest::noUsableReply()
+{
+    QFETCH(int, failure);
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, passedOn);
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    device.device()->setFailure(SimulatedDevice::Failure(failure));
+    ZDDeviceConnector connector;
+    Collector collected(connector);
+    connector.setTimeOut_7E01(300);
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    QByteArray reply;
+    QCOMPARE(connector.sendBinaryMessage(frame, reply, 1000), -1);
+    QVERIFY(reply.isEmpty());
+    // What did come is passed on as unsolicited output, not dropped.
+    QTRY_VERIFY2(collected.rawBytes().contains(passedOn), collected.rawBytes().toHex().constData());
+}
+
+void ConnectorTest::closeEndsWaitsAtOnce()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    device.device()->setFailure(SimulatedDevice::Failure::NoReply);
+    ZDDeviceConnector connector;
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+
+    BackgroundSend inFlight(connector, cmd07("#232BAD*"), 300000); // a vision call's time-out
+    QTRY_COMPARE(device.device()->receivedFrames().size(), 1);
+    BackgroundSend queued(connector, cmd01("#SCNMOD*"), 1000);
+    QTest::qWait(50);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(connector.closeDevice());
+    const qint64 closeMs = timer.elapsed();
+    QVERIFY(inFlight.finish());
+    QVERIFY(queued.finish());
+    if (kTightTiming)
+        QVERIFY2(closeMs < 100, qPrintable(QString::number(closeMs)));
+    QCOMPARE(inFlight.result.load(), -1);
+    QCOMPARE(queued.result.load(), -999);
+    // The device saw only the first frame.
+    QCOMPARE(device.device()->receivedFrames().size(), 1);
+}
+
+void ConnectorTest::pauseEndsExchange()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    device.device()->setFailure(SimulatedDevice::Failure::NoReply);
+    ZDDeviceConnector connector;
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    BackgroundSend inFlight(connector, cmd07("#232BAD*"), 60000);
+    QTRY_COMPARE(device.device()->receivedFrames().size(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(connector.pauseLoop());
+    if (kTightTiming)
+        QVERIFY(timer.elapsed() < 200);
+    QVERIFY(!connector.isRunning());
+    QVERIFY(inFlight.finish());
+    QCOMPARE(inFlight.result.load(), -1);
+    QByteArray reply;
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#SCNMOD*"), reply, 1000), -3);
+    // The caller may now read the transport alone.
+    device.device()->setFailure(SimulatedDevice::Failure::None);
+    QVERIFY(connector.transport()->write(cmd01("#SCNMOD*")));
+    QByteArray direct;
+    QVERIFY(connector.transport()->read_until(direct, 2000, uint(-2), ";\x03", 2, nullptr) > 0);
+    QVERIFY(direct.contains("SCNMOD0\x06"));
+}
+
+void ConnectorTest::onExitEndsWait()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    device.device()->setFailure(SimulatedDevice::Failure::NoReply);
+    ZDDeviceConnector connector;
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    BackgroundSend waiting(connector, cmd07("#232BAD*"), 60000);
+    QTRY_COMPARE(device.device()->receivedFrames().size(), 1);
+    emit connector.OnExit(0);
+    QVERIFY(waiting.finish(2000));
+    QCOMPARE(waiting.result.load(), -999);
+}
+
+void ConnectorTest::concurrentCallers()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    ZDDeviceConnector connector;
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    const QList<QByteArray> codes = {"232BAD", "232PAR", "SCNMOD", "BEPENA"};
+    std::atomic<int> wrong{0};
+    QList<QThread *> threads;
+    for (const QByteArray &code : codes) {
+        threads.append(QThread::create([&connector, &wrong, code] {
+            for (int i = 0; i < 15; ++i) {
+                QByteArray reply;
+                const bool seven = i % 2;
+                const QByteArray frame = seven ? cmd07("#" + code + "*") : cmd01("#" + code + "*");
+                if (connector.sendBinaryMessage(frame, reply, 5000) != 0 || !reply.contains(code.mid(3)))
+                    ++wrong;
+            }
+        }));
+        threads.last()->start();
+    }
+    for (QThread *t : threads) {
+        QVERIFY(t->wait(30000));
+        delete t;
+    }
+    QCOMPARE(wrong.load(), 0);
+}
+
+void ConnectorTest::keepAlive()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    ZDDeviceConnector connector;
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    connector.startKeepAlive(1000); // too short: off
+    QTest::qWait(1300);
+    QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 0);
+    connector.startKeepAlive(1001);
+    QTest::qWait(2300);
+    QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 2);
+    connector.stopKeepAlive();
+    QTest::qWait(1200);
+    QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 2);
+}
+
+void ConnectorTest::idleProbe()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    ZDDeviceConnector command, log, removed;
+    log.setLogPort();
+    QVERIFY(command.connectToDevice(kLoopback, device.port(), false));
+    QVERIFY(log.connectToDevice(kLoopback, device.port(), false));
+    QVERIFY(removed.connectToDevice(kLoopback, device.port(), false));
+    removed.dbtDeviceArrival(false, true, QString());
+    QTest::qWait(9500);
+    QCOMPARE(kindCount(device.device(), 1, "#INTERF*"), 0);
+    // One probe after 10 s of silence, from the command connection only; its answer is passed on.
+    QTRY_COMPARE_WITH_TIMEOUT(kindCount(device.device(), 1, "#INTERF*"), 1, 2000);
+    QTest::qWait(500);
+    QCOMPARE(kindCount(device.device(), 1, "#INTERF*"), 1);
+}
+
+void ConnectorTest::reconnectAfterDeviceRestart()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    const quint16 port = device.port();
+    ZDDeviceConnector connector;
+    QVERIFY(connector.connectToDevice(kLoopback, port, true));
+    device.stop();
+    QTRY_VERIFY(!connector.transport()->is_open());
+    QByteArray reply;
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#232BAD*"), reply, 1000), -20);
+    QVERIFY(device.start(port));
+    QTRY_VERIFY_WITH_TIMEOUT(connector.transport()->is_open(), 12000);
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#232BAD*"), reply, 1000), 0);
+    QVERIFY(reply.contains("232BAD7"));
+}
+
+void ConnectorTest::offlineDevice()
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("device.xml"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<DeviceConfiguration><S><CommandName>232BAD</CommandName><Default>9</Default></S>"
+               "</DeviceConfiguration>");
+    file.close();
+    ZDDeviceConnector connector;
+    QVERIFY(!connector.openOffLineDevice(dir.filePath(QStringLiteral("missing.xml")), QString()));
+    QVERIFY(connector.openOffLineDevice(config, dir.filePath(QStringLiteral("offLineCfg.xml"))));
+    QByteArray reply;
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#232BAD*"), reply, 1000), 0);
+    QCOMPARE(reply, QByteArray("\x02\x01" "0000@232BAD9\x06;\x03", 17));
+    connector.startKeepAlive(1500); // taken without an answer
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#232BAD5"), reply, 1000), 0);
+    QVERIFY(reply.contains("232BAD5\x06"));
+
+    // Idle, the loop waits in its reads instead of spinning.
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    QTest::qWait(1000);
+    getrusage(RUSAGE_SELF, &after);
+    const auto cpuMs = [](const rusage &r) {
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+    };
+    QVERIFY2(cpuMs(after) - cpuMs(before) < 100, qPrintable(QString::number(cpuMs(after) - cpuMs(before))));
+}
+
+namespace {
+std::mutex g_logLock;
+QStringList g_log;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::lock_guard<std::mutex> guard(g_logLock);
+    g_log.append(message);
+}
+}
+
+void ConnectorTest::loginIsNotLogged()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    device.device()->setFailure(SimulatedDevice::Failure::NoReply);
+    ZDDeviceConnector connector;
+    connector.setTimeOut_7E01(200);
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    const QByteArray login = cmd01("@USRLGIusrName=admin&usrPwd=Secr3tPass");
+    QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    {
+        BackgroundSend inFlight(connector, login, 1000);
+        QTRY_COMPARE(device.device()->receivedFrames().size(), 1);
+        BackgroundSend discarded(connector, login, 1000); // ends with -999: its frame is logged
+        QTest::qWait(30);
+        connector.discardAllMessages();
+        QVERIFY(discarded.finish());
+        QCOMPARE(discarded.result.load(), -999);
+        QVERIFY(inFlight.finish());
+    }
+    qInstallMessageHandler(previous);
+    std::lock_guard<std::mutex> guard(g_logLock);
+    QVERIFY(!g_log.isEmpty());
+    for (const QString &line : qAsConst(g_log)) {
+        QVERIFY2(!line.contains(QLatin1String("Secr3t")), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String("admin")), qPrintable(line));
+    }
+    QVERIFY(g_log.filter(QStringLiteral("discardAllMessages")).size() == 1);
+    QVERIFY(g_log.filter(QStringLiteral("[EVENT]")).size() == 1);
+}
+
+QTEST_GUILESS_MAIN(ConnectorTest)
+#include "tst_connector.moc"
