@@ -54,6 +54,11 @@ void DiskSpaceMonitorThread::publishNoSpace(bool noSpace)
 
 void DiskSpaceMonitorThread::run()
 {
+    // This thread's index connection goes before run() returns, while the process is alive.
+    struct ConnectionRelease
+    {
+        ~ConnectionRelease() { SqliteDbManager::releaseThreadConnection(); }
+    } connectionRelease;
     SqliteDbManager *index = SqliteDbManager::instance();
     // Compacting a large index takes a while; here it never holds up the window.
     if (isRunningFlagSet())

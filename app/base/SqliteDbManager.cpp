@@ -70,6 +70,12 @@ void SqliteDbManager::release()
     g_instance = nullptr;
 }
 
+void SqliteDbManager::releaseThreadConnection()
+{
+    removeConnection(threadConnectionName());
+    t_connectionGuard.name.clear();
+}
+
 SqliteDbManager::~SqliteDbManager() = default;
 
 QString SqliteDbManager::threadConnectionName()

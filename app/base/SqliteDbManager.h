@@ -30,6 +30,10 @@ public:
     static SqliteDbManager *instance();
     // Closes the calling thread's connection, deletes the instance and forgets it.
     static void release();
+    // Closes the calling thread's connection now. A worker thread calls it before it ends: its
+    // thread-exit clean-up can otherwise run after QThread::wait() returned and the process
+    // already tore down Qt's connection registry.
+    static void releaseThreadConnection();
 
     // Opens the index in ZDConfig::databasePath() (created when missing) and prepares the
     // tables and their path indexes.
