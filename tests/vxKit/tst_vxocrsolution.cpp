@@ -1,9 +1,10 @@
 // vxOldOCrConfigToNewOneCombine through the library as built: service-unit texts and parameter
-// files to the OCR solution XML, its console lines, malformed input and failed saves. Python's
-// ElementTree rebuilds the expected element tree from the documented node tables.
+// files to the OCR solution XML, its console lines, malformed input and failed saves, and the
+// round trip through the other two conversions. Python's ElementTree rebuilds the expected element
+// tree from the documented node tables.
 
 #include "Oracle.h"
-#include "VxKitTestKit.h"
+#include "SolutionTestKit.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -306,28 +307,80 @@ private slots:
         QCOMPARE(lines(captured.err()).size(), 3);
     }
 
-    // The service-unit text that vxNewOcrConfigToOldOneCombine writes for an AI barcode workflow
-    // becomes a solution with the AIBD locate node again, its values from the AIBD file.
+    // The full circle: the service units of an AI barcode workflow become a solution XML, that XML
+    // the parameter and workflow documents, and those service units again. The AIBD file's 2D
+    // detection switch ("ON" with case) decides whether the AI procedure comes back.
+    void roundTripFromServiceUnits_data()
+    {
+        QTest::addColumn<QString>("detection2d");
+        QTest::addColumn<QString>("unit");     // the detector the circle ends with
+        QTest::addColumn<int>("unitCount");
+        QTest::addColumn<QStringList>("globalConfig"); // its keys in order
+        QTest::newRow("ON: AI procedure again") << "ON" << "NAME_SERVICE_UNIT_AI_DETECT_BARCODE" << 3
+                                                << QStringList {"needFullResult", "configAIDecode", "configCodeDetect"};
+        QTest::newRow("on: plain decoder") << "on" << "NAME_SERVICE_UNIT_UIMG_DEC" << 2
+                                           << QStringList {"needFullResult", "configUimgDec"};
+    }
+
     void roundTripFromServiceUnits()
     {
+        QFETCH(QString, detection2d);
+        QFETCH(QString, unit);
+        QFETCH(int, unitCount);
+        QFETCH(QStringList, globalConfig);
         const QString workflow = m_dir.filePath("rt_workflow.json"), params = m_dir.filePath("rt_params.json");
         QVERIFY(writeFile(workflow, J("{'workflows': [{'nodes': [{'function_name': 'vxCamera', 'inputs': []},"
                                       " {'function_name': 'vxAIBD', 'inputs': []}]}]}")));
         QVERIFY(writeFile(params, J("{'case': {'vxAIBDLocate': {'vxAIBD@u1': {'struct-vxAIBDLocateConfig-config':"
                                     " {'int-DETECTION_1D_OPT': 0, 'int-DETECTION_2D_OPT': 1}}}}}")));
-        const QByteArray w = workflow.toUtf8(), p = params.toUtf8(), a = m_dir.filePath("rt_app.json").toUtf8();
-        const NewOcrConfigArgs backArgs {p.constData(), w.constData(), a.constData()};
-        std::vector<char> units(1 << 16), dependencies(1 << 12);
-        {
+        const QByteArray app = m_dir.filePath("rt_app.json").toUtf8();
+        const auto toServiceUnits = [&](const QString &paramsPath, const QString &workflowPath,
+                                        QByteArray *dependencies) {
+            const QByteArray p = paramsPath.toUtf8(), w = workflowPath.toUtf8();
+            const NewOcrConfigArgs args {p.constData(), w.constData(), app.constData()};
+            std::vector<char> units(1 << 16), deps(1 << 12);
             CapturedOutput quiet;
-            QCOMPARE(Library::instance().newOcrConfigToOld(&backArgs, units.data(), dependencies.data()), 0);
-        }
-        QVERIFY(QByteArray(units.data()).contains("NAME_SERVICE_UNIT_AI_DETECT_BARCODE"));
+            const int result = Library::instance().newOcrConfigToOld(&args, units.data(), deps.data());
+            *dependencies = deps.data();
+            return result == 0 ? QByteArray(units.data()) : QByteArray("result ") + QByteArray::number(result);
+        };
+        QByteArray dependencies;
+        const QByteArray units = toServiceUnits(params, workflow, &dependencies);
+        QVERIFY2(units.contains("NAME_SERVICE_UNIT_AI_DETECT_BARCODE"), units.constData());
+
+        // Service units and the AIBD file to the solution XML.
         const QString aibd = m_dir.filePath("rt_aibd.json");
-        QVERIFY(writeFile(aibd, J("{'DETECTION_2D_OPT': 'ON'}")));
-        const Call call = convert(QByteArray(units.data()), aibd, kMissing, baseArgs());
+        QVERIFY(writeFile(aibd, J(("{'DETECTION_2D_OPT': '" + detection2d.toUtf8() + "'}").constData())));
+        const Call call = convert(units, aibd, kMissing, baseArgs());
         QCOMPARE(call.result, 0);
-        checkAgainstPython(expectation(QJsonObject {{"DETECTION_2D_OPT", "ON"}}, QJsonValue::Null, false));
+        checkAgainstPython(expectation(QJsonObject {{"DETECTION_2D_OPT", detection2d}}, QJsonValue::Null, false));
+
+        // The XML to the documents, against the fixture toolkit.
+        const Conversion solution = convertSolution(m_dir, readFile(m_xml));
+        QCOMPARE(solution.result, 0);
+        const vxkit::Json::json_pointer switch2d(
+            "/case/vxAIBDLocate/vxAIBD@uuid_AIBD/struct-vxAIBDLocateConfig-config/int-DETECTION_2D_OPT");
+        const vxkit::Json doc = solution.paramsJson();
+        QVERIFY2(doc.contains(switch2d), solution.params.constData());
+        QCOMPARE(doc.at(switch2d).get<int>(), detection2d == "ON" ? 1 : 0);
+
+        // The documents to service units again: image, detector, decoder; the camera values kept.
+        const QByteArray again = toServiceUnits(solution.paramsPath, solution.workflowPath, &dependencies);
+        const vxkit::Json circle = vxkit::Json::parse(again.toStdString(), nullptr, false);
+        QVERIFY2(!circle.is_discarded(), again.constData());
+        const vxkit::Json &procedure = circle.at(0).at("sopGroup");
+        QCOMPARE(procedure.size(), size_t(1));
+        const vxkit::Json &serviceUnits = procedure.at(0).at("ServiceUnits");
+        QCOMPARE(int(serviceUnits.size()), unitCount);
+        QCOMPARE(QString::fromStdString(serviceUnits.at(1).at("name").get<std::string>()), unit);
+        QStringList globalKeys;
+        for (const auto &item : circle.at(0).at("globalConfig").items())
+            globalKeys << QString::fromStdString(item.key());
+        QCOMPARE(globalKeys, globalConfig);
+        if (detection2d == "ON")
+            QCOMPARE(again, units);
+        QCOMPARE(dependencies, QByteArray("EXPEEN-5;EXPEMN1;EXPEMX2;EXPGEN3;EXPGMN4;EXPGMX5;ILLPST6;ILLSCN7;EXPLEN8;"
+                                          "EXPLUM9;MIRROR10;AMLENA11;GRLDUR12;GRLENA13;"));
     }
 };
 
