@@ -140,7 +140,9 @@ bool DataStream::stopRequested() const
 // One poll loop serves every tty port; it logs under the name of the reader it stands for.
 void DataStream::runPortReader()
 {
-    const char *name = (portKind() == Com && m_useCommEvents) ? "DataStream::thead_read_com" : "DataStream::thead_read";
+    const char *name = portKind() == TcpServer                 ? "DataStream::thead_read_tcp_server"
+                       : (portKind() == Com && m_useCommEvents) ? "DataStream::thead_read_com"
+                                                                : "DataStream::thead_read";
     ZDS_LOG(5, "Running read thread");
     const int fd = m_fd.load();
     bool statusSent = false;

@@ -92,6 +92,7 @@ private:
 
     // TCP client (DataStreamTcp.cpp).
     bool openTcp(const strucPortInfo &record, int *err);
+    bool openFilePort(const strucPortInfo &record, int *err);
     void runTcpReader();
     void receiveNext(TcpPort *tcp);
     void closeTcp();

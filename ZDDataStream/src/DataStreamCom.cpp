@@ -7,6 +7,7 @@
 #include "ModuleSettings.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 
@@ -136,6 +137,8 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
         ++length;
     if (record.portKind == TcpClient)
         return openTcp(record, err);
+    if (record.portKind == TcpServer)
+        return openFilePort(record, err);
     if (record.portKind != Com) {
         // Bulk, HID and Modbus ports come with the USB transports.
         *err = ZDDS_ERR_SYSTEM;
@@ -223,3 +226,33 @@ zdcom::TtyImage DataStream::dcb() const
     std::lock_guard<std::recursive_mutex> guard(const_cast<std::recursive_mutex &>(m_portLock));
     return m_dcb;
 }
+
+// A TcpServer record names a file: its path, as UTF-8, is opened as it is and read by the
+// generic reader.
+bool DataStream::openFilePort(const strucPortInfo &record, int *err)
+{
+    size_t length = 0;
+    while (length < 254 && record.path[length])
+        ++length;
+    const std::u16string path(record.path, length);
+    registerPath(path);
+    const int fd = ::open(utf8(path).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *err = zdcom::openErrorCode(errno);
+        ZDS_LOG(2, "%s=%i %s", "error", *err, utf8(path).c_str());
+        return false;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_portLock);
+        m_fd = fd;
+        m_portRecord = record;
+        m_portKind = TcpServer;
+    }
+    createNotifyRecord();
+    startPortReader();
+    m_defaultIdleGap = 20;
+    ZDS_LOG(5, "%s=%x", "open succ", unsigned(fd));
+    return true;
+}
+
+

@@ -306,11 +306,5 @@ int zdds_update_firmware_data(DataStream *, const uint8_t *, int, int, int, stru
 }
 int zdds_update_kernel(DataStream *, const uint8_t *, int, strucUpdateProgress *, int *err) { return notYet(err); }
 int zdds_update_kernel_file(DataStream *, const char16_t *, strucUpdateProgress *, int *err) { return notYet(err); }
-int zdds_RegisterUPnPNotify(void *, int) { return 0; }
-void zdds_UnRegisterUPnPNotify() {}
-int zdds_UPnPControl(int, bool, bool) { return 0; }
-int zdds_SendNetSettings(const char16_t *, int) { return 0; }
-void *zdds_GetDeviceNetLst() { return nullptr; }
-int zdds_getLocalIP(char *, int) { return 0; }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 #include "NetworkDeviceKey.h"
 
 #include "ModuleSettings.h"
+#include "discovery/NetDiscovery.h"
 #include "ZDDataStream.h"
 
 #include <arpa/inet.h>
@@ -107,9 +108,8 @@ std::u16string networkDeviceKey(const std::string &ipv4)
     if (mac.empty())
         return std::u16string();
     ZDS_LOG(5, "IP=%s MAC=%s", ipv4.c_str(), mac.c_str());
-    // The serial comes from the discovery module's list, which this library does not keep yet.
     const std::string key = mac + "/";
-    return std::u16string(key.begin(), key.end());
+    return std::u16string(key.begin(), key.end()) + discoveredSerial(ipv4);
 }
 
 } // namespace zds

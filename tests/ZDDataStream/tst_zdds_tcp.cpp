@@ -3,9 +3,13 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -178,6 +182,7 @@ private slots:
     void peerThatCloses();
     void probe();
     void closeEndsAConnect();
+    void tcpServerOpensAFilePath();
 };
 
 void TestZddsTcp::initTestCase()
@@ -320,6 +325,35 @@ void TestZddsTcp::closeEndsAConnect()
     opener.join();
     QCOMPARE(result.load(), 0);
     QVERIFY2(returnedAt.load() < 6000, qPrintable(QString::number(returnedAt.load())));
+}
+
+// A TcpServer record's path is a file path (UTF-8), read by the generic reader: a FIFO stands in.
+void TestZddsTcp::tcpServerOpensAFilePath()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pip\u00e9"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    strucPortInfo record = tcpRecord(reinterpret_cast<const char16_t *>(path.utf16()), 0);
+    record.portKind = TcpServer;
+    PortHandle handle;
+    int err = -1;
+    QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
+    QCOMPARE(err, 0);
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::write(writer, "hello", 5), ssize_t(5));
+    char buffer[16] = {};
+    QCOMPARE(lib().zdds_read_ex(handle, buffer, sizeof buffer, 2000, 50, &err), 5);
+    QCOMPARE(QByteArray(buffer, 5), QByteArray("hello"));
+    ::close(writer);
+    lib().zdds_close(handle);
+    QCOMPARE(lib().zdds_is_open(handle), 0);
+
+    const QString missing = dir.filePath(QStringLiteral("none"));
+    record = tcpRecord(reinterpret_cast<const char16_t *>(missing.utf16()), 0);
+    record.portKind = TcpServer;
+    QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 0);
+    QCOMPARE(err, 2);
 }
 
 QTEST_GUILESS_MAIN(TestZddsTcp)

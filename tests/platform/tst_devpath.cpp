@@ -1,5 +1,6 @@
 // Device interface paths built from small sysfs fixture trees.
 #include "DevicePath.h"
+#include "DevicePathCore.h"
 #include "SysfsFixture.h"
 
 #include <QtTest>
@@ -15,6 +16,8 @@ private slots:
     void paths();
     void sysfsRootFromEnvironment();
     void deviceWithoutIds();
+    void nodeOfDevicePath_data();
+    void nodeOfDevicePath();
 
 private:
     QScopedPointer<SysfsFixture> m_sysfs;
@@ -143,6 +146,40 @@ void TstDevPath::deviceWithoutIds()
     QVERIFY(devpath::devicePathForSysfs(m_sysfs->root() + QStringLiteral("/devices/none")).isEmpty());
     // A folder outside any USB device (the root controller's parent) has no path.
     QVERIFY(devpath::devicePathForSysfs(m_sysfs->root() + QStringLiteral("/devices/pci0000:00")).isEmpty());
+}
+
+// From a device path back to its node under ZD_DEV_ROOT: hidraw for HID paths, the USB device
+// node for bulk and device paths, nothing for a device that is gone.
+void TstDevPath::nodeOfDevicePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("node");
+    const QString ids = QStringLiteral("vid_0483&pid_5740&mi_%1#ab12cd#");
+    QTest::newRow("hid interface 1") << QStringLiteral("\\\\?\\hid#") + ids.arg("01") + devpath::kHidClassId
+                                     << "/fixture-dev/hidraw3";
+    QTest::newRow("upper case") << (QStringLiteral("\\\\?\\hid#") + ids.arg("01") + devpath::kHidClassId).toUpper()
+                                << "/fixture-dev/hidraw3";
+    QTest::newRow("bulk interface 0") << QStringLiteral("\\\\?\\usb#") + ids.arg("00") + devpath::kBulkClassId
+                                      << "/fixture-dev/bus/usb/001/017";
+    QTest::newRow("usb device") << QStringLiteral("\\\\?\\usb#vid_0483&pid_5740#ab12cd#") + devpath::kUsbDeviceClassId
+                                << "/fixture-dev/bus/usb/001/017";
+    QTest::newRow("other serial") << QStringLiteral("\\\\?\\hid#vid_0483&pid_5740&mi_01#zz#") + devpath::kHidClassId
+                                  << "";
+    QTest::newRow("hid path of a bulk interface") << QStringLiteral("\\\\?\\hid#") + ids.arg("00") + devpath::kHidClassId
+                                                  << "";
+}
+
+void TstDevPath::nodeOfDevicePath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, node);
+    const QString dir = m_sysfs->addUsbDevice(QStringLiteral("1-1.2"),
+        {{"idVendor", "0483"}, {"idProduct", "5740"}, {"serial", "AB12CD"}, {"bNumInterfaces", " 2"},
+         {"bDeviceClass", "00"}, {"busnum", "1"}, {"devnum", "17"}}, 2);
+    m_sysfs->addHidraw(dir, 1, QStringLiteral("hidraw3"));
+    qputenv("ZD_DEV_ROOT", "/fixture-dev/");
+    QCOMPARE(QString::fromStdString(devpath::core::nodeForDevicePath(path.toStdString())), node);
+    qunsetenv("ZD_DEV_ROOT");
 }
 
 QTEST_GUILESS_MAIN(TstDevPath)
