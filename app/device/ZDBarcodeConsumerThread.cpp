@@ -2,7 +2,7 @@
 
 namespace {
 // An idle reader is woken by the writer or by stop(); this only bounds each wait.
-constexpr unsigned long kIdleWaitMs = 200;
+constexpr unsigned long kIdleWaitMs = 1000;
 const std::string kStxHeader("\x02\x02", 2);
 } // namespace
 
