@@ -6,6 +6,9 @@
 #include "controls/ZDPropertyReader.h"
 #include "device/ZDDeviceConfigs.h"
 
+#include "ZDDataStreamCodec.h"
+#include "ZDDeviceKit.h"
+
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
@@ -100,6 +103,24 @@ private slots:
         for (int i = 0; i < events.size(); ++i)
             for (const QString &id : events.at(i).toElement().attribute(QStringLiteral("Id")).split(QLatin1Char(',')))
                 QVERIFY2(table.contains(id), qPrintable(id));
+    }
+
+    // The kit opens the offline description as a device and answers the range request from it,
+    // leaving out what offLineCfg.xml marks unsupported or query-only.
+    void kitAnswersFromOfflineDescription()
+    {
+        ZDDeviceKit *kit = ZDDeviceKit::Instance();
+        const QString id = QStringLiteral("OFFLINE-H100");
+        QVERIFY(kit->connectToOffLineDevice(id, barcodeFolder() + QStringLiteral("/offline/ZDS-H100.xml"),
+                                            barcodeFolder() + QStringLiteral("/offLineCfg.xml")));
+        QByteArray reply;
+        QCOMPARE(kit->sendBinaryMessage(id, ZDMakeDataStreamCmd("@^", Protocol_7E01, true), reply, 3000), 0);
+        QVERIFY(reply.startsWith("\x02\x01" "0000@"));
+        QVERIFY(reply.contains(",ERF0-3\x06")); // INTERF after INTBDR: the shared tag is not repeated
+        QVERIFY(reply.contains(",GWH1-1280W1-800H\x06"));
+        QVERIFY(!reply.contains("LUAQRY"));
+        QVERIFY(!reply.contains("DFMQFA"));
+        QVERIFY(kit->disconnectFromDevice(id));
     }
 
     void everyTextKeyIsTranslated()
