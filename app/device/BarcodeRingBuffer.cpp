@@ -1,7 +1,8 @@
 #include "device/BarcodeRingBuffer.h"
 
-#include <QMutexLocker>
+#include <QtGlobal>
 
+#include <chrono>
 #include <cstring>
 
 BarcodeRingBuffer::BarcodeRingBuffer(unsigned capacity)
@@ -40,16 +41,17 @@ bool BarcodeRingBuffer::write(const char *src, unsigned len)
 
 void BarcodeRingBuffer::wakeReader()
 {
-    QMutexLocker lock(&m_wakeMutex);
-    m_published = true;
-    m_wake.wakeOne();
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_published = true;
+    }
+    m_wake.notify_one();
 }
 
 void BarcodeRingBuffer::waitForData(unsigned long ms)
 {
-    QMutexLocker lock(&m_wakeMutex);
-    if (!m_published)
-        m_wake.wait(&m_wakeMutex, ms);
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_published; });
     m_published = false;
 }
 

@@ -5,11 +5,10 @@
 // release store, and reads the other side's index with an acquire load, so no lock guards the
 // bytes. Only the wake-up of an idle reader takes a short lock.
 
-#include <QMutex>
-#include <QWaitCondition>
-
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class BarcodeRingBuffer
@@ -49,7 +48,8 @@ private:
     std::atomic<unsigned> m_readPos{0};
     std::atomic<unsigned> m_writePos{0};
 
-    QMutex m_wakeMutex;
-    QWaitCondition m_wake;
+    // std:: rather than Qt's primitives so that thread checkers see the hand-over.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
     bool m_published = false; // guarded by m_wakeMutex
 };

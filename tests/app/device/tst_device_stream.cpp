@@ -4,9 +4,9 @@
 #include "device/ZDBarcodeConsumerThread.h"
 
 #include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -216,11 +216,13 @@ private slots:
     void stopThenWait()
     {
         ZDBarcodeConsumerThread reader;
-        QSignalSpy spy(&reader, &ZDBarcodeConsumerThread::barcodeReceived);
+        std::atomic<int> frames{0};
+        connect(&reader, &ZDBarcodeConsumerThread::barcodeReceived, this, [&frames] { ++frames; },
+                Qt::DirectConnection);
         reader.start();
         const QByteArray f = brandFrame("one");
         QVERIFY(reader.ring.write(f.constData(), unsigned(f.size())));
-        QTRY_COMPARE(spy.count(), 1);
+        QTRY_COMPARE(frames.load(), 1);
         QElapsedTimer timer;
         timer.start();
         reader.stop();
@@ -228,7 +230,7 @@ private slots:
         QVERIFY(timer.elapsed() < 1000); // woken, not left to its bounded wait
         QVERIFY(reader.ring.write(f.constData(), unsigned(f.size())));
         QTest::qWait(50);
-        QCOMPARE(spy.count(), 1);
+        QCOMPARE(frames.load(), 1);
         // A stop requested before the start ends run at once.
         ZDBarcodeConsumerThread early;
         early.stop();
