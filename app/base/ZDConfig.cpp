@@ -113,6 +113,8 @@ void ZDConfig::init()
 
 QString ZDConfig::programFolder() const
 {
+    if (!m_programFolderForTest.isEmpty())
+        return m_programFolderForTest;
     return QCoreApplication::applicationDirPath();
 }
 

@@ -54,10 +54,14 @@ public:
 
     // Only for tests: replaces the data root without running init.
     void setDataRootForTest(const QString &root) { m_dataRoot = root; }
+    // Only for tests: the folder the shipped read-only files are read from (empty: the program's
+    // own folder again).
+    void setProgramFolderForTest(const QString &folder) { m_programFolderForTest = folder; }
 
 private:
     ZDConfig() = default;
     QString programFolder() const;
 
     QString m_dataRoot;
+    QString m_programFolderForTest;
 };

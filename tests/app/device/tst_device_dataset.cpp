@@ -1,0 +1,158 @@
+// The shipped description data set checks itself: every page loads, every command a page or
+// Refs.xml names is in the offline scanner's settings table (or stands where the table is not
+// asked), and every text key has an entry in both language files.
+
+#include "base/ZDConfig.h"
+#include "controls/ZDPropertyReader.h"
+#include "device/ZDDeviceConfigs.h"
+
+#include "ZDDataStreamCodec.h"
+#include "ZDDeviceKit.h"
+
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString barcodeFolder() { return ZDConfig::instance()->barcodeSettingPath(); }
+
+QDomDocument readXml(const QString &path)
+{
+    QDomDocument doc;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        doc.setContent(&f);
+    return doc;
+}
+
+QSet<QString> tableCommands()
+{
+    QSet<QString> codes;
+    const QDomNodeList names = readXml(barcodeFolder() + QStringLiteral("/offline/ZDS-H100.xml"))
+                                   .elementsByTagName(QStringLiteral("CommandName"));
+    for (int i = 0; i < names.size(); ++i)
+        codes.insert(names.at(i).toElement().text().trimmed());
+    return codes;
+}
+
+QSet<QString> languageKeys(const QString &language)
+{
+    QSet<QString> keys;
+    const QDomNodeList props = readXml(QCoreApplication::applicationDirPath()
+                                       + QStringLiteral("/models/resources/i18n/%1.xml").arg(language))
+                                   .elementsByTagName(QStringLiteral("property"));
+    for (int i = 0; i < props.size(); ++i)
+        keys.insert(props.at(i).toElement().attribute(QStringLiteral("id")));
+    return keys;
+}
+
+const QStringList kPages = {"Page Exposure Settings", "Page Global Settings", "Page Device Settings",
+                            "Page Image Save", "Page Interface", "Page Other", "Page Prefix Suffix",
+                            "Page Scanning Options", "1D", "2D", "Postal", "OCR"};
+
+} // namespace
+
+class TestDeviceDataSet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pagesLoadAndNameKnownCommands()
+    {
+        const QSet<QString> table = tableCommands();
+        QVERIFY(table.size() > 20);
+        QMap<QString, ZDPageItem> cmds, exportable;
+        for (const QString &page : kPages)
+            QVERIFY2(ZDDeviceConfigs::instance()->loadPageCmds(page, cmds, exportable), qPrintable(page));
+        QVERIFY(!exportable.isEmpty());
+        QStringList files = kPages;
+        files << QStringLiteral("SYMALL"); // the sub-page of the symbology editor
+        for (const QString &page : files) {
+            std::unique_ptr<_tagZDPropertyInfo> info(
+                loadPropertyInfo(barcodeFolder() + QStringLiteral("/pages/%1.xml").arg(page)));
+            QVERIFY2(info && !info->pages.isEmpty(), qPrintable(page));
+            for (const _tagZDPropertyPage *p : info->pages)
+                for (const _tagZDPropertyGroup *g : p->groups)
+                    for (const _tagZDPropertyItem *item : g->items) {
+                        if (item->id.size() != 6 || g->attributes.contains(QStringLiteral("Fixed"))
+                            || item->controlType == QLatin1String("Panel")
+                            || item->controlType == QLatin1String("Label"))
+                            continue;
+                        QVERIFY2(table.contains(item->id), qPrintable(page + QLatin1Char(' ') + item->id));
+                    }
+        }
+    }
+
+    void refsNameKnownCommands()
+    {
+        const QSet<QString> table = tableCommands();
+        const QDomNodeList entries = readXml(barcodeFolder() + QStringLiteral("/Refs.xml")).elementsByTagName(QStringLiteral("Cmd"));
+        QVERIFY(entries.size() > 5);
+        for (int i = 0; i < entries.size(); ++i) {
+            QString id = entries.at(i).toElement().attribute(QStringLiteral("id"));
+            if (id == QLatin1String("Lua") || id == QLatin1String("JavaScript"))
+                continue;
+            id.remove(QRegularExpression(QStringLiteral("[\\^*]$"))); // a query of the command
+            QVERIFY2(table.contains(id), qPrintable(id));
+        }
+        const QDomNodeList events = readXml(barcodeFolder() + QStringLiteral("/Events.xml")).elementsByTagName(QStringLiteral("Command"));
+        for (int i = 0; i < events.size(); ++i)
+            for (const QString &id : events.at(i).toElement().attribute(QStringLiteral("Id")).split(QLatin1Char(',')))
+                QVERIFY2(table.contains(id), qPrintable(id));
+    }
+
+    // The kit opens the offline description as a device and answers the range request from it,
+    // leaving out what offLineCfg.xml marks unsupported or query-only.
+    void kitAnswersFromOfflineDescription()
+    {
+        ZDDeviceKit *kit = ZDDeviceKit::Instance();
+        const QString id = QStringLiteral("OFFLINE-H100");
+        QVERIFY(kit->connectToOffLineDevice(id, barcodeFolder() + QStringLiteral("/offline/ZDS-H100.xml"),
+                                            barcodeFolder() + QStringLiteral("/offLineCfg.xml")));
+        QByteArray reply;
+        QCOMPARE(kit->sendBinaryMessage(id, ZDMakeDataStreamCmd("@^", Protocol_7E01, true), reply, 3000), 0);
+        QVERIFY(reply.startsWith("\x02\x01" "0000@"));
+        QVERIFY(reply.contains(",ERF0-3\x06")); // INTERF after INTBDR: the shared tag is not repeated
+        QVERIFY(reply.contains(",GWH1-1280W1-800H\x06"));
+        QVERIFY(!reply.contains("LUAQRY"));
+        QVERIFY(!reply.contains("DFMQFA"));
+        QVERIFY(kit->disconnectFromDevice(id));
+    }
+
+    void everyTextKeyIsTranslated()
+    {
+        const QSet<QString> en = languageKeys(QStringLiteral("en"));
+        const QSet<QString> zh = languageKeys(QStringLiteral("zh_cn"));
+        const QRegularExpression key(QStringLiteral("#(IDS?_[A-Za-z0-9_]+)"));
+        QStringList roots{QCoreApplication::applicationDirPath() + QStringLiteral("/models/barcodesetting"),
+                          QCoreApplication::applicationDirPath() + QStringLiteral("/models/rfidsetting"),
+                          QStringLiteral(MORVANE_SOURCE_DIR "/app")};
+        int checked = 0;
+        QStringList missing;
+        for (const QString &root : roots) {
+            QDirIterator it(root, {"*.xml", "*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                const QString text = QString::fromUtf8(f.readAll());
+                for (auto m = key.globalMatch(text); m.hasNext();) {
+                    const QString id = m.next().captured(1);
+                    if (id.endsWith(QLatin1Char('_')))
+                        continue; // the start of a key completed at run time
+                    if (!en.contains(id) || !zh.contains(id))
+                        missing << QFileInfo(f.fileName()).fileName() + QLatin1Char(':') + id;
+                    ++checked;
+                }
+            }
+        }
+        QVERIFY(checked > 0);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    }
+};
+
+QTEST_MAIN(TestDeviceDataSet)
+#include "tst_device_dataset.moc"
