@@ -22,11 +22,17 @@ inline void initShell()
     settings->init();
     settings->setLanguage(QStringLiteral("en"));
     settings->setValue(QStringLiteral("dir"), ZDConfig::instance()->dataPath(QStringLiteral("ftp")), QStringLiteral("ftp"));
-    // A port that was free a moment ago: the FTP server of the main window listens without
-    // privileges and without meeting another test's server.
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::LocalHost, 0))
-        settings->setValue(QStringLiteral("port"), probe.serverPort(), QStringLiteral("ftp"));
+    // A free port below the kernel's ephemeral range (which starts at 32768), so that no
+    // connection of a test running beside this one is handed it while a main window of this test
+    // has let it go between two cases; the process id spreads parallel tests apart.
+    for (int i = 0; i < 2000; ++i) {
+        const quint16 candidate = quint16(20000 + (QCoreApplication::applicationPid() + i * 7) % 10000);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::AnyIPv4, candidate)) {
+            settings->setValue(QStringLiteral("port"), candidate, QStringLiteral("ftp"));
+            break;
+        }
+    }
 }
 
 // A panel that writes every call into a shared log as "<id>:<call>[:<args>]".

@@ -48,12 +48,17 @@ void TstProgramStart::startAndSignal()
     const QString dataRoot = base.filePath(QStringLiteral("Morvane"));
     const QString ftpFolder = base.filePath(QStringLiteral("ftp"));
     QVERIFY(QDir().mkpath(dataRoot));
-    // The FTP folder is set, so that nothing is created beside the program, and a port that
-    // was free a moment ago, so that the server can listen without privileges.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::AnyIPv4, 0));
-    const quint16 ftpPort = probe.serverPort();
-    probe.close();
+    // The FTP folder is set, so that nothing is created beside the program, and an unprivileged
+    // free port below the kernel's ephemeral range (from 32768), so that no other test's
+    // connection is handed it between the two starts; the process id spreads parallel runs apart.
+    quint16 ftpPort = 0;
+    for (int i = 0; i < 2000 && ftpPort == 0; ++i) {
+        const quint16 candidate = quint16(30000 + (QCoreApplication::applicationPid() + i * 7) % 2700);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::AnyIPv4, candidate))
+            ftpPort = candidate;
+    }
+    QVERIFY(ftpPort != 0);
     QFile ini(dataRoot + QStringLiteral("/software.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("[ftp]\ndir=%1\nport=%2\n").arg(ftpFolder).arg(ftpPort).toUtf8());
