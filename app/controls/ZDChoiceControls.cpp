@@ -216,12 +216,16 @@ static QRadioButton *checkedRadio(QWidget *container)
 
 QVariant ZDRadioButton::value()
 {
+    if (!m_container)
+        return QVariant();
     QRadioButton *button = checkedRadio(m_container);
     return button ? button->objectName() : QString();
 }
 
 QVariant ZDRadioButton::saveValue()
 {
+    if (!m_container)
+        return QVariant();
     QRadioButton *button = checkedRadio(m_container);
     return button ? button->text() : QString();
 }

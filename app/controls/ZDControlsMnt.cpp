@@ -3,6 +3,7 @@
 #include "controls/ZDControlBase.h"
 #include "controls/ZDChoiceControls.h"
 #include "controls/ZDNumericControls.h"
+#include "controls/ZDPointControls.h"
 #include "controls/ZDTextControls.h"
 
 #include <QVector>
@@ -99,6 +100,11 @@ void registerCoreControls()
         {"LineEdit", &createControlOf<ZDLineEdit>, ""},
         {"TextEdit", &createControlOf<ZDTextEdit>, ""},
         {"Radio", &createControlOf<ZDRadioButton>, ""},
+        {"Point", &createControlOf<ZDPoint>, "point_int"},
+        {"DoublePoint", &createControlOf<ZDDoublePoint>, "point_double"},
+        {"Size", &createControlOf<ZDSize>, "size_int"},
+        {"DoubleSize", &createControlOf<ZDDoubleSize>, "size_double"},
+        {"Line", &createControlOf<ZDLine>, "line_int"},
         {"Slider", &createControlOf<ZDSlider>, "int"},
         {"DoubleSlider", &createControlOf<ZDDoubleSlider>, "range_int"},
         {"SpinSlider", &createControlOf<ZDSpinSlider>, "int"},
