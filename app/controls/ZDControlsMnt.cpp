@@ -111,6 +111,7 @@ void registerCoreControls()
         {"StateSlider", &createControlOf<ZDStateSlider>, ""},
         {"DoubleSpinBox", &createControlOf<ZDDoubleSpinBox>, "double"},
         {"Ipv4", &createControlOf<ZDIPV4>, ""},
+        {"ZDVIBRAT", &createVibrateControl, "int"},
         {"IMAGE", &createControlOf<ZDImage>, ""},
         {"RegExpEdit", &createControlOf<ZDRegularExpressionEdit>, ""},
     };

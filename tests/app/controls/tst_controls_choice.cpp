@@ -25,6 +25,7 @@ private slots:
     void initTestCase();
     void registered_data();
     void registered();
+    void vibratePlaceholder();
     void rangeValues_data();
     void rangeValues();
     void rangeTyping();
@@ -59,7 +60,7 @@ void TestControlsChoice::registered_data()
         {"Line", "line_int", "ZDLine"}, {"Slider", "int", "ZDSlider"},
         {"DoubleSlider", "range_int", "ZDDoubleSlider"}, {"SpinSlider", "int", "ZDSpinSlider"},
         {"StateSlider", "", "ZDStateSlider"}, {"DoubleSpinBox", "double", "ZDDoubleSpinBox"},
-        {"Ipv4", "", "ZDIPV4"},
+        {"Ipv4", "", "ZDIPV4"}, {"ZDVIBRAT", "int", "ZDVIBRAT"},
     };
     for (const auto &row : rows)
         QTest::newRow(row[0]) << row[0] << row[1] << row[2];
@@ -73,6 +74,13 @@ void TestControlsChoice::registered()
     QTEST(QString::fromLatin1(control->metaObject()->className()), "className");
     QTEST(ZDControlsMnt::instance()->valueType(key), "valueType");
     QVERIFY(!control->value().isValid()); // no widget yet
+}
+
+void TestControlsChoice::vibratePlaceholder()
+{
+    Host host("ZDVIBRAT", {}, QStringLiteral("3"));
+    QVERIFY(host.control->widget());
+    QVERIFY(!host.control->value().isValid());
 }
 
 void TestControlsChoice::rangeValues_data()
