@@ -13,14 +13,10 @@
 #include <QRadioButton>
 
 using zdcontrols::forEachAttribute;
+using zdcontrols::hasText;
 using zdcontrols::named;
 
 namespace {
-
-bool hasText(const QVariant &v)
-{
-    return v.isValid() && !v.toString().isEmpty();
-}
 
 // The container of a range control with its From box, " - " and its To box.
 template <typename Box>
@@ -364,18 +360,7 @@ bool ZDToggleSlider::createWidget(QWidget *parent)
     slider->setMinimumWidth(150);
     slider->setOrientation(Qt::Horizontal);
     slider->setSingleStep(1);
-    forEachAttribute(m_item, [this, slider](const QString &name, const QString &text) {
-        if (named(name, "Minimum"))
-            slider->setMinimum(text.toInt());
-        else if (named(name, "Maximum"))
-            slider->setMaximum(text.toInt());
-        else if (named(name, "Step"))
-            slider->setSingleStep(text.toInt());
-        else if (named(name, "Multiple"))
-            m_multiple = zdcontrols::sliderMultiple(text);
-        else if (named(name, "Remainder"))
-            m_remainder = text.toInt();
-    });
+    zdcontrols::readSliderAttributes(m_item, slider, &m_multiple, &m_remainder);
     auto *label = new QLabel(m_container);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumWidth(30);

@@ -6,6 +6,7 @@
 #include "controls/ZDPropertyInfo.h"
 #include "controls/ZDPropertyText.h"
 
+#include <QSlider>
 #include <QStringList>
 #include <limits>
 
@@ -71,6 +72,30 @@ inline int sliderPosition(qint64 value, int multiple, int remainder)
 inline QString sliderValueText(int position, int multiple, int remainder)
 {
     return QString::number(qint64(position) * multiple + remainder);
+}
+
+// "Minimum", "Maximum", "Step" of a slider control's item go to the slider, "Multiple" and
+// "Remainder" to the control's mapping.
+inline void readSliderAttributes(const _tagZDPropertyItem *item, QSlider *slider, int *multiple, int *remainder)
+{
+    forEachAttribute(item, [&](const QString &name, const QString &text) {
+        if (named(name, "Minimum"))
+            slider->setMinimum(text.toInt());
+        else if (named(name, "Maximum"))
+            slider->setMaximum(text.toInt());
+        else if (named(name, "Step"))
+            slider->setSingleStep(text.toInt());
+        else if (named(name, "Multiple"))
+            *multiple = sliderMultiple(text);
+        else if (named(name, "Remainder"))
+            *remainder = text.toInt();
+    });
+}
+
+// The guard of setWidgetValue: a valid value with non-empty text.
+inline bool hasText(const QVariant &v)
+{
+    return v.isValid() && !v.toString().isEmpty();
 }
 
 } // namespace zdcontrols

@@ -9,6 +9,7 @@
 #include <QLabel>
 
 using zdcontrols::forEachAttribute;
+using zdcontrols::hasText;
 using zdcontrols::named;
 
 int applyParity(const QString &mode, int value)
@@ -32,11 +33,6 @@ QWidget *sliderContainer(QWidget *parent)
     auto *layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     return container;
-}
-
-bool hasText(const QVariant &v)
-{
-    return v.isValid() && !v.toString().isEmpty();
 }
 
 } // namespace
@@ -204,18 +200,7 @@ bool ZDSlider::createWidget(QWidget *parent)
     auto *slider = new SliderEx(m_container);
     slider->setOrientation(Qt::Horizontal);
     slider->setSingleStep(1);
-    forEachAttribute(m_item, [this, slider](const QString &name, const QString &text) {
-        if (named(name, "Minimum"))
-            slider->setMinimum(text.toInt());
-        else if (named(name, "Maximum"))
-            slider->setMaximum(text.toInt());
-        else if (named(name, "Step"))
-            slider->setSingleStep(text.toInt());
-        else if (named(name, "Multiple"))
-            m_multiple = zdcontrols::sliderMultiple(text);
-        else if (named(name, "Remainder"))
-            m_remainder = text.toInt();
-    });
+    zdcontrols::readSliderAttributes(m_item, slider, &m_multiple, &m_remainder);
     auto *label = new QLabel(m_container);
     m_container->layout()->addWidget(slider);
     m_container->layout()->addWidget(label);
