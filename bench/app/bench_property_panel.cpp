@@ -192,8 +192,12 @@ QWidget *bareCoreForm()
     auto *form = new QFormLayout(content);
     int n = 0;
     for (int copy = 0; copy < 10; ++copy) {
-        for (const auto &item : kCoreItems)
-            form->addRow(new QLabel(QStringLiteral("Item %1:").arg(n++)), bareCoreEditor(QLatin1String(item[0])));
+        for (const auto &item : kCoreItems) {
+            auto *label = new QLabel(QStringLiteral("Item %1:").arg(n++));
+            label->setWordWrap(true); // as the controls' labels, with their style sheet
+            label->setStyleSheet(QStringLiteral(".QLabel{font-size:14px; min-height:28px; color:#1f1f1f;}"));
+            form->addRow(label, bareCoreEditor(QLatin1String(item[0])));
+        }
     }
     area->setWidget(content);
     return area;
