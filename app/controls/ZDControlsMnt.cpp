@@ -1,6 +1,9 @@
 #include "controls/ZDControlsMnt.h"
 
 #include "controls/ZDControlBase.h"
+#include "controls/ZDChoiceControls.h"
+#include "controls/ZDNumericControls.h"
+#include "controls/ZDPointControls.h"
 #include "controls/ZDTextControls.h"
 
 #include <QVector>
@@ -88,9 +91,27 @@ void registerCoreControls()
     };
     const QVector<Row> rows = {
         {"Label", &createControlOf<ZDLabel>, ""},
+        {"ToggleButton", &createControlOf<ZDToggleButtonPrivate>, "int"},
+        {"ToggleSlider", &createControlOf<ZDToggleSlider>, ""},
+        {"SpinBox", &createControlOf<ZDSpinBox>, "int"},
         {"Panel", &createControlOf<ZDPanel>, ""},
+        {"RangeBox", &createControlOf<ZDRangeBox>, "range_int"},
+        {"DoubleRangeBox", &createControlOf<ZDDoubleRangeBox>, "range_double"},
         {"LineEdit", &createControlOf<ZDLineEdit>, ""},
         {"TextEdit", &createControlOf<ZDTextEdit>, ""},
+        {"Radio", &createControlOf<ZDRadioButton>, ""},
+        {"Point", &createControlOf<ZDPoint>, "point_int"},
+        {"DoublePoint", &createControlOf<ZDDoublePoint>, "point_double"},
+        {"Size", &createControlOf<ZDSize>, "size_int"},
+        {"DoubleSize", &createControlOf<ZDDoubleSize>, "size_double"},
+        {"Line", &createControlOf<ZDLine>, "line_int"},
+        {"Slider", &createControlOf<ZDSlider>, "int"},
+        {"DoubleSlider", &createControlOf<ZDDoubleSlider>, "range_int"},
+        {"SpinSlider", &createControlOf<ZDSpinSlider>, "int"},
+        {"StateSlider", &createControlOf<ZDStateSlider>, ""},
+        {"DoubleSpinBox", &createControlOf<ZDDoubleSpinBox>, "double"},
+        {"Ipv4", &createControlOf<ZDIPV4>, ""},
+        {"ZDVIBRAT", &createVibrateControl, "int"},
         {"IMAGE", &createControlOf<ZDImage>, ""},
         {"RegExpEdit", &createControlOf<ZDRegularExpressionEdit>, ""},
     };

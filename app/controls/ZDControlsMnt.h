@@ -70,6 +70,10 @@ ZDControlBase *createControlOf(QObject *parent)
     return new T(parent);
 }
 
+// Creates the "ZDVIBRAT" command control; defined by the setting controls (a stand-in until they
+// are built).
+ZDControlBase *createVibrateControl(QObject *parent);
+
 // Registers the framework's own control types (their rows come with the controls).
 void registerCoreControls();
 

@@ -1,5 +1,7 @@
 #include "controls/ZDTextControls.h"
 
+#include "controls/ZDControlHelpers.h"
+
 #include "base/ZDI18nUtil.h"
 #include "widgets/LineEditEx.h"
 #include "widgets/NMessageBox.h"
@@ -14,22 +16,8 @@
 #include <QRegularExpressionValidator>
 #include <QTextEdit>
 
-namespace {
-
-// Calls f(name, text) for every attribute of the item, in key order.
-template <typename F>
-void forEachAttribute(const _tagZDPropertyItem *item, F f)
-{
-    for (auto it = item->attributes.constBegin(); it != item->attributes.constEnd(); ++it)
-        f(it.key(), it.value().toString());
-}
-
-bool named(const QString &name, const char *expected)
-{
-    return textEquals(name, QLatin1String(expected), true);
-}
-
-} // namespace
+using zdcontrols::forEachAttribute;
+using zdcontrols::named;
 
 // ---- Label ----
 

@@ -4,19 +4,25 @@
 // bare Qt form of the same widgets (a QTabWidget of QScrollArea pages with group widgets, rows,
 // labels and line edits / text edits made directly, with the same style sheets), in the same
 // run, median of 5. Also: the rebuild of the current page after a trigger change, and the second
-// and the hundredth of 100 successive setProperty calls.
+// and the hundredth of 100 successive setProperty calls; and a page with ten of every numeric,
+// slider, choice, address and geometry control against the same widgets made directly.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_property_panel
 
 #include "controls/ZDControlBase.h"
 #include "controls/ZDCoreUiLibrary.h"
 #include "controls/ZDPropertyReader.h"
 #include "controls/ZDPropertyWidget.h"
+#include "widgets/DoubleSlider.h"
+#include "widgets/IpEditWidget.h"
 #include "widgets/LineEditEx.h"
+#include "widgets/SpinSlider.h"
+#include "widgets/ToggleButton.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -119,6 +125,84 @@ QWidget *bareForm(int items, int pages)
     return tabs;
 }
 
+// Ten items of each control type on one page, with typical values.
+const char *const kCoreItems[][2] = {
+    {"SpinBox", "10"}, {"DoubleSpinBox", "2.5"}, {"Slider", "25"}, {"DoubleSlider", "10,20"},
+    {"SpinSlider", "12"}, {"RangeBox", "10|20"}, {"DoubleRangeBox", "1|2"}, {"Radio", "1"},
+    {"ToggleButton", "1"}, {"ToggleSlider", "1|10"}, {"Ipv4", "192.168.1.10"}, {"Point", "1,2"},
+    {"DoublePoint", "1.5,2.5"}, {"Size", "3,4"}, {"DoubleSize", "3.5,4.5"}, {"Line", "1,2|3,4"},
+};
+
+QString coreDescription()
+{
+    QString xml = QStringLiteral("<D><Pages><Page Id=\"C\" DisplayName=\"Core\"><Group Id=\"G\">");
+    int n = 0;
+    for (int copy = 0; copy < 10; ++copy) {
+        for (const auto &item : kCoreItems)
+            xml += QStringLiteral("<Item Id=\"C%1\" DisplayName=\"Item %1\" ControlType=\"%2\" Default=\"%3\" "
+                                  "StringList=\"0:Zero|1:One|2:Two\"/>").arg(n++).arg(item[0], item[1]);
+    }
+    return xml + QStringLiteral("</Group></Page></Pages></D>");
+}
+
+// The editor widgets of one core control made directly (no control objects, no reports).
+QWidget *bareCoreEditor(const QString &type)
+{
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto pair = [row](QWidget *a, QWidget *b) { row->addWidget(a); row->addWidget(b); };
+    if (type == "SpinBox" || type == "SpinSlider")
+        row->addWidget(type == "SpinBox" ? static_cast<QWidget *>(new SpinBoxEx) : new SpinSlider);
+    else if (type == "DoubleSpinBox")
+        row->addWidget(new DoubleSpinBoxEx);
+    else if (type == "Slider" || type == "ToggleSlider") {
+        pair(new SliderEx(Qt::Horizontal), new QLabel(QStringLiteral("25")));
+        if (type == "ToggleSlider")
+            row->addWidget(new ToggleButton);
+    } else if (type == "DoubleSlider")
+        pair(new DoubleSlider, new QLabel(QStringLiteral("[10 - 20]")));
+    else if (type == "RangeBox")
+        pair(new SpinBoxEx, new SpinBoxEx);
+    else if (type == "DoubleRangeBox")
+        pair(new DoubleSpinBoxEx, new DoubleSpinBoxEx);
+    else if (type == "Radio") {
+        for (const char *text : {"Zero", "One", "Two"})
+            row->addWidget(new QRadioButton(QLatin1String(text)));
+    } else if (type == "ToggleButton")
+        row->addWidget(new ToggleButton);
+    else if (type == "Ipv4")
+        row->addWidget(new IpEditWidget);
+    else {
+        const int points = type == "Line" ? 2 : 1;
+        for (int i = 0; i < points; ++i) {
+            const bool isDouble = type.startsWith("Double");
+            pair(new QLabel(QStringLiteral("X:")), isDouble ? static_cast<QWidget *>(new DoubleSpinBoxEx) : new SpinBoxEx);
+            pair(new QLabel(QStringLiteral("Y:")), isDouble ? static_cast<QWidget *>(new DoubleSpinBoxEx) : new SpinBoxEx);
+        }
+    }
+    return w;
+}
+
+QWidget *bareCoreForm()
+{
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *form = new QFormLayout(content);
+    int n = 0;
+    for (int copy = 0; copy < 10; ++copy) {
+        for (const auto &item : kCoreItems) {
+            auto *label = new QLabel(QStringLiteral("Item %1:").arg(n++));
+            label->setWordWrap(true); // as the controls' labels, with their style sheet
+            label->setStyleSheet(QStringLiteral(".QLabel{font-size:14px; min-height:28px; color:#1f1f1f;}"));
+            form->addRow(label, bareCoreEditor(QLatin1String(item[0])));
+        }
+    }
+    area->setWidget(content);
+    return area;
+}
+
 // Shows and lays out, and runs what an event loop would, deferred deletions included.
 void showAndLayOut(QWidget *w)
 {
@@ -172,6 +256,28 @@ int main(int argc, char **argv)
                         panelMs / bareMs);
         }
     }
+
+    const QString coreXml = coreDescription();
+    const double corePanelMs = medianMs([&] {
+        ZDPropertyWidget panel;
+        _tagZDPropertyInfo *info = parse(coreXml);
+        QElapsedTimer t;
+        t.start();
+        panel.setProperty(info);
+        showAndLayOut(&panel);
+        return t.nsecsElapsed() / 1e6;
+    });
+    const double coreBareMs = medianMs([&] {
+        QElapsedTimer t;
+        t.start();
+        QWidget *form = bareCoreForm();
+        showAndLayOut(form);
+        const double ms = t.nsecsElapsed() / 1e6;
+        delete form;
+        return ms;
+    });
+    std::printf("every core control (160 items)  %10.1f %10.1f %8.2f\n", corePanelMs, coreBareMs,
+                corePanelMs / coreBareMs);
 
     const QString xml = description(1000, 10);
     ZDPropertyWidget panel;

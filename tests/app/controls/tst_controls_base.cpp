@@ -262,6 +262,7 @@ void TestControlsBase::sizeLimits()
 
 void TestControlsBase::factory()
 {
+    ZDControlCreator::destroyInstance(); // the stand-ins alone: the core has its own "SpinBox"
     controlstest::registerStandInControls();
     ZDControlCreator *creator = ZDControlCreator::instance();
     ZDControlsMnt *mnt = ZDControlsMnt::instance();

@@ -18,46 +18,8 @@
 #include <QtTest>
 #include <memory>
 
-using controlstest::EventSink;
 
-namespace {
-
-// One control of a registered type on a shown host widget, with an event-recording parent.
-struct Host
-{
-    EventSink sink;
-    QWidget window;
-    _tagZDPropertyItem item;
-    ZDControlBase *control = nullptr;
-
-    Host(const QString &type, const ZDValueMap &attributes = {}, const QVariant &stored = QVariant(),
-         const QString &displayName = QStringLiteral("Caption"))
-    {
-        item.id = QStringLiteral("ITEM");
-        item.displayName = displayName;
-        item.controlType = type;
-        item.attributes = attributes;
-        item.value = stored;
-        control = ZDControlsMnt::instance()->create(type, &sink);
-        auto *layout = new QVBoxLayout(&window);
-        if (control && control->init(&item, &window)) {
-            layout->addWidget(control->label());
-            layout->addWidget(control->widget());
-        }
-        layout->addWidget(new QLineEdit(&window)); // somewhere for the focus to go
-    }
-    ~Host() { delete control; }
-    int valueEvents() const
-    {
-        int n = 0;
-        for (const auto &e : sink.received)
-            n += e.type == ZDValueChangedEvent::eventType();
-        return n;
-    }
-    QString caption() const { return static_cast<QLabel *>(control->label())->text(); }
-};
-
-} // namespace
+using controlstest::Host;
 
 class TestControlsTextControls : public QObject
 {

@@ -1,0 +1,101 @@
+#pragma once
+// Small helpers the core controls share for reading their item: attributes in key order with
+// case-insensitive names, the option list of a choice item, the integer and floating-point
+// bounds of a "limit", and the slider's value-to-position mapping. Header only.
+
+#include "controls/ZDPropertyInfo.h"
+#include "controls/ZDPropertyText.h"
+
+#include <QSlider>
+#include <QStringList>
+#include <limits>
+
+namespace zdcontrols {
+
+// Calls f(name, text) for every attribute of the item, in key order.
+template <typename F>
+void forEachAttribute(const _tagZDPropertyItem *item, F f)
+{
+    for (auto it = item->attributes.constBegin(); it != item->attributes.constEnd(); ++it)
+        f(it.key(), it.value().toString());
+}
+
+inline bool named(const QString &name, const char *expected)
+{
+    return textEquals(name, QLatin1String(expected), true);
+}
+
+// The options of a choice item: the last child list keyed "StringList" (any case), then the
+// entries of its stringList text. An entry that is no ZDFeatureInfo becomes an empty option.
+inline QList<ZDFeatureInfo> itemOptions(const _tagZDPropertyItem *item)
+{
+    QVariantList raw;
+    for (auto it = item->children.constBegin(); it != item->children.constEnd(); ++it) {
+        if (textEquals(it.key(), QStringLiteral("StringList"), true))
+            raw = it.value().toList();
+    }
+    if (!item->stringList.isEmpty())
+        parseFeatureList(item->stringList, raw);
+    QList<ZDFeatureInfo> options;
+    for (const QVariant &v : qAsConst(raw))
+        options.append(v.canConvert<ZDFeatureInfo>() ? v.value<ZDFeatureInfo>() : ZDFeatureInfo());
+    return options;
+}
+
+// The two bound texts of a limit: the part before '_' split at '-', else the whole text split
+// at '|'; empty unless exactly two parts come out.
+inline QStringList limitBounds(const QString &limit)
+{
+    QStringList parts = limit.section(QLatin1Char('_'), 0, 0).split(QLatin1Char('-'));
+    if (parts.size() != 2)
+        parts = limit.split(QLatin1Char('|'));
+    return parts.size() == 2 ? parts : QStringList();
+}
+
+// A slider multiple from its attribute text: 0 or a text that is no number would divide by
+// zero when a value is put in, so it reads as 1.
+inline int sliderMultiple(const QString &text)
+{
+    bool ok = false;
+    const int m = text.toInt(&ok);
+    return ok && m != 0 ? m : 1;
+}
+
+// (value - remainder) / multiple toward zero, in 64 bits and clamped to int: INT_MIN / -1
+// would trap in int arithmetic.
+inline int sliderPosition(qint64 value, int multiple, int remainder)
+{
+    const qint64 p = (value - remainder) / (multiple == 0 ? 1 : multiple);
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), p, std::numeric_limits<int>::max()));
+}
+
+inline QString sliderValueText(int position, int multiple, int remainder)
+{
+    return QString::number(qint64(position) * multiple + remainder);
+}
+
+// "Minimum", "Maximum", "Step" of a slider control's item go to the slider, "Multiple" and
+// "Remainder" to the control's mapping.
+inline void readSliderAttributes(const _tagZDPropertyItem *item, QSlider *slider, int *multiple, int *remainder)
+{
+    forEachAttribute(item, [&](const QString &name, const QString &text) {
+        if (named(name, "Minimum"))
+            slider->setMinimum(text.toInt());
+        else if (named(name, "Maximum"))
+            slider->setMaximum(text.toInt());
+        else if (named(name, "Step"))
+            slider->setSingleStep(text.toInt());
+        else if (named(name, "Multiple"))
+            *multiple = sliderMultiple(text);
+        else if (named(name, "Remainder"))
+            *remainder = text.toInt();
+    });
+}
+
+// The guard of setWidgetValue: a valid value with non-empty text.
+inline bool hasText(const QVariant &v)
+{
+    return v.isValid() && !v.toString().isEmpty();
+}
+
+} // namespace zdcontrols
