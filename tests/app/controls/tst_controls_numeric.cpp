@@ -173,8 +173,10 @@ void TestControlsNumeric::sliderBadMultiple()
 {
     QFETCH(QString, type);
     QFETCH(QString, multiple);
-    if (!ZDControlsMnt::instance()->create(type, nullptr))
+    ZDControlBase *probe = ZDControlsMnt::instance()->create(type, nullptr);
+    if (!probe)
         QSKIP("control type not built yet");
+    destroyControl(probe);
     Host host(type, {{"Multiple", multiple}, {"Minimum", "-2147483648"}, {"Maximum", "2147483647"}});
     QFETCH(QString, given);
     host.control->setWidgetValue(given);
