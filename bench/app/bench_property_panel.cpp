@@ -129,7 +129,7 @@ QWidget *bareForm(int items, int pages)
 const char *const kCoreItems[][2] = {
     {"SpinBox", "10"}, {"DoubleSpinBox", "2.5"}, {"Slider", "25"}, {"DoubleSlider", "10,20"},
     {"SpinSlider", "12"}, {"RangeBox", "10|20"}, {"DoubleRangeBox", "1|2"}, {"Radio", "1"},
-    {"ToggleButton", "1"}, {"ToggleSlider", "1|10"}, {"Ipv4", "192.168.1.10"}, {"Point", "1,2"},
+    {"ToggleButton", "1"}, {"ToggleSlider", "1|10"}, {"Ipv4", "198.51.100.10"}, {"Point", "1,2"},
     {"DoublePoint", "1.5,2.5"}, {"Size", "3,4"}, {"DoubleSize", "3.5,4.5"}, {"Line", "1,2|3,4"},
 };
 

@@ -229,7 +229,7 @@ void TestZddsDiscovery::baseReplyRecord_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("serial");
     QTest::addColumn<int>("port");
-    const QByteArray common = "Base Ip Address=10.0.0.5;Base MAC Address=01:02:03:04:05:06;Gun Decoder Version=GD;"
+    const QByteArray common = "Base Ip Address=192.0.2.5;Base MAC Address=01:02:03:04:05:06;Gun Decoder Version=GD;"
                               "Base Product Name=BP;Base Serial Number=BS;Base Tcp Port Number=1000;"
                               "Gun Tcp Port Number=2000;Gun Serial Number=GS;";
     QTest::newRow("handheld present") << common + "Base Som=0;Gun Product Name=GP" << "GP" << "GS" << 1000;
@@ -249,7 +249,7 @@ void TestZddsDiscovery::baseReplyRecord()
     QCOMPARE(text(e.productName, 64), name);
     QCOMPARE(text(e.serialNumber, 64), serial);
     QCOMPARE(text(e.decoderVersion, 64), QStringLiteral("GD"));
-    QCOMPARE(text(e.ipAddress, 32), QStringLiteral("10.0.0.5"));
+    QCOMPARE(text(e.ipAddress, 32), QStringLiteral("192.0.2.5"));
     QCOMPARE(e.tcpPort, port);
 }
 

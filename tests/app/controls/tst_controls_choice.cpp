@@ -217,12 +217,12 @@ void TestControlsChoice::toggleSlider()
 
 void TestControlsChoice::ipv4()
 {
-    Host host("Ipv4", {}, QStringLiteral("192.168.1.10"));
-    QCOMPARE(host.control->value().toString(), QStringLiteral("192.168.1.10"));
+    Host host("Ipv4", {}, QStringLiteral("198.51.100.10"));
+    QCOMPARE(host.control->value().toString(), QStringLiteral("198.51.100.10"));
     host.control->setWidgetValue(QStringLiteral("10.0.0"));
-    QCOMPARE(host.control->value().toString(), QStringLiteral("192.168.1.10"));
-    host.control->setWidgetValue(QStringLiteral("192.168.2.10"));
-    QCOMPARE(host.control->value().toString(), QStringLiteral("192.168.2.10"));
+    QCOMPARE(host.control->value().toString(), QStringLiteral("198.51.100.10"));
+    host.control->setWidgetValue(QStringLiteral("198.51.100.11"));
+    QCOMPARE(host.control->value().toString(), QStringLiteral("198.51.100.11"));
     QCOMPARE(host.valueEvents(), 1); // one changed octet
 }
 
