@@ -19,8 +19,8 @@ packages=(
   # the port library's TCP client (Boost.Asio, header-only)
   libboost-dev
   # the port library's discovery module (wxWidgets base: Debian ships it only with the GTK
-  # package), Modbus master and USB bulk back end
-  libwxgtk3.2-dev libmodbus-dev libusb-1.0-0-dev
+  # package)
+  libwxgtk3.2-dev
   # fonts and font tooling for the embedded icon fonts
   fonts-font-awesome fonts-wqy-microhei python3-fontforge
   # test oracles and test infrastructure
