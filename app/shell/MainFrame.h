@@ -5,6 +5,7 @@
 // the FTP server for device uploads.
 
 #include "base/IPluginWidget.h"
+#include "widgets/MainFrameHandle.h"
 #include "widgets/NMainWindow.h"
 #include "widgets/WaittingWidget.h"
 
@@ -16,10 +17,7 @@ class FtpServer;
 class MainFrameTitle;
 class QStackedWidget;
 
-// Called when the user cancels the waiting overlay.
-using FunCancelClicked = std::function<void(QString id, QObject *object)>;
-
-class MainFrame : public NMainWindow
+class MainFrame : public NMainWindow, public IMainFrameOverlay
 {
     Q_OBJECT
 public:
@@ -43,8 +41,8 @@ public slots:
     MainFramePanel getCurPanelId();
     void showPanel(MainFramePanel panelId, QString device_id = QString(), QVariant param = QVariant());
     void showWaittingDlg(QString text = QString(), QString cancelText = QString(), FunCancelClicked func = nullptr,
-                         QObject *object = nullptr);
-    void closeWaittingDlg();
+                         QObject *object = nullptr) override;
+    void closeWaittingDlg() override;
     void settingFtp();
     void localSetting();
     void logUpdate();
@@ -66,16 +64,3 @@ private:
     QWidget *m_widgetClient = nullptr;
     QStackedWidget *m_stackClient = nullptr;
 };
-
-// The main window's toast, waiting overlay and screen-fit functions; the first three do nothing
-// while there is no main window.
-void showToast(const QString &text, int msec = 3000, int pointSize = 12, int minWidth = -1, int minHeight = -1);
-void showWaitingDlg(const QString &text, const QString &cancelText = QString(), FunCancelClicked func = nullptr,
-                    QObject *object = nullptr);
-void closeWaitingDlg();
-QSize fitSizeToScreen(QSize size, int marginW, int marginH);
-bool sizeFitsScreen(QSize size);
-bool fitsScreen(int width, int height);
-// The same tests against a given available screen size.
-QSize fitSizeToArea(QSize size, QSize available, int marginW, int marginH);
-bool sizeFitsArea(QSize size, QSize available);
