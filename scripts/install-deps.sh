@@ -27,6 +27,8 @@ packages=(
   zip unzip python3 python3-xlrd python3-opencv python3-numpy socat sqlite3 iproute2 util-linux procps curl
   libssl-dev openssl lftp python3-pyftpdlib
   xvfb xauth xdotool libx11-dev
+  # the system ping behind the address-in-use check of the network settings dialog
+  iputils-ping
 )
 
 missing=()
