@@ -197,7 +197,8 @@ void SimDiscoveryResponder::answerSetting(quint8 command, const QMap<QString, QS
         return;
     const QString resultKey = d->resultAsRet ? QStringLiteral("Ret") : QStringLiteral("Setting Result");
     QList<QPair<QString, QString>> reply{{QStringLiteral("Serial Number"), d->serial},
-                                         {QStringLiteral("MAC Address"), d->mac}};
+                                         {QStringLiteral("MAC Address"),
+                                          d->answerMac.isEmpty() ? d->mac : d->answerMac}};
     quint8 replyCommand = 0;
     switch (command) {
     case 0x50:

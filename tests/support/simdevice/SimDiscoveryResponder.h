@@ -38,6 +38,7 @@ public:
         bool silent = false;            // hears requests, answers none
         int settingResult = 0;          // result reported for settings and alias requests
         bool resultAsRet = false;       // report it as "Ret" instead of "Setting Result"
+        QString answerMac;              // when set, settings and alias answers carry this MAC
         int blinkCount = 0;
     };
 
