@@ -1,0 +1,98 @@
+#pragma once
+// Shared fixture of the device list tests: a stand-in main window that records the waiting
+// overlay, the toasts a dialog shows, octet editing, and a discovery run against the simulated
+// responder that returns a device's information map as the kit announced it.
+
+#include "SimDiscoveryResponder.h"
+#include "ZDDeviceKit.h"
+#include "widgets/IpEditWidget.h"
+#include "widgets/MainFrameHandle.h"
+#include "widgets/ToastLabel.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QWidget>
+#include <QtTest>
+
+namespace devicelisttest {
+
+// Records what the dialogs ask of the main window's waiting overlay.
+class FakeMainFrame : public QWidget, public IMainFrameOverlay
+{
+public:
+    void showWaittingDlg(QString text, QString, FunCancelClicked, QObject *) override
+    {
+        overlayText = text;
+        overlayShown = true;
+    }
+    void closeWaittingDlg() override { overlayShown = false; }
+    void reset()
+    {
+        overlayText.clear();
+        overlayShown = false;
+    }
+
+    QString overlayText;
+    bool overlayShown = false;
+};
+
+inline QStringList toastTexts(QWidget *dialog)
+{
+    QStringList texts;
+    for (ToastLabel *toast : dialog->findChildren<ToastLabel *>())
+        texts << toast->text();
+    return texts;
+}
+
+inline void closeToasts(QWidget *dialog)
+{
+    qDeleteAll(dialog->findChildren<ToastLabel *>());
+}
+
+// Sets the four octet fields as given (an empty text leaves an octet empty).
+inline void setOctets(IpEditWidget *editor, const QString &dotted)
+{
+    const QList<QLineEdit *> fields = editor->findChildren<QLineEdit *>();
+    const QStringList parts = dotted.split(QLatin1Char('.'));
+    QCOMPARE(fields.size(), 4);
+    QCOMPARE(editor->nextOctet(fields.at(0)), fields.at(1));
+    for (int i = 0; i < 4; ++i)
+        fields.at(i)->setText(parts.value(i));
+}
+
+// Starts the kit's discovery (forgetting earlier network devices) and waits until the device
+// with `mac` is announced; returns its map, empty after ten seconds without it.
+inline ZDDeviceInfoMap discover(const QString &mac)
+{
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    QSignalSpy updated(kit, &ZDDeviceKit::deviceUpdated);
+    kit->setCheckDeviceAliveTime(600);
+    if (!kit->startDeviceScan(ScanType_All, 60000))
+        return {};
+    kit->refreshDeviceScan(ScanType_All);
+    ZDDeviceInfoMap found;
+    const bool announced = QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant> &args : updated) {
+                if (args.at(0).toString() == mac)
+                    found = args.at(1).value<ZDDeviceInfoMap>();
+            }
+            return !found.isEmpty();
+        },
+        10000);
+    Q_UNUSED(announced)
+    return found;
+}
+
+// The payloads the responder recorded for one request command.
+inline QList<QByteArray> payloads(const zdsim::SimDiscoveryResponder &responder, quint8 command)
+{
+    QList<QByteArray> out;
+    for (const zdsim::SimDiscoveryResponder::Request &request : responder.requests()) {
+        if (request.command == command)
+            out << request.payload;
+    }
+    return out;
+}
+
+} // namespace devicelisttest
