@@ -1,6 +1,7 @@
 #include "ChangeNetworkSettingDlg.h"
 
 #include "SystemPing.h"
+#include "ZDDeviceInfoKeys.h"
 #include "ZDDeviceKit.h"
 #include "base/ZDI18nUtil.h"
 #include "widgets/GuiHelpers.h"
@@ -17,12 +18,12 @@
 
 namespace {
 
-const QString kIp = QStringLiteral("Ip Address");
+constexpr QLatin1String kIp = ZDDeviceInfoKey::IpAddress;
 const QString kMask = QStringLiteral("SubNetmask");
 const QString kGateway = QStringLiteral("Gateway Address");
 const QString kDhcp = QStringLiteral("Use DHCP");
-const QString kSerial = QStringLiteral("Serial Number");
-const QString kMac = QStringLiteral("MAC Address");
+constexpr QLatin1String kSerial = ZDDeviceInfoKey::SerialNumber;
+constexpr QLatin1String kMac = ZDDeviceInfoKey::MacAddress;
 const QString kUsb = QStringLiteral("usb");
 
 constexpr int kReplyWaitMs = 20000;

@@ -1,5 +1,6 @@
 #include "DeviceAliasEditDlg.h"
 
+#include "ZDDeviceInfoKeys.h"
 #include "ZDDeviceKit.h"
 #include "base/ZDDeviceAlias.h"
 #include "base/ZDI18nUtil.h"
@@ -17,8 +18,8 @@ namespace {
 
 const QString kDeviceAlias = QStringLiteral("P Alias");
 const QString kLocalAlias = QStringLiteral("L Alias");
-const QString kSerial = QStringLiteral("Serial Number");
-const QString kMac = QStringLiteral("MAC Address");
+constexpr QLatin1String kSerial = ZDDeviceInfoKey::SerialNumber;
+constexpr QLatin1String kMac = ZDDeviceInfoKey::MacAddress;
 
 constexpr int kAliasMaxLength = 18;
 constexpr int kReplyWaitMs = 20000;

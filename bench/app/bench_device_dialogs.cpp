@@ -1,0 +1,267 @@
+// Device dialogs, against the simulated device in the test network, median of 5 runs:
+//  (1) a network-settings change on the broadcast path, from OK to the dialog's acceptance
+//      (address kept, so no ping; the mask switched between two values), p50 over 50 changes,
+//      against a bare QUdpSocket pair that sends the same request from the same two test-host
+//      addresses and waits for the matching 0x11 answer; the kit alone (changeDeviceNetwork to
+//      deviceNetworkChanged) as a second baseline;
+//  (2) the address check for an answering (127.0.0.1) and a silent (198.51.100.77) address
+//      against a bare QProcess run of the same ping command.
+// Run inside the wrapper, offscreen:
+//   scripts/netns-run.sh scripts/test-env.sh build/bin/bench_device_dialogs
+
+#include "ChangeNetworkSettingDlg.h"
+#include "SimDiscoveryResponder.h"
+#include "SystemPing.h"
+#include "TestSupport.h"
+#include "ZDDeviceKit.h"
+#include "widgets/IpEditWidget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using zdsim::SimDiscoveryResponder;
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr int kChanges = 50;
+const char *const kMasks[] = {"255.255.0.0", "255.255.255.0"};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Runs `once` (which returns milliseconds, or a negative value on failure) kChanges times; p50.
+double p50(const std::function<double(int)> &once)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kChanges; ++i) {
+        const double ms = once(i);
+        if (ms < 0)
+            return -1;
+        times.push_back(ms);
+    }
+    return median(times);
+}
+
+// Spins the event loop until `done` or 5 s.
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+ZDDeviceInfoMap discover(const QString &mac)
+{
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    ZDDeviceInfoMap found;
+    const QMetaObject::Connection c = QObject::connect(
+        kit, &ZDDeviceKit::deviceUpdated, [&](const QString &id, const ZDDeviceInfoMap &info) {
+            if (id == mac)
+                found = info;
+        });
+    kit->setCheckDeviceAliveTime(600);
+    kit->startDeviceScan(ScanType_All, 60000);
+    waitFor([&] { return !found.isEmpty(); });
+    QObject::disconnect(c);
+    return found;
+}
+
+ZDDeviceInfoMap networkSettings(const ZDDeviceInfoMap &info)
+{
+    ZDDeviceInfoMap settings;
+    for (const char *key : {"Serial Number", "MAC Address", "Ip Address", "SubNetmask", "Gateway Address", "Use DHCP"})
+        settings.insert(QLatin1String(key), info.value(QLatin1String(key)));
+    return settings;
+}
+
+double dialogChange(const ZDDeviceInfoMap &settings, int i)
+{
+    ChangeNetworkSettingDlg dialog;
+    dialog.setDeviceInfo(settings, settings.value(QStringLiteral("MAC Address")), settings);
+    dialog.maskEditor()->setText(QLatin1String(kMasks[i % 2]));
+    dialog.show();
+    // The first paint belongs to opening the dialog, not to OK.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 30)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bool accepted = false;
+    QObject::connect(&dialog, &QDialog::accepted, [&] { accepted = true; });
+    QElapsedTimer clock;
+    clock.start();
+    dialog.okButton()->click();
+    if (!waitFor([&] { return accepted; }))
+        return -1;
+    return clock.nsecsElapsed() / 1e6;
+}
+
+double kitChange(ZDDeviceInfoMap settings, int i)
+{
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    settings.insert(QStringLiteral("SubNetmask"), QLatin1String(kMasks[i % 2]));
+    bool answered = false;
+    const QString serial = settings.value(QStringLiteral("Serial Number"));
+    const QString mac = settings.value(QStringLiteral("MAC Address"));
+    const QMetaObject::Connection c = QObject::connect(
+        kit, &ZDDeviceKit::deviceNetworkChanged, [&](const QString &sn, const QString &m, int) {
+            answered = answered || (sn == serial && m == mac);
+        });
+    QElapsedTimer clock;
+    clock.start();
+    if (kit->changeDeviceNetwork(settings) != 0)
+        return -1;
+    const bool ok = waitFor([&] { return answered; });
+    const double ms = clock.nsecsElapsed() / 1e6;
+    QObject::disconnect(c);
+    return ok ? ms : -1;
+}
+
+// Two sockets on the test hosts' addresses, one port, as the kit's sender has them.
+struct BarePair
+{
+    QUdpSocket a, b;
+    bool open()
+    {
+        if (!a.bind(QHostAddress(QLatin1String(zdtest::testHostA())), 0))
+            return false;
+        return b.bind(QHostAddress(QLatin1String(zdtest::testHostB())), a.localPort());
+    }
+};
+
+double bareChange(BarePair &pair, const ZDDeviceInfoMap &s, int i)
+{
+    const QByteArray payload =
+        QStringLiteral("Serial Number=%1;MAC Address=%2;Device Use DHCP=%3;Device IP Address=%4;"
+                       "Device SubNetmask=%5;Device Gateway Address=%6;Answer Port=%7")
+            .arg(s.value(QStringLiteral("Serial Number")), s.value(QStringLiteral("MAC Address")),
+                 s.value(QStringLiteral("Use DHCP")), s.value(QStringLiteral("Ip Address")),
+                 QLatin1String(kMasks[i % 2]), s.value(QStringLiteral("Gateway Address")))
+            .arg(pair.a.localPort())
+            .toUtf8();
+    const QByteArray datagram = SimDiscoveryResponder::frame(0x10, payload);
+    const QByteArray serial = "Serial Number=" + s.value(QStringLiteral("Serial Number")).toUtf8();
+    bool answered = false;
+    auto read = [&](QUdpSocket &socket) {
+        while (socket.hasPendingDatagrams()) {
+            QByteArray in(int(qMax<qint64>(socket.pendingDatagramSize(), 0)), Qt::Uninitialized);
+            socket.readDatagram(in.data(), in.size());
+            if (in.size() >= 12 && in.startsWith("QOMRAX") && quint8(in[7]) == 0x11 && in.contains(serial))
+                answered = true;
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    pair.a.writeDatagram(datagram, QHostAddress::Broadcast, 36510);
+    pair.b.writeDatagram(datagram, QHostAddress::Broadcast, 36510);
+    const bool ok = waitFor([&] {
+        read(pair.a);
+        read(pair.b);
+        return answered;
+    });
+    const double ms = clock.nsecsElapsed() / 1e6;
+    // Drain the second copy's answer so it is not taken for the next request's.
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 20)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    read(pair.a);
+    read(pair.b);
+    return ok ? ms : -1;
+}
+
+double barePing(const QString &address)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStandardPaths::findExecutable(QStringLiteral("ping")),
+                  {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
+                   QStringLiteral("1"), address});
+    process.waitForFinished(3000);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+double ourPing(const QString &address)
+{
+    QElapsedTimer clock;
+    clock.start();
+    zdping::pingAddress(address, 200);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QString why;
+    if (!zdtest::insideTestNetwork(&why)) {
+        std::fprintf(stderr, "bench_device_dialogs: not inside the test network (%s); start it through "
+                             "scripts/netns-run.sh\n", qPrintable(why));
+        return 2;
+    }
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); // trace lines off
+
+    SimDiscoveryResponder responder;
+    if (!responder.start()) {
+        std::fprintf(stderr, "bench_device_dialogs: cannot listen on UDP 36510\n");
+        return 1;
+    }
+    responder.addPlainDevices(2);
+    const ZDDeviceInfoMap settings = networkSettings(discover(SimDiscoveryResponder::macFor(1)));
+    if (settings.value(QStringLiteral("Serial Number")).isEmpty()) {
+        std::fprintf(stderr, "bench_device_dialogs: the simulated device was not discovered\n");
+        return 1;
+    }
+    BarePair pair;
+    if (!pair.open()) {
+        std::fprintf(stderr, "bench_device_dialogs: cannot bind the test-host addresses\n");
+        return 1;
+    }
+
+    std::vector<double> dialog, kit, bare;
+    for (int run = 0; run < kRuns; ++run) {
+        bare.push_back(p50([&](int i) { return bareChange(pair, settings, i); }));
+        kit.push_back(p50([&](int i) { return kitChange(settings, i); }));
+        dialog.push_back(p50([&](int i) { return dialogChange(settings, i); }));
+    }
+    const double bareMs = median(bare), kitMs = median(kit), dialogMs = median(dialog);
+    if (bareMs <= 0 || kitMs <= 0 || dialogMs <= 0) {
+        std::fprintf(stderr, "bench_device_dialogs: a change was not answered within 5 s\n");
+        return 1;
+    }
+    std::printf("network change, OK to acceptance, p50 of %d, median of %d runs\n", kChanges, kRuns);
+    std::printf("  dialog / bare UDP pair : %.2f  (goal <= 3)\n", dialogMs / bareMs);
+    std::printf("  kit    / bare UDP pair : %.2f\n", kitMs / bareMs);
+    std::printf("  dialog / kit           : %.2f\n", dialogMs / kitMs);
+    std::printf("  (p50: dialog %.2f ms, kit %.2f ms, bare %.2f ms)\n", dialogMs, kitMs, bareMs);
+
+    for (const char *address : {"127.0.0.1", "198.51.100.77"}) {
+        std::vector<double> ours, plain;
+        for (int run = 0; run < kRuns; ++run) {
+            plain.push_back(barePing(QLatin1String(address)));
+            ours.push_back(ourPing(QLatin1String(address)));
+        }
+        std::printf("address check %-14s ours / bare ping run : %.2f\n", address, median(ours) / median(plain));
+    }
+    ZDDeviceKit::Instance()->stopDeviceScan(ScanType_All);
+    return 0;
+}
