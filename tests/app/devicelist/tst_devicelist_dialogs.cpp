@@ -77,6 +77,11 @@ private:
     // A responder with two plain devices, discovery running, device 1 announced.
     bool startDevices(SimDiscoveryResponder &responder, ZDDeviceInfoMap *info);
     ZDDeviceInfoMap networkSettings(const ZDDeviceInfoMap &info) const;
+    // Rows and their use for the broadcast answer tests: how the device answers, and whether
+    // the dialog must accept or time out (then with its controls enabled again).
+    void answerRows();
+    void applyAnswerMode(SimDiscoveryResponder &responder);
+    void checkWaitEnd(QDialog *dialog, const QList<QWidget *> &controls);
 
     FakeMainFrame *m_frame = nullptr;
 };
@@ -123,6 +128,48 @@ ZDDeviceInfoMap TestDeviceListDialogs::networkSettings(const ZDDeviceInfoMap &in
     for (const char *key : {"Serial Number", "MAC Address", "Ip Address", "SubNetmask", "Gateway Address", "Use DHCP"})
         settings.insert(QLatin1String(key), info.value(QLatin1String(key)));
     return settings;
+}
+
+// The answer modes both broadcast dialogs are driven with, one row each.
+void TestDeviceListDialogs::answerRows()
+{
+    QTest::addColumn<int>("settingResult");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("otherMac");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("accepting answer") << 0 << false << false << true;
+    QTest::newRow("refusing answer still accepts") << 1 << false << false << true;
+    QTest::newRow("silent device times out") << 0 << true << false << false;
+    QTest::newRow("answer under another MAC is ignored") << 0 << false << true << false;
+}
+
+void TestDeviceListDialogs::applyAnswerMode(SimDiscoveryResponder &responder)
+{
+    QFETCH(int, settingResult);
+    QFETCH(bool, silent);
+    QFETCH(bool, otherMac);
+    SimDiscoveryResponder::Device *device = responder.findDevice(kMac);
+    QVERIFY(device);
+    device->settingResult = settingResult;
+    device->silent = silent;
+    if (otherMac)
+        device->answerMac = SimDiscoveryResponder::macFor(2);
+}
+
+void TestDeviceListDialogs::checkWaitEnd(QDialog *dialog, const QList<QWidget *> &controls)
+{
+    QFETCH(bool, accepted);
+    if (accepted) {
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->result(), int(QDialog::Accepted), 5000);
+        QVERIFY(!m_frame->overlayShown);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->overlayShown, 5000);
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(toastTexts(dialog), QStringList{textOf("#IDS_SetNetworkFail_Tips")});
+    for (QWidget *control : controls)
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
 }
 
 // ---- adding a device by address
@@ -332,31 +379,16 @@ void TestDeviceListDialogs::aliasDeviceHeldAccepted()
 
 void TestDeviceListDialogs::aliasDeviceHeldAnswers_data()
 {
-    QTest::addColumn<int>("settingResult");
-    QTest::addColumn<bool>("silent");
-    QTest::addColumn<bool>("otherMac");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("refusing answer still accepts") << 1 << false << false << true;
-    QTest::newRow("silent device times out") << 0 << true << false << false;
-    QTest::newRow("answer under another MAC is ignored") << 0 << false << true << false;
+    answerRows();
 }
 
 void TestDeviceListDialogs::aliasDeviceHeldAnswers()
 {
     ZD_REQUIRE_TEST_NETWORK();
-    QFETCH(int, settingResult);
-    QFETCH(bool, silent);
-    QFETCH(bool, otherMac);
-    QFETCH(bool, accepted);
     SimDiscoveryResponder responder;
     ZDDeviceInfoMap info;
     QVERIFY(startDevices(responder, &info));
-    SimDiscoveryResponder::Device *device = responder.findDevice(kMac);
-    device->settingResult = settingResult;
-    device->silent = silent;
-    if (otherMac)
-        device->answerMac = SimDiscoveryResponder::macFor(2);
-
+    applyAnswerMode(responder);
     DeviceAliasEditDlg dialog;
     dialog.setReplyTimeoutForTest(1500);
     dialog.setDeviceInfo(info);
@@ -364,17 +396,7 @@ void TestDeviceListDialogs::aliasDeviceHeldAnswers()
     dialog.show();
     dialog.okButton()->click();
     QVERIFY(m_frame->overlayShown);
-    if (accepted) {
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
-        QVERIFY(!m_frame->overlayShown);
-        return;
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->overlayShown, 5000);
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(toastTexts(&dialog), QStringList{textOf("#IDS_SetNetworkFail_Tips")});
-    QVERIFY(dialog.aliasEditor()->isEnabled());
-    QVERIFY(dialog.okButton()->isEnabled());
+    checkWaitEnd(&dialog, {dialog.aliasEditor(), dialog.okButton()});
     QVERIFY(!payloads(responder, 0x60).isEmpty());
 }
 
@@ -576,32 +598,16 @@ void TestDeviceListDialogs::networkDhcpOnSendsCallerAddresses()
 
 void TestDeviceListDialogs::networkBroadcastAnswers_data()
 {
-    QTest::addColumn<int>("settingResult");
-    QTest::addColumn<bool>("silent");
-    QTest::addColumn<bool>("otherMac");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("accepting answer") << 0 << false << false << true;
-    QTest::newRow("refusing answer still accepts") << 1 << false << false << true;
-    QTest::newRow("silent device times out") << 0 << true << false << false;
-    QTest::newRow("answer under another MAC is ignored") << 0 << false << true << false;
+    answerRows();
 }
 
 void TestDeviceListDialogs::networkBroadcastAnswers()
 {
     ZD_REQUIRE_TEST_NETWORK();
-    QFETCH(int, settingResult);
-    QFETCH(bool, silent);
-    QFETCH(bool, otherMac);
-    QFETCH(bool, accepted);
     SimDiscoveryResponder responder;
     ZDDeviceInfoMap info;
     QVERIFY(startDevices(responder, &info));
-    SimDiscoveryResponder::Device *device = responder.findDevice(kMac);
-    device->settingResult = settingResult;
-    device->silent = silent;
-    if (otherMac)
-        device->answerMac = SimDiscoveryResponder::macFor(2);
-
+    applyAnswerMode(responder);
     ChangeNetworkSettingDlg dialog;
     dialog.setReplyTimeoutForTest(1500);
     dialog.setDeviceInfo(networkSettings(info), kMac, info);
@@ -612,18 +618,8 @@ void TestDeviceListDialogs::networkBroadcastAnswers()
     QVERIFY(!dialog.okButton()->isEnabled());
     QVERIFY(!dialog.dhcpToggle()->isEnabled());
     QVERIFY(!dialog.addressEditor()->isEnabled());
-    if (accepted) {
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
-        QVERIFY(!m_frame->overlayShown);
-        return;
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->overlayShown, 5000);
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(toastTexts(&dialog), QStringList{textOf("#IDS_SetNetworkFail_Tips")});
-    QVERIFY(dialog.okButton()->isEnabled());
-    QVERIFY(dialog.dhcpToggle()->isEnabled());
-    QVERIFY(dialog.addressEditor()->isEnabled());
+    checkWaitEnd(&dialog, {dialog.okButton(), dialog.dhcpToggle(), dialog.addressEditor(), dialog.maskEditor(),
+                           dialog.gatewayEditor()});
 }
 
 void TestDeviceListDialogs::networkNewAddressInNextSearch()
