@@ -116,10 +116,21 @@ void DataStream::readerLoop()
         m_stateChanged.notify_all();
         lock.unlock();
 
-        if (portKind() == TcpClient)
+        switch (portKind()) {
+        case TcpClient:
             runTcpReader();
-        else
+            break;
+        case ModbusMaster:
+            runModbusReader();
+            break;
+        case DataPipe:
+        case HidPos:
+        case HidPosMi:
+            runUsbReader();
+            break;
+        default:
             runPortReader();
+        }
 
         m_buffer.signal();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -230,6 +241,7 @@ void DataStream::stop()
 {
     stopReader();
     closeTcp();
+    closeModbus();
 }
 
 void DataStream::registerPath(const std::u16string &path)
@@ -257,10 +269,13 @@ void DataStream::close()
 void DataStream::portClose()
 {
     const int fd = m_fd.load();
-    if (fd >= 0) {
+    if (fd >= 0 && !m_modbus) {     // a Modbus socket is libmodbus's: closeModbus
         unregisterPath();
         m_fd = -1;
-        zdcom::closeTty(fd);
+        if (m_hid || m_bulk)
+            closeUsbPort();
+        else
+            zdcom::closeTty(fd);
     }
     std::lock_guard<std::mutex> guard(m_notifyGuard);
     m_notify.reset();

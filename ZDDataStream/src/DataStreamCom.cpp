@@ -139,14 +139,21 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
         return openTcp(record, err);
     if (record.portKind == TcpServer)
         return openFilePort(record, err);
+    const std::u16string path(record.path, length);
+    if (record.portKind == DataPipe || record.portKind == HidPos || record.portKind == HidPosMi) {
+        registerPath(path);
+        return openUsbPort(record, path, err);
+    }
+    if (record.portKind == ModbusMaster) {
+        registerPath(path);
+        return openModbus(record, path, err);
+    }
     if (record.portKind != Com) {
-        // Bulk, HID and Modbus ports come with the USB transports.
         *err = ZDDS_ERR_SYSTEM;
         ZDS_LOG(2, "%s=%i kind %u", "error", *err, unsigned(record.portKind));
         return false;
     }
     const unsigned comNumber = comNumberOfPath(record.path, length);
-    const std::u16string path(record.path, length);
     registerPath(path);
     const zdcom::TtyOpen opened = comNumber ? zdcom::openComPort(comNumber) : zdcom::TtyOpen{-1, 2, ENOENT};
     if (opened.fd < 0) {

@@ -1,0 +1,34 @@
+#include "ModbusFrame.h"
+
+#include <algorithm>
+
+namespace zds {
+namespace modbus {
+
+size_t messageLength(const uint8_t *header)
+{
+    const unsigned protocol = unsigned(header[2]) << 8 | header[3];
+    const unsigned length = unsigned(header[4]) << 8 | header[5];
+    if (protocol != 0 || length < 2 || length > 254)
+        return 0;
+    return 6 + length;
+}
+
+std::vector<std::vector<uint8_t>> splitRequests(uint8_t slave, const uint8_t *data, size_t count)
+{
+    std::vector<std::vector<uint8_t>> requests;
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(kMaxRequestData, count - done);
+        std::vector<uint8_t> request;
+        request.reserve(n + 2);
+        request.push_back(slave);
+        request.push_back(kFunction);
+        request.insert(request.end(), data + done, data + done + n);
+        requests.push_back(std::move(request));
+        done += n;
+    }
+    return requests;
+}
+
+} // namespace modbus
+} // namespace zds
