@@ -91,16 +91,14 @@ void DataStream::runModbusReader()
     const char *name = "DataStream::thead_read_modbus_master";
     ZDS_LOG(5, "Running read thread");
     const int fd = m_fd.load();
-    uint8_t message[modbus::kMaxMessage];
-    size_t have = 0;
-    size_t want = modbus::kHeaderSize;
+    modbus::MessageFramer framer;
     auto restDeadline = std::chrono::steady_clock::now();
     bool statusSent = false;
     while (fd >= 0) {
         if (!statusSent)
             statusSent = callStatus(2, name);
         int timeout = infiniteWait();
-        if (have > 0) {
+        if (framer.started()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(restDeadline
                                                                                    - std::chrono::steady_clock::now());
             timeout = int(std::max<long long>(0, left.count()));
@@ -110,8 +108,8 @@ void DataStream::runModbusReader()
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc <= 0) {
-            if (have > 0)
-                ZDS_LOG(2, "ReadError: failed to read. current read bytes:%u", unsigned(have));
+            if (framer.started())
+                ZDS_LOG(2, "ReadError: failed to read. current read bytes:%u", unsigned(framer.buffered()));
             else
                 ZDS_LOG(2, "Error WaitForMultipleObjects result:%u", 258u);
             break;
@@ -126,7 +124,7 @@ void DataStream::runModbusReader()
         }
         if (!fds[0].revents)
             continue;
-        const ssize_t n = ::recv(fd, message + have, want - have, MSG_DONTWAIT);
+        const ssize_t n = ::recv(fd, framer.space(), framer.wanted(), MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (n <= 0) {
@@ -134,25 +132,21 @@ void DataStream::runModbusReader()
             break;
         }
         ZDS_LOG(6, "ReadFile Check Result");
-        if (have == 0)
+        if (!framer.started())
             restDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMessageRestMs);
-        have += size_t(n);
-        if (want == modbus::kHeaderSize && have == want) {
-            want = modbus::messageLength(message);
-            if (want == 0) {
-                ZDS_LOG(2, "ReadError: bad MBAP header %02x%02x %02x%02x", message[2], message[3], message[4],
-                        message[5]);
-                break;
-            }
+        const modbus::MessageFramer::Result result = framer.took(size_t(n));
+        if (result == modbus::MessageFramer::Bad) {
+            const uint8_t *h = framer.message();
+            ZDS_LOG(2, "ReadError: bad MBAP header %02x%02x %02x%02x", h[2], h[3], h[4], h[5]);
+            break;
         }
-        if (have < want)
+        if (result == modbus::MessageFramer::More)
             continue;
-        if (message[7] & 0x80)
-            ZDS_LOG(2, "modbus exception: function 0x%02x code %u", unsigned(message[7]),
-                    have > 8 ? unsigned(message[8]) : 0u);
-        deliver(message, uint32_t(have), name);
-        have = 0;
-        want = modbus::kHeaderSize;
+        if (framer.message()[7] & 0x80)
+            ZDS_LOG(2, "modbus exception: function 0x%02x code %u", unsigned(framer.message()[7]),
+                    framer.size() > 8 ? unsigned(framer.message()[8]) : 0u);
+        deliver(framer.message(), uint32_t(framer.size()), name);
+        framer.next();
     }
     callStatus(1, name);
     ZDS_LOG(4, "%s stoped. ", name);

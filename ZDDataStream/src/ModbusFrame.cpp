@@ -14,6 +14,19 @@ size_t messageLength(const uint8_t *header)
     return 6 + length;
 }
 
+MessageFramer::Result MessageFramer::took(size_t n)
+{
+    m_have += std::min(n, wanted());
+    if (m_want == kHeaderSize && m_have == kHeaderSize) {
+        m_want = messageLength(m_message);
+        if (m_want == 0) {
+            m_want = kHeaderSize;
+            return Bad;
+        }
+    }
+    return m_have == m_want ? Whole : More;
+}
+
 std::vector<std::vector<uint8_t>> splitRequests(uint8_t slave, const uint8_t *data, size_t count)
 {
     std::vector<std::vector<uint8_t>> requests;
