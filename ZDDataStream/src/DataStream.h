@@ -80,6 +80,7 @@ private:
     // Reader thread and port readers.
     void readerLoop();
     void runPortReader();
+    bool waitForInput(int fd, int timeoutMs, short *revents);
     bool startPortReader();
     void stopReader();              // ends the port reader; the TCP socket stays
     void stop();                    // stopReader, then the TCP socket and record go
@@ -96,6 +97,7 @@ private:
     // Open helpers.
     bool commonOpenChecks(int *err);
     void openFailureTail(int *err, int code);
+    bool finishOpen();
 
     // TCP client (DataStreamTcp.cpp).
     bool openTcp(const strucPortInfo &record, int *err);

@@ -55,6 +55,16 @@ bool DataStream::commonOpenChecks(int *err)
     return true;
 }
 
+// The common end of a successful open: the notification record, the port reader, the idle gap.
+bool DataStream::finishOpen()
+{
+    createNotifyRecord();
+    startPortReader();
+    m_defaultIdleGap = 20;
+    ZDS_LOG(5, "%s=%x", "open succ", unsigned(m_fd.load()));
+    return true;
+}
+
 // A failure after the port was obtained: the port is closed again and its registration removed.
 void DataStream::openFailureTail(int *err, int code)
 {
@@ -168,12 +178,8 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
         m_portKind = Com;
         zdcom::readImage(opened.fd, m_dcb);
     }
-    createNotifyRecord();
     m_useCommEvents = false;
-    startPortReader();
-    m_defaultIdleGap = 20;
-    ZDS_LOG(5, "%s=%x", "open succ", unsigned(opened.fd));
-    return true;
+    return finishOpen();
 }
 
 bool DataStream::setupCom(int64_t baud, int dataBits, int stopBits, int parity, int flow)
@@ -255,11 +261,7 @@ bool DataStream::openFilePort(const strucPortInfo &record, int *err)
         m_portRecord = record;
         m_portKind = TcpServer;
     }
-    createNotifyRecord();
-    startPortReader();
-    m_defaultIdleGap = 20;
-    ZDS_LOG(5, "%s=%x", "open succ", unsigned(fd));
-    return true;
+    return finishOpen();
 }
 
 

@@ -76,11 +76,7 @@ bool DataStream::openModbus(const strucPortInfo &record, const std::u16string &p
         m_portRecord = record;
         m_portKind = ModbusMaster;
     }
-    createNotifyRecord();
-    startPortReader();
-    m_defaultIdleGap = 20;
-    ZDS_LOG(5, "%s=%x", "open succ", unsigned(fd));
-    return true;
+    return finishOpen();
 }
 
 // Every message the slave sends (MBAP header, unit id, function, data), exceptions included,
@@ -103,26 +99,13 @@ void DataStream::runModbusReader()
                                                                                    - std::chrono::steady_clock::now());
             timeout = int(std::max<long long>(0, left.count()));
         }
-        struct pollfd fds[3] = {{fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        const int rc = ::poll(fds, 3, timeout);
-        if (rc < 0 && errno == EINTR)
-            continue;
-        if (rc <= 0) {
+        short revents = 0;
+        if (!waitForInput(fd, timeout, &revents)) {
             if (framer.started())
                 ZDS_LOG(2, "ReadError: failed to read. current read bytes:%u", unsigned(framer.buffered()));
-            else
-                ZDS_LOG(2, "Error WaitForMultipleObjects result:%u", 258u);
             break;
         }
-        if (fds[1].revents) {
-            ZDS_LOG(4, "%s %s", "WAIT_OBJECT_0", "break");
-            break;
-        }
-        if (fds[2].revents) {
-            uint64_t value;
-            (void)!::read(m_wakeFd, &value, sizeof value);
-        }
-        if (!fds[0].revents)
+        if (!revents)
             continue;
         const ssize_t n = ::recv(fd, framer.space(), framer.wanted(), MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))

@@ -124,11 +124,7 @@ bool DataStream::openTcp(const strucPortInfo &record, int *err)
         m_portKind = TcpClient;
         m_fd = m_tcp->socket.native_handle();
     }
-    createNotifyRecord();
-    startPortReader();
-    m_defaultIdleGap = 20;
-    ZDS_LOG(5, "%s=%x", "open succ", unsigned(m_fd.load()));
-    return true;
+    return finishOpen();
 }
 
 void DataStream::receiveNext(TcpPort *tcp)

@@ -87,11 +87,7 @@ bool DataStream::openUsbPort(const strucPortInfo &record, const std::u16string &
         m_featureSent = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    createNotifyRecord();
-    startPortReader();
-    m_defaultIdleGap = 20;
-    ZDS_LOG(5, "%s=%x", "open succ", unsigned(m_fd.load()));
-    return true;
+    return finishOpen();
 }
 
 // Caller holds the port lock, or no reader runs. A HidPosMi device hears the disable report.
@@ -135,30 +131,15 @@ void DataStream::runUsbReader()
                 break;
             }
         } else if (!(hid && hid->hasPending())) {
-            struct pollfd fds[3] = {{pollFd, POLLIN, 0}, {m_stopFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-            const int rc = ::poll(fds, 3, infiniteWait());
-            if (rc < 0 && errno == EINTR)
-                continue;
-            if (rc < 0) {
-                ZDS_LOG_ERR(2, "ReadFile");
+            short revents = 0;
+            if (!waitForInput(pollFd, infiniteWait(), &revents))
                 break;
-            }
-            if (rc == 0) {
-                ZDS_LOG(2, "Error WaitForMultipleObjects result:%u", 258u);
-                break;
-            }
-            if (fds[1].revents) {
-                ZDS_LOG(5, "ExitThreadEvent: Prepare to stop read_thread. CancelIo.");
-                ZDS_LOG(5, "ExitThreadEvent: Prepare to close_file");
-                break;
-            }
-            if (fds[2].revents)
-                drain(m_wakeFd);
-            if (!fds[0].revents)
+            if (!revents)
                 continue;
         }
         if (hid) {
-            const ssize_t n = hid->readReport(chunk.get(), hidpos::kReportSize);
+            // Room beyond 64 bytes, so that a longer report shows its length and is refused.
+            const ssize_t n = hid->readReport(chunk.get(), 4096);
             if (n < 0 && errno == EAGAIN)
                 continue;
             if (n < 0) {

@@ -1,5 +1,7 @@
 #include "HidDevice.h"
 
+#include "SocketNode.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace zdhid {
@@ -33,31 +34,14 @@ constexpr size_t kMaxMessage = 4096;
 
 std::unique_ptr<HidDevice> HidDevice::open(const std::string &node, int *sysError)
 {
+    if (zdnode::isSocketNode(node)) {
+        const int fd = zdnode::connectSocketNode(node, SOCK_SEQPACKET, sysError);
+        return fd < 0 ? nullptr : std::unique_ptr<HidDevice>(new HidDevice(fd, true));
+    }
     struct stat st{};
     if (::stat(node.c_str(), &st) != 0) {
         *sysError = errno;
         return nullptr;
-    }
-    if (S_ISSOCK(st.st_mode)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (node.size() >= sizeof address.sun_path) {
-            *sysError = ENAMETOOLONG;
-            return nullptr;
-        }
-        std::memcpy(address.sun_path, node.c_str(), node.size());
-        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) {
-            *sysError = errno;
-            return nullptr;
-        }
-        // A local connect completes at once or fails (no listener: the device is gone).
-        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-            *sysError = errno == ECONNREFUSED ? ENODEV : errno;
-            ::close(fd);
-            return nullptr;
-        }
-        return std::unique_ptr<HidDevice>(new HidDevice(fd, true));
     }
     if (!S_ISCHR(st.st_mode)) {
         *sysError = ENODEV;
@@ -138,23 +122,22 @@ bool HidDevice::writeReport(const uint8_t *report, size_t size, int timeoutMs, i
     return send(kMessageReport, report, size, timeoutMs, stopFd);
 }
 
+// A report goes out whole or not at all: a simulated device's message with its type byte in
+// front, a hidraw node's write as it stands.
 bool HidDevice::send(uint8_t type, const uint8_t *report, size_t size, int timeoutMs, int stopFd)
 {
-    std::vector<uint8_t> message;
-    const uint8_t *bytes = report;
-    size_t length = size;
     if (m_seam) {
+        std::vector<uint8_t> message;
         message.reserve(size + 1);
         message.push_back(type);
         message.insert(message.end(), report, report + size);
-        bytes = message.data();
-        length = message.size();
+        return zdnode::sendBounded(m_fd, message.data(), message.size(), timeoutMs, stopFd);
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const ssize_t n = m_seam ? ::send(m_fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(m_fd, bytes, length);
+        const ssize_t n = ::write(m_fd, report, size);
         if (n >= 0)
-            return size_t(n) == length;   // a report goes out whole or not at all
+            return size_t(n) == size;
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN)
@@ -166,9 +149,7 @@ bool HidDevice::send(uint8_t type, const uint8_t *report, size_t size, int timeo
         const int rc = ::poll(fds, stopFd >= 0 ? 2 : 1, left);
         if (rc < 0 && errno != EINTR)
             return false;
-        if (rc > 0 && stopFd >= 0 && fds[1].revents)
-            return false;
-        if (rc > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+        if (rc > 0 && ((stopFd >= 0 && fds[1].revents) || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))))
             return false;
     }
 }

@@ -1,5 +1,7 @@
 #include "BulkDevice.h"
 
+#include "SocketNode.h"
+
 #include <libusb.h>
 
 #include <algorithm>
@@ -10,20 +12,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace zdusb {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return int(std::max<long long>(0, left));
-}
 
 // A simulated device: the stream socket is the pipe.
 class SocketBulk final : public BulkDevice
@@ -58,31 +51,7 @@ public:
 
     bool write(const uint8_t *data, size_t size, int timeoutMs, int stopFd) override
     {
-        auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::send(m_fd, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                done += size_t(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno != EAGAIN)
-                return false;
-            const int left = msLeft(deadline);
-            if (left == 0)
-                return false;
-            struct pollfd fds[2] = {{m_fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
-            const int rc = ::poll(fds, stopFd >= 0 ? 2 : 1, left);
-            if (rc < 0 && errno != EINTR)
-                return false;
-            if (rc > 0 && stopFd >= 0 && fds[1].revents)
-                return false;
-            if (rc > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
-                return false;
-        }
-        return true;
+        return zdnode::sendBounded(m_fd, data, size, timeoutMs, stopFd);
     }
 
 private:
@@ -230,30 +199,14 @@ private:
 
 std::unique_ptr<BulkDevice> BulkDevice::open(const std::string &node, int interfaceNumber, int *sysError)
 {
+    if (zdnode::isSocketNode(node)) {
+        const int fd = zdnode::connectSocketNode(node, SOCK_STREAM, sysError);
+        return fd < 0 ? nullptr : std::unique_ptr<BulkDevice>(new SocketBulk(fd));
+    }
     struct stat st{};
     if (::stat(node.c_str(), &st) != 0) {
         *sysError = errno;
         return nullptr;
-    }
-    if (S_ISSOCK(st.st_mode)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (node.size() >= sizeof address.sun_path) {
-            *sysError = ENAMETOOLONG;
-            return nullptr;
-        }
-        std::memcpy(address.sun_path, node.c_str(), node.size());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) {
-            *sysError = errno;
-            return nullptr;
-        }
-        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-            *sysError = errno == ECONNREFUSED ? ENODEV : errno;
-            ::close(fd);
-            return nullptr;
-        }
-        return std::unique_ptr<BulkDevice>(new SocketBulk(fd));
     }
     if (!S_ISCHR(st.st_mode)) {
         *sysError = ENODEV;
