@@ -6,7 +6,7 @@
 // and in 64 KiB. A run counts only when every byte arrived in order and both checksums agree.
 // Idle: the discovery module registered with period 0 plus 10 idle TcpClient ports, 10 s.
 #include "PortLibraryFixture.h"
-#include "SimPtyDevice.h"
+#include "SimPatternChecker.h"
 #include "SimTcpStreamer.h"
 #include "TestSupport.h"
 
@@ -22,33 +22,16 @@
 #include <unistd.h>
 #include <vector>
 
-using zdsim::SimPtyDevice;
 using zdsim::SimTcpStreamer;
 using zdtest::PortLibrary;
 
 namespace {
 
-struct Checker
+// Every byte in order, and the checksum the device computed of what it sent.
+bool counts(const zdsim::PatternChecker &checker, int64_t total, const SimTcpStreamer &device)
 {
-    int64_t offset = 0;
-    uint64_t checksum = 0;
-    bool inOrder = true;
-    SimPtyDevice::PatternCursor expected;
-    void take(const uint8_t *data, size_t size)
-    {
-        bool same = true;
-        for (size_t i = 0; i < size; ++i) {
-            same &= data[i] == expected.next();
-            checksum = checksum * 31 + data[i];
-        }
-        inOrder = inOrder && same;
-        offset += int64_t(size);
-    }
-    bool counts(int64_t total, const SimTcpStreamer &device) const
-    {
-        return offset == total && inOrder && checksum == device.sentChecksum();
-    }
-};
+    return checker.offset == total && checker.inOrder && checker.checksum == device.sentChecksum();
+}
 
 double cpuSeconds()
 {
@@ -80,7 +63,7 @@ double libraryRun(int64_t total)
     const strucPortInfo record = tcpRecord(device.port());
     int err = 0;
     std::vector<char> buffer(1 << 20);
-    Checker checker;
+    zdsim::PatternChecker checker;
     QElapsedTimer timer;
     timer.start();
     if (!lib.zdds_open_usb(handle, &record, 0, &err)) {
@@ -98,7 +81,7 @@ double libraryRun(int64_t total)
     lib.zdds_destory(handle);
     std::printf("  port library: %lld bytes, in order %s, checksum %s\n", (long long)checker.offset,
                 checker.inOrder ? "yes" : "NO", checker.checksum == device.sentChecksum() ? "equal" : "DIFFERS");
-    return checker.counts(total, device) ? total / 1048576.0 / seconds : -1;
+    return counts(checker, total, device) ? total / 1048576.0 / seconds : -1;
 }
 
 // A bare blocking socket reading in `chunk`-byte recv calls.
@@ -115,7 +98,7 @@ double bareRun(int64_t total, size_t chunk)
     const timeval limit{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     std::vector<uint8_t> buffer(chunk);
-    Checker checker;
+    zdsim::PatternChecker checker;
     QElapsedTimer timer;
     timer.start();
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
@@ -130,7 +113,7 @@ double bareRun(int64_t total, size_t chunk)
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     ::close(fd);
-    return checker.counts(total, device) ? total / 1048576.0 / seconds : -1;
+    return counts(checker, total, device) ? total / 1048576.0 / seconds : -1;
 }
 
 // The discovery module (period 0: it sends nothing unasked) and 10 idle TcpClient ports.

@@ -13,6 +13,7 @@
 #include "discovery/DiscoveryMessage.h"
 #include "discovery/NetDiscovery.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -42,6 +43,7 @@ constexpr uint16_t kDevicePort = 36600;
 constexpr const char16_t *kKeyUnlisted = u"AA:BB:CC:DD:EE:FF/";
 constexpr const char16_t *kKeyListed = u"AA:BB:CC:DD:EE:FF/SN-ARP";
 constexpr int kSkipExit = 77;
+constexpr const char *kScenarioArgument = "--arp-scenario";
 
 int g_report = -1;   // the scenario's pipe to the test
 
@@ -160,9 +162,15 @@ strucPortInfo deviceRecord()
 
 std::string text(const std::u16string &s) { return std::string(s.begin(), s.end()); }
 
-// The whole scenario, in the test's own namespaces.
-[[noreturn]] void runScenario(const std::string &logFile)
+// The whole scenario, in the test's own namespaces: a fresh process (exec'd, so the processes
+// it forks start single-threaded) that logs into `folder` and reports on descriptor 3.
+[[noreturn]] void runScenario(const std::string &folder)
 {
+    g_report = 3;
+    zds::setModuleFolderForTest(folder);
+    ZDSetLogLevel(5);       // the file level is capped by this one
+    ZDSetLogFileLevel(5);
+    const std::string logFile = folder + "/ZDDataStream.log";
     if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
         _exit(kSkipExit);
     check(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "mount private");
@@ -258,17 +266,15 @@ void TestZddsArpKey::keyFromArp()
 {
     ZD_REQUIRE_TEST_NETWORK();
     QVERIFY(m_dir.isValid());
-    zds::setModuleFolderForTest(m_dir.path().toStdString());
-    ZDSetLogLevel(5);       // the file level is capped by this one
-    ZDSetLogFileLevel(5);
-    const std::string logFile = m_dir.filePath(QStringLiteral("ZDDataStream.log")).toStdString();
     int report[2];
     QVERIFY(pipe2(report, O_CLOEXEC) == 0);
+    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray folder = QFile::encodeName(m_dir.path());
     const pid_t scenario = fork();
     if (scenario == 0) {
-        ::close(report[0]);
-        g_report = report[1];
-        runScenario(logFile);
+        dup2(report[1], 3);
+        execl(self.constData(), self.constData(), kScenarioArgument, folder.constData(), static_cast<char *>(nullptr));
+        _exit(127);
     }
     ::close(report[1]);
     // Bounded: the scenario's own waits add up to well under a minute.
@@ -292,5 +298,13 @@ void TestZddsArpKey::keyFromArp()
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, why);
 }
 
-QTEST_GUILESS_MAIN(TestZddsArpKey)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kScenarioArgument) == 0)
+        runScenario(argv[2]);
+    QCoreApplication app(argc, argv);
+    TestZddsArpKey test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_zdds_arpkey.moc"

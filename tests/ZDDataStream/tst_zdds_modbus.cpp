@@ -44,29 +44,7 @@ QByteArray readAll(DataStream *handle, int want, int timeoutMs)
     return out;
 }
 
-struct Calls
-{
-    std::mutex lock;
-    QList<int> statuses;
-    QByteArray data;
-    static void onStatus(int status, void *context)
-    {
-        auto *c = static_cast<Calls *>(context);
-        std::lock_guard<std::mutex> guard(c->lock);
-        c->statuses.append(status);
-    }
-    static void onData(const uint8_t *bytes, int length, void *context)
-    {
-        auto *c = static_cast<Calls *>(context);
-        std::lock_guard<std::mutex> guard(c->lock);
-        c->data.append(reinterpret_cast<const char *>(bytes), length);
-    }
-    bool stopped()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return statuses.contains(1);
-    }
-};
+using Calls = zdtest::NotifyCalls;
 
 } // namespace
 
