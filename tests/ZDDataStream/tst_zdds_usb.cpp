@@ -4,11 +4,20 @@
 #include "SimUsbDevice.h"
 #include "SysfsFixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/uhid.h>
 #include <memory>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
 
 using zdsim::SimUsbDevice;
 using zdtest::PortHandle;
@@ -54,6 +63,127 @@ bool waitClosed(DataStream *handle, int ms)
     return !lib().zdds_is_open(handle);
 }
 
+// A HID device made by the kernel's uhid driver, so that the hidraw back end meets a real hidraw
+// node: report ID 2 in (63 bytes), 4 out (63 bytes), feature 0xFE (1 byte). It accepts every
+// feature and records features and output reports.
+class UhidDevice
+{
+public:
+    ~UhidDevice()
+    {
+        if (m_fd >= 0) {
+            uhid_event event{};
+            event.type = UHID_DESTROY;
+            (void)!::write(m_fd, &event, sizeof event);
+        }
+        m_quit = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // The hidraw node's name (hidrawN), or empty with the reason.
+    QString start(QString *why)
+    {
+        m_fd = ::open("/dev/uhid", O_RDWR | O_CLOEXEC);
+        if (m_fd < 0) {
+            *why = QStringLiteral("/dev/uhid cannot be opened");
+            return QString();
+        }
+        static const uint8_t descriptor[] = {
+            0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+            0x85, 0x02, 0x95, 0x3F, 0x09, 0x02, 0x81, 0x02,     // input, ID 2
+            0x85, 0x04, 0x95, 0x3F, 0x09, 0x03, 0x91, 0x02,     // output, ID 4
+            0x85, 0xFE, 0x95, 0x01, 0x09, 0x04, 0xB1, 0x02,     // feature, ID 0xFE
+            0xC0};
+        uhid_event event{};
+        event.type = UHID_CREATE2;
+        const QByteArray uniq = "zdtest-" + QByteArray::number(getpid());
+        std::strcpy(reinterpret_cast<char *>(event.u.create2.name), "zdtest point-of-sale");
+        std::memcpy(event.u.create2.uniq, uniq.constData(), size_t(uniq.size()));
+        event.u.create2.rd_size = sizeof descriptor;
+        event.u.create2.bus = BUS_USB;
+        event.u.create2.vendor = 0x0483;
+        event.u.create2.product = 0x5740;
+        std::memcpy(event.u.create2.rd_data, descriptor, sizeof descriptor);
+        if (::write(m_fd, &event, sizeof event) != ssize_t(sizeof event)) {
+            *why = QStringLiteral("UHID_CREATE2 refused");
+            return QString();
+        }
+        m_thread = std::thread([this] { run(); });
+        // The kernel names the node; find it by the unique text of its device.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 3000) {
+            for (const QString &name : QDir(QStringLiteral("/sys/class/hidraw")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile uevent(QStringLiteral("/sys/class/hidraw/%1/device/uevent").arg(name));
+                if (uevent.open(QIODevice::ReadOnly) && uevent.readAll().contains("HID_UNIQ=" + uniq)
+                    && QFile::exists(QStringLiteral("/dev/") + name))
+                    return name;
+            }
+            QTest::qWait(20);
+        }
+        *why = QStringLiteral("no hidraw node appeared");
+        return QString();
+    }
+
+    void input(const QByteArray &report)
+    {
+        uhid_event event{};
+        event.type = UHID_INPUT2;
+        event.u.input2.size = uint16_t(report.size());
+        std::memcpy(event.u.input2.data, report.constData(), size_t(report.size()));
+        (void)!::write(m_fd, &event, sizeof event);
+    }
+
+    QList<QByteArray> features() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_features;
+    }
+    QList<QByteArray> outputs() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_outputs;
+    }
+
+private:
+    void run()
+    {
+        while (!m_quit) {
+            struct pollfd p = {m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            uhid_event event{};
+            if (::read(m_fd, &event, sizeof event) <= 0)
+                continue;
+            if (event.type == UHID_SET_REPORT) {
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    m_features.append(QByteArray(reinterpret_cast<const char *>(event.u.set_report.data),
+                                                 event.u.set_report.size));
+                }
+                uhid_event reply{};
+                reply.type = UHID_SET_REPORT_REPLY;
+                reply.u.set_report_reply.id = event.u.set_report.id;
+                reply.u.set_report_reply.err = 0;
+                (void)!::write(m_fd, &reply, sizeof reply);
+            } else if (event.type == UHID_OUTPUT) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_outputs.append(QByteArray(reinterpret_cast<const char *>(event.u.output.data), event.u.output.size));
+            }
+        }
+    }
+
+    int m_fd = -1;
+    std::atomic<bool> m_quit{false};
+    std::thread m_thread;
+    mutable std::mutex m_lock;
+    QList<QByteArray> m_features;   // guarded by m_lock
+    QList<QByteArray> m_outputs;    // guarded by m_lock
+};
+
 } // namespace
 
 class TestZddsUsb : public QObject
@@ -70,6 +200,7 @@ private slots:
     void bulkStream();
     void noDevice_data();
     void noDevice();
+    void hidrawThroughUhid();
 
 private:
     SysfsFixture m_sysfs;
@@ -268,6 +399,40 @@ void TestZddsUsb::noDevice()
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &got), 0);
     QCOMPARE(got, err);
     QCOMPARE(lib().zdds_is_open(handle), 0);
+}
+
+// The hidraw back end against a kernel HID device (uhid): the feature ioctl, reads and writes.
+// Skipped where the machine has no /dev/uhid.
+void TestZddsUsb::hidrawThroughUhid()
+{
+    if (!QFile::exists(QStringLiteral("/dev/uhid")))
+        QSKIP("no /dev/uhid on this machine");
+    UhidDevice device;
+    QString why;
+    const QString name = device.start(&why);
+    if (name.isEmpty())
+        QSKIP(qPrintable(why));
+    // A second fixture device whose hidraw entry carries the kernel's name; its node links to
+    // the real one.
+    const QString dir = m_sysfs.addUsbDevice(QStringLiteral("1-3"),
+        {{"idVendor", "0483"}, {"idProduct", "5741"}, {"serial", "UHID"}, {"bNumInterfaces", " 1"},
+         {"bDeviceClass", "00"}, {"busnum", "1"}, {"devnum", "8"}}, 1);
+    m_sysfs.addHidraw(dir, 0, name);
+    QVERIFY(QFile::link(QStringLiteral("/dev/") + name, m_dev.filePath(name)));
+    const char16_t path[] = u"\\\\?\\hid#vid_0483&pid_5741#uhid#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+
+    PortHandle handle;
+    const strucPortInfo record = usbRecord(path, HidPosMi);
+    int err = -1;
+    QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
+    QCOMPARE(device.features().value(0), QByteArray("\xFE\x01", 2));
+    device.input(SimUsbDevice::inputReport("uhid"));
+    QCOMPARE(readAll(handle, 4, 2000), QByteArray("uhid"));
+    QCOMPARE(lib().zdds_write(handle, "out", 3), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(device.outputs().size(), 1, 2000);
+    QCOMPARE(device.outputs().at(0).left(5), QByteArray("\x04\x03out", 5));
+    lib().zdds_close(handle);
+    QCOMPARE(device.features().value(1), QByteArray("\xFE\x00", 2));
 }
 
 QTEST_GUILESS_MAIN(TestZddsUsb)
