@@ -21,6 +21,8 @@ packages=(
   # the port library's discovery module (wxWidgets base: Debian ships it only with the GTK
   # package)
   libwxgtk3.2-dev
+  # the port library's Modbus TCP master and bulk USB interfaces
+  libmodbus-dev libusb-1.0-0-dev
   # fonts and font tooling for the embedded icon fonts
   fonts-font-awesome fonts-wqy-microhei python3-fontforge
   # test oracles and test infrastructure

@@ -116,10 +116,21 @@ void DataStream::readerLoop()
         m_stateChanged.notify_all();
         lock.unlock();
 
-        if (portKind() == TcpClient)
+        switch (portKind()) {
+        case TcpClient:
             runTcpReader();
-        else
+            break;
+        case ModbusMaster:
+            runModbusReader();
+            break;
+        case DataPipe:
+        case HidPos:
+        case HidPosMi:
+            runUsbReader();
+            break;
+        default:
             runPortReader();
+        }
 
         m_buffer.signal();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -137,6 +148,35 @@ bool DataStream::stopRequested() const
     return m_stop || m_quit;
 }
 
+// One wait of a generic reader: false when the reader must end (a stop, a failed or timed-out
+// wait; logged), true with the port's poll events (0: only the wake eventfd, now drained).
+bool DataStream::waitForInput(int fd, int timeoutMs, short *revents)
+{
+    for (;;) {
+        struct pollfd fds[3] = {{fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        const int rc = ::poll(fds, 3, timeoutMs);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0) {
+            ZDS_LOG_ERR(2, "ReadFile");
+            return false;
+        }
+        if (rc == 0) {
+            ZDS_LOG(2, "Error WaitForMultipleObjects result:%u", 258u);
+            return false;
+        }
+        if (fds[1].revents) {
+            ZDS_LOG(5, "ExitThreadEvent: Prepare to stop read_thread. CancelIo.");
+            ZDS_LOG(5, "ExitThreadEvent: Prepare to close_file");
+            return false;
+        }
+        if (fds[2].revents)
+            drainFd(m_wakeFd);
+        *revents = fds[0].revents;
+        return true;
+    }
+}
+
 // One poll loop serves every tty port; it logs under the name of the reader it stands for.
 void DataStream::runPortReader()
 {
@@ -150,26 +190,10 @@ void DataStream::runPortReader()
     while (fd >= 0) {
         if (!statusSent)
             statusSent = callStatus(2, name);
-        struct pollfd fds[3] = {{fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        const int rc = ::poll(fds, 3, infiniteWait());
-        if (rc < 0) {
-            if (errno == EINTR)
-                continue;
-            ZDS_LOG_ERR(2, "ReadFile");
+        short revents = 0;
+        if (!waitForInput(fd, infiniteWait(), &revents))
             break;
-        }
-        if (rc == 0) {
-            ZDS_LOG(2, "Error WaitForMultipleObjects result:%u", 258u);
-            break;
-        }
-        if (fds[1].revents) {
-            ZDS_LOG(5, "ExitThreadEvent: Prepare to stop read_thread. CancelIo.");
-            ZDS_LOG(5, "ExitThreadEvent: Prepare to close_file");
-            break;
-        }
-        if (fds[2].revents)
-            drainFd(m_wakeFd);
-        if (fds[0].revents & POLLIN) {
+        if (revents & POLLIN) {
             const ssize_t n = ::read(fd, chunk.get(), 65536);
             if (n > 0) {
                 ZDS_LOG(6, "recv:%u", unsigned(n));
@@ -187,7 +211,7 @@ void DataStream::runPortReader()
             }
             break;
         }
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
             ZDS_LOG(2, "ReadError: mode:%u hang-up.", unsigned(portKind()));
             break;
         }
@@ -230,6 +254,7 @@ void DataStream::stop()
 {
     stopReader();
     closeTcp();
+    closeModbus();
 }
 
 void DataStream::registerPath(const std::u16string &path)
@@ -257,10 +282,13 @@ void DataStream::close()
 void DataStream::portClose()
 {
     const int fd = m_fd.load();
-    if (fd >= 0) {
+    if (fd >= 0 && !m_modbus) {     // a Modbus socket is libmodbus's: closeModbus
         unregisterPath();
         m_fd = -1;
-        zdcom::closeTty(fd);
+        if (m_hid || m_bulk)
+            closeUsbPort();
+        else
+            zdcom::closeTty(fd);
     }
     std::lock_guard<std::mutex> guard(m_notifyGuard);
     m_notify.reset();

@@ -9,6 +9,8 @@
 // around every callback. A stop is a state flag plus an eventfd that every port wait polls, so a
 // stop ends any read or write wait at once.
 
+#include "BulkDevice.h"
+#include "HidDevice.h"
 #include "ReceiveBuffer.h"
 #include "TtyLine.h"
 #include "ZDDataStream.h"
@@ -69,10 +71,16 @@ private:
     {
         void operator()(TcpPort *port) const;
     };
+    struct ModbusPort;
+    struct ModbusPortDeleter
+    {
+        void operator()(ModbusPort *port) const;
+    };
 
     // Reader thread and port readers.
     void readerLoop();
     void runPortReader();
+    bool waitForInput(int fd, int timeoutMs, short *revents);
     bool startPortReader();
     void stopReader();              // ends the port reader; the TCP socket stays
     void stop();                    // stopReader, then the TCP socket and record go
@@ -89,6 +97,7 @@ private:
     // Open helpers.
     bool commonOpenChecks(int *err);
     void openFailureTail(int *err, int code);
+    bool finishOpen();
 
     // TCP client (DataStreamTcp.cpp).
     bool openTcp(const strucPortInfo &record, int *err);
@@ -96,6 +105,19 @@ private:
     void runTcpReader();
     void receiveNext(TcpPort *tcp);
     void closeTcp();
+
+    // USB bulk and HID ports (DataStreamUsb.cpp).
+    bool openUsbPort(const strucPortInfo &record, const std::u16string &path, int *err);
+    void runUsbReader();
+    bool writeUsb(const uint8_t *data, uint32_t size);
+    void closeUsbPort();
+    void deliver(const uint8_t *data, uint32_t count, const char *who);   // buffer, then callback
+
+    // Modbus master (DataStreamModbus.cpp).
+    bool openModbus(const strucPortInfo &record, const std::u16string &path, int *err);
+    void runModbusReader();
+    bool writeModbus(const uint8_t *data, uint32_t count);
+    void closeModbus();
 
     // Writes.
     bool rawWrite(const uint8_t *data, uint32_t size);
@@ -136,6 +158,14 @@ private:
     std::atomic<bool> m_abortConnect{false};            // a stop ends a connect in progress
     std::string m_tcpHost;
     uint16_t m_tcpPort = 0;
+
+    // A USB port's device (one of the two, guarded by m_portLock; the reader uses it unlocked,
+    // and only the reader or a stopped handle frees it).
+    std::unique_ptr<zdhid::HidDevice> m_hid;
+    std::unique_ptr<zdusb::BulkDevice> m_bulk;
+    bool m_featureSent = false;                          // HidPosMi: disable at the close
+
+    std::unique_ptr<ModbusPort, ModbusPortDeleter> m_modbus;   // while a Modbus port exists
 
     mutable std::mutex m_notifyGuard;   // guards the pointer; the record has its own lock
     std::shared_ptr<NotifyRecord> m_notify;

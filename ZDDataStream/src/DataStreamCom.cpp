@@ -55,6 +55,16 @@ bool DataStream::commonOpenChecks(int *err)
     return true;
 }
 
+// The common end of a successful open: the notification record, the port reader, the idle gap.
+bool DataStream::finishOpen()
+{
+    createNotifyRecord();
+    startPortReader();
+    m_defaultIdleGap = 20;
+    ZDS_LOG(5, "%s=%x", "open succ", unsigned(m_fd.load()));
+    return true;
+}
+
 // A failure after the port was obtained: the port is closed again and its registration removed.
 void DataStream::openFailureTail(int *err, int code)
 {
@@ -139,14 +149,21 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
         return openTcp(record, err);
     if (record.portKind == TcpServer)
         return openFilePort(record, err);
+    const std::u16string path(record.path, length);
+    if (record.portKind == DataPipe || record.portKind == HidPos || record.portKind == HidPosMi) {
+        registerPath(path);
+        return openUsbPort(record, path, err);
+    }
+    if (record.portKind == ModbusMaster) {
+        registerPath(path);
+        return openModbus(record, path, err);
+    }
     if (record.portKind != Com) {
-        // Bulk, HID and Modbus ports come with the USB transports.
         *err = ZDDS_ERR_SYSTEM;
         ZDS_LOG(2, "%s=%i kind %u", "error", *err, unsigned(record.portKind));
         return false;
     }
     const unsigned comNumber = comNumberOfPath(record.path, length);
-    const std::u16string path(record.path, length);
     registerPath(path);
     const zdcom::TtyOpen opened = comNumber ? zdcom::openComPort(comNumber) : zdcom::TtyOpen{-1, 2, ENOENT};
     if (opened.fd < 0) {
@@ -161,12 +178,8 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
         m_portKind = Com;
         zdcom::readImage(opened.fd, m_dcb);
     }
-    createNotifyRecord();
     m_useCommEvents = false;
-    startPortReader();
-    m_defaultIdleGap = 20;
-    ZDS_LOG(5, "%s=%x", "open succ", unsigned(opened.fd));
-    return true;
+    return finishOpen();
 }
 
 bool DataStream::setupCom(int64_t baud, int dataBits, int stopBits, int parity, int flow)
@@ -248,11 +261,7 @@ bool DataStream::openFilePort(const strucPortInfo &record, int *err)
         m_portRecord = record;
         m_portKind = TcpServer;
     }
-    createNotifyRecord();
-    startPortReader();
-    m_defaultIdleGap = 20;
-    ZDS_LOG(5, "%s=%x", "open succ", unsigned(fd));
-    return true;
+    return finishOpen();
 }
 
 

@@ -100,6 +100,10 @@ bool DataStream::rawWrite(const uint8_t *data, uint32_t size)
         ZDS_LOG(2, "%s %s", "is_open", "error");
         return false;
     }
+    if (portKind() == DataPipe || portKind() == HidPos || portKind() == HidPosMi)
+        return writeUsb(data, size);
+    if (portKind() == ModbusMaster)
+        return writeModbus(data, size);
     // COM ports and TCP sockets have no write time-out of their own (-1: bounded by progress);
     // every other port 1000 ms a chunk.
     const int timeout = portKind() == Com || portKind() == TcpClient ? -1 : 1000;

@@ -21,6 +21,7 @@ namespace {
 
 constexpr auto kConnectLimit = std::chrono::milliseconds(5000);
 constexpr auto kProbeReadLimit = std::chrono::milliseconds(5000);
+constexpr int kImmediateReceives = 64;
 
 // Runs `io` until `done` or `limit`; `abort` (checked every 50 ms) or the limit closes the
 // socket, which ends its pending operations.
@@ -117,6 +118,8 @@ bool DataStream::openTcp(const strucPortInfo &record, int *err)
         ZDS_LOG(2, "%s", error.message().c_str());
         return false;
     }
+    boost::system::error_code ignored;
+    tcp->socket.non_blocking(true, ignored);   // the immediate receives must never wait
     {
         std::lock_guard<std::recursive_mutex> guard(m_portLock);
         m_tcp = std::move(tcp);
@@ -124,11 +127,7 @@ bool DataStream::openTcp(const strucPortInfo &record, int *err)
         m_portKind = TcpClient;
         m_fd = m_tcp->socket.native_handle();
     }
-    createNotifyRecord();
-    startPortReader();
-    m_defaultIdleGap = 20;
-    ZDS_LOG(5, "%s=%x", "open succ", unsigned(m_fd.load()));
-    return true;
+    return finishOpen();
 }
 
 void DataStream::receiveNext(TcpPort *tcp)
@@ -142,9 +141,21 @@ void DataStream::receiveNext(TcpPort *tcp)
             signalOnce(tcp->endedFd);
             return;
         }
-        ZDS_LOG(6, "recv:%u", unsigned(n));
-        m_buffer.put(tcp->chunk.data(), uint32_t(n));
-        callData(tcp->chunk.data(), uint32_t(n), "DataStream::tcp_read_handler");
+        deliver(tcp->chunk.data(), uint32_t(n), "DataStream::tcp_read_handler");
+        // What is already waiting is taken in further 1 KiB receives here, without a trip
+        // through the reactor for each; the next asynchronous receive waits for the rest.
+        boost::system::error_code more;
+        for (int i = 0; i < kImmediateReceives; ++i) {
+            const size_t m = tcp->socket.read_some(boost::asio::buffer(tcp->chunk), more);
+            if (more)
+                break;
+            deliver(tcp->chunk.data(), uint32_t(m), "DataStream::tcp_read_handler");
+        }
+        if (more && more != boost::asio::error::would_block) {
+            ZDS_LOG(2, "%s %s", "DataStream::tcp_read_handler", more.message().c_str());
+            signalOnce(tcp->endedFd);
+            return;
+        }
         receiveNext(tcp);
     });
 }

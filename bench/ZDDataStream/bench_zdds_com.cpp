@@ -1,6 +1,7 @@
 // COM port throughput and idle cost of the port library, as ratios against a bare pty reader
 // measured in the same run. Usage: bench_zdds_com [MiB]
 #include "PortLibraryFixture.h"
+#include "SimPatternChecker.h"
 #include "SimPtyDevice.h"
 
 #include <QCoreApplication>
@@ -21,24 +22,7 @@ using zdtest::PortLibrary;
 
 namespace {
 
-// Checks every byte against the device's pattern and folds it into a running checksum.
-struct Checker
-{
-    int64_t offset = 0;
-    uint64_t checksum = 0;
-    bool inOrder = true;
-    SimPtyDevice::PatternCursor expected;
-    void take(const uint8_t *data, size_t size)
-    {
-        bool same = true;
-        for (size_t i = 0; i < size; ++i) {
-            same &= data[i] == expected.next();
-            checksum = checksum * 31 + data[i];
-        }
-        inOrder = inOrder && same;
-        offset += int64_t(size);
-    }
-};
+using Checker = zdsim::PatternChecker;
 
 uint64_t expectedChecksum(int64_t total)
 {

@@ -282,8 +282,12 @@ void TestZddsCom::openByDeviceRecord()
     QCOMPARE(readSome(handle, 3, 2000), QByteArray("abc"));
     lib().zdds_close(handle);
 
-    // Other record kinds wait for their transports; an unknown COM path does not exist.
+    // A bulk record with a COM path names no USB device; a kind no transport serves is refused;
+    // an unknown COM path does not exist.
     record.portKind = DataPipe;
+    QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 0);
+    QCOMPARE(err, 2);
+    record.portKind = 7;
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 0);
     QCOMPARE(err, 1);
     record.portKind = Com;

@@ -149,26 +149,7 @@ strucPortInfo tcpRecord(const char16_t *address, uint16_t port)
     return r;
 }
 
-struct Calls
-{
-    std::mutex lock;
-    QList<int> statuses;
-    QByteArray data;
-    std::thread::id dataThread;
-    static void onStatus(int status, void *context)
-    {
-        auto *c = static_cast<Calls *>(context);
-        std::lock_guard<std::mutex> guard(c->lock);
-        c->statuses.append(status);
-    }
-    static void onData(const uint8_t *bytes, int length, void *context)
-    {
-        auto *c = static_cast<Calls *>(context);
-        std::lock_guard<std::mutex> guard(c->lock);
-        c->data.append(reinterpret_cast<const char *>(bytes), length);
-        c->dataThread = std::this_thread::get_id();
-    }
-};
+using Calls = zdtest::NotifyCalls;
 
 } // namespace
 

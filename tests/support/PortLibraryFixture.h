@@ -7,8 +7,12 @@
 #include "ZDDataStream.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <mutex>
+#include <thread>
 
 namespace zdtest {
 
@@ -59,6 +63,36 @@ public:
 
 private:
     DataStream *m_handle;
+};
+
+// Records what a port's callbacks deliver: register &NotifyCalls::onStatus and
+// &NotifyCalls::onData with the object as context. Declare it before the handle, whose close
+// still reports to it.
+struct NotifyCalls
+{
+    std::mutex lock;
+    QList<int> statuses;
+    QByteArray data;
+    std::thread::id dataThread;     // the thread of the last data callback
+
+    static void onStatus(int status, void *context)
+    {
+        auto *c = static_cast<NotifyCalls *>(context);
+        std::lock_guard<std::mutex> guard(c->lock);
+        c->statuses.append(status);
+    }
+    static void onData(const uint8_t *bytes, int length, void *context)
+    {
+        auto *c = static_cast<NotifyCalls *>(context);
+        std::lock_guard<std::mutex> guard(c->lock);
+        c->data.append(reinterpret_cast<const char *>(bytes), length);
+        c->dataThread = std::this_thread::get_id();
+    }
+    bool stopped()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return statuses.contains(1);
+    }
 };
 
 // A serial record for COM n.

@@ -1,0 +1,310 @@
+// The key of a network device from real ARP: in a network namespace of the test's own, a veth
+// end moved into a child namespace (203.0.113.2, MAC AA:BB:CC:DD:EE:FF) whose device answers the
+// discovery search and accepts TCP. The key is MAC "/" serial; a second process's open of the
+// same device is refused until the first one dies.
+//
+// The scenario runs in a forked child (its own network and mount namespaces, sysfs mounted
+// again so /sys/class/net shows them); its steps report failures on a pipe.
+#include "DataStream.h"
+#include "ModuleSettings.h"
+#include "NetworkDeviceKey.h"
+#include "TestSupport.h"
+#include "ZDDataStream.h"
+#include "discovery/DiscoveryMessage.h"
+#include "discovery/NetDiscovery.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char *kDeviceIp = "203.0.113.2";
+constexpr const char *kHostIp = "203.0.113.1";
+constexpr uint16_t kDevicePort = 36600;
+constexpr const char16_t *kKeyUnlisted = u"AA:BB:CC:DD:EE:FF/";
+constexpr const char16_t *kKeyListed = u"AA:BB:CC:DD:EE:FF/SN-ARP";
+constexpr int kSkipExit = 77;
+constexpr const char *kScenarioArgument = "--arp-scenario";
+
+int g_report = -1;   // the scenario's pipe to the test
+
+[[noreturn]] void fail(const std::string &why)
+{
+    (void)!::write(g_report, why.data(), why.size());
+    _exit(1);
+}
+
+void check(bool ok, const std::string &why)
+{
+    if (!ok)
+        fail(why);
+}
+
+// Runs `ip` with an argument list (no shell); true when it exits with 0.
+bool ip(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "ip");
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp("ip", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool waitByte(int fd, int ms)
+{
+    struct pollfd p = {fd, POLLIN, 0};
+    char c;
+    return ::poll(&p, 1, ms) == 1 && ::read(fd, &c, 1) == 1;
+}
+
+std::string searchReply()
+{
+    const std::string payload = std::string("Serial Number=SN-ARP;MAC Address=AA:BB:CC:DD:EE:FF;Ip Address=") + kDeviceIp
+                                + ";Tcp Port Number=" + std::to_string(kDevicePort);
+    std::string out = "QOMRAX";
+    out += char(0x10);
+    out += char(zds::CmdSearchReply);
+    const uint32_t n = uint32_t(payload.size());
+    out += char(n >> 24);
+    out += char(n >> 16);
+    out += char(n >> 8);
+    out += char(n);
+    return out + payload;
+}
+
+// The device, in its own namespace: answers searches on UDP 36510 and accepts TCP connections.
+[[noreturn]] void runDevice()
+{
+    const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(zds::kDiscoveryPort);
+    bind(udp, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    local.sin_port = htons(kDevicePort);
+    const int on = 1;
+    setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    bind(tcp, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    listen(tcp, 8);
+    std::vector<int> held;
+    const std::string reply = searchReply();
+    for (;;) {
+        struct pollfd fds[2] = {{udp, POLLIN, 0}, {tcp, POLLIN, 0}};
+        if (::poll(fds, 2, 1000) <= 0)
+            continue;
+        if (fds[1].revents)
+            held.push_back(accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC));
+        if (!fds[0].revents)
+            continue;
+        char buffer[2048];
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = recvfrom(udp, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+        if (n < 12 || uint8_t(buffer[7]) != zds::CmdSearch)
+            continue;
+        buffer[n] = '\0';
+        if (const char *port = std::strstr(buffer + 12, "Answer Port="))
+            from.sin_port = htons(uint16_t(std::atoi(port + 12)));
+        sendto(udp, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&from), sizeof from);
+    }
+}
+
+// Searches at once and waits until the device's serial is listed.
+bool discover()
+{
+    if (zdds_RegisterUPnPNotify(zdds_GetDeviceNetLst(), 0) != 1)
+        return false;
+    zdds_UPnPControl(0, true, false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (zds::discoveredSerial(kDeviceIp) != u"SN-ARP") {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+strucPortInfo deviceRecord()
+{
+    strucPortInfo record{};
+    for (size_t i = 0; kDeviceIp[i]; ++i)
+        record.path[i] = char16_t(kDeviceIp[i]);
+    record.portKind = TcpClient;
+    record.tcpPort = kDevicePort;
+    return record;
+}
+
+std::string text(const std::u16string &s) { return std::string(s.begin(), s.end()); }
+
+// The whole scenario, in the test's own namespaces: a fresh process (exec'd, so the processes
+// it forks start single-threaded) that logs into `folder` and reports on descriptor 3.
+[[noreturn]] void runScenario(const std::string &folder)
+{
+    g_report = 3;
+    zds::setModuleFolderForTest(folder);
+    ZDSetLogLevel(5);       // the file level is capped by this one
+    ZDSetLogFileLevel(5);
+    const std::string logFile = folder + "/ZDDataStream.log";
+    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
+        _exit(kSkipExit);
+    check(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "mount private");
+    check(mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0, "mount sysfs");
+    check(ip({"link", "set", "lo", "up"}), "lo up");
+    check(ip({"link", "add", "zda0", "type", "veth", "peer", "name", "zda1"}), "veth");
+
+    int toDevice[2], fromDevice[2];
+    check(pipe(toDevice) == 0 && pipe(fromDevice) == 0, "pipes");
+    const pid_t device = fork();
+    if (device == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (unshare(CLONE_NEWNET) != 0)
+            _exit(1);
+        (void)!::write(fromDevice[1], "u", 1);
+        if (!waitByte(toDevice[0], 5000))
+            _exit(1);
+        const bool up = ip({"link", "set", "lo", "up"}) && ip({"link", "set", "zda1", "address", "aa:bb:cc:dd:ee:ff"})
+                        && ip({"addr", "add", std::string(kDeviceIp) + "/24", "dev", "zda1"})
+                        && ip({"link", "set", "zda1", "up"});
+        (void)!::write(fromDevice[1], up ? "r" : "x", 1);
+        runDevice();
+    }
+    check(waitByte(fromDevice[0], 5000), "device namespace");
+    check(ip({"link", "set", "zda1", "netns", std::to_string(device)}), "veth end moved");
+    check(ip({"addr", "add", std::string(kHostIp) + "/24", "dev", "zda0"}) && ip({"link", "set", "zda0", "up"}),
+          "host address");
+    (void)!::write(toDevice[1], "g", 1);
+    char ready = 0;
+    struct pollfd p = {fromDevice[0], POLLIN, 0};
+    check(::poll(&p, 1, 5000) == 1 && ::read(fromDevice[0], &ready, 1) == 1 && ready == 'r', "device up");
+    setenv("ZD_NET_ADAPTERS", "zda0", 1);
+
+    // First process: the key before and after the device is listed, then an open that holds.
+    int opened[2];
+    check(pipe(opened) == 0, "pipe");
+    const pid_t first = fork();
+    if (first == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const std::u16string before = zds::networkDeviceKey(kDeviceIp);
+        check(before == kKeyUnlisted, "unlisted key: " + text(before));
+        check(discover(), "first process: no search reply");
+        const std::u16string key = zds::networkDeviceKey(kDeviceIp);
+        check(key == kKeyListed, "listed key: " + text(key));
+        auto *stream = new DataStream;
+        int err = -1;
+        check(stream->openDevice(deviceRecord(), 0, &err), "first open");
+        (void)!::write(opened[1], "o", 1);
+        for (;;)
+            pause();
+    }
+    check(waitByte(opened[0], 15000), "first process did not open");
+
+    // Second process (this one): refused while the first lives.
+    check(discover(), "second process: no search reply");
+    {
+        DataStream stream;
+        int err = -1;
+        check(!stream.openDevice(deviceRecord(), 0, &err), "second open was not refused");
+        check(err == 0, "refused open: err " + std::to_string(err));
+        QFile log(QString::fromStdString(logFile));
+        check(log.open(QIODevice::ReadOnly) && log.readAll().contains("cmpShareMemory find repeat."),
+              "refusal not logged");
+    }
+    // The first dies hard: its entry is reclaimed and the device opens here.
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    {
+        DataStream stream;
+        int err = -1;
+        check(stream.openDevice(deviceRecord(), 0, &err), "open after the owner died");
+        stream.close();
+    }
+    zdds_UnRegisterUPnPNotify();
+    kill(device, SIGKILL);
+    waitpid(device, nullptr, 0);
+    _exit(0);
+}
+
+} // namespace
+
+class TestZddsArpKey : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keyFromArp();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestZddsArpKey::keyFromArp()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    QVERIFY(m_dir.isValid());
+    int report[2];
+    QVERIFY(pipe2(report, O_CLOEXEC) == 0);
+    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const pid_t scenario = fork();
+    if (scenario == 0) {
+        dup2(report[1], 3);
+        execl(self.constData(), self.constData(), kScenarioArgument, folder.constData(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ::close(report[1]);
+    // Bounded: the scenario's own waits add up to well under a minute.
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 600 && done == 0; ++i) {
+        done = waitpid(scenario, &status, WNOHANG);
+        if (done == 0)
+            QTest::qSleep(100);
+    }
+    if (done == 0) {
+        kill(scenario, SIGKILL);
+        waitpid(scenario, &status, 0);
+    }
+    char why[512] = {};
+    (void)!::read(report[0], why, sizeof why - 1);
+    ::close(report[0]);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kSkipExit)
+        QSKIP("no namespace of our own (needs root)");
+    QVERIFY2(done != 0, "the scenario did not end");
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, why);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kScenarioArgument) == 0)
+        runScenario(argv[2]);
+    QCoreApplication app(argc, argv);
+    TestZddsArpKey test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_zdds_arpkey.moc"

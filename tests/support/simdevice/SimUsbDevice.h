@@ -1,0 +1,77 @@
+#pragma once
+// The simulated device's USB sides: a HID point-of-sale interface or a bulk interface served on
+// a UNIX socket bound at the device node's path (under a fixture ZD_DEV_ROOT), which the port
+// library's HID and bulk layers accept in place of a hidraw or usbfs node.
+//
+// HID (SOCK_SEQPACKET): every message is a type byte (1 report, 2 feature) and one report with
+// its ID in byte 0; a feature is answered {2, 0} (accepted) or {2, 1} (refused, switchable).
+// Bulk (SOCK_STREAM): the stream is the data. One host connection at a time; a thread of its own
+// serves it. Every call is safe from any thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace zdsim {
+
+class SimUsbDevice
+{
+public:
+    enum Side { Hid, Bulk };
+    SimUsbDevice(Side side, const QString &nodePath);
+    ~SimUsbDevice();
+    SimUsbDevice(const SimUsbDevice &) = delete;
+    SimUsbDevice &operator=(const SimUsbDevice &) = delete;
+
+    bool start();
+    void setRefuseFeature(bool refuse);
+
+    // HID: one report message (type 1 before `report`); raw: a whole message as it stands.
+    void sendReport(const QByteArray &report);
+    void sendRaw(const QByteArray &message);
+    // An input report of ID 2 carrying data (at most 62 bytes), padded to 64.
+    static QByteArray inputReport(const QByteArray &data);
+    // Bulk: bytes on the stream.
+    void send(const QByteArray &bytes);
+    // Ends the host's connection, as a device that goes away.
+    void disconnectHost();
+
+    bool waitConnected(int ms) const;
+    bool waitHostGone(int ms) const;
+    // Features the host sent, and output reports (HID) in arrival order.
+    QList<QByteArray> features() const;
+    QList<QByteArray> reports() const;
+    bool waitReports(int count, int ms) const;
+    bool waitFeatures(int count, int ms) const;
+    // Bulk: everything received so far.
+    QByteArray received() const;
+    bool waitReceived(int bytes, int ms) const;
+
+private:
+    void run();
+    void takeInput();
+
+    const Side m_side;
+    const QString m_nodePath;
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_refuseFeature{false};
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    int m_client = -1;              // guarded by m_lock
+    bool m_everConnected = false;   // guarded by m_lock
+    QList<QByteArray> m_features;   // guarded by m_lock
+    QList<QByteArray> m_reports;    // guarded by m_lock
+    QByteArray m_received;          // guarded by m_lock
+};
+
+} // namespace zdsim
