@@ -4,6 +4,8 @@
 
 #include "PortLibraryFixture.h"
 #include "SimDeviceThread.h"
+#include "SimLoaderPty.h"
+#include "tst_firmware_fixtures.h"
 #include "SimPtyDevice.h"
 #include "SysfsFixture.h"
 #include "TestSupport.h"
@@ -11,6 +13,7 @@
 
 #include "ZDDataStreamCodec.h"
 #include "connection/ZDDeviceConnector.h"
+#include "ZDUpgrade/ZDFirmwarePackageStore.h"
 #include "kit/ZDDeviceKitPrivate.h"
 #include "portlib/ZDComDevicePaths.h"
 #include "portlib/ZDDataStreamLibrary.h"
@@ -26,7 +29,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace zdkit;
 using zdsim::SimDeviceThread;
@@ -100,6 +105,9 @@ private slots:
     void manualNetworkDeviceThroughTheTcpClient();
     void consolePortList();
     void comDevicePathsOfAUsbDevice();
+    void packageOverASerialPort();
+    void firmwareFileThroughThePortLibrary_data();
+    void firmwareFileThroughThePortLibrary();
     void scanStops();
     void scanFindsSerialDevices();
 
@@ -480,6 +488,99 @@ void TestPortLibKit::comDevicePathsOfAUsbDevice()
     QFile::remove(com.filePath(QStringLiteral("COM42")));
     qunsetenv("ZD_SYSFS_ROOT");
     qunsetenv("ZD_DEV_ROOT");
+}
+
+void TestPortLibKit::packageOverASerialPort()
+{
+    // The kit's own engine installs a package's firmware over the serial transport, in blocks of
+    // the size the device reported to "BUFQRY".
+    zdsim::SimLoaderPty device(comFolder(), 60);
+    QVERIFY(device.start());
+    device.loader().setProgramming(10, 2);
+    device.loader().changeModel([](zdsim::SimDeviceModel &model) {
+        model.settings.insert(QStringLiteral("IFPCHK"), {"1", "", ""});
+        model.settings.insert(QStringLiteral("BUFQRY"), {"2048", "", ""});
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("serial.ifp"));
+    fwfix::BinFile bin;
+    bin.entries = {{"boot", fwfix::randomBytes(6000, 51)}, {"kern", fwfix::randomBytes(9000, 52)}};
+    QVERIFY(fwfix::writeZip(path, {{"upgrade.lua", "function CheckUpGrade(q, b, i, c) if i == '1' then return 0 end return 640 end"},
+                                   {"cfg.json", "{\"s\":1}"}, {"firmware.bin", bin.build()}}));
+
+    ZDDeviceKitPrivate kit;
+    const QString id = QStringLiteral("LOADER:COM60");
+    QVERIFY(kit.connectToDevice(id, ushort(60), 9600u, uchar(8), uchar(0), uchar(0)));
+    QCOMPARE(kit.checkUpdateFirmwareInfo(id, path), 0);
+    device.loader().clear();
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread worker([&] {
+        ok = kit.updateFirmwareFile(id, path, 0, nullptr);
+        done = true;
+    });
+    bool sawProgress = false;
+    while (!done) {
+        int block = 0, type = 0, step = 0, progress = 0;
+        sawProgress = kit.getUpdateFirmwareState(id, block, type, step, progress) || sawProgress;
+        QThread::msleep(1);
+    }
+    worker.join();
+    QVERIFY(ok);
+    QVERIFY(sawProgress);
+    const auto blocks = device.loader().blocks();
+    QCOMPARE(blocks.size(), 2);
+    for (const auto &b : blocks)
+        QCOMPARE(b.frameSize, quint32(2048));
+    QCOMPARE(device.loader().violations(), QStringList());
+    ZDFirmwarePackageStore::instance().discard(path);
+}
+
+void TestPortLibKit::firmwareFileThroughThePortLibrary_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("variant");
+    QTest::newRow(".bin, plain") << "fw.bin" << 0;
+    QTest::newRow(".pak, with the identity check") << "fw.pak" << 1;
+}
+
+void TestPortLibKit::firmwareFileThroughThePortLibrary()
+{
+    QFETCH(QString, name);
+    QFETCH(int, variant);
+    zdsim::SimLoaderPty device(comFolder(), 61);
+    QVERIFY(device.start());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(fwfix::writeFile(path, name.endsWith(QLatin1String(".pak")) ? fwfix::samplePak() : fwfix::sampleBin()));
+    ZDDeviceKitPrivate kit;
+    const QString id = QStringLiteral("LOADER:COM61");
+    QVERIFY(kit.connectToDevice(id, ushort(61), 9600u, uchar(8), uchar(0), uchar(0)));
+
+    // A file that is not there: the port library's code + 200.
+    uint error = 0;
+    QVERIFY(!kit.updateFirmwareFile(id, dir.filePath(QStringLiteral("missing.bin")), variant, &error));
+    if (error == 200 + ZDDS_ERR_ARGUMENT)
+        QSKIP("this port library has no serial firmware download yet");
+    QCOMPARE(error, 215u);
+
+    std::atomic<bool> done{false};
+    bool ok = false;
+    error = 0;
+    std::thread worker([&] {
+        ok = kit.updateFirmwareFile(id, path, variant, &error);
+        done = true;
+    });
+    bool sawProgress = false;
+    while (!done) {
+        int block = 0, type = 0, step = 0, progress = 0;
+        sawProgress = kit.getUpdateFirmwareState(id, block, type, step, progress) || sawProgress;
+        QThread::msleep(1);
+    }
+    worker.join();
+    QVERIFY2(ok, qPrintable(QString::number(error)));
+    QVERIFY(sawProgress);
+    QVERIFY(!device.loader().blocks().isEmpty());
 }
 
 void TestPortLibKit::scanStops()
