@@ -4,6 +4,7 @@
 #include "portlib/ZDDataStreamLibrary.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "firmware/ZDFirmwareImage.h"
@@ -95,6 +96,47 @@ int ZDSerialPortAdaptor::read_ex(QByteArray &data, uint reponse_time, uint inter
     if (n > 0)
         data.append(m_readBuffer.constData(), qMin(n, m_readBuffer.size()));
     return qMax(n, 0);
+}
+
+int ZDSerialPortAdaptor::read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+                                   const FrameCheck &complete)
+{
+    Q_UNUSED(complete);
+    if (!m_handle || !m_readEx)
+        return 0;
+    // The port library's wait cannot be woken from outside. The idle wait therefore looks at the
+    // port's buffer every few milliseconds and sleeps in between on a wait of its own, which a
+    // request queued meanwhile (interruptRead) ends at once.
+    constexpr qint64 kLookEveryMs = 5;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (takeReadInterrupt())
+            return 0;
+        const int n = m_readEx(m_handle, m_readBuffer.data(), m_readBuffer.size(), 0, int(interval),
+                               reinterpret_cast<int *>(error));
+        if (n > 0) {
+            // Bytes are there: take the rest of this burst by the port's idle gap.
+            data.append(m_readBuffer.constData(), qMin(n, m_readBuffer.size()));
+            const int more = m_readEx(m_handle, m_readBuffer.data(), m_readBuffer.size(), int(kLookEveryMs),
+                                      int(interval), reinterpret_cast<int *>(error));
+            if (more > 0)
+                data.append(m_readBuffer.constData(), qMin(more, m_readBuffer.size()));
+            return n + qMax(more, 0);
+        }
+        const qint64 left = qint64(reponse_time) - clock.elapsed();
+        if (left <= 0)
+            return 0;
+        std::unique_lock<std::mutex> lock(m_wakeLock);
+        m_wake.wait_for(lock, std::chrono::milliseconds(qMin(left, kLookEveryMs)),
+                        [this] { return readInterruptPending(); });
+    }
+}
+
+void ZDSerialPortAdaptor::wakeReader()
+{
+    std::lock_guard<std::mutex> lock(m_wakeLock);
+    m_wake.notify_all();
 }
 
 int ZDSerialPortAdaptor::read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,

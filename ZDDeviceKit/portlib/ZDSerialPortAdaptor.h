@@ -13,7 +13,9 @@
 
 #include <QLibrary>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace zdfw { struct strucKernelInfo; }
 
@@ -35,6 +37,9 @@ public:
     int read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error) override;
     int read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
                    uint *error) override;
+    // The connector's idle read (never without a time limit): ends early once a request waits.
+    int read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+                  const FrameCheck &complete) override;
     bool close() override;
     bool is_open() override;
     bool reopen() override;
@@ -54,6 +59,9 @@ public:
     static int enumUsbDevices(strucPortInfo *records, int max, unsigned kinds1, unsigned kinds2, unsigned kinds3,
                               const strucUsbIdRow *extraRows, unsigned extraCount, unsigned kindsRest);
 
+protected:
+    void wakeReader() override;
+
 private:
     enum class PortKind { None, Com, Usb };
 
@@ -69,6 +77,8 @@ private:
     decltype(&::zdds_update_firmware_file) m_update = nullptr;
     decltype(&::zdds_update_firmware_file_1) m_update1 = nullptr;
     QByteArray m_readBuffer;
+    std::mutex m_wakeLock;              // only for m_wake
+    std::condition_variable m_wake;     // ends the idle wait when a request is queued
     strucSerialSetting m_savedSettings{};
     strucPortInfo m_savedPort{};
     PortKind m_portKind = PortKind::None;
