@@ -17,6 +17,7 @@
 #include "kit/ZDDeviceKitPrivate.h"
 #include "portlib/ZDComDevicePaths.h"
 #include "portlib/ZDDataStreamLibrary.h"
+#include "portlib/ZDQueryDeviceInfo.h"
 #include "portlib/ZDSerialPortAdaptor.h"
 #include "portlib/ZDSerialPortDeviceEnum.h"
 
@@ -101,6 +102,8 @@ private slots:
     void firmwareErrorsGainTwoHundred();
     void connectorOpensAndReopensAfterArrival();
     void deletedConnectorFreesItsPortAtOnce();
+    void identificationQueries_data();
+    void identificationQueries();
     void explicitSerialConnect();
     void manualNetworkDeviceThroughTheTcpClient();
     void consolePortList();
@@ -355,6 +358,84 @@ void TestPortLibKit::deletedConnectorFreesItsPortAtOnce()
     ZDDeviceConnector last;
     int err = -1;
     QVERIFY(last.openDevice(&settings, &err));
+}
+
+void TestPortLibKit::identificationQueries_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("identified");
+    QTest::addColumn<QStringList>("expected"); // key=value
+    QTest::addColumn<QStringList>("absent");
+    const QString system = QStringLiteral("Product Name:SimScanner X1\r\nSerial Number:SIM0001\r\nFirmware Version:1.0.0");
+    QTest::newRow("scanner") << "plain" << true
+                             << QStringList({"BaseState=0", "AllInfos=" + system, "Product Name=SimScanner X1",
+                                             "Serial Number=SIM0001", "PRNQRY=SIMPRN"})
+                             << QStringList({"VXI SUPPORT", "rfid", "NETLPA"});
+    QTest::newRow("scanner in a base") << "base" << true << QStringList({"BaseState=2", "Product Name=SimScanner X1"})
+                                       << QStringList();
+    QTest::newRow("base alone") << "base only" << true
+                                << QStringList({"BaseState=1", "Product Name=SimBase B1", "Serial Number=SIMB0001",
+                                                "Firmware Version=2.0.0"})
+                                << QStringList();
+    QTest::newRow("network, vision, RFID") << "network" << true
+                                           << QStringList({"NETLPA=127.0.0.1", "NETSMK=255.0.0.0", "VXI SUPPORT=1", "rfid=1"})
+                                           << QStringList();
+    QTest::newRow("one network value refused") << "network nak" << true << QStringList({"BaseState=0"})
+                                               << QStringList({"NETDEN", "NETLPA", "NETSMK", "NETGIP"});
+    QTest::newRow("refuses everything") << "nak" << false << QStringList() << QStringList();
+    QTest::newRow("garbage") << "garbage" << false << QStringList() << QStringList();
+    QTest::newRow("silent") << "silent" << false << QStringList() << QStringList();
+}
+
+void TestPortLibKit::identificationQueries()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, identified);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+    SimPtyDevice device(comFolder(), 38);
+    QVERIFY(device.start());
+    device.changeModel([&](zdsim::SimDeviceModel &model) {
+        zdsim::SimIdentity &id = model.identity;
+        id.hasBase = kind.startsWith(QLatin1String("base"));
+        id.answersSystem = kind != QLatin1String("base only");
+        id.hasNetwork = kind.startsWith(QLatin1String("network"));
+        id.netNakOne = kind == QLatin1String("network nak");
+        id.vision = id.rfid = kind == QLatin1String("network");
+        model.nakAll = kind == QLatin1String("nak");
+    });
+    if (kind == QLatin1String("silent") || kind == QLatin1String("garbage"))
+        device.setAnswering(false);
+    ZDDeviceConnector connector;
+    const strucSerialSetting settings = serialSetting(38);
+    QVERIFY(connector.openDevice(&settings, nullptr));
+    connector.setTimeOut_7E01(300);
+    std::atomic<bool> stop{false};
+    std::thread noise;
+    if (kind == QLatin1String("garbage")) {
+        // Bytes that hold no frame, whatever is asked.
+        noise = std::thread([&] {
+            while (!stop) {
+                device.send(QByteArray("\x7e\x02zz;\x05garbage", 15));
+                QThread::msleep(20);
+            }
+        });
+    }
+    ZDDeviceInfoMap info;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(ZDQueryDeviceInfo(&connector, &info), identified);
+    stop = true;
+    if (noise.joinable())
+        noise.join();
+    QVERIFY(timer.elapsed() < 10000);
+    for (const QString &pair : expected) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        QCOMPARE(info.value(pair.left(eq)), pair.mid(eq + 1));
+    }
+    for (const QString &key : absent)
+        QVERIFY2(!info.contains(key), qPrintable(key));
+    QVERIFY(!ZDQueryDeviceInfo(nullptr, &info));
 }
 
 void TestPortLibKit::explicitSerialConnect()
