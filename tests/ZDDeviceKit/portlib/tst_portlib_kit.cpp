@@ -109,6 +109,7 @@ private slots:
     void consolePortList();
     void comDevicePathsOfAUsbDevice();
     void packageOverASerialPort();
+    void kitLuaBesideThePortLibrary();
     void firmwareFileThroughThePortLibrary_data();
     void firmwareFileThroughThePortLibrary();
     void scanStops();
@@ -615,6 +616,27 @@ void TestPortLibKit::packageOverASerialPort()
         QCOMPARE(b.frameSize, quint32(2048));
     QCOMPARE(device.loader().violations(), QStringList());
     ZDFirmwarePackageStore::instance().discard(path);
+}
+
+void TestPortLibKit::kitLuaBesideThePortLibrary()
+{
+    // The port library in this process links Lua 5.4; a package's check still runs in the kit's
+    // Lua 5.1 with lua-cjson, each library reaching its own symbols.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY2(maps.readAll().contains("liblua5.4"), "the port library did not bring Lua 5.4");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lua.ifp"));
+    const QByteArray script = "local cjson = require('cjson')\n"
+                              "function CheckUpGrade(q, b, i, c)\n"
+                              "  if _VERSION ~= 'Lua 5.1' then return 701 end\n"
+                              "  if cjson.decode(c).v ~= 3 then return 702 end\n"
+                              "  return 0\n"
+                              "end\n";
+    QVERIFY(fwfix::writeZip(path, {{"upgrade.lua", script}, {"cfg.json", "{\"v\":3}"}, {"firmware.bin", fwfix::sampleBin()}}));
+    ZDFirmwarePackageStore &store = ZDFirmwarePackageStore::instance();
+    QCOMPARE(store.checkPackage(path, "QRYSYS", "", ""), 0);
+    store.discard(path);
 }
 
 void TestPortLibKit::firmwareFileThroughThePortLibrary_data()
