@@ -414,11 +414,16 @@ void TestPortLibKit::identificationQueries()
     std::atomic<bool> stop{false};
     std::thread noise;
     if (kind == QLatin1String("garbage")) {
-        // Bytes that hold no frame, whatever is asked.
+        // Every question is answered with bytes that hold no frame.
         noise = std::thread([&] {
+            int seen = 0;
             while (!stop) {
-                device.send(QByteArray("\x7e\x02zz;\x05garbage", 15));
-                QThread::msleep(20);
+                const int now = device.received().size();
+                if (now > seen) {
+                    seen = now;
+                    device.send(QByteArray("\x7e\x02zz;\x05garbage", 15));
+                }
+                QThread::msleep(5);
             }
         });
     }
@@ -702,17 +707,24 @@ void TestPortLibKit::scanStops()
     QTest::qWait(50);
     QCOMPARE(delayedEnd.count(), 0);
 
-    // A stop once the passes run still ends with the signal and what was found.
+    // A stop once the passes run still ends with the signal and what was found. The result is
+    // taken in this thread through a queued connection, as the kit takes it.
     ZDSerialPortDeviceEnum running;
-    QSignalSpy runningEnd(&running, &ZDSerialPortDeviceEnum::deviceEnumEnd);
+    DSEnumDeviceSetting *result = nullptr;
+    QEventLoop ended;
+    connect(&running, &ZDSerialPortDeviceEnum::deviceEnumEnd, this, [&](DSEnumDeviceSetting *found) {
+        result = found;
+        ended.quit();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(10000, &ended, &QEventLoop::quit);
     running.start();
     running.stop();
-    QVERIFY(running.wait(10000));
-    QVERIFY(runningEnd.wait(2000) || runningEnd.count() == 1);
-    auto *result = runningEnd.first().first().value<DSEnumDeviceSetting *>();
+    ended.exec();
+    QVERIFY(result);
     QVERIFY(running.claim(result));
     qDeleteAll(*result);
     delete result;
+    QVERIFY(running.wait(10000));
 }
 
 void TestPortLibKit::scanFindsSerialDevices()
