@@ -41,6 +41,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr uint32_t kBaud = 115200;
 
+strucSerialSetting comSettings(int comNumber)
+{
+    strucSerialSetting settings{};
+    settings.comNumber = uint16_t(comNumber);
+    settings.baudRate = kBaud;
+    settings.dataBits = 8;
+    return settings;
+}
+
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Figures
@@ -103,10 +112,7 @@ std::vector<double> barePingPong(const QString &link, const QByteArray &frame, i
 std::vector<double> connectorRounds(int comNumber, const QByteArray &frame, int rounds)
 {
     ZDDeviceConnector connector;
-    strucSerialSetting settings{};
-    settings.comNumber = uint16_t(comNumber);
-    settings.baudRate = kBaud;
-    settings.dataBits = 8;
+    const strucSerialSetting settings = comSettings(comNumber);
     if (!connector.openDevice(&settings, nullptr))
         return {};
     std::vector<double> samples;
@@ -135,10 +141,7 @@ void idleFigures(int comNumber)
 {
     constexpr int kSeconds = 3;
     ZDSerialPortAdaptor bare;
-    strucSerialSetting settings{};
-    settings.comNumber = uint16_t(comNumber);
-    settings.baudRate = kBaud;
-    settings.dataBits = 8;
+    const strucSerialSetting settings = comSettings(comNumber);
     if (!bare.openCom(&settings, nullptr))
         return;
     double before = cpuMs();

@@ -76,6 +76,25 @@ bool waitFor(const std::function<bool()> &condition, int ms)
     return true;
 }
 
+// Runs a download in a thread of its own, as the program does, and polls the progress meanwhile.
+bool downloadWhilePolling(ZDDeviceKitPrivate &kit, const QString &id, const QString &path, int variant, uint *error,
+                          bool *sawProgress)
+{
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread worker([&] {
+        ok = kit.updateFirmwareFile(id, path, variant, error);
+        done = true;
+    });
+    while (!done) {
+        int block = 0, type = 0, step = 0, progress = 0;
+        *sawProgress = kit.getUpdateFirmwareState(id, block, type, step, progress) || *sawProgress;
+        QThread::msleep(1);
+    }
+    worker.join();
+    return ok;
+}
+
 strucPortInfo comRecord(int comNumber)
 {
     strucPortInfo record{};
@@ -600,20 +619,8 @@ void TestPortLibKit::packageOverASerialPort()
     QVERIFY(kit.connectToDevice(id, ushort(60), 9600u, uchar(8), uchar(0), uchar(0)));
     QCOMPARE(kit.checkUpdateFirmwareInfo(id, path), 0);
     device.loader().clear();
-    std::atomic<bool> done{false};
-    bool ok = false;
-    std::thread worker([&] {
-        ok = kit.updateFirmwareFile(id, path, 0, nullptr);
-        done = true;
-    });
     bool sawProgress = false;
-    while (!done) {
-        int block = 0, type = 0, step = 0, progress = 0;
-        sawProgress = kit.getUpdateFirmwareState(id, block, type, step, progress) || sawProgress;
-        QThread::msleep(1);
-    }
-    worker.join();
-    QVERIFY(ok);
+    QVERIFY(downloadWhilePolling(kit, id, path, 0, nullptr, &sawProgress));
     QVERIFY(sawProgress);
     const auto blocks = device.loader().blocks();
     QCOMPARE(blocks.size(), 2);
@@ -672,21 +679,9 @@ void TestPortLibKit::firmwareFileThroughThePortLibrary()
         QSKIP("this port library has no serial firmware download yet");
     QCOMPARE(error, 215u);
 
-    std::atomic<bool> done{false};
-    bool ok = false;
     error = 0;
-    std::thread worker([&] {
-        ok = kit.updateFirmwareFile(id, path, variant, &error);
-        done = true;
-    });
     bool sawProgress = false;
-    while (!done) {
-        int block = 0, type = 0, step = 0, progress = 0;
-        sawProgress = kit.getUpdateFirmwareState(id, block, type, step, progress) || sawProgress;
-        QThread::msleep(1);
-    }
-    worker.join();
-    QVERIFY2(ok, qPrintable(QString::number(error)));
+    QVERIFY2(downloadWhilePolling(kit, id, path, variant, &error, &sawProgress), qPrintable(QString::number(error)));
     QVERIFY(sawProgress);
     QVERIFY(!device.loader().blocks().isEmpty());
 }
