@@ -20,21 +20,10 @@ SimLoaderPty::SimLoaderPty(const QString &comFolder, int comNumber)
 
 SimLoaderPty::~SimLoaderPty()
 {
-    if (m_thread->isRunning()) {
-        QMetaObject::invokeMethod(
-            m_loader,
-            [this] {
-                delete m_notifier;
-                m_notifier = nullptr;
-                m_loader->deleteLater();  // deleted as the thread finishes
-            },
-            Qt::BlockingQueuedConnection);
-        m_thread->quit();
-        m_thread->wait();
-    } else {
-        delete m_loader;
-    }
-    delete m_thread;
+    stopLoaderThread(m_thread, m_loader, [this] {
+        delete m_notifier;
+        m_notifier = nullptr;
+    });
     if (m_master >= 0)
         ::close(m_master);
     if (m_slaveHold >= 0)
