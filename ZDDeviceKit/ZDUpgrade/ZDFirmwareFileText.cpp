@@ -21,7 +21,11 @@ QString number(const zdfw::strucKernelInfo &record, size_t offset)
 void zdDescribeFirmwareFile(const QString &file, const zdfw::strucKernelInfo &record, QString &out)
 {
     const int dot = file.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot < 0 ? QString() : file.mid(dot + 1).toLower();
+    QString ext = dot < 0 ? QString() : file.mid(dot + 1).toLower();
+    // An expand-style package also ends in ".efp", but its fields lie where the "efp2" row reads
+    // them; the new-style row would show the middle of its texts and text bytes as numbers.
+    if (ext == QLatin1String("efp") && zdfw::kernelInfoWord(record, 8) == zdfw::KindEfpExpand)
+        ext = QStringLiteral("efp2");
     if (ext == QLatin1String("bin") || ext == QLatin1String("bin2") || ext == QLatin1String("bin3")) {
         out = QStringLiteral(" version: %1\r\n hardwareName: %2\r\n productInfo: %3\r\n date: %4\r\n specialInfo: %5\r\n")
                   .arg(text(record, 44, 24), text(record, 12), text(record, 108, 100), text(record, 68, 16),

@@ -2,6 +2,8 @@
 #include "ZDKitLogging.h"
 
 #include "ZDDataStreamCodec.h"
+#include "ZDDataStream.h"
+#include "IPortLibraryTransport.h"
 #include "ZDNetworkAdaptor.h"
 #include "ZDOffLineAdaptor.h"
 #include "ZDSendLimits.h"
@@ -179,27 +181,51 @@ bool ZDDeviceConnector::connectToDevice(const QString &ip, ushort port, bool isR
     return ok;
 }
 
+IPortLibraryTransport *ZDDeviceConnector::portLibraryTransport()
+{
+    if (!m_transport) {
+        IPortLibraryTransport *created = IPortLibraryTransport::create(this);
+        setTransport(created);
+        return created;
+    }
+    return dynamic_cast<IPortLibraryTransport *>(m_transport);
+}
+
 bool ZDDeviceConnector::openDevice(const strucSerialSetting *settings, int *err)
 {
-    Q_UNUSED(settings);
-    Q_UNUSED(err);
     stopLoop(false);
     if (m_transport)
         m_transport->close();
-    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice fail! (no serial port support)";
-    return false;
+    if (!settings)
+        return false;
+    m_serialSetting = std::make_unique<strucSerialSetting>(*settings);
+    IPortLibraryTransport *port = portLibraryTransport();
+    const bool ok = port && port->openCom(m_serialSetting.get(), err);
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice" << (ok ? "success!" : "fail!")
+                          << "COM" << m_serialSetting->comNumber;
+    if (ok)
+        startLoop();
+    return ok;
 }
 
 bool ZDDeviceConnector::openDevice(const strucPortInfo *port, int mode, int *err)
 {
-    Q_UNUSED(port);
-    Q_UNUSED(mode);
-    Q_UNUSED(err);
     stopLoop(false);
     if (m_transport)
         m_transport->close();
-    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice fail! (no USB port support)";
-    return false;
+    if (!port)
+        return false;
+    m_portInfo = std::make_unique<strucPortInfo>(*port);
+    IPortLibraryTransport *transport = portLibraryTransport();
+    const bool ok = transport && transport->openUsb(m_portInfo.get(), mode, err);
+    int length = 0;
+    while (length < 254 && m_portInfo->path[length])
+        ++length;
+    qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice" << (ok ? "success!" : "fail!")
+                          << QString::fromUtf16(m_portInfo->path, length) << m_portInfo->portKind;
+    if (ok)
+        startLoop();
+    return ok;
 }
 
 bool ZDDeviceConnector::openOffLineDevice(const QString &deviceName, const QString &configFile)

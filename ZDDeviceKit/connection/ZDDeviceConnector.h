@@ -32,7 +32,9 @@ public:
     ~ZDDeviceConnector() override;
 
     bool connectToDevice(const QString &ip, ushort port, bool isReconnectEnable);
-    // Serial and USB ports need the port library adaptor, which is not built yet: both false.
+    // A COM port, or a USB device / the port library's TCP client (the kit passes mode 3),
+    // through the port-library transport; false without the port library or when the
+    // connector already drives a transport of another kind.
     bool openDevice(const strucSerialSetting *settings, int *err);
     bool openDevice(const strucPortInfo *port, int mode, int *err);
     bool openOffLineDevice(const QString &deviceName, const QString &configFile);
@@ -81,6 +83,8 @@ private:
     void startLoop();
     void stopLoop(bool boundedWait);
     void setTransport(IDataStreamReadWrite *transport);
+    // The port-library transport in use, made when there is none; null for another kind.
+    class IPortLibraryTransport *portLibraryTransport();
     bool pushMessage(const RequestPtr &request);
     RequestPtr takeRequest();
     void discardLocked();
@@ -103,6 +107,9 @@ private:
     void endWaitsFromOutside();
 
     IDataStreamReadWrite *m_transport = nullptr;
+    // Copies of the records of the last port-library open (owner thread only).
+    std::unique_ptr<strucSerialSetting> m_serialSetting;
+    std::unique_ptr<strucPortInfo> m_portInfo;
 
     std::atomic<bool> m_running{false};
     std::mutex m_queueLock;

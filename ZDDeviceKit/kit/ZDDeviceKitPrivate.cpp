@@ -16,14 +16,17 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QThread>
 
+#include <algorithm>
 #include <vector>
 
 namespace zdkit {
 
 namespace {
 constexpr int kUsbOpenMode = 3;
+constexpr int kMaxUsbRecords = 256;
 
 quint16 portNumber(const QString &text)
 {
@@ -288,16 +291,81 @@ bool ZDDeviceKitPrivate::connectToDevice(const QString &id, ushort comNumber, ui
 
 bool ZDDeviceKitPrivate::connectToDevice_Cmd(const QString &id, const QString &portKey)
 {
-    // The console port list comes with the port library.
-    Q_UNUSED(id);
-    Q_UNUSED(portKey);
-    return false;
+    DSDeviceHandle handle;
+    handle.id = id;
+    std::unique_ptr<strucPortInfo> usbPort;
+    QPair<QString, int> netPort;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_usbPortKeys.contains(portKey)) {
+            usbPort = std::make_unique<strucPortInfo>(m_usbPortKeys.value(portKey));
+            handle.kind = 1;
+        } else if (m_netPortKeys.contains(portKey)) {
+            netPort = m_netPortKeys.value(portKey);
+            handle.kind = 2;
+        }
+    }
+    if (handle.kind < 0) {
+        qCDebug(lcKit) << "***DataStream*** connectToDevice_Cmd: unknown port key" << portKey;
+        return false;
+    }
+    auto *connector = new ZDDeviceConnector;
+    const bool ok = usbPort ? connector->openDevice(usbPort.get(), kUsbOpenMode, nullptr)
+                            : netPort.second > 0 && netPort.second <= 0xFFFF
+                                  && connector->connectToDevice(netPort.first, quint16(netPort.second), false);
+    qCDebug(lcKit) << "***DataStream*** connectToDevice_Cmd" << id << portKey << ok;
+    if (!ok) {
+        delete connector;
+        return false;
+    }
+    return registerConnection(handle, connector, DevicePort_Command);
 }
 
 int ZDDeviceKitPrivate::enumDevicesUsbAndNet(QList<QString> &keys)
 {
     keys.clear();
-    return 0;
+    std::vector<strucPortInfo> records(kMaxUsbRecords);
+    const int count = qBound(0, ZDSerialPortAdaptor::enumUsbDevices(records.data(), kMaxUsbRecords, 14, 14, 14,
+                                                                    nullptr, 0, 14),
+                             kMaxUsbRecords);
+    QMap<QString, strucPortInfo> usbKeys;
+    for (int i = 0; i < count; ++i) {
+        const strucPortInfo &record = records[size_t(i)];
+        QString key;
+        switch (record.portKind) {
+        case DataPipe: key = QStringLiteral("DataPipe %1").arg(i); break;
+        case HidPos: key = QStringLiteral("HidPos %1").arg(i); break;
+        case HidPosMi: key = QStringLiteral("HidPosMi %1").arg(i); break;
+        default: continue;
+        }
+        usbKeys.insert(key, record);
+        keys.append(key);
+    }
+
+    QMap<QString, QPair<QString, int>> netKeys;
+    QMultiMap<quint32, QString> byAddress; // ascending IPv4 value; equal values keep registry order
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (auto it = m_networkDevices.cbegin(); it != m_networkDevices.cend(); ++it) {
+            const ZDDeviceInfoMap &info = it.value()->info;
+            const QString address = info.value(ZDDeviceInfoKey::IpAddress);
+            const QString key = address + QLatin1Char('_') + info.value(ZDDeviceInfoKey::ProductName) + QLatin1Char('(')
+                                + info.value(ZDDeviceInfoKey::SerialNumber) + QLatin1Char(')');
+            netKeys.insert(key, qMakePair(address, info.value(ZDDeviceInfoKey::TcpPortNumber).toInt()));
+            QHostAddress parsed;
+            if (parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv4Protocol)
+                byAddress.insert(parsed.toIPv4Address(), key);
+        }
+        m_usbPortKeys = usbKeys;
+        m_netPortKeys = netKeys;
+    }
+    // QMultiMap hands equal keys newest first; keep the registry's id order among them.
+    for (const quint32 value : byAddress.uniqueKeys()) {
+        QStringList same = byAddress.values(value);
+        std::reverse(same.begin(), same.end());
+        keys.append(same);
+    }
+    return keys.size();
 }
 
 bool ZDDeviceKitPrivate::connectToOffLineDevice(const QString &id, const QString &deviceName, const QString &configFile)

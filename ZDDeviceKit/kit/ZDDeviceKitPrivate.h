@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 
 #include <memory>
@@ -129,6 +130,9 @@ private:
     DSDeviceSettingMap m_networkDevices;
     DSDeviceHandleList m_cmdHandles;
     DSDeviceHandleList m_logHandles;
+    // The console port list of the last enumDevicesUsbAndNet, by key.
+    QMap<QString, strucPortInfo> m_usbPortKeys;
+    QMap<QString, QPair<QString, int>> m_netPortKeys; // address, TCP port
 
     // Kit thread only.
     QPointer<ZDSerialPortDeviceEnum> m_serialEnum;

@@ -1,5 +1,7 @@
 #include "ZDDataStreamLibrary.h"
 
+#include "ZDDataStream.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -48,8 +50,7 @@ QFunctionPointer resolve(const char *symbol)
 
 uint version()
 {
-    using Fn = quint64 (*)();
-    const auto fn = reinterpret_cast<Fn>(resolve("zdds_get_lib_version"));
+    const auto fn = reinterpret_cast<decltype(&::zdds_get_lib_version)>(resolve("zdds_get_lib_version"));
     return fn ? uint(fn() & 0xFFFFFFFFu) : 0u;
 }
 

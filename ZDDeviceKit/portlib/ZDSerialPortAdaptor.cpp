@@ -4,15 +4,26 @@
 #include "portlib/ZDDataStreamLibrary.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "firmware/ZDFirmwareImage.h"
 
 #include <cstring>
 
+// A port-library function resolved by its name, typed by its prototype in ZDDataStream.h: the
+// adaptor never restates a signature, so a changed prototype breaks the build, not the stack.
+#define ZD_PORTLIB_FN(resolver, name) reinterpret_cast<decltype(&::name)>(resolver(#name))
+
 namespace zdkit {
 
 namespace {
+// The connector makes its port-library transport through this factory (it may not include
+// this folder).
+const bool g_factorySet = (IPortLibraryTransport::setFactory(
+                               [](QObject *parent) -> IPortLibraryTransport * { return new ZDSerialPortAdaptor(parent); }),
+                           true);
+
 // A zero-terminated UTF-16 copy of a path.
 std::u16string widePath(const QString &file)
 {
@@ -25,7 +36,7 @@ QString latin1Field(const zdfw::strucKernelInfo &record, size_t offset, size_t w
 }
 }
 
-ZDSerialPortAdaptor::ZDSerialPortAdaptor(QObject *parent) : IDataStreamReadWrite(parent)
+ZDSerialPortAdaptor::ZDSerialPortAdaptor(QObject *parent) : IPortLibraryTransport(parent)
 {
     adaptorType = Adaptor_PortLibrary;
     frameSize = 512;
@@ -36,14 +47,13 @@ ZDSerialPortAdaptor::ZDSerialPortAdaptor(QObject *parent) : IDataStreamReadWrite
             m_library.reset();
     }
     if (m_library) {
-        using CreateFn = void *(*)();
-        if (auto create = reinterpret_cast<CreateFn>(resolve("zdds_create")))
+        if (const auto create = ZD_PORTLIB_FN(resolve, zdds_create))
             m_handle = create();
-        m_readEx = reinterpret_cast<ReadExFn>(resolve("zdds_read_ex"));
-        m_readUntil = reinterpret_cast<ReadUntilFn>(resolve("zdds_read_until"));
-        m_write = reinterpret_cast<WriteFn>(resolve("zdds_write"));
-        m_update = reinterpret_cast<UpdateFn>(resolve("zdds_update_firmware_file"));
-        m_update1 = reinterpret_cast<Update1Fn>(resolve("zdds_update_firmware_file_1"));
+        m_readEx = ZD_PORTLIB_FN(resolve, zdds_read_ex);
+        m_readUntil = ZD_PORTLIB_FN(resolve, zdds_read_until);
+        m_write = ZD_PORTLIB_FN(resolve, zdds_write);
+        m_update = ZD_PORTLIB_FN(resolve, zdds_update_firmware_file);
+        m_update1 = ZD_PORTLIB_FN(resolve, zdds_update_firmware_file_1);
     } else {
         qCDebug(lcPortLib) << "*** ZDSerialPortAdaptor Load libZDDataStream.so fail!!!" << path;
     }
@@ -53,8 +63,7 @@ ZDSerialPortAdaptor::ZDSerialPortAdaptor(QObject *parent) : IDataStreamReadWrite
 ZDSerialPortAdaptor::~ZDSerialPortAdaptor()
 {
     if (m_handle) {
-        using DestroyFn = void (*)(void *);
-        if (auto destroy = reinterpret_cast<DestroyFn>(resolve("zdds_destory")))
+        if (const auto destroy = ZD_PORTLIB_FN(resolve, zdds_destory))
             destroy(m_handle);
     }
 }
@@ -89,6 +98,47 @@ int ZDSerialPortAdaptor::read_ex(QByteArray &data, uint reponse_time, uint inter
     return qMax(n, 0);
 }
 
+int ZDSerialPortAdaptor::read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+                                   const FrameCheck &complete)
+{
+    Q_UNUSED(complete);
+    if (!m_handle || !m_readEx)
+        return 0;
+    // The port library's wait cannot be woken from outside. The idle wait therefore looks at the
+    // port's buffer every few milliseconds and sleeps in between on a wait of its own, which a
+    // request queued meanwhile (interruptRead) ends at once.
+    constexpr qint64 kLookEveryMs = 5;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (takeReadInterrupt())
+            return 0;
+        const int n = m_readEx(m_handle, m_readBuffer.data(), m_readBuffer.size(), 0, int(interval),
+                               reinterpret_cast<int *>(error));
+        if (n > 0) {
+            // Bytes are there: take the rest of this burst by the port's idle gap.
+            data.append(m_readBuffer.constData(), qMin(n, m_readBuffer.size()));
+            const int more = m_readEx(m_handle, m_readBuffer.data(), m_readBuffer.size(), int(kLookEveryMs),
+                                      int(interval), reinterpret_cast<int *>(error));
+            if (more > 0)
+                data.append(m_readBuffer.constData(), qMin(more, m_readBuffer.size()));
+            return n + qMax(more, 0);
+        }
+        const qint64 left = qint64(reponse_time) - clock.elapsed();
+        if (left <= 0)
+            return 0;
+        std::unique_lock<std::mutex> lock(m_wakeLock);
+        m_wake.wait_for(lock, std::chrono::milliseconds(qMin(left, kLookEveryMs)),
+                        [this] { return readInterruptPending(); });
+    }
+}
+
+void ZDSerialPortAdaptor::wakeReader()
+{
+    std::lock_guard<std::mutex> lock(m_wakeLock);
+    m_wake.notify_all();
+}
+
 int ZDSerialPortAdaptor::read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
                                     uint *error)
 {
@@ -101,28 +151,31 @@ int ZDSerialPortAdaptor::read_until(QByteArray &data, uint reponse_time, uint in
     return qMax(n, 0);
 }
 
+bool ZDSerialPortAdaptor::closeIfOpen()
+{
+    const auto isOpen = ZD_PORTLIB_FN(resolve, zdds_is_open);
+    const auto closeFn = ZD_PORTLIB_FN(resolve, zdds_close);
+    if (!m_handle || !isOpen || !closeFn || !isOpen(m_handle))
+        return false;
+    closeFn(m_handle);
+    return true;
+}
+
 bool ZDSerialPortAdaptor::close()
 {
-    using IsOpenFn = int (*)(void *);
-    using CloseFn = void (*)(void *);
-    const auto isOpen = reinterpret_cast<IsOpenFn>(resolve("zdds_is_open"));
-    const auto closeFn = reinterpret_cast<CloseFn>(resolve("zdds_close"));
-    if (m_handle && isOpen && closeFn && isOpen(m_handle))
-        closeFn(m_handle);
+    closeIfOpen();
     return true;
 }
 
 bool ZDSerialPortAdaptor::is_open()
 {
-    using IsOpenFn = int (*)(void *);
-    const auto isOpen = reinterpret_cast<IsOpenFn>(resolve("zdds_is_open"));
+    const auto isOpen = ZD_PORTLIB_FN(resolve, zdds_is_open);
     return m_handle && isOpen && isOpen(m_handle) != 0;
 }
 
 bool ZDSerialPortAdaptor::openCom(const strucSerialSetting *settings, int *err)
 {
-    using OpenComFn = int (*)(void *, const strucSerialSetting *, int *);
-    const auto open = reinterpret_cast<OpenComFn>(resolve("zdds_open_com"));
+    const auto open = ZD_PORTLIB_FN(resolve, zdds_open_com);
     const bool ok = m_handle && open && settings && open(m_handle, settings, err) != 0;
     if (settings)
         m_savedSettings = *settings;
@@ -132,8 +185,7 @@ bool ZDSerialPortAdaptor::openCom(const strucSerialSetting *settings, int *err)
 
 bool ZDSerialPortAdaptor::openUsb(const strucPortInfo *port, int mode, int *err)
 {
-    using OpenUsbFn = int (*)(void *, const strucPortInfo *, int, int *);
-    const auto open = reinterpret_cast<OpenUsbFn>(resolve("zdds_open_usb"));
+    const auto open = ZD_PORTLIB_FN(resolve, zdds_open_usb);
     const bool ok = m_handle && open && port && open(m_handle, port, mode, err) != 0;
     if (port)
         m_savedPort = *port;
@@ -143,60 +195,58 @@ bool ZDSerialPortAdaptor::openUsb(const strucPortInfo *port, int mode, int *err)
 
 bool ZDSerialPortAdaptor::reopen()
 {
-    using CloseFn = void (*)(void *);
-    using OpenComFn = int (*)(void *, const strucSerialSetting *, int *);
-    using OpenUsbFn = int (*)(void *, const strucPortInfo *, int, int *);
     if (!m_handle)
         return false;
-    const auto closeFn = reinterpret_cast<CloseFn>(resolve("zdds_close"));
-    if (closeFn)
-        closeFn(m_handle);
+    closeIfOpen();
     int error = 0;
     bool ok = false;
     if (m_portKind == PortKind::Usb) {
-        if (auto open = reinterpret_cast<OpenUsbFn>(resolve("zdds_open_usb")))
+        if (const auto open = ZD_PORTLIB_FN(resolve, zdds_open_usb))
             ok = open(m_handle, &m_savedPort, 3, &error) != 0;
     } else if (m_portKind == PortKind::Com) {
-        if (auto open = reinterpret_cast<OpenComFn>(resolve("zdds_open_com")))
+        if (const auto open = ZD_PORTLIB_FN(resolve, zdds_open_com))
             ok = open(m_handle, &m_savedSettings, &error) != 0;
     }
-    if (!ok && closeFn)
-        closeFn(m_handle);
+    // A failed open leaves the port closed; a second close is made only when something is open,
+    // so nothing but this handle's own port is ever closed here.
+    if (!ok)
+        closeIfOpen();
     return ok;
 }
 
 bool ZDSerialPortAdaptor::update_firmware(const QString &file, void *progress, int variant, uint *error)
 {
     const std::u16string path = widePath(file);
+    auto *record = static_cast<strucUpdateProgress *>(progress);
+    constexpr int kBlockMask = 30;
     int code = 0;
     bool ok = false;
     if (m_handle) {
         if (variant == 1 && m_update1)
-            ok = m_update1(m_handle, path.c_str(), 1, 30, progress, 0, &code) != 0;
+            ok = m_update1(m_handle, path.c_str(), 1, kBlockMask, record, 0, &code) != 0;
         else if (variant != 1 && m_update)
-            ok = m_update(m_handle, path.c_str(), 30, progress, 0, &code) != 0;
+            ok = m_update(m_handle, path.c_str(), kBlockMask, record, 0, &code) != 0;
     }
     if (error) {
-        if (code != 0)
-            *error = uint(code);
+        *error = uint(code);
         if (!ok)
             *error += 200;
     }
+    if (!ok)
+        qCDebug(lcPortLib) << "ZDSerialPortAdaptor::update_firmware fail!" << file << variant << code;
     return ok;
 }
 
 int ZDSerialPortAdaptor::clean(int x)
 {
-    using CleanFn = int (*)(void *, int);
-    const auto cleanFn = reinterpret_cast<CleanFn>(resolve("zdds_clean"));
+    const auto cleanFn = ZD_PORTLIB_FN(resolve, zdds_clean);
     return m_handle && cleanFn ? cleanFn(m_handle, x) : 0;
 }
 
 bool ZDSerialPortAdaptor::readKernelTexts(const QString &file, QString &product, QString &hardware, QString &version,
                                           int *err)
 {
-    using KernelFn = int (*)(const char16_t *, zdfw::strucKernelInfo *, int *);
-    const auto fn = reinterpret_cast<KernelFn>(ZDDataStreamLibrary::resolve("zdds_get_kernel_info"));
+    const auto fn = ZD_PORTLIB_FN(ZDDataStreamLibrary::resolve, zdds_get_kernel_info);
     if (!fn)
         return false;
     auto record = std::make_unique<zdfw::strucKernelInfo>();
@@ -240,8 +290,7 @@ bool ZDSerialPortAdaptor::readKernelTexts(const QString &file, QString &product,
 
 bool ZDSerialPortAdaptor::readKernelInfo(const QString &file, zdfw::strucKernelInfo *record)
 {
-    using KernelFn = int (*)(const char16_t *, zdfw::strucKernelInfo *, int *);
-    const auto fn = reinterpret_cast<KernelFn>(ZDDataStreamLibrary::resolve("zdds_get_kernel_info"));
+    const auto fn = ZD_PORTLIB_FN(ZDDataStreamLibrary::resolve, zdds_get_kernel_info);
     int error = 0;
     const std::u16string path = widePath(file);
     return fn && record && fn(path.c_str(), record, &error) != 0;
@@ -249,23 +298,22 @@ bool ZDSerialPortAdaptor::readKernelInfo(const QString &file, zdfw::strucKernelI
 
 int ZDSerialPortAdaptor::detectSerialSettings(strucSerialSetting *ports, int count, int x)
 {
-    using Fn = int (*)(strucSerialSetting *, int, int);
-    const auto fn = reinterpret_cast<Fn>(ZDDataStreamLibrary::resolve("zdds_detect_serial_settings"));
-    return fn ? fn(ports, count, x) : 0;
+    const auto fn = ZD_PORTLIB_FN(ZDDataStreamLibrary::resolve, zdds_detect_serial_settings);
+    return fn && ports && count > 0 ? fn(ports, unsigned(count), x) : 0;
 }
 
 int ZDSerialPortAdaptor::enumSerialPorts(strucSerialSetting *ports, int max)
 {
-    using Fn = int (*)(strucSerialSetting *, int);
-    const auto fn = reinterpret_cast<Fn>(ZDDataStreamLibrary::resolve("zdds_enum_serial_ports"));
-    return fn ? fn(ports, max) : 0;
+    const auto fn = ZD_PORTLIB_FN(ZDDataStreamLibrary::resolve, zdds_enum_serial_ports);
+    return fn && ports && max > 0 ? fn(ports, unsigned(max)) : 0;
 }
 
-int ZDSerialPortAdaptor::enumUsbDevices(strucPortInfo *records, int max, int a, int b, int c, int d, int e, int f)
+int ZDSerialPortAdaptor::enumUsbDevices(strucPortInfo *records, int max, unsigned kinds1, unsigned kinds2,
+                                        unsigned kinds3, const strucUsbIdRow *extraRows, unsigned extraCount,
+                                        unsigned kindsRest)
 {
-    using Fn = int (*)(strucPortInfo *, int, int, int, int, int, int, int);
-    const auto fn = reinterpret_cast<Fn>(ZDDataStreamLibrary::resolve("zdds_enum_usb_device_ex"));
-    return fn ? fn(records, max, a, b, c, d, e, f) : 0;
+    const auto fn = ZD_PORTLIB_FN(ZDDataStreamLibrary::resolve, zdds_enum_usb_device_ex);
+    return fn && records && max > 0 ? fn(records, max, kinds1, kinds2, kinds3, extraRows, extraCount, kindsRest) : 0;
 }
 
 } // namespace zdkit

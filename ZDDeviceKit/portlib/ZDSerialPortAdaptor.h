@@ -1,20 +1,27 @@
 #pragma once
 // The transport for devices that the port library drives: COM ports, USB devices and network
 // devices reached through the port library's TCP client. The library is loaded at run time
-// (ZDDataStreamLibrary); without it every operation fails cleanly and nothing crashes.
+// (ZDDataStreamLibrary); without it every operation fails cleanly and nothing crashes. Every
+// port-library function is called through the type its prototype has in ZDDataStream.h.
+//
+// Threads: no lock of its own. Reads and writes come from the connector thread (or from the
+// caller while the connector loop is paused); opens and closes from the connector's owner. The
+// static helpers may be called from any thread.
 
-#include "connection/IDataStreamReadWrite.h"
+#include "connection/IPortLibraryTransport.h"
 #include "portlib/ZDPortRecords.h"
 
 #include <QLibrary>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace zdfw { struct strucKernelInfo; }
 
 namespace zdkit {
 
-class ZDSerialPortAdaptor : public IDataStreamReadWrite
+class ZDSerialPortAdaptor : public IPortLibraryTransport
 {
     Q_OBJECT
 public:
@@ -30,40 +37,48 @@ public:
     int read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error) override;
     int read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
                    uint *error) override;
+    // The connector's idle read (never without a time limit): ends early once a request waits.
+    int read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+                  const FrameCheck &complete) override;
     bool close() override;
     bool is_open() override;
     bool reopen() override;
     bool update_firmware(const QString &file, void *progress, int variant, uint *error) override;
     int clean(int x) override;
 
-    bool openCom(const strucSerialSetting *settings, int *err);
-    bool openUsb(const strucPortInfo *port, int mode, int *err);
+    bool openCom(const strucSerialSetting *settings, int *err) override;
+    bool openUsb(const strucPortInfo *port, int mode, int *err) override;
 
     // Port-library functions that need no handle; each resolves its function at every call.
     static bool readKernelTexts(const QString &file, QString &product, QString &hardware, QString &version, int *err);
     static bool readKernelInfo(const QString &file, zdfw::strucKernelInfo *record);
     static int detectSerialSettings(strucSerialSetting *ports, int count, int x);
     static int enumSerialPorts(strucSerialSetting *ports, int max);
-    static int enumUsbDevices(strucPortInfo *records, int max, int a, int b, int c, int d, int e, int f);
+    // The USB listing with its three kind masks, its extra vendor/product rows and the mask of
+    // the remaining kinds; the kit passes no extra rows.
+    static int enumUsbDevices(strucPortInfo *records, int max, unsigned kinds1, unsigned kinds2, unsigned kinds3,
+                              const strucUsbIdRow *extraRows, unsigned extraCount, unsigned kindsRest);
+
+protected:
+    void wakeReader() override;
 
 private:
     enum class PortKind { None, Com, Usb };
-    using ReadExFn = int (*)(void *, char *, int, int, int, int *);
-    using ReadUntilFn = int (*)(void *, char *, int, int, int, const char *, int, int *);
-    using WriteFn = int (*)(void *, const char *, int);
-    using UpdateFn = int (*)(void *, const char16_t *, int, void *, int, int *);
-    using Update1Fn = int (*)(void *, const char16_t *, int, int, void *, int, int *);
 
     QFunctionPointer resolve(const char *symbol) const;
+    bool closeIfOpen();
 
     std::unique_ptr<QLibrary> m_library;
-    void *m_handle = nullptr;
-    ReadExFn m_readEx = nullptr;
-    ReadUntilFn m_readUntil = nullptr;
-    WriteFn m_write = nullptr;
-    UpdateFn m_update = nullptr;
-    Update1Fn m_update1 = nullptr;
+    DataStream *m_handle = nullptr;
+    // Every entry point has the type of its prototype in the port library's header.
+    decltype(&::zdds_read_ex) m_readEx = nullptr;
+    decltype(&::zdds_read_until) m_readUntil = nullptr;
+    decltype(&::zdds_write) m_write = nullptr;
+    decltype(&::zdds_update_firmware_file) m_update = nullptr;
+    decltype(&::zdds_update_firmware_file_1) m_update1 = nullptr;
     QByteArray m_readBuffer;
+    std::mutex m_wakeLock;              // only for m_wake
+    std::condition_variable m_wake;     // ends the idle wait when a request is queued
     strucSerialSetting m_savedSettings{};
     strucPortInfo m_savedPort{};
     PortKind m_portKind = PortKind::None;

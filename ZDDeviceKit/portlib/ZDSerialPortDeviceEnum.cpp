@@ -4,6 +4,7 @@
 
 #include "connection/ZDDeviceConnector.h"
 #include "discovery/ZDDeviceInfo.h"
+#include "portlib/ZDComDevicePaths.h"
 #include "portlib/ZDQueryDeviceInfo.h"
 #include "portlib/ZDSerialPortAdaptor.h"
 
@@ -70,7 +71,7 @@ void ZDSerialPortDeviceEnum::run()
 void ZDSerialPortDeviceEnum::usbPass(DSEnumDeviceSetting &found)
 {
     std::vector<strucPortInfo> records(kMaxPorts);
-    const int count = ZDSerialPortAdaptor::enumUsbDevices(records.data(), kMaxPorts, 14, 14, 14, 0, 0, 14);
+    const int count = ZDSerialPortAdaptor::enumUsbDevices(records.data(), kMaxPorts, 14, 14, 14, nullptr, 0, 14);
     for (int i = 0; i < qMin(count, kMaxPorts) && !m_stop.load(); ++i) {
         std::unique_ptr<ZDDeviceConnector> connector(new ZDDeviceConnector);
         if (!connector->openDevice(&records[size_t(i)], kUsbOpenMode, nullptr))
@@ -93,9 +94,7 @@ void ZDSerialPortDeviceEnum::usbPass(DSEnumDeviceSetting &found)
 
 void ZDSerialPortDeviceEnum::comPass(DSEnumDeviceSetting &found)
 {
-    // The map of COM numbers to the USB devices behind them comes with the port library's
-    // platform layer; until then COM devices carry no device path.
-    m_comDevicePaths.clear();
+    m_comDevicePaths = zdComDevicePaths();
     std::vector<strucSerialSetting> ports(kMaxPorts);
     int count = ZDSerialPortAdaptor::enumSerialPorts(ports.data(), kMaxPorts);
     if (count <= 0)

@@ -28,6 +28,9 @@ private slots:
     void downloadThroughKit();
     void pakInfoOfEveryKind_data();
     void pakInfoOfEveryKind();
+    void pakInfoOfPackages();
+    void pakTextByExtension_data();
+    void pakTextByExtension();
 
 private:
     QTemporaryDir m_dir;
@@ -131,8 +134,6 @@ void tst_FirmwareKit::downloadThroughKit()
     kit.disconnectFromDeviceEx(id, DevicePort_Command);
 }
 
-QTEST_GUILESS_MAIN(tst_FirmwareKit)
-#include "tst_firmware_kit.moc"
 
 void tst_FirmwareKit::pakInfoOfEveryKind_data()
 {
@@ -168,3 +169,67 @@ void tst_FirmwareKit::pakInfoOfEveryKind()
     QVERIFY(!ZDDeviceKit::Instance()->getPakInfo(path, p, h, v, &error));
     QCOMPARE(error, 9u);
 }
+
+void tst_FirmwareKit::pakInfoOfPackages()
+{
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    const QString path = m_dir.filePath(QStringLiteral("info.ifp"));
+    QVERIFY(writeZip(path, {{"upgrade.lua", "function CheckUpGrade() return 0 end"}, {"cfg.json", "{}"},
+                            {"firmware.efp", sampleEfp()}}));
+    // Not the current package: true, the outputs as they were.
+    QString p = QStringLiteral("p0"), h = QStringLiteral("h0"), v = QStringLiteral("v0");
+    uint error = 77;
+    QVERIFY(kit->getPakInfo(path, p, h, v, &error));
+    QCOMPARE(QStringList({p, h, v}), QStringList({"p0", "h0", "v0"}));
+    QCOMPARE(error, 77u);
+    // The current package: the texts of its firmware file, through the port library.
+    QVERIFY(kit->extractIfpFile(path));
+    QVERIFY(kit->getPakInfo(path, p, h, v, &error));
+    QCOMPARE(QStringList({p, h, v}), QStringList({"SimProduct", "SIM-HW-2", "N1.0.7"}));
+    QString text = QStringLiteral("unchanged");
+    QVERIFY(!kit->getPakInfo(path, text));
+    QCOMPARE(text, QStringLiteral("unchanged"));
+    ZDFirmwarePackageStore::instance().discard(path);
+}
+
+void tst_FirmwareKit::pakTextByExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("text");
+    QTest::newRow(".pak") << "t.pak" << samplePak() << true
+                          << " firmwareVersion: P3.2.1\r\n hardwareVersion: PAK-HW-1\r\n decoderVersion: D7\r\n";
+    QTest::newRow(".nfp") << "t.nfp" << sampleNfp() << true
+                          << " version: N1.0.7\r\n hardwareName: SIM-HW-2\r\n date: 2026-11-30\r\ndevicetype: 77\r\n"
+                             " extend_blocks: 1\r\n local_blocks: 2\r\n";
+    QTest::newRow(".efp new style") << "t.efp" << sampleEfp() << true
+                                    << " version: N1.0.7\r\n hardwareName: SIM-HW-2\r\n date: 2026-11-30\r\n"
+                                       "CPUMod: SimCPU-9\r\nproductMod: SimProduct\r\n extend_blocks: 1\r\n local_blocks: 1\r\n";
+    // An expand-style package under ".efp" is described with its own offsets.
+    QTest::newRow(".efp expand style") << "x.efp" << sampleExpand() << true
+                                       << " version: E5.0.1\r\n hardwareName: SIM-HW-5\r\n date: 2026-12-02\r\n"
+                                          "CPUMod: SimCPU-5\r\nproductMod: SimBase\r\n blocksNum: 2\r\n";
+    // Extensions the port library refuses: the rows from a zeroed record.
+    QTest::newRow(".pak2") << "t.pak2" << samplePak() << false
+                           << " firmwareVersion: \r\n hardwareVersion: \r\n decoderVersion: \r\n";
+    QTest::newRow(".efp2") << "t.efp2" << sampleExpand() << false
+                           << " version: \r\n hardwareName: \r\n date: \r\nCPUMod: \r\nproductMod: \r\n blocksNum: 0\r\n";
+    QTest::newRow("other extension") << "t.txt" << samplePak() << false << "unchanged";
+}
+
+void tst_FirmwareKit::pakTextByExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, read);
+    QFETCH(QString, text);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, file));
+    QString out = QStringLiteral("unchanged");
+    QCOMPARE(ZDDeviceKit::Instance()->getPakInfo(path, out), read);
+    QCOMPARE(out, text);
+}
+
+QTEST_GUILESS_MAIN(tst_FirmwareKit)
+#include "tst_firmware_kit.moc"

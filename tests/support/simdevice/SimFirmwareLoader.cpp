@@ -460,23 +460,30 @@ void SimFirmwareLoader::program()
 
 SimFirmwareLoaderServer::SimFirmwareLoaderServer() : m_thread(new QThread), m_loader(new SimFirmwareLoader) {}
 
-SimFirmwareLoaderServer::~SimFirmwareLoaderServer()
+void stopLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &teardown)
 {
-    if (m_thread->isRunning()) {
+    if (thread->isRunning()) {
         QMetaObject::invokeMethod(
-            m_loader,
-            [this] {
-                delete m_socket;
-                delete m_server;
-                m_loader->deleteLater();  // deleted as the thread finishes
+            loader,
+            [&] {
+                teardown();
+                loader->deleteLater();  // deleted as the thread finishes
             },
             Qt::BlockingQueuedConnection);
-        m_thread->quit();
-        m_thread->wait();
+        thread->quit();
+        thread->wait();
     } else {
-        delete m_loader;
+        delete loader;
     }
-    delete m_thread;
+    delete thread;
+}
+
+SimFirmwareLoaderServer::~SimFirmwareLoaderServer()
+{
+    stopLoaderThread(m_thread, m_loader, [this] {
+        delete m_socket;
+        delete m_server;
+    });
 }
 
 bool SimFirmwareLoaderServer::start()

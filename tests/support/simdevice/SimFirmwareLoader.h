@@ -143,6 +143,10 @@ private:
     int m_blockIndex = 0;
 };
 
+// Ends a loader served in `thread` (started or not): `teardown` runs in that thread first, then
+// the loader and the thread go.
+void stopLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &teardown);
+
 class SimFirmwareLoaderServer : public QObject
 {
     Q_OBJECT

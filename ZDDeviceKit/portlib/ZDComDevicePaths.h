@@ -1,0 +1,20 @@
+#pragma once
+// Which USB device stands behind each COM port: COM number (decimal text) to the device path
+// the program's USB notification reports for it, so an arrival report finds the connection of
+// a device on a virtual COM port. One USB device path goes to one COM port at most: when a
+// device has several COM ports, the first in COM order gets the device's path and every other
+// one the path of its own COM port interface.
+//
+// Threads: any; it reads the COM folder and sysfs at every call.
+
+#include <QMap>
+#include <QString>
+
+namespace zdkit {
+
+// The COM port interface class of a device path ("\\?\usb#…#<instance>#{86e0d1e0-…}").
+inline constexpr char kComPortClassId[] = "{86e0d1e0-8089-11d0-9ce4-08003e301f73}";
+
+QMap<QString, QString> zdComDevicePaths();
+
+} // namespace zdkit

@@ -1,0 +1,769 @@
+// The kit over the real port library: a copy of libZDDataStream.so with the test's own
+// settings in a temporary folder, found there through the kit's folder setter. Simulated
+// devices sit on pseudo-terminals linked in the fixture's COM folder, or on loopback TCP.
+
+#include "PortLibraryFixture.h"
+#include "SimDeviceThread.h"
+#include "SimLoaderPty.h"
+#include "tst_firmware_fixtures.h"
+#include "SimPtyDevice.h"
+#include "SysfsFixture.h"
+#include "TestSupport.h"
+#include "tst_kit_fixtures.h"
+
+#include "ZDDataStreamCodec.h"
+#include "connection/ZDDeviceConnector.h"
+#include "ZDUpgrade/ZDFirmwarePackageStore.h"
+#include "kit/ZDDeviceKitPrivate.h"
+#include "portlib/ZDComDevicePaths.h"
+#include "portlib/ZDDataStreamLibrary.h"
+#include "portlib/ZDQueryDeviceInfo.h"
+#include "portlib/ZDSerialPortAdaptor.h"
+#include "portlib/ZDSerialPortDeviceEnum.h"
+
+#include "DevicePath.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace zdkit;
+using zdsim::SimDeviceThread;
+using zdsim::SimPtyDevice;
+using zdtest::PortLibrary;
+using zdtest::serialSetting;
+
+namespace {
+
+PortLibrary &lib() { return PortLibrary::instance(); }
+
+QByteArray query(const char *command) { return ZDMakeDataStreamCmd(QByteArray(command), Protocol_7E01, true); }
+
+// Reads through the adaptor until a 7E01 reply's end (";" 03) arrived or `ms` passed.
+QByteArray readReply(ZDSerialPortAdaptor &adaptor, int ms)
+{
+    QByteArray reply;
+    QElapsedTimer timer;
+    timer.start();
+    while (!reply.endsWith(";\x03") && timer.elapsed() < ms)
+        adaptor.read_ex(reply, 50, uint(-2), nullptr);
+    return reply;
+}
+
+// Opened-device registrations of this user, from the port library's shared list.
+int registrations()
+{
+    const auto debug = reinterpret_cast<decltype(&::zdds_debug)>(lib().symbol("zdds_debug"));
+    return debug ? debug(0, nullptr, nullptr) : -1;
+}
+
+bool waitFor(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Runs a download in a thread of its own, as the program does, and polls the progress meanwhile.
+bool downloadWhilePolling(ZDDeviceKitPrivate &kit, const QString &id, const QString &path, int variant, uint *error,
+                          bool *sawProgress)
+{
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread worker([&] {
+        ok = kit.updateFirmwareFile(id, path, variant, error);
+        done = true;
+    });
+    while (!done) {
+        int block = 0, type = 0, step = 0, progress = 0;
+        *sawProgress = kit.getUpdateFirmwareState(id, block, type, step, progress) || *sawProgress;
+        QThread::msleep(1);
+    }
+    worker.join();
+    return ok;
+}
+
+strucPortInfo comRecord(int comNumber)
+{
+    strucPortInfo record{};
+    const QString path = QStringLiteral("\\\\.\\COM%1").arg(comNumber);
+    std::copy(path.utf16(), path.utf16() + path.size(), record.path);
+    record.portKind = Com;
+    return record;
+}
+
+} // namespace
+
+class TestPortLibKit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void libraryFromItsFolderOnly();
+    void adaptorExchangesOverACom();
+    void reopenUsesTheLastRecord_data();
+    void reopenUsesTheLastRecord();
+    void reopenLeavesAnotherProcessRegistration();
+    void firmwareErrorsGainTwoHundred();
+    void connectorOpensAndReopensAfterArrival();
+    void deletedConnectorFreesItsPortAtOnce();
+    void identificationQueries_data();
+    void identificationQueries();
+    void explicitSerialConnect();
+    void manualNetworkDeviceThroughTheTcpClient();
+    void consolePortList();
+    void comDevicePathsOfAUsbDevice();
+    void packageOverASerialPort();
+    void kitLuaBesideThePortLibrary();
+    void firmwareFileThroughThePortLibrary_data();
+    void firmwareFileThroughThePortLibrary();
+    void scanStops();
+    void scanFindsSerialDevices();
+
+private:
+    QString comFolder() const { return lib().comFolder(); }
+};
+
+void TestPortLibKit::initTestCase()
+{
+    QVERIFY2(lib().isLoaded(), qPrintable(lib().error()));
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    // Short waits for the library's own settings; the kit finds the copy through its folder.
+    lib().writeIni(QByteArray());
+    ZDDataStreamLibrary::setFolderForTest(lib().folder());
+}
+
+void TestPortLibKit::init()
+{
+    ZD_REQUIRE_TEMP_COM_DIR();
+}
+
+void TestPortLibKit::cleanupTestCase()
+{
+    ZDDataStreamLibrary::setFolderForTest(QString());
+}
+
+void TestPortLibKit::libraryFromItsFolderOnly()
+{
+    // Decoys in the current folder and on the library search path are never mapped.
+    QTemporaryDir decoys;
+    QVERIFY(decoys.isValid());
+    QFile decoy(decoys.filePath(QStringLiteral("libZDDataStream.so")));
+    QVERIFY(decoy.open(QIODevice::WriteOnly));
+    decoy.write("not a library");
+    decoy.close();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(decoys.path());
+    qputenv("LD_LIBRARY_PATH", QFile::encodeName(decoys.path()));
+    ZDSerialPortAdaptor adaptor;
+    QVERIFY(adaptor.libraryLoaded());
+    const uint64_t full = lib().zdds_get_lib_version();
+    QVERIFY(full != 0);
+    QCOMPARE(ZDDataStreamLibrary::version(), uint(full & 0xFFFFFFFFu));
+    QDir::setCurrent(previous);
+    qunsetenv("LD_LIBRARY_PATH");
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(!mapped.contains(QFile::encodeName(decoy.fileName())));
+    QVERIFY(mapped.contains(QFile::encodeName(lib().libraryPath())));
+}
+
+void TestPortLibKit::adaptorExchangesOverACom()
+{
+    SimPtyDevice device(comFolder(), 31);
+    QVERIFY(device.start());
+    device.setLine(38400, false);
+    ZDSerialPortAdaptor adaptor;
+    QCOMPARE(adaptor.adaptorType, int(IDataStreamReadWrite::Adaptor_PortLibrary));
+    QCOMPARE(adaptor.frameSize, 512);
+    QVERIFY(!adaptor.is_open());
+    const strucSerialSetting settings = serialSetting(31, 38400);
+    int err = -1;
+    QVERIFY(adaptor.openCom(&settings, &err));
+    QCOMPARE(err, 0);
+    QVERIFY(adaptor.is_open());
+    QVERIFY(adaptor.write(query("@QRYPSN")));
+    const QByteArray reply = readReply(adaptor, 3000);
+    QByteArray serial;
+    QCOMPARE(ZDGetDataStreamResult(reply, QStringLiteral("QRYPSN"), serial, QString()), DataResult_ACK);
+    QVERIFY(serial.contains("SIM0001"));
+
+    // read_data takes the caller's buffer; clean drops what is buffered.
+    device.send("0123456789");
+    QVERIFY(device.waitSent(2000));
+    QTest::qWait(50);
+    quint8 buffer[4] = {};
+    QCOMPARE(adaptor.read_data(buffer, 4, 1000), 4u);
+    QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), 4), QByteArray("0123"));
+    adaptor.clean(0);
+    QByteArray rest;
+    QCOMPARE(adaptor.read_ex(rest, 100, uint(-2), nullptr), 0);
+
+    QVERIFY(adaptor.close());
+    QVERIFY(!adaptor.is_open());
+    QVERIFY(adaptor.close());   // closing a closed port is harmless
+    QVERIFY(!adaptor.write("x"));
+
+    // A port that does not exist: false with the library's code.
+    const strucSerialSetting missing = serialSetting(99);
+    QVERIFY(!adaptor.openCom(&missing, &err));
+    QCOMPARE(err, int(ZDDS_ERR_NOT_FOUND));
+}
+
+void TestPortLibKit::reopenUsesTheLastRecord_data()
+{
+    QTest::addColumn<bool>("usbLast");
+    QTest::newRow("COM settings") << false;
+    QTest::newRow("port record, no COM open before") << true;
+}
+
+void TestPortLibKit::reopenUsesTheLastRecord()
+{
+    QFETCH(bool, usbLast);
+    SimPtyDevice device(comFolder(), 32);
+    QVERIFY(device.start());
+    ZDSerialPortAdaptor adaptor;
+    int err = -1;
+    if (usbLast) {
+        const strucPortInfo record = comRecord(32);
+        QVERIFY(adaptor.openUsb(&record, 3, &err));
+    } else {
+        const strucSerialSetting settings = serialSetting(32);
+        QVERIFY(adaptor.openCom(&settings, &err));
+    }
+    device.vanish();
+    QVERIFY(waitFor([&] { return !adaptor.is_open(); }, 3000));
+    QVERIFY(!adaptor.reopen());         // gone: the port stays closed
+    QVERIFY(!adaptor.is_open());
+    QVERIFY(device.comeBack());
+    QVERIFY(adaptor.reopen());
+    QVERIFY(adaptor.is_open());
+    // Raw bytes: a port opened by record keeps the tty's own rate, which the device need not share.
+    device.send("back;\x03");
+    QCOMPARE(readReply(adaptor, 3000), QByteArray("back;\x03"));
+}
+
+void TestPortLibKit::reopenLeavesAnotherProcessRegistration()
+{
+    SimPtyDevice device(comFolder(), 33);
+    QVERIFY(device.start());
+    const int before = registrations();
+    QVERIFY(before >= 0);
+    ZDSerialPortAdaptor adaptor;
+    const strucSerialSetting settings = serialSetting(33);
+    QVERIFY(adaptor.openCom(&settings, nullptr));
+    QCOMPARE(registrations(), before + 1);
+    adaptor.close();
+    QCOMPARE(registrations(), before);
+
+    // Another process takes the port; a reopen here fails and must not remove its entry.
+    QProcess holder;
+    holder.start(QStringLiteral(PORTLIB_HOLDER), {lib().libraryPath(), QStringLiteral("33")});
+    QVERIFY(holder.waitForStarted(5000));
+    QVERIFY(holder.waitForReadyRead(5000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("open"));
+    QCOMPARE(registrations(), before + 1);
+    QVERIFY(!adaptor.reopen());
+    QVERIFY(!adaptor.reopen());
+    QCOMPARE(registrations(), before + 1);
+
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+    QCOMPARE(holder.exitCode(), 0);
+    QCOMPARE(registrations(), before);
+    QVERIFY(adaptor.reopen());
+    QCOMPARE(registrations(), before + 1);
+    adaptor.close();
+}
+
+void TestPortLibKit::firmwareErrorsGainTwoHundred()
+{
+    SimPtyDevice device(comFolder(), 34);
+    QVERIFY(device.start());
+    ZDSerialPortAdaptor adaptor;
+    const strucSerialSetting settings = serialSetting(34);
+    QVERIFY(adaptor.openCom(&settings, nullptr));
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.bin"));
+    for (const int variant : {0, 1, 2}) {
+        uint error = 7;
+        QVERIFY(!adaptor.update_firmware(missing, nullptr, variant, &error));
+        QVERIFY2(error > 200, qPrintable(QString::number(error)));
+        QVERIFY(!adaptor.update_firmware(missing, nullptr, variant, nullptr)); // nothing written through null
+        if (error == 200 + ZDDS_ERR_ARGUMENT)
+            continue; // this port library has no serial download yet
+        QCOMPARE(error, 215u);
+    }
+    // Without a handle (no library) the download fails with the bare 200.
+    ZDDataStreamLibrary::setFolderForTest(dir.path());
+    ZDSerialPortAdaptor none;
+    uint error = 0;
+    QVERIFY(!none.libraryLoaded());
+    QVERIFY(!none.update_firmware(missing, nullptr, 1, &error));
+    QCOMPARE(error, 200u);
+    QVERIFY(!none.openCom(&settings, nullptr));
+    QVERIFY(none.close());
+    QVERIFY(!none.is_open());
+    QVERIFY(!none.reopen());
+    QCOMPARE(none.clean(0), 0);
+    ZDDataStreamLibrary::setFolderForTest(lib().folder());
+}
+
+void TestPortLibKit::connectorOpensAndReopensAfterArrival()
+{
+    SimPtyDevice device(comFolder(), 35);
+    QVERIFY(device.start());
+    device.setLine(115200, false);
+    ZDDeviceConnector connector;
+    const strucSerialSetting settings = serialSetting(35, 115200);
+    QVERIFY(connector.openDevice(&settings, nullptr));
+    QByteArray reply;
+    QCOMPARE(connector.sendBinaryMessage(query("@QRYSYS"), reply, 3000), 0);
+    QVERIFY(reply.contains("SimScanner"));
+    // Opening again on the same connector reuses its transport.
+    IDataStreamReadWrite *transport = connector.transport();
+    QVERIFY(connector.openDevice(&settings, nullptr));
+    QCOMPARE(connector.transport(), transport);
+
+    // The device goes and comes back; after the arrival report the loop reopens the port.
+    device.vanish();
+    QVERIFY(waitFor([&] { return !transport->is_open(); }, 3000));
+    QVERIFY(device.comeBack());
+    QTest::qWait(2500);
+    QVERIFY(!transport->is_open()); // no arrival report yet: no reopen
+    connector.dbtDeviceArrival(true, false, QString());
+    QVERIFY(waitFor([&] { return transport->is_open(); }, 6000));
+    QCOMPARE(connector.sendBinaryMessage(query("@QRYSYS"), reply, 3000), 0);
+    connector.closeDevice();
+
+    // A connector that drives another kind of transport does not open a port.
+    SimDeviceThread network;
+    QVERIFY(network.start());
+    ZDDeviceConnector tcp;
+    QVERIFY(tcp.connectToDevice(QStringLiteral("127.0.0.1"), network.port(), false));
+    QVERIFY(!tcp.openDevice(&settings, nullptr));
+    const strucPortInfo record = comRecord(35);
+    QVERIFY(!tcp.openDevice(&record, 3, nullptr));
+}
+
+void TestPortLibKit::deletedConnectorFreesItsPortAtOnce()
+{
+    // The enumeration opens the same COM port again right after the previous attempt.
+    SimPtyDevice device(comFolder(), 36);
+    QVERIFY(device.start());
+    const strucSerialSetting settings = serialSetting(36);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto connector = std::make_unique<ZDDeviceConnector>();
+        QVERIFY(connector->openDevice(&settings, nullptr));
+        QElapsedTimer timer;
+        timer.start();
+        connector.reset();
+        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    }
+    ZDDeviceConnector last;
+    int err = -1;
+    QVERIFY(last.openDevice(&settings, &err));
+}
+
+void TestPortLibKit::identificationQueries_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("identified");
+    QTest::addColumn<QStringList>("expected"); // key=value
+    QTest::addColumn<QStringList>("absent");
+    const QString system = QStringLiteral("Product Name:SimScanner X1\r\nSerial Number:SIM0001\r\nFirmware Version:1.0.0");
+    QTest::newRow("scanner") << "plain" << true
+                             << QStringList({"BaseState=0", "AllInfos=" + system, "Product Name=SimScanner X1",
+                                             "Serial Number=SIM0001", "PRNQRY=SIMPRN"})
+                             << QStringList({"VXI SUPPORT", "rfid", "NETLPA"});
+    QTest::newRow("scanner in a base") << "base" << true << QStringList({"BaseState=2", "Product Name=SimScanner X1"})
+                                       << QStringList();
+    QTest::newRow("base alone") << "base only" << true
+                                << QStringList({"BaseState=1", "Product Name=SimBase B1", "Serial Number=SIMB0001",
+                                                "Firmware Version=2.0.0"})
+                                << QStringList();
+    QTest::newRow("network, vision, RFID") << "network" << true
+                                           << QStringList({"NETLPA=127.0.0.1", "NETSMK=255.0.0.0", "VXI SUPPORT=1", "rfid=1"})
+                                           << QStringList();
+    QTest::newRow("one network value refused") << "network nak" << true << QStringList({"BaseState=0"})
+                                               << QStringList({"NETDEN", "NETLPA", "NETSMK", "NETGIP"});
+    QTest::newRow("refuses everything") << "nak" << false << QStringList() << QStringList();
+    QTest::newRow("garbage") << "garbage" << false << QStringList() << QStringList();
+    QTest::newRow("silent") << "silent" << false << QStringList() << QStringList();
+}
+
+void TestPortLibKit::identificationQueries()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, identified);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+    SimPtyDevice device(comFolder(), 38);
+    QVERIFY(device.start());
+    device.changeModel([&](zdsim::SimDeviceModel &model) {
+        zdsim::SimIdentity &id = model.identity;
+        id.hasBase = kind.startsWith(QLatin1String("base"));
+        id.answersSystem = kind != QLatin1String("base only");
+        id.hasNetwork = kind.startsWith(QLatin1String("network"));
+        id.netNakOne = kind == QLatin1String("network nak");
+        id.vision = id.rfid = kind == QLatin1String("network");
+        model.nakAll = kind == QLatin1String("nak");
+    });
+    if (kind == QLatin1String("silent") || kind == QLatin1String("garbage"))
+        device.setAnswering(false);
+    ZDDeviceConnector connector;
+    const strucSerialSetting settings = serialSetting(38);
+    QVERIFY(connector.openDevice(&settings, nullptr));
+    connector.setTimeOut_7E01(300);
+    std::atomic<bool> stop{false};
+    std::thread noise;
+    if (kind == QLatin1String("garbage")) {
+        // Every question is answered with bytes that hold no frame.
+        noise = std::thread([&] {
+            int seen = 0;
+            while (!stop) {
+                const int now = device.received().size();
+                if (now > seen) {
+                    seen = now;
+                    device.send(QByteArray("\x7e\x02zz;\x05garbage", 15));
+                }
+                QThread::msleep(5);
+            }
+        });
+    }
+    ZDDeviceInfoMap info;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(ZDQueryDeviceInfo(&connector, &info), identified);
+    stop = true;
+    if (noise.joinable())
+        noise.join();
+    QVERIFY(timer.elapsed() < 10000);
+    for (const QString &pair : expected) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        QCOMPARE(info.value(pair.left(eq)), pair.mid(eq + 1));
+    }
+    for (const QString &key : absent)
+        QVERIFY2(!info.contains(key), qPrintable(key));
+    QVERIFY(!ZDQueryDeviceInfo(nullptr, &info));
+}
+
+void TestPortLibKit::explicitSerialConnect()
+{
+    SimPtyDevice device(comFolder(), 37);
+    QVERIFY(device.start());
+    device.setLine(19200, false);
+    ZDDeviceKitPrivate kit;
+    QSignalSpy changed(&kit, &ZDDeviceKitPrivate::deviceConnectChanged);
+    const QString id = QStringLiteral("SIM0001:COM37");
+    QVERIFY(!kit.connectToDevice(id, ushort(38), 19200u, uchar(8), uchar(0), uchar(0))); // no such port
+    QVERIFY(kit.connectToDevice(id, ushort(37), 19200u, uchar(8), uchar(0), uchar(0)));
+    QVERIFY(kit.isConnected(id));
+    QByteArray reply;
+    QCOMPARE(kit.sendBinaryMessage(id, query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.contains("SIM0001"));
+    QVERIFY(kit.disconnectFromDeviceEx(id, DevicePort_Command));
+    QVERIFY(!kit.isConnected(id));
+    // The port is free again at once.
+    QVERIFY(kit.connectToDevice(id, ushort(37), 19200u, uchar(8), uchar(0), uchar(0)));
+    QVERIFY(changed.count() >= 2);
+}
+
+void TestPortLibKit::manualNetworkDeviceThroughTheTcpClient()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    ZDDeviceKitPrivate kit;
+    const QString id = QStringLiteral("MANUAL");
+    kit.OnBroadcastDeviceUpdated(id, kittest::loopbackInfo(device.port()));
+    QVERIFY(kit.connectToDevice(id, ConnectType_Manual, false, DevicePort_Command));
+    QVERIFY(kit.networkDeviceHasPortRecord(id));
+    QByteArray reply;
+    QCOMPARE(kit.sendBinaryMessage(id, query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.contains("SIM0001"));
+    QVERIFY(kit.disconnectFromDeviceEx(id, DevicePort_Command));
+}
+
+void TestPortLibKit::consolePortList()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    ZDDeviceKitPrivate kit;
+    auto add = [&](const QString &id, const QString &address, const QString &product) {
+        ZDDeviceInfoMap info = kittest::loopbackInfo(device.port(), -1, id);
+        info.insert(QStringLiteral("Ip Address"), address);
+        info.insert(QStringLiteral("Product Name"), product);
+        kit.OnBroadcastDeviceUpdated(id, info);
+    };
+    // Registry order (by id) differs from address order.
+    add(QStringLiteral("A1"), QStringLiteral("192.168.1.2"), QStringLiteral("P1"));
+    add(QStringLiteral("B2"), QStringLiteral("127.0.0.1"), QStringLiteral("P2"));
+    add(QStringLiteral("C3"), QStringLiteral("10.0.0.9"), QStringLiteral("P3"));
+    add(QStringLiteral("D4"), QStringLiteral("fe80::1"), QStringLiteral("P4"));
+    add(QStringLiteral("E5"), QStringLiteral("not an address"), QStringLiteral("P5"));
+
+    QList<QString> keys{QStringLiteral("left over")};
+    const int count = kit.enumDevicesUsbAndNet(keys);
+    QCOMPARE(count, keys.size());
+    QStringList network;
+    for (const QString &key : keys) {
+        // USB keys name their kind and their index in the whole listing, and come first.
+        if (key.startsWith(QLatin1String("DataPipe ")) || key.startsWith(QLatin1String("HidPos ")))
+            QVERIFY2(network.isEmpty(), qPrintable(key));
+        else
+            network << key;
+    }
+    QCOMPARE(network, QStringList({QStringLiteral("10.0.0.9_P3(C3)"), QStringLiteral("127.0.0.1_P2(B2)"),
+                                   QStringLiteral("192.168.1.2_P1(A1)")}));
+
+    QSignalSpy changed(&kit, &ZDDeviceKitPrivate::deviceConnectChanged);
+    QVERIFY(kit.connectToDevice_Cmd(QStringLiteral("CONSOLE"), QStringLiteral("127.0.0.1_P2(B2)")));
+    QCOMPARE(changed.count(), 1);
+    QByteArray reply;
+    QCOMPARE(kit.sendBinaryMessage(QStringLiteral("CONSOLE"), query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(!kit.connectToDevice_Cmd(QStringLiteral("X"), QStringLiteral("no such key")));
+    // A key of an earlier listing is refused once the device left the list.
+    ZDDeviceKitPrivate other;
+    QVERIFY(!other.connectToDevice_Cmd(QStringLiteral("X"), QStringLiteral("127.0.0.1_P2(B2)")));
+    QVERIFY(kit.disconnectFromDeviceEx(QStringLiteral("CONSOLE"), DevicePort_Command));
+    kit.OnBroadcastDeviceUpdated(QStringLiteral("B2"), ZDDeviceInfoMap()); // its address is gone
+    kit.enumDevicesUsbAndNet(keys);
+    QVERIFY(!keys.contains(QStringLiteral("127.0.0.1_P2(B2)")));
+    QVERIFY(!kit.connectToDevice_Cmd(QStringLiteral("CONSOLE"), QStringLiteral("127.0.0.1_P2(B2)")));
+
+    if (!keys.contains(QStringLiteral("HidPos 0")))
+        QSKIP("this port library lists no USB devices yet; the USB keys were not exercised");
+}
+
+void TestPortLibKit::comDevicePathsOfAUsbDevice()
+{
+    SysfsFixture sysfs;
+    QVERIFY(sysfs.isValid());
+    QTemporaryDir devRoot;
+    QVERIFY(devRoot.isValid());
+    qputenv("ZD_SYSFS_ROOT", QFile::encodeName(sysfs.root()));
+    qputenv("ZD_DEV_ROOT", QFile::encodeName(devRoot.path()));
+    // One composite USB device with a tty on each of its two interfaces.
+    const QString usb = sysfs.addUsbDevice(QStringLiteral("1-3"),
+                                           {{QStringLiteral("idVendor"), QStringLiteral("ffff")},
+                                            {QStringLiteral("idProduct"), QStringLiteral("0031")},
+                                            {QStringLiteral("serial"), QStringLiteral("SN-77")},
+                                            {QStringLiteral("bNumInterfaces"), QStringLiteral(" 2")},
+                                            {QStringLiteral("bDeviceClass"), QStringLiteral("00")}},
+                                           2);
+    QDir().mkpath(sysfs.root() + QStringLiteral("/class/tty"));
+    for (int i = 0; i < 2; ++i) {
+        const QString name = QStringLiteral("ttyACM%1").arg(i);
+        const QString ttyDir = SysfsFixture::interfaceFolder(usb, i) + QStringLiteral("/tty/") + name;
+        QVERIFY(QDir().mkpath(ttyDir));
+        QVERIFY(QFile::link(ttyDir, sysfs.root() + QStringLiteral("/class/tty/") + name));
+        QFile node(devRoot.filePath(name));
+        QVERIFY(node.open(QIODevice::WriteOnly));
+    }
+    QDir com(comFolder());
+    // The second interface's port has the lower number: COM order decides, not interface order.
+    QVERIFY(QFile::link(devRoot.filePath(QStringLiteral("ttyACM1")), com.filePath(QStringLiteral("COM41"))));
+    QVERIFY(QFile::link(devRoot.filePath(QStringLiteral("ttyACM0")), com.filePath(QStringLiteral("COM42"))));
+    SimPtyDevice pty(comFolder(), 43); // a port with no USB device behind it
+    QVERIFY(pty.start());
+
+    const QMap<QString, QString> paths = zdComDevicePaths();
+    const QString devicePath = devpath::devicePathForSysfs(usb);
+    QCOMPARE(devicePath, QStringLiteral("\\\\?\\usb#vid_ffff&pid_0031#sn-77#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"));
+    QCOMPARE(paths.value(QStringLiteral("41")), devicePath);
+    QCOMPARE(paths.value(QStringLiteral("42")),
+             QStringLiteral("\\\\?\\usb#vid_ffff&pid_0031&mi_00#sn-77#{86e0d1e0-8089-11d0-9ce4-08003e301f73}"));
+    QVERIFY(!paths.contains(QStringLiteral("43")));
+
+    QFile::remove(com.filePath(QStringLiteral("COM41")));
+    QFile::remove(com.filePath(QStringLiteral("COM42")));
+    qunsetenv("ZD_SYSFS_ROOT");
+    qunsetenv("ZD_DEV_ROOT");
+}
+
+void TestPortLibKit::packageOverASerialPort()
+{
+    // The kit's own engine installs a package's firmware over the serial transport, in blocks of
+    // the size the device reported to "BUFQRY".
+    zdsim::SimLoaderPty device(comFolder(), 60);
+    QVERIFY(device.start());
+    device.loader().setProgramming(10, 2);
+    device.loader().changeModel([](zdsim::SimDeviceModel &model) {
+        model.settings.insert(QStringLiteral("IFPCHK"), {"1", "", ""});
+        model.settings.insert(QStringLiteral("BUFQRY"), {"2048", "", ""});
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("serial.ifp"));
+    fwfix::BinFile bin;
+    bin.entries = {{"boot", fwfix::randomBytes(6000, 51)}, {"kern", fwfix::randomBytes(9000, 52)}};
+    QVERIFY(fwfix::writeZip(path, {{"upgrade.lua", "function CheckUpGrade(q, b, i, c) if i == '1' then return 0 end return 640 end"},
+                                   {"cfg.json", "{\"s\":1}"}, {"firmware.bin", bin.build()}}));
+
+    ZDDeviceKitPrivate kit;
+    const QString id = QStringLiteral("LOADER:COM60");
+    QVERIFY(kit.connectToDevice(id, ushort(60), 9600u, uchar(8), uchar(0), uchar(0)));
+    QCOMPARE(kit.checkUpdateFirmwareInfo(id, path), 0);
+    device.loader().clear();
+    bool sawProgress = false;
+    QVERIFY(downloadWhilePolling(kit, id, path, 0, nullptr, &sawProgress));
+    QVERIFY(sawProgress);
+    const auto blocks = device.loader().blocks();
+    QCOMPARE(blocks.size(), 2);
+    for (const auto &b : blocks)
+        QCOMPARE(b.frameSize, quint32(2048));
+    QCOMPARE(device.loader().violations(), QStringList());
+    ZDFirmwarePackageStore::instance().discard(path);
+}
+
+void TestPortLibKit::kitLuaBesideThePortLibrary()
+{
+    // The port library in this process links Lua 5.4; a package's check still runs in the kit's
+    // Lua 5.1 with lua-cjson, each library reaching its own symbols.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY2(maps.readAll().contains("liblua5.4"), "the port library did not bring Lua 5.4");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lua.ifp"));
+    const QByteArray script = "local cjson = require('cjson')\n"
+                              "function CheckUpGrade(q, b, i, c)\n"
+                              "  if _VERSION ~= 'Lua 5.1' then return 701 end\n"
+                              "  if cjson.decode(c).v ~= 3 then return 702 end\n"
+                              "  return 0\n"
+                              "end\n";
+    QVERIFY(fwfix::writeZip(path, {{"upgrade.lua", script}, {"cfg.json", "{\"v\":3}"}, {"firmware.bin", fwfix::sampleBin()}}));
+    ZDFirmwarePackageStore &store = ZDFirmwarePackageStore::instance();
+    QCOMPARE(store.checkPackage(path, "QRYSYS", "", ""), 0);
+    store.discard(path);
+}
+
+void TestPortLibKit::firmwareFileThroughThePortLibrary_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("variant");
+    QTest::newRow(".bin, plain") << "fw.bin" << 0;
+    QTest::newRow(".pak, with the identity check") << "fw.pak" << 1;
+}
+
+void TestPortLibKit::firmwareFileThroughThePortLibrary()
+{
+    QFETCH(QString, name);
+    QFETCH(int, variant);
+    zdsim::SimLoaderPty device(comFolder(), 61);
+    QVERIFY(device.start());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(fwfix::writeFile(path, name.endsWith(QLatin1String(".pak")) ? fwfix::samplePak() : fwfix::sampleBin()));
+    ZDDeviceKitPrivate kit;
+    const QString id = QStringLiteral("LOADER:COM61");
+    QVERIFY(kit.connectToDevice(id, ushort(61), 9600u, uchar(8), uchar(0), uchar(0)));
+
+    // A file that is not there: the port library's code + 200.
+    uint error = 0;
+    QVERIFY(!kit.updateFirmwareFile(id, dir.filePath(QStringLiteral("missing.bin")), variant, &error));
+    if (error == 200 + ZDDS_ERR_ARGUMENT)
+        QSKIP("this port library has no serial firmware download yet");
+    QCOMPARE(error, 215u);
+
+    error = 0;
+    bool sawProgress = false;
+    QVERIFY2(downloadWhilePolling(kit, id, path, variant, &error, &sawProgress), qPrintable(QString::number(error)));
+    QVERIFY(sawProgress);
+    QVERIFY(!device.loader().blocks().isEmpty());
+}
+
+void TestPortLibKit::scanStops()
+{
+    // A stop during the start delay: no result at all.
+    ZDSerialPortDeviceEnum delayed;
+    QSignalSpy delayedEnd(&delayed, &ZDSerialPortDeviceEnum::deviceEnumEnd);
+    delayed.setDelayEnumTime(5000);
+    QElapsedTimer timer;
+    timer.start();
+    delayed.start();
+    QTest::qWait(150);
+    delayed.stop();
+    QVERIFY(delayed.wait(2000));
+    QVERIFY(timer.elapsed() < 1000);
+    QTest::qWait(50);
+    QCOMPARE(delayedEnd.count(), 0);
+
+    // A stop once the passes run still ends with the signal and what was found. The result is
+    // taken in this thread through a queued connection, as the kit takes it.
+    ZDSerialPortDeviceEnum running;
+    DSEnumDeviceSetting *result = nullptr;
+    QEventLoop ended;
+    connect(&running, &ZDSerialPortDeviceEnum::deviceEnumEnd, this, [&](DSEnumDeviceSetting *found) {
+        result = found;
+        ended.quit();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(10000, &ended, &QEventLoop::quit);
+    running.start();
+    running.stop();
+    ended.exec();
+    QVERIFY(result);
+    QVERIFY(running.claim(result));
+    qDeleteAll(*result);
+    delete result;
+    QVERIFY(running.wait(10000));
+}
+
+void TestPortLibKit::scanFindsSerialDevices()
+{
+    strucSerialSetting probe[4];
+    SimPtyDevice listed(comFolder(), 50);
+    QVERIFY(listed.start());
+    const bool lists = ZDSerialPortAdaptor::enumSerialPorts(probe, 4) > 0;
+    listed.stop();
+    if (!lists)
+        QSKIP("this port library lists no COM ports yet");
+
+    struct Line { int com; uint32_t baud; const char *serial; };
+    const Line lines[] = {{51, 9600, "SER9600"}, {52, 38400, "SER38400"}, {53, 115200, "SER115200"}};
+    std::vector<std::unique_ptr<SimPtyDevice>> devices;
+    for (const Line &line : lines) {
+        devices.push_back(std::make_unique<SimPtyDevice>(comFolder(), line.com));
+        QVERIFY(devices.back()->start());
+        devices.back()->setLine(line.baud, false);
+        devices.back()->changeModel([&](zdsim::SimDeviceModel &model) { model.identity.serialNumber = line.serial; });
+    }
+    ZDDeviceKitPrivate kit;
+    QSignalSpy updated(&kit, &ZDDeviceKitPrivate::deviceUpdated);
+    QSignalSpy ended(&kit, &ZDDeviceKitPrivate::serialPortDeviceEnumEnd);
+    QVERIFY(kit.startDeviceScan(ScanType_SerialUsb, 0));
+    QVERIFY(ended.wait(120000));
+    QStringList ids;
+    for (const QList<QVariant> &args : qAsConst(updated)) {
+        const QString id = args.at(0).toString();
+        const auto info = args.at(1).value<ZDDeviceInfoMap>();
+        if (info.value(QStringLiteral("Device Type")) != QLatin1String("SerialPort Device"))
+            continue;
+        ids << id;
+        QCOMPARE(id, info.value(QStringLiteral("Serial Number")) + QStringLiteral(":COM") + info.value(QStringLiteral("COM")));
+        QVERIFY(info.contains(QStringLiteral("COM Type")));
+    }
+    QCOMPARE(ids, QStringList({QStringLiteral("SER9600:COM51"), QStringLiteral("SER38400:COM52"),
+                               QStringLiteral("SER115200:COM53")}));
+    // A found device connects with the settings it answered with.
+    QVERIFY(kit.connectToDevice(QStringLiteral("SER38400:COM52"), ConnectType_Scanned, false, DevicePort_Command));
+    QByteArray reply;
+    QCOMPARE(kit.sendBinaryMessage(QStringLiteral("SER38400:COM52"), query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.contains("SER38400"));
+}
+
+QTEST_GUILESS_MAIN(TestPortLibKit)
+#include "tst_portlib_kit.moc"
