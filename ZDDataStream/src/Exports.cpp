@@ -6,6 +6,7 @@
 #include "QueryCache.h"
 #include "Version.h"
 #include "firmware/KernelInfo.h"
+#include "arrival/ThreadData.h"
 #include "serial/SerialDetect.h"
 #include "usb/UsbEnum.h"
 
@@ -57,6 +58,14 @@ std::string canonical(const std::string &path)
 }
 
 } // namespace
+
+namespace zds {
+void *rebootWindow()
+{
+    std::lock_guard<std::mutex> guard(windowLock());
+    return g_rebootWindow;
+}
+} // namespace zds
 
 extern "C" {
 
