@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <dirent.h>
+#include "DevicePathCore.h"
 #include <memory>
 #include <vector>
 
@@ -58,23 +58,11 @@ size_t readFile(const std::string &path)
     return n;
 }
 
-std::vector<std::string> entries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.emplace_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 // The attribute files the listing needs, read without building paths, rows or records.
 size_t bareWalk(const std::string &root)
 {
     size_t bytes = 0;
-    for (const std::string &name : entries(root + "/bus/usb/devices")) {
+    for (const std::string &name : devpath::core::directoryEntries(root + "/bus/usb/devices")) {
         const std::string dir = root + "/bus/usb/devices/" + name;
         if (readFile(dir + "/bInterfaceNumber") == 0)
             continue;
@@ -84,7 +72,7 @@ size_t bareWalk(const std::string &root)
         for (const char *attribute : {"idVendor", "idProduct", "serial", "bNumInterfaces", "bDeviceClass"})
             bytes += readFile(dir + "/../" + attribute);
     }
-    for (const std::string &name : entries(root + "/class/hidraw")) {
+    for (const std::string &name : devpath::core::directoryEntries(root + "/class/hidraw")) {
         const std::string dir = root + "/class/hidraw/" + name + "/../../..";
         bytes += readFile(dir + "/bInterfaceNumber");
         for (const char *attribute : {"idVendor", "idProduct", "serial", "bNumInterfaces", "bDeviceClass"})

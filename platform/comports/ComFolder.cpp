@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -20,19 +19,6 @@ namespace {
 
 // More hops than any sane chain; a loop ends here.
 constexpr int kMaxHops = 40;
-
-std::vector<std::string> entries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.emplace_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string canonical(const std::string &path)
 {
@@ -150,7 +136,7 @@ unsigned char portTypeOfTty(const std::string &ttyName)
 std::vector<ComPortEntry> listComPorts(const std::string &folder)
 {
     std::vector<ComPortEntry> ports;
-    for (const std::string &name : entries(folder)) {
+    for (const std::string &name : devpath::core::directoryEntries(folder)) {
         const unsigned number = comNumberOfName(name);
         const std::string link = folder + '/' + name;
         if (!number || !isLink(link) || !isCharDevice(link))
@@ -175,7 +161,7 @@ int addMissingLinks(const std::string &folder)
     // come back), and what each link leads to.
     std::set<unsigned> used;
     std::set<std::string> linkedTtys, firstTargets;
-    for (const std::string &name : entries(folder)) {
+    for (const std::string &name : devpath::core::directoryEntries(folder)) {
         const unsigned number = comNumberOfName(name);
         if (!number)
             continue;
@@ -190,14 +176,14 @@ int addMissingLinks(const std::string &folder)
     // The by-id names udev made, by the tty they lead to.
     std::map<std::string, std::string> byId;
     const std::string byIdDir = devDir + "/serial/by-id";
-    for (const std::string &name : entries(byIdDir)) {
+    for (const std::string &name : devpath::core::directoryEntries(byIdDir)) {
         const std::string tty = ttyOfLink(byIdDir + '/' + name);
         if (!tty.empty() && !byId.count(tty))
             byId[tty] = byIdDir + '/' + name;
     }
 
     std::vector<Candidate> candidates;
-    for (const std::string &name : entries(sysfs + "/class/tty")) {
+    for (const std::string &name : devpath::core::directoryEntries(sysfs + "/class/tty")) {
         long index = numberAfter(name, "ttyS");
         int group = 0;
         if (index >= 0) {

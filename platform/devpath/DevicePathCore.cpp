@@ -1,5 +1,6 @@
 #include "DevicePathCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,17 +98,6 @@ std::string lower(std::string text)
     return text;
 }
 
-std::vector<std::string> entries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.emplace_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 std::string envRoot(const char *name, const char *fallback)
 {
@@ -121,6 +111,19 @@ std::string envRoot(const char *name, const char *fallback)
 } // namespace
 
 std::string sysfsRoot() { return envRoot("ZD_SYSFS_ROOT", "/sys"); }
+
+std::vector<std::string> directoryEntries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 std::string devRoot() { return envRoot("ZD_DEV_ROOT", "/dev"); }
 
 std::string toSysfsPath(const std::string &kernelPath)
@@ -238,7 +241,7 @@ bool isBulkInterface(const std::string &interfaceDir)
     if (!parseNumber(readAttribute(interfaceDir, "bInterfaceClass"), 16, value) || value != 0xFF)
         return false;
     bool in = false, out = false;
-    for (const std::string &name : entries(interfaceDir)) {
+    for (const std::string &name : directoryEntries(interfaceDir)) {
         if (name.compare(0, 3, "ep_") != 0)
             continue;
         const std::string ep = interfaceDir + '/' + name;
@@ -281,18 +284,18 @@ std::string nodeForDevicePath(const std::string &devicePath)
     const std::string wanted = lower(devicePath);
     const std::string sysfs = sysfsRoot();
     if (wanted.compare(0, 8, "\\\\?\\hid#") == 0) {
-        for (const std::string &name : entries(sysfs + "/class/hidraw"))
+        for (const std::string &name : directoryEntries(sysfs + "/class/hidraw"))
             if (devicePathForSysfs(sysfs + "/class/hidraw/" + name) == wanted)
                 return devRoot() + '/' + name;
         return std::string();
     }
     if (wanted.size() > 38 && wanted.compare(wanted.size() - 38, 38, kComPortClassId) == 0) {
-        for (const std::string &name : entries(sysfs + "/class/tty"))
+        for (const std::string &name : directoryEntries(sysfs + "/class/tty"))
             if (comPortPathForTty(name) == wanted)
                 return devRoot() + '/' + name;
         return std::string();
     }
-    for (const std::string &name : entries(sysfs + "/bus/usb/devices")) {
+    for (const std::string &name : directoryEntries(sysfs + "/bus/usb/devices")) {
         const std::string dir = sysfs + "/bus/usb/devices/" + name;
         if (devicePathForSysfs(dir) != wanted)
             continue;

@@ -5,6 +5,7 @@
 // nodes are named under $ZD_DEV_ROOT (default /dev), both read at every use. Any thread.
 
 #include <string>
+#include <vector>
 
 namespace devpath {
 namespace core {
@@ -15,6 +16,8 @@ enum class Kind { UsbDevice, Hid, Bulk, ComPort };
 inline constexpr char kComPortClassId[] = "{86e0d1e0-8089-11d0-9ce4-08003e301f73}";
 
 std::string sysfsRoot();
+// The names in a folder, sorted, without "." entries; empty when it cannot be read.
+std::vector<std::string> directoryEntries(const std::string &dir);
 std::string devRoot();
 std::string toSysfsPath(const std::string &kernelPath);
 

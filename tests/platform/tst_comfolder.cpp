@@ -24,6 +24,16 @@ private slots:
 
 private:
     QString target(const QString &comName) const { return QFileInfo(m_com->filePath(comName)).symLinkTarget(); }
+    // A CDC ACM device (ttyACM0) and a USB serial converter (ttyUSB0).
+    void addUsbSerialDevices()
+    {
+        const QString cdc = m_sysfs->addUsbDevice(QStringLiteral("1-2"), {{"idVendor", "ffff"}, {"idProduct", "0006"},
+                {"bNumInterfaces", " 2"}, {"bDeviceClass", "02"}}, 2);
+        m_sysfs->addUsbTty(cdc, 0, QStringLiteral("ttyACM0"), QStringLiteral("cdc_acm"));
+        const QString ftdi = m_sysfs->addUsbDevice(QStringLiteral("1-3"), {{"idVendor", "0403"}, {"idProduct", "6001"},
+                {"bNumInterfaces", " 1"}, {"bDeviceClass", "00"}}, 1);
+        m_sysfs->addUsbTty(ftdi, 0, QStringLiteral("ttyUSB0"), QStringLiteral("ftdi_sio"));
+    }
     void node(const QString &name) { QFile::link(QStringLiteral("/dev/null"), m_dev->filePath(name)); }
 
     std::unique_ptr<SysfsFixture> m_sysfs;
@@ -47,12 +57,7 @@ void TstComFolder::linksAreStable()
     m_sysfs->addPlatformTty(QStringLiteral("ttyS0"), 4);
     m_sysfs->addPlatformTty(QStringLiteral("ttyS1"), 0);   // no UART behind it
     m_sysfs->addPlatformTty(QStringLiteral("ttyS3"), 4);
-    const QString cdc = m_sysfs->addUsbDevice(QStringLiteral("1-2"), {{"idVendor", "ffff"}, {"idProduct", "0006"},
-        {"bNumInterfaces", " 2"}, {"bDeviceClass", "02"}}, 2);
-    m_sysfs->addUsbTty(cdc, 0, QStringLiteral("ttyACM0"), QStringLiteral("cdc_acm"));
-    const QString ftdi = m_sysfs->addUsbDevice(QStringLiteral("1-3"), {{"idVendor", "0403"}, {"idProduct", "6001"},
-        {"bNumInterfaces", " 1"}, {"bDeviceClass", "00"}}, 1);
-    m_sysfs->addUsbTty(ftdi, 0, QStringLiteral("ttyUSB0"), QStringLiteral("ftdi_sio"));
+    addUsbSerialDevices();
     for (const char *name : {"ttyS0", "ttyS1", "ttyS3", "ttyACM0", "ttyUSB0"})
         node(QLatin1String(name));
     // COM1 is taken by a port of the user's: ttyS0 wants it and goes without.
@@ -130,12 +135,7 @@ void TstComFolder::portTypes()
 {
     QFETCH(QString, tty);
     QFETCH(int, type);
-    const QString cdc = m_sysfs->addUsbDevice(QStringLiteral("1-2"), {{"idVendor", "ffff"}, {"idProduct", "0006"},
-        {"bNumInterfaces", " 2"}, {"bDeviceClass", "02"}}, 2);
-    m_sysfs->addUsbTty(cdc, 0, QStringLiteral("ttyACM0"), QStringLiteral("cdc_acm"));
-    const QString ftdi = m_sysfs->addUsbDevice(QStringLiteral("1-3"), {{"idVendor", "0403"}, {"idProduct", "6001"},
-        {"bNumInterfaces", " 1"}, {"bDeviceClass", "00"}}, 1);
-    m_sysfs->addUsbTty(ftdi, 0, QStringLiteral("ttyUSB0"), QStringLiteral("ftdi_sio"));
+    addUsbSerialDevices();
     m_sysfs->addPlatformTty(QStringLiteral("ttyS0"), 4);
     if (!tty.isEmpty())
         node(tty);

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <algorithm>
 #include <thread>
 #include <unistd.h>
@@ -87,19 +86,6 @@ bool startsWithNoCase(const std::u16string &text, const std::u16string &prefix)
     return true;
 }
 
-std::vector<std::string> sortedEntries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.emplace_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool fileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 bool rowMatches(const strucUsbIdRow &row, unsigned kindMask, int vid, int pid, int interfaceNumber, bool hasInterface)
@@ -128,7 +114,7 @@ std::vector<std::string> classPaths(bool bulk)
     const std::string sysfs = sysfsRoot();
     std::vector<std::string> paths;
     if (bulk) {
-        for (const std::string &name : sortedEntries(sysfs + "/bus/usb/devices")) {
+        for (const std::string &name : devpath::core::directoryEntries(sysfs + "/bus/usb/devices")) {
             const std::string dir = sysfs + "/bus/usb/devices/" + name;
             if (!fileExists(dir + "/bInterfaceNumber") || !isBulkInterface(dir))
                 continue;
@@ -137,7 +123,7 @@ std::vector<std::string> classPaths(bool bulk)
                 paths.push_back(path);
         }
     } else {
-        for (const std::string &name : sortedEntries(sysfs + "/class/hidraw")) {
+        for (const std::string &name : devpath::core::directoryEntries(sysfs + "/class/hidraw")) {
             const std::string path = devicePathForSysfs(sysfs + "/class/hidraw/" + name);
             if (!path.empty())
                 paths.push_back(path);
@@ -166,7 +152,7 @@ std::string usbDevicePathOfTty(const std::string &tty)
 bool usbDevicePresent(const std::string &lowerPath)
 {
     const std::string sysfs = devpath::core::sysfsRoot();
-    for (const std::string &name : sortedEntries(sysfs + "/bus/usb/devices")) {
+    for (const std::string &name : devpath::core::directoryEntries(sysfs + "/bus/usb/devices")) {
         const std::string dir = sysfs + "/bus/usb/devices/" + name;
         if (!fileExists(dir + "/bInterfaceNumber") && devpath::core::devicePathForSysfs(dir) == lowerPath)
             return true;
