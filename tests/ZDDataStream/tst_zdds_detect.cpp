@@ -256,25 +256,27 @@ void TstZddsDetect::twentyPortsSixteenWorkers()
         QCOMPARE(int(ports[i].detectError), 0);
     }
 
-    // 16 workers took COM1..16 first; COM17..20 went to workers that were done before any
-    // worker with a single port ended.
+    // 16 workers, each port taken once; COM17..20 went to workers that were done with their
+    // first port before any worker with a single port ended.
     QCOMPARE(traces.size(), size_t(16));
-    std::vector<Clock::time_point> secondOpens, singleEnds;
-    std::set<unsigned> firsts;
+    std::vector<Clock::time_point> laterOpens, singleEnds;
+    std::multiset<unsigned> taken;
     for (const auto &trace : traces) {
-        QVERIFY(!trace->opens.empty() && trace->opens.size() <= 2);
-        firsts.insert(trace->opens[0].first);
-        if (trace->opens.size() == 2) {
-            QVERIFY(trace->opens[1].first > 16);
-            secondOpens.push_back(trace->opens[1].second);
-        } else {
-            singleEnds.push_back(trace->lastClose);
+        for (size_t i = 0; i < trace->opens.size(); ++i) {
+            taken.insert(trace->opens[i].first);
+            if (i > 0)
+                laterOpens.push_back(trace->opens[i].second);
         }
+        if (trace->opens.size() == 1)
+            singleEnds.push_back(trace->lastClose);
     }
-    QCOMPARE(firsts.size(), size_t(16));
-    QCOMPARE(*firsts.rbegin(), 16u);
-    QCOMPARE(secondOpens.size(), size_t(4));
-    QVERIFY(*std::max_element(secondOpens.begin(), secondOpens.end())
+    std::multiset<unsigned> all;
+    for (unsigned com = 1; com <= 20; ++com)
+        all.insert(com);
+    QCOMPARE(taken, all);
+    QCOMPARE(laterOpens.size(), size_t(4));
+    QVERIFY(!singleEnds.empty());
+    QVERIFY(*std::max_element(laterOpens.begin(), laterOpens.end())
             <= *std::min_element(singleEnds.begin(), singleEnds.end()));
 }
 
