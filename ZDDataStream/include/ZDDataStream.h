@@ -83,7 +83,26 @@ enum ZddsError : int {
 };
 
 class DataStream;       // opaque handle
-struct strucUsbIdRow;   // extra vendor/product rows of the USB listing
+
+// A product row of the USB listing (12 bytes): a device counts when its vendor ID equals
+// vendorId and (product ID & productMask) equals productId, or lies in productId..productIdUpper
+// when productIdUpper > productId; interfaceFlag 1: the path must name interfaceNumber, 0: it
+// must name no interface. portKind (0..31) is the kind its record gets.
+#pragma pack(push, 1)
+struct strucUsbIdRow
+{
+    uint16_t vendorId;
+    uint16_t productMask;
+    uint16_t productId;
+    uint8_t portKind;
+    uint8_t reserved;
+    uint16_t productIdUpper;
+    uint8_t interfaceNumber;
+    uint8_t interfaceFlag;
+};
+#pragma pack(pop)
+static_assert(sizeof(strucUsbIdRow) == 12, "record layout");
+static_assert(offsetof(strucUsbIdRow, productIdUpper) == 8, "record layout");
 
 using ZddsStatusCallback = void (*)(int status, void *context);           // 2 started, 1 stopped
 using ZddsDataCallback = void (*)(const uint8_t *data, int length, void *context);

@@ -3,6 +3,7 @@
 #include "DataStream.h"
 
 #include "ComPorts.h"
+#include "DevicePathCore.h"
 #include "IpcInternal.h"
 #include "ModuleSettings.h"
 
@@ -165,7 +166,11 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
     }
     const unsigned comNumber = comNumberOfPath(record.path, length);
     registerPath(path);
-    const zdcom::TtyOpen opened = comNumber ? zdcom::openComPort(comNumber) : zdcom::TtyOpen{-1, 2, ENOENT};
+    // Besides "\\.\COM<n>", the COM port interface path of a USB device's tty names its port.
+    const std::string node = comNumber ? std::string() : devpath::core::nodeForDevicePath(utf8(path));
+    const zdcom::TtyOpen opened = comNumber        ? zdcom::openComPort(comNumber)
+                                  : !node.empty() ? zdcom::openTtyDevice(node)
+                                                  : zdcom::TtyOpen{-1, 2, ENOENT};
     if (opened.fd < 0) {
         *err = opened.error;
         ZDS_LOG(2, "%s=%i %s", "error", *err, utf8(path).c_str());

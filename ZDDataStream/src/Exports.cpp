@@ -6,6 +6,9 @@
 #include "QueryCache.h"
 #include "Version.h"
 #include "firmware/KernelInfo.h"
+#include "arrival/ThreadData.h"
+#include "serial/SerialDetect.h"
+#include "usb/UsbEnum.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <stdlib.h>
+#include <vector>
 
 using namespace zds;
 
@@ -54,6 +58,14 @@ std::string canonical(const std::string &path)
 }
 
 } // namespace
+
+namespace zds {
+void *rebootWindow()
+{
+    std::lock_guard<std::mutex> guard(windowLock());
+    return g_rebootWindow;
+}
+} // namespace zds
 
 extern "C" {
 
@@ -281,17 +293,64 @@ int zdds_get_kernel_data_info(const uint8_t *image, int size, int selector, stru
 
 // ---- later steps: present, reporting failure
 
-int zdds_detect_serial_settings(strucSerialSetting *, unsigned, int) { return 0; }
-int zdds_enum_serial_ports(strucSerialSetting *, unsigned) { return 0; }
-int zdds_enum_usb_device(strucPortInfo *, int) { return 0; }
-int zdds_enum_usb_device_ex(strucPortInfo *, int, unsigned, unsigned, unsigned, const strucUsbIdRow *, unsigned,
-                            unsigned)
+// ---- USB and COM port listing, serial settings detection
+
+int zdds_detect_serial_settings(strucSerialSetting *ports, unsigned count, int responseTimeMs)
 {
-    return 0;
+    return detectSerialSettings(ports, count, responseTimeMs);
 }
-int zdds_get_port_info_from_reg(strucPortInfo *, int, char *) { return 0; }
-int zdds_get_usbser_path(int, char16_t *) { return 0; }
-int zdds_get_info(const char16_t *, int *, int *, int *, char *) { return 0; }
+
+int zdds_enum_serial_ports(strucSerialSetting *out, unsigned max) { return enumSerialPorts(out, max); }
+
+int zdds_enum_usb_device(strucPortInfo *out, int max)
+{
+    return zdds_enum_usb_device_ex(out, max, 14, 14, 2, nullptr, 0, 14);
+}
+
+int zdds_enum_usb_device_ex(strucPortInfo *out, int max, unsigned kinds1, unsigned kinds2, unsigned kinds3,
+                            const strucUsbIdRow *extraRows, unsigned extraCount, unsigned kindsRest)
+{
+    unsigned makerCount = 0;
+    const strucUsbIdRow *maker = makerTable(&makerCount);
+    // Tables 2 to 6 (partner brands) are empty: their IDs are not known here.
+    std::vector<UsbIdFilter> filters = {{maker, makerCount, kinds1}, {nullptr, 0, kinds2}, {nullptr, 0, kinds3},
+                                        {nullptr, 0, kindsRest}, {nullptr, 0, kindsRest}, {nullptr, 0, kindsRest}};
+    if (extraRows && extraCount)
+        filters.push_back({extraRows, extraCount, kindsRest});
+    return enumUsbDevices(out, unsigned(max), filters);
+}
+
+int zdds_get_port_info_from_reg(strucPortInfo *out, int comNumber, char *onVirtualBus)
+{
+    return getPortInfoFromReg(out, comNumber, onVirtualBus) ? 1 : 0;
+}
+
+int zdds_get_usbser_path(int comNumber, char16_t *path)
+{
+    std::u16string found;
+    if (!path || !usbserPath(comNumber, &found))
+        return 0;
+    std::memcpy(path, found.c_str(), (found.size() + 1) * sizeof(char16_t));
+    return 1;
+}
+
+int zdds_get_info(const char16_t *text, int *vid, int *pid, int *interfaceNumber, char *hasInterface)
+{
+    int v = 0, p = 0, i = 0;
+    bool has = false;
+    if (!parseUsbIds(text, &v, &p, &i, &has))
+        return 0;
+    if (vid)
+        *vid = v;
+    if (pid)
+        *pid = p;
+    if (interfaceNumber)
+        *interfaceNumber = i;
+    if (hasInterface)
+        *hasInterface = has ? 1 : 0;
+    return 1;
+}
+
 int zdds_update_firmware_file(DataStream *, const char16_t *, int, strucUpdateProgress *, int, int *err)
 {
     return notYet(err);

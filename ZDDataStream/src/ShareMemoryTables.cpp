@@ -41,6 +41,14 @@ struct Table
     const char16_t *name;
     size_t dataBytes;
     std::recursive_mutex lock;      // the in-process lock, taken before "_Lock"
+    // The mapping of the object last met, kept between operations (under lock): mapping and
+    // unmapping for every operation costs more than the operation itself. It is replaced when
+    // the name leads to another object (one that was removed and made again).
+    uint8_t *mapped = nullptr;
+    size_t mappedBytes = 0;
+    dev_t mappedDevice = 0;
+    ino_t mappedInode = 0;
+    int depth = 0;                  // nested operations of this thread, which use the mapping
 };
 
 Table &listTable()
@@ -126,6 +134,13 @@ public:
             ::close(fd);
             return;
         }
+        if (table.mapped && table.mappedDevice == st.st_dev && table.mappedInode == st.st_ino
+            && table.mappedBytes == total) {
+            ::close(fd);
+            m_base = table.mapped;
+            ++table.depth;
+            return;
+        }
         void *p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         ::close(fd);
         if (p == MAP_FAILED) {
@@ -134,12 +149,25 @@ public:
         }
         m_base = static_cast<uint8_t *>(p);
         m_total = total;
+        if (table.depth == 0) {
+            // Nobody uses the old mapping: this one is kept instead.
+            if (table.mapped)
+                munmap(table.mapped, table.mappedBytes);
+            table.mapped = m_base;
+            table.mappedBytes = total;
+            table.mappedDevice = st.st_dev;
+            table.mappedInode = st.st_ino;
+            m_total = 0;
+            ++table.depth;
+        }
     }
 
     ~Access()
     {
-        if (m_base)
-            munmap(m_base, m_total);
+        if (m_base && m_total)
+            munmap(m_base, m_total);     // a mapping of its own
+        else if (m_base)
+            --m_table.depth;
         if (m_locked)
             crossProcessLock().Unlock();
     }

@@ -188,6 +188,12 @@ int main(int argc, char **argv)
                     qPrintable(why));
         return 0;
     }
+    // A kit scan also lists and probes COM ports and USB devices: only empty folders of our own
+    // (benchmarks run outside the per-test environment script).
+    if (!zdtest::usePrivatePortFolders()) {
+        std::printf("bench_discovery: no private port folders\n");
+        return 1;
+    }
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--idle-engine")))
         return runIdle(true);

@@ -1,5 +1,6 @@
 #include "DevicePathCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,17 +98,6 @@ std::string lower(std::string text)
     return text;
 }
 
-std::vector<std::string> entries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.emplace_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 std::string envRoot(const char *name, const char *fallback)
 {
@@ -121,6 +111,19 @@ std::string envRoot(const char *name, const char *fallback)
 } // namespace
 
 std::string sysfsRoot() { return envRoot("ZD_SYSFS_ROOT", "/sys"); }
+
+std::vector<std::string> directoryEntries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 std::string devRoot() { return envRoot("ZD_DEV_ROOT", "/dev"); }
 
 std::string toSysfsPath(const std::string &kernelPath)
@@ -162,50 +165,118 @@ std::string instanceName(const std::string &serial, const std::string &portName)
     return name;
 }
 
-std::string buildDevicePath(Kind kind, const std::string &usbDeviceDir, int interfaceNumber)
+bool deviceIds(const std::string &usbDeviceDir, int interfaceNumber, std::string *ids, std::string *instance)
 {
     const std::string vid = hexId(readAttribute(usbDeviceDir, "idVendor"));
     const std::string pid = hexId(readAttribute(usbDeviceDir, "idProduct"));
     if (vid.empty() || pid.empty())
-        return std::string();
-    const std::string instance = instanceName(readAttribute(usbDeviceDir, "serial"), baseName(usbDeviceDir));
-    std::string ids = "vid_" + vid + "&pid_" + pid;
-    if (kind != Kind::UsbDevice && interfaceNumber >= 0 && isComposite(usbDeviceDir)) {
+        return false;
+    *instance = lower(instanceName(readAttribute(usbDeviceDir, "serial"), baseName(usbDeviceDir)));
+    *ids = "vid_" + vid + "&pid_" + pid;
+    if (interfaceNumber >= 0 && isComposite(usbDeviceDir)) {
         char mi[16];
-        std::snprintf(mi, sizeof mi, "&mi_%02x", unsigned(interfaceNumber));
-        ids += mi;
+        std::snprintf(mi, sizeof mi, "&mi_%02x", unsigned(interfaceNumber) & 0xFFu);
+        *ids += mi;
     }
+    return true;
+}
+
+std::string buildDevicePath(Kind kind, const std::string &usbDeviceDir, int interfaceNumber)
+{
+    std::string ids, instance;
+    if (!deviceIds(usbDeviceDir, kind == Kind::UsbDevice ? -1 : interfaceNumber, &ids, &instance))
+        return std::string();
     const char *prefix = kind == Kind::Hid ? "hid" : "usb";
     const char *classId = kind == Kind::UsbDevice ? "{a5dcbf10-6530-11d2-901f-00c04fb951ed}"
                           : kind == Kind::Hid     ? "{4d1e55b2-f16f-11cf-88cb-001111000030}"
-                                                  : "{92d262ba-9d9b-4722-b62b-31e87f107733}";
+                          : kind == Kind::Bulk    ? "{92d262ba-9d9b-4722-b62b-31e87f107733}"
+                                                  : kComPortClassId;
     return lower(std::string("\\\\?\\") + prefix + '#' + ids + '#' + instance + '#' + classId);
 }
 
-std::string devicePathForSysfs(const std::string &sysfsPath)
+namespace {
+
+// Walks up from a sysfs folder to the USB device above it, noting the interface on the way.
+bool locateUsbDevice(const std::string &sysfsPath, std::string *deviceDir, int *interfaceNumber, bool *belowInterface)
 {
     const std::string root = canonical(sysfsRoot());
     std::string dir = canonical(sysfsPath);
+    *interfaceNumber = -1;
+    *belowInterface = false;
     if (root.empty() || dir.empty())
-        return std::string();
-    const bool isHidraw = baseName(dir).compare(0, 6, "hidraw") == 0;
-    int interfaceNumber = -1;
-    bool belowInterface = false;
-    // Walk up to the USB device, noting the interface on the way.
+        return false;
     for (int depth = 0; depth < 64 && dir.compare(0, root.size(), root) == 0 && dir.size() > root.size(); ++depth) {
         if (exists(dir + "/idVendor") && exists(dir + "/bNumInterfaces")) {
-            if (!belowInterface && !isHidraw)
-                return buildDevicePath(Kind::UsbDevice, dir);
-            return buildDevicePath(isHidraw ? Kind::Hid : Kind::Bulk, dir, interfaceNumber);
+            *deviceDir = dir;
+            return true;
         }
-        if (!belowInterface && exists(dir + "/bInterfaceNumber")) {
+        if (!*belowInterface && exists(dir + "/bInterfaceNumber")) {
             unsigned long number = 0;
-            interfaceNumber = parseNumber(readAttribute(dir, "bInterfaceNumber"), 16, number) ? int(number) : -1;
-            belowInterface = true;
+            *interfaceNumber = parseNumber(readAttribute(dir, "bInterfaceNumber"), 16, number) ? int(number) : -1;
+            *belowInterface = true;
         }
         dir = parentOf(dir);
     }
-    return std::string();
+    return false;
+}
+
+} // namespace
+
+std::string devicePathForSysfs(const std::string &sysfsPath)
+{
+    const bool isHidraw = baseName(sysfsPath).compare(0, 6, "hidraw") == 0;
+    std::string device;
+    int interfaceNumber = -1;
+    bool belowInterface = false;
+    if (!locateUsbDevice(sysfsPath, &device, &interfaceNumber, &belowInterface))
+        return std::string();
+    if (!belowInterface && !isHidraw)
+        return buildDevicePath(Kind::UsbDevice, device);
+    return buildDevicePath(isHidraw ? Kind::Hid : Kind::Bulk, device, interfaceNumber);
+}
+
+bool isBulkInterface(const std::string &interfaceDir)
+{
+    unsigned long value = 0;
+    if (!parseNumber(readAttribute(interfaceDir, "bInterfaceClass"), 16, value) || value != 0xFF)
+        return false;
+    bool in = false, out = false;
+    for (const std::string &name : directoryEntries(interfaceDir)) {
+        if (name.compare(0, 3, "ep_") != 0)
+            continue;
+        const std::string ep = interfaceDir + '/' + name;
+        if (!parseNumber(readAttribute(ep, "bmAttributes"), 16, value) || (value & 0x3) != 0x2)
+            continue;
+        const std::string direction = readAttribute(ep, "direction");
+        in = in || direction == "in";
+        out = out || direction == "out";
+    }
+    return in && out;
+}
+
+bool usbDeviceOfTty(const std::string &ttyName, std::string *usbDeviceDir, int *interfaceNumber)
+{
+    if (ttyName.empty() || ttyName.find('/') != std::string::npos || ttyName[0] == '.')
+        return false;
+    bool belowInterface = false;
+    return locateUsbDevice(sysfsRoot() + "/class/tty/" + ttyName, usbDeviceDir, interfaceNumber, &belowInterface)
+           && belowInterface;
+}
+
+std::string comPortPathForTty(const std::string &ttyName)
+{
+    std::string device;
+    int interfaceNumber = -1;
+    if (!usbDeviceOfTty(ttyName, &device, &interfaceNumber))
+        return std::string();
+    return buildDevicePath(Kind::ComPort, device, interfaceNumber);
+}
+
+std::string ttyDriver(const std::string &ttyName)
+{
+    if (ttyName.empty() || ttyName.find('/') != std::string::npos || ttyName[0] == '.')
+        return std::string();
+    return baseName(canonical(sysfsRoot() + "/class/tty/" + ttyName + "/device/driver"));
 }
 
 std::string nodeForDevicePath(const std::string &devicePath)
@@ -213,12 +284,18 @@ std::string nodeForDevicePath(const std::string &devicePath)
     const std::string wanted = lower(devicePath);
     const std::string sysfs = sysfsRoot();
     if (wanted.compare(0, 8, "\\\\?\\hid#") == 0) {
-        for (const std::string &name : entries(sysfs + "/class/hidraw"))
+        for (const std::string &name : directoryEntries(sysfs + "/class/hidraw"))
             if (devicePathForSysfs(sysfs + "/class/hidraw/" + name) == wanted)
                 return devRoot() + '/' + name;
         return std::string();
     }
-    for (const std::string &name : entries(sysfs + "/bus/usb/devices")) {
+    if (wanted.size() > 38 && wanted.compare(wanted.size() - 38, 38, kComPortClassId) == 0) {
+        for (const std::string &name : directoryEntries(sysfs + "/class/tty"))
+            if (comPortPathForTty(name) == wanted)
+                return devRoot() + '/' + name;
+        return std::string();
+    }
+    for (const std::string &name : directoryEntries(sysfs + "/bus/usb/devices")) {
         const std::string dir = sysfs + "/bus/usb/devices/" + name;
         if (devicePathForSysfs(dir) != wanted)
             continue;

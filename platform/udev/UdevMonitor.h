@@ -1,14 +1,14 @@
 #pragma once
-// Device arrival and removal as the kernel reports them, read from a libudev monitor on a
-// thread of its own and delivered as the signal deviceEvent in the monitor object's thread.
+// Device arrival and removal as the kernel reports them, read by the plain monitor UdevWatch on
+// a thread of its own and delivered as the signal deviceEvent in the monitor object's thread.
 
 #include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QVector>
-#include <atomic>
-#include <thread>
+
+#include "UdevWatch.h"
 
 struct UdevEvent
 {
@@ -35,7 +35,7 @@ public:
     // Ends the thread and waits for it; the thread wakes at once, and at the latest after its
     // poll interval.
     void stop();
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_watch.isRunning(); }
 
     // Delivers an event as if the kernel had reported it (queued, like a real one).
     void injectEvent(const UdevEvent &event);
@@ -44,12 +44,7 @@ signals:
     void deviceEvent(const UdevEvent &event);
 
 private:
-    void run(struct udev_monitor *monitor, int wakeFd);
     void post(const UdevEvent &event);
 
-    struct udev *m_udev = nullptr;
-    struct udev_monitor *m_monitor = nullptr;
-    int m_wakePipe[2] = {-1, -1};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    zdudev::UdevWatch m_watch;
 };

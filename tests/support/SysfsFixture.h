@@ -1,7 +1,8 @@
 #pragma once
 // Small sysfs trees for tests of code that reads USB devices from sysfs: a USB device folder
-// with its attributes, its interface folders, hidraw nodes below an interface, and the
-// /sys/class/hidraw links. Point ZD_SYSFS_ROOT at root() to use it.
+// with its attributes, its interface folders (class, endpoints), hidraw nodes and ttys below an
+// interface, platform UARTs, and the class/hidraw and class/tty links. Point ZD_SYSFS_ROOT at
+// root() to use it.
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,11 @@
 class SysfsFixture
 {
 public:
-    SysfsFixture() { QDir(root()).mkpath(QStringLiteral("class/hidraw")); }
+    SysfsFixture()
+    {
+        QDir(root()).mkpath(QStringLiteral("class/hidraw"));
+        QDir(root()).mkpath(QStringLiteral("class/tty"));
+    }
 
     QString root() const { return m_dir.path(); }
     bool isValid() const { return m_dir.isValid(); }
@@ -54,6 +59,39 @@ public:
         return node;
     }
 
+    // Interface n's class (hexadecimal, as "ff") and, with bulk, a bulk IN and a bulk OUT
+    // endpoint (ep_81, ep_02).
+    static void setInterface(const QString &deviceDir, int interfaceNumber, const QString &interfaceClass, bool bulk)
+    {
+        const QString dir = interfaceFolder(deviceDir, interfaceNumber);
+        writeFile(dir + QStringLiteral("/bInterfaceClass"), interfaceClass + QLatin1Char('\n'));
+        if (!bulk)
+            return;
+        for (const auto &ep : {qMakePair(QStringLiteral("ep_81"), QStringLiteral("in")),
+                               qMakePair(QStringLiteral("ep_02"), QStringLiteral("out"))}) {
+            QDir().mkpath(dir + QLatin1Char('/') + ep.first);
+            writeFile(dir + QLatin1Char('/') + ep.first + QStringLiteral("/bmAttributes"), QStringLiteral("02\n"));
+            writeFile(dir + QLatin1Char('/') + ep.first + QStringLiteral("/direction"), ep.second + QLatin1Char('\n'));
+        }
+    }
+
+    // A tty below one interface of a USB device (as cdc_acm and USB serial drivers make them),
+    // linked from class/tty, its interface bound to `driver`. Returns the tty's folder.
+    QString addUsbTty(const QString &deviceDir, int interfaceNumber, const QString &name, const QString &driver)
+    {
+        const QString interfaceDir = interfaceFolder(deviceDir, interfaceNumber);
+        return addTty(interfaceDir, name, driver);
+    }
+
+    // A platform UART ttyS<k> with its sysfs "type" (0: no UART behind it).
+    QString addPlatformTty(const QString &name, int uartType)
+    {
+        const QString port = root() + QStringLiteral("/devices/platform/serial8250");
+        const QString dir = addTty(port, name, QStringLiteral("serial8250"));
+        writeFile(dir + QStringLiteral("/type"), QStringLiteral("%1\n").arg(uartType));
+        return dir;
+    }
+
     static void writeFile(const QString &path, const QString &text)
     {
         QFile file(path);
@@ -62,5 +100,18 @@ public:
     }
 
 private:
+    QString addTty(const QString &parentDir, const QString &name, const QString &driver)
+    {
+        const QString dir = parentDir + QStringLiteral("/tty/") + name;
+        QDir().mkpath(dir);
+        QFile::link(parentDir, dir + QStringLiteral("/device"));
+        const QString driverDir = root() + QStringLiteral("/bus/drivers/") + driver;
+        QDir().mkpath(driverDir);
+        QFile::remove(parentDir + QStringLiteral("/driver"));
+        QFile::link(driverDir, parentDir + QStringLiteral("/driver"));
+        QFile::link(dir, root() + QStringLiteral("/class/tty/") + name);
+        return dir;
+    }
+
     QTemporaryDir m_dir;
 };

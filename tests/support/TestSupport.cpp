@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -67,6 +68,21 @@ bool comDirIsTemporary(QString *why)
             return true;
     }
     return fail(QStringLiteral("ZD_COM_DIR is not below the temporary folder"));
+}
+
+bool usePrivatePortFolders()
+{
+    static QTemporaryDir root;
+    if (!root.isValid())
+        return false;
+    const QDir dir(root.path());
+    for (const char *name : {"com", "sysfs", "dev"})
+        if (!dir.mkpath(QLatin1String(name)))
+            return false;
+    qputenv("ZD_COM_DIR", QFile::encodeName(dir.filePath(QStringLiteral("com"))));
+    qputenv("ZD_SYSFS_ROOT", QFile::encodeName(dir.filePath(QStringLiteral("sysfs"))));
+    qputenv("ZD_DEV_ROOT", QFile::encodeName(dir.filePath(QStringLiteral("dev"))));
+    return true;
 }
 
 } // namespace zdtest

@@ -16,6 +16,11 @@ bool insideTestNetwork(QString *why = nullptr);
 // so serial-port tests can only ever meet the pseudo-terminals they linked there.
 bool comDirIsTemporary(QString *why = nullptr);
 
+// Points ZD_COM_DIR, ZD_SYSFS_ROOT and ZD_DEV_ROOT at empty folders of this process's own
+// (made once, removed at exit), so a device scan lists and probes none of the machine's serial
+// ports or USB devices. Call it before the first scan; false when no folder could be made.
+bool usePrivatePortFolders();
+
 // The two test host addresses.
 inline const char *testHostA() { return "198.51.100.1"; }
 inline const char *testHostB() { return "198.51.100.2"; }

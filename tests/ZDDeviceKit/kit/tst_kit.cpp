@@ -81,6 +81,8 @@ private:
 void TestKit::initTestCase()
 {
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    // Scans list and probe COM ports: only the empty folders of this test's own.
+    QVERIFY(zdtest::usePrivatePortFolders());
     // These cases are about a kit without its port library: look for it in an empty folder.
     QVERIFY(m_noPortLibrary.isValid());
     ZDDataStreamLibrary::setFolderForTest(m_noPortLibrary.path());

@@ -30,6 +30,8 @@ private slots:
 void TestKitScan::initTestCase()
 {
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    // Scans list and probe COM ports: only the empty folders of this test's own.
+    QVERIFY(zdtest::usePrivatePortFolders());
 }
 
 void TestKitScan::init()

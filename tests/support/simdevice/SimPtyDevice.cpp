@@ -153,6 +153,12 @@ void SimPtyDevice::changeModel(const std::function<void(SimDeviceModel &)> &chan
     change(m_model);
 }
 
+void SimPtyDevice::setDetectAnswers(const DetectAnswers &answers)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_detect = answers;
+}
+
 void SimPtyDevice::setPaced(bool paced)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -263,10 +269,29 @@ void SimPtyDevice::handleInput(const char *data, int size)
         return;
     }
     m_frameBuffer.append(data, size);
+    // The 7E00 settings query has no command frame of its own: answered here, before the cut.
+    static const QByteArray query7E00("\x7E\x00\x00\x05\x33\x48\x30\x34\x30\xB5", 10);
+    for (int at = m_frameBuffer.indexOf(query7E00); at >= 0; at = m_frameBuffer.indexOf(query7E00)) {
+        m_frameBuffer.remove(at, query7E00.size());
+        if (!lineMatches() || !m_detect.answer7E00)
+            continue;
+        const int body = std::max(1, std::min(m_detect.body7E00, 65536));
+        m_out += char(0x02);
+        m_out += char(0x00);
+        m_out += char(((body - 1) >> 8) & 0xFF);
+        m_out += char((body - 1) & 0xFF);
+        for (int i = 0; i < body; ++i)
+            m_out += char(patternByte(i));
+    }
     CommandFrame frame;
     while (SimFrames::takeCommandFrame(m_frameBuffer, frame)) {
         if (!lineMatches())
             continue;
+        if (frame.kind == 1 && frame.payload == "@___?") {
+            // The settings query: its echo with ENQ, or the old way's '!'.
+            m_out += m_detect.oldWay ? QByteArray("!") : QByteArray("\x02\x01" "0000@___?\x05;\x03", 14);
+            continue;
+        }
         m_out += m_model.answer(frame.kind, frame.payload);
     }
 }

@@ -44,6 +44,17 @@ public:
     void setPaced(bool paced);
     void setReading(bool reading);
 
+    // Answers to the serial settings detection, given only while the line matches: the 7E01
+    // query "@___?" gets the 14-byte echo frame (oldWay: a lone '!'); the 7E00 query gets a reply
+    // head "02 00 LL LL" announcing body7E00 bytes, then that body (answer7E00 false: silence).
+    struct DetectAnswers
+    {
+        bool oldWay = false;
+        bool answer7E00 = true;
+        int body7E00 = 16;      // 1..65536
+    };
+    void setDetectAnswers(const DetectAnswers &answers);
+
     // Raw output, written in order behind what is queued.
     void send(const QByteArray &bytes);
     // Waits until everything queued by send() went to the master.
@@ -113,6 +124,7 @@ private:
     uint32_t m_baud = 9600;
     bool m_twoStopBits = false;
     bool m_answering = true;
+    DetectAnswers m_detect;
     bool m_paced = false;
     bool m_reading = true;
     bool m_quit = false;
