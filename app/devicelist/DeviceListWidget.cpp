@@ -35,7 +35,10 @@ QPushButton *makeTab(QWidget *parent, const QString &textKey)
     QFont font = tab->font();
     font.setWeight(75);
     tab->setFont(font);
-    fitWidthToText(tab, tab->text(), font, 4, -1);
+    // At least the width of the text as the tab style draws it (bold, 14 px), or it is cut.
+    QFont shown = font;
+    shown.setPixelSize(14);
+    fitWidthToText(tab, tab->text(), font, 4, QFontMetrics(shown).horizontalAdvance(tab->text()) + 8);
     return tab;
 }
 
