@@ -69,6 +69,10 @@ bool NDeviceGroupItem::addDevice(const QString &deviceId, const QMap<QString, QS
         const bool matched = row->isMatched();
         const int height = row->itemHeight();
         row->setDeviceInfo(info);
+        // A cordless base re-applies its search on every report and shows itself when it
+        // matches: inside a folded group it must stay hidden.
+        if (!isExpanded())
+            row->hide();
         if (row->isMatched() == matched && row->itemHeight() == height)
             return true;
     } else {

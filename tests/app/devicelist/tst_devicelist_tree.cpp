@@ -252,6 +252,16 @@ void TestDeviceListTree::cordlessBase()
     list.filter(QString());
     QVERIFY(!box->baseRow()->isHidden());
 
+    // Inside a folded group a report leaves the box hidden.
+    list.show();
+    QTest::mousePress(group->title(), Qt::LeftButton);
+    QVERIFY(box->isHidden());
+    list.addDevice(QStringLiteral("ID_DEVGROUP_NETWORK"), QStringLiteral("B-1"), baseReport(true), false);
+    QVERIFY(box->isHidden());
+    QCOMPARE(group->height(), 40);
+    QTest::mousePress(group->title(), Qt::LeftButton);
+    QVERIFY(!box->isHidden());
+
     // A report naming no handheld folds the box back to one row.
     list.addDevice(QStringLiteral("ID_DEVGROUP_NETWORK"), QStringLiteral("B-1"), baseReport(false), false);
     QVERIFY(!box->handheldRow());
