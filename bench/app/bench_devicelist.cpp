@@ -217,8 +217,15 @@ int main(int argc, char *argv[])
     std::printf("device list: panel against a bare QListWidget, same reports, median of %d\n", kRuns);
     std::printf("%6s %12s %12s %7s | %12s %12s %7s | %12s %12s %7s\n", "N", "fill panel", "fill bare", "ratio",
                 "cycle panel", "cycle bare", "ratio", "search panel", "search bare", "ratio");
+    // Sizes may be given on the command line (the growth line needs 200 and 2000).
+    QList<int> sizes{200, 500, 2000};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.append(qBound(1, QByteArray(argv[i]).toInt(), 20000));
+    }
     QMap<int, Figures> all;
-    for (int n : {200, 500, 2000}) {
+    for (int n : sizes) {
         Figures f;
         if (!runSize(n, f))
             return 1;
@@ -228,6 +235,8 @@ int main(int argc, char *argv[])
                     f.searchPanel, f.searchBare, f.searchPanel / f.searchBare);
         std::fflush(stdout);
     }
+    if (!all.contains(200) || !all.contains(2000))
+        return 0;
     const Figures &small = all.value(200);
     const Figures &large = all.value(2000);
     std::printf("growth 200 -> 2000 devices (10x): panel cycle %.1fx, bare cycle %.1fx; with search: panel %.1fx, bare %.1fx\n",
