@@ -25,8 +25,6 @@
 
 namespace {
 
-const QString kBarStyle = QStringLiteral(".QWidget{border-radius:0px; border-bottom:1px solid #cbcfd6;}");
-
 QPushButton *makeTab(QWidget *parent, const QString &textKey)
 {
     auto *tab = new QPushButton(translateText(textKey), parent);
@@ -51,6 +49,17 @@ QPushButton *makeToolButton(QWidget *parent, const QString &name, const QString 
     button->setStyleSheet(style);
     ZDIconHelper::setIcon(button, glyph, 16);
     return button;
+}
+
+// A top bar: 46 pixels high, a rule under it, its row 24 pixels in from either side.
+QWidget *makeBar(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setFixedHeight(46);
+    bar->setStyleSheet(QStringLiteral(".QWidget{border-radius:0px; border-bottom:1px solid #cbcfd6;}"));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(24, 0, 24, 0);
+    return bar;
 }
 
 } // namespace
@@ -137,11 +146,8 @@ void DeviceListWidget::buildPanel()
 
 QWidget *DeviceListWidget::buildNormalBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(46);
-    bar->setStyleSheet(kBarStyle);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(24, 0, 24, 0);
+    QWidget *bar = makeBar(this);
+    auto *layout = static_cast<QHBoxLayout *>(bar->layout());
 
     m_listTab = makeTab(bar, QStringLiteral("#IDS_DeviceList"));
     m_listTab->setObjectName(QStringLiteral("devListBtn"));
@@ -192,11 +198,8 @@ QWidget *DeviceListWidget::buildNormalBar()
 
 QWidget *DeviceListWidget::buildEditBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(46);
-    bar->setStyleSheet(kBarStyle);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(24, 0, 24, 0);
+    QWidget *bar = makeBar(this);
+    auto *layout = static_cast<QHBoxLayout *>(bar->layout());
     QPushButton *title = makeTab(bar, QStringLiteral("#IDS_NetworkGroupEdit"));
     title->setObjectName(QStringLiteral("editBtn"));
     title->setEnabled(false);

@@ -125,10 +125,7 @@ void NDeviceListItem::setDeviceInfo(const QMap<QString, QString> &info)
             if (!localAlias.isEmpty())
                 text = localAlias;
         }
-        auto ip = m_info.constFind(QStringLiteral("Ip Address"));
-        if (ip != m_info.constEnd())
-            text = QStringLiteral("%1(%2)").arg(text, *ip);
-        m_addressLabel->setText(text);
+        showAddressLine(text);
     }
 
     updatePicture();
@@ -157,12 +154,8 @@ void NDeviceListItem::updatePicture()
         setLabelImage(m_pictureLabel, path);
 }
 
-void NDeviceListItem::showAddressLine()
+void NDeviceListItem::showAddressLine(QString text)
 {
-    QString text = m_info.value(QStringLiteral("Serial Number"));
-    const QString localAlias = m_info.value(QStringLiteral("L Alias"));
-    if (!localAlias.isEmpty())
-        text = localAlias;
     auto ip = m_info.constFind(QStringLiteral("Ip Address"));
     if (ip != m_info.constEnd())
         text = QStringLiteral("%1(%2)").arg(text, *ip);
@@ -174,7 +167,7 @@ void NDeviceListItem::setAlias(const QString &alias)
     m_info.insert(QStringLiteral("L Alias"), alias);
     if (m_info.contains(QStringLiteral("P Alias")) && !alias.isEmpty())
         m_info.insert(QStringLiteral("P Alias"), alias);
-    showAddressLine();
+    showAddressLine(alias.isEmpty() ? m_info.value(QStringLiteral("Serial Number")) : alias);
 }
 
 void NDeviceListItem::setSelected(bool selected, const QString &deviceId)

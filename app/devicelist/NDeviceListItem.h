@@ -60,7 +60,8 @@ private slots:
     void onAliasBtnClicked();
 
 private:
-    void showAddressLine();
+    // The second line: the text, then the IP address in brackets when the map has the key.
+    void showAddressLine(QString text);
     void updatePicture();
 
     QHBoxLayout *m_rowLayout = nullptr;
