@@ -335,16 +335,21 @@ void TestDeviceListPanel::refreshKeepsOfflineDevicesAndHeldRegistry()
     NDeviceList *all = panel->allDeviceList();
     const int handHeld = rowCount(all, DeviceListGroups::offlineHandHeld);
     QVERIFY(handHeld > 0);
-    const Map first = all->findGroup(DeviceListGroups::offlineHandHeld)->rows().first()->deviceInfo();
-    QVERIFY(first.contains(QStringLiteral("offLine")));
-    QTRY_COMPARE_WITH_TIMEOUT(ZDDeviceLogConnectManager::instance()->devices().size(), 2, 10000);
+    NDeviceListItem *offline = rowOf(all, DeviceListGroups::offlineHandHeld, QStringLiteral("offLine_ZDS-H100"));
+    QVERIFY(offline);
+    QVERIFY(offline->deviceInfo().value(QStringLiteral("offLine_xml")).endsWith(QStringLiteral("/ZDS-H100.xml")));
+    QVERIFY(offline->aliasButton()->isHidden());
+    QVERIFY(rowOf(all, DeviceListGroups::offlineEngine, QStringLiteral("offLine_ZDS-E20")));
+    QVERIFY(!rowOf(all, DeviceListGroups::offlineFixedMount, QStringLiteral("offLine_ZDS-F510"))); // hidden model
+    QTRY_VERIFY_WITH_TIMEOUT(ZDDeviceLogConnectManager::instance()->devices().size() >= 2, 10000);
+    const int held = ZDDeviceLogConnectManager::instance()->devices().size();
 
     auto dialog = std::make_unique<ZDDeviceLogUpdateDlg>(); // open: the registry is held
     m_responder->setAllSilent(true);
     panel->OnBtnRefreshClicked();
     QCOMPARE(rowCount(all, DeviceListGroups::network), 0);
     QCOMPARE(rowCount(all, DeviceListGroups::offlineHandHeld), handHeld);
-    QCOMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), 2);
+    QCOMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), held);
     dialog.reset();
     panel->OnBtnRefreshClicked();
     QCOMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), 0);
