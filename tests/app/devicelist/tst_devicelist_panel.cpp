@@ -120,6 +120,8 @@ private slots:
 
 private:
     std::unique_ptr<DeviceListWidget> makePanel();
+    // A panel once it lists that many plain simulated devices (null when it does not in time).
+    std::unique_ptr<DeviceListWidget> panelWithPlainDevices(int count);
     std::unique_ptr<SimDiscoveryResponder> m_responder;
 };
 
@@ -139,6 +141,10 @@ void TestDeviceListPanel::init()
     setLocalSetting("deviceAliveTimes", 120);
     qApp->setProperty("LOG_CONN_NO_FRESH", false);
     ZDDeviceLogConnectManager::instance()->clear();
+    if (zdtest::insideTestNetwork()) {
+        m_responder = std::make_unique<SimDiscoveryResponder>();
+        QVERIFY(m_responder->start());
+    }
 }
 
 void TestDeviceListPanel::cleanup()
@@ -153,6 +159,15 @@ std::unique_ptr<DeviceListWidget> TestDeviceListPanel::makePanel()
     auto panel = std::make_unique<DeviceListWidget>();
     panel->resize(400, 700);
     panel->show();
+    return panel;
+}
+
+std::unique_ptr<DeviceListWidget> TestDeviceListPanel::panelWithPlainDevices(int count)
+{
+    m_responder->addPlainDevices(count);
+    auto panel = makePanel();
+    if (!QTest::qWaitFor([&] { return rowCount(panel->allDeviceList(), DeviceListGroups::network) == count; }, 10000))
+        return nullptr;
     return panel;
 }
 
@@ -207,8 +222,6 @@ void TestDeviceListPanel::filingAndFirstSelection()
     ZD_REQUIRE_TEST_NETWORK();
     SysfsFixture sysfs;
     qputenv("ZD_SYSFS_ROOT", sysfs.root().toUtf8());
-    m_responder = std::make_unique<SimDiscoveryResponder>();
-    QVERIFY(m_responder->start());
     m_responder->addPlainDevices(3);
     m_responder->addDevice(member(10, QStringLiteral("1"), QStringLiteral("Line"), QStringLiteral("S1")));
     m_responder->addDevice(member(11, QStringLiteral("0")));
@@ -279,12 +292,9 @@ void TestDeviceListPanel::filingAndFirstSelection()
 void TestDeviceListPanel::searchKeepsHiddenSelection()
 {
     ZD_REQUIRE_TEST_NETWORK();
-    m_responder = std::make_unique<SimDiscoveryResponder>();
-    QVERIFY(m_responder->start());
-    m_responder->addPlainDevices(3);
-    auto panel = makePanel();
+    auto panel = panelWithPlainDevices(3);
+    QVERIFY(panel);
     NDeviceList *all = panel->allDeviceList();
-    QTRY_COMPARE_WITH_TIMEOUT(rowCount(all, DeviceListGroups::network), 3, 10000);
     NDeviceListItem *second = rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(1));
     QSignalSpy clicked(panel.get(), &DeviceListWidget::deviceClicked);
     QTest::mousePress(second, Qt::LeftButton);
@@ -308,12 +318,9 @@ void TestDeviceListPanel::offLineMovesSelection()
 {
     ZD_REQUIRE_TEST_NETWORK();
     setLocalSetting("deviceAliveTimes", 6);
-    m_responder = std::make_unique<SimDiscoveryResponder>();
-    QVERIFY(m_responder->start());
-    m_responder->addPlainDevices(3);
-    auto panel = makePanel();
+    auto panel = panelWithPlainDevices(3);
+    QVERIFY(panel);
     NDeviceList *all = panel->allDeviceList();
-    QTRY_COMPARE_WITH_TIMEOUT(rowCount(all, DeviceListGroups::network), 3, 10000);
     QSignalSpy clicked(panel.get(), &DeviceListWidget::deviceClicked);
     QTest::mousePress(rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(1)), Qt::LeftButton);
     QCOMPARE(clicked.count(), 1);
@@ -328,8 +335,6 @@ void TestDeviceListPanel::offLineMovesSelection()
 void TestDeviceListPanel::refreshKeepsOfflineDevicesAndHeldRegistry()
 {
     ZD_REQUIRE_TEST_NETWORK();
-    m_responder = std::make_unique<SimDiscoveryResponder>();
-    QVERIFY(m_responder->start());
     m_responder->addPlainDevices(2);
     auto panel = makePanel();
     NDeviceList *all = panel->allDeviceList();
@@ -362,8 +367,6 @@ void TestDeviceListPanel::refreshKeepsOfflineDevicesAndHeldRegistry()
 void TestDeviceListPanel::groupEditing()
 {
     ZD_REQUIRE_TEST_NETWORK();
-    m_responder = std::make_unique<SimDiscoveryResponder>();
-    QVERIFY(m_responder->start());
     m_responder->addDevice(member(10, QStringLiteral("1"), QStringLiteral("Line"), QStringLiteral("S1")));
     m_responder->addDevice(member(11, QStringLiteral("0")));
     auto panel = makePanel();
@@ -421,8 +424,6 @@ void TestDeviceListPanel::groupEditing()
 void TestDeviceListPanel::aliasFlow()
 {
     ZD_REQUIRE_TEST_NETWORK();
-    m_responder = std::make_unique<SimDiscoveryResponder>();
-    QVERIFY(m_responder->start());
     m_responder->addDevice(member(11, QStringLiteral("0")));
     auto panel = makePanel();
     const QString mac = SimDiscoveryResponder::macFor(11);
@@ -509,11 +510,8 @@ void TestDeviceListPanel::addShowsToast()
 void TestDeviceListPanel::blinkDuringRefresh()
 {
     ZD_REQUIRE_TEST_NETWORK();
-    m_responder = std::make_unique<SimDiscoveryResponder>();
-    QVERIFY(m_responder->start());
-    m_responder->addPlainDevices(2);
-    auto panel = makePanel();
-    QTRY_COMPARE_WITH_TIMEOUT(rowCount(panel->allDeviceList(), DeviceListGroups::network), 2, 10000);
+    auto panel = panelWithPlainDevices(2);
+    QVERIFY(panel);
     DeviceListWidget *p = panel.get();
     connect(p, &DeviceListWidget::deviceBlink, p, [p] {
         // The main page's blink waits for the device in a local loop; a refresh comes meanwhile.
@@ -547,8 +545,6 @@ void TestDeviceListPanel::storedPeriodDrivesSearches()
     QFETCH(int, least);
     QFETCH(int, most);
     setLocalSetting("netDevFreshTimes", stored);
-    m_responder = std::make_unique<SimDiscoveryResponder>();
-    QVERIFY(m_responder->start());
     m_responder->addPlainDevices(1);
     QSignalSpy searched(m_responder.get(), &SimDiscoveryResponder::requestReceived);
     auto panel = makePanel();
@@ -568,8 +564,6 @@ void TestDeviceListPanel::storedPeriodDrivesSearches()
 void TestDeviceListPanel::destroyedPanelStopsSearching()
 {
     ZD_REQUIRE_TEST_NETWORK();
-    m_responder = std::make_unique<SimDiscoveryResponder>();
-    QVERIFY(m_responder->start());
     m_responder->addPlainDevices(1);
     auto panel = makePanel();
     QTRY_VERIFY_WITH_TIMEOUT(m_responder->requestCount(kSearch) >= 1, 5000);
