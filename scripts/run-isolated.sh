@@ -8,13 +8,15 @@
 #   --fresh             use a new, empty data root, home and configuration (removed afterwards)
 #   --screenshot FILE   once the main window is shown, wait --after seconds (default 3), save the
 #                       screen as a PNG and end the program (needs the screen_grab helper)
+#   --sim-devices N     start N simulated network devices of every kind (zdsim_devices) inside
+#                       the namespace before the program; they end with it
 #   --display           show it on the caller's display instead; only a local display (":N")
 #                       works: a TCP display cannot be reached from inside the namespace
 # The program ends with Ctrl-C (SIGINT) or SIGTERM and runs its normal shutdown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build fresh=0 shot= after=3 own_x=1
+build=build fresh=0 shot= after=3 own_x=1 sim=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -22,6 +24,7 @@ while [ $# -gt 0 ]; do
     --screenshot) shot=$(realpath -m "$2"); shift 2 ;;
     --after) after=$2; shift 2 ;;
     --display) own_x=0; shift ;;
+    --sim-devices) sim=$2; shift 2 ;;
     *) echo "run-isolated.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -54,6 +57,13 @@ if [ "$fresh" -eq 1 ]; then
          XDG_CACHE_HOME=$scratch/cache XDG_RUNTIME_DIR=$scratch/runtime ZD_DATA_PATH=$scratch/data ZD_COM_DIR=$scratch/com
 fi
 
+simulator=$(dirname "$program")/zdsim_devices
+case "$sim" in ''|*[!0-9]*) echo "run-isolated.sh: --sim-devices needs a count" >&2; exit 2 ;; esac
+if [ "$sim" -gt 0 ] && [ ! -x "$simulator" ]; then
+  echo "run-isolated.sh: --sim-devices needs $simulator (cmake --build $build --target zdsim_devices)" >&2
+  exit 1
+fi
+
 grabber=$(dirname "$program")/screen_grab
 if [ -n "$shot" ] && [ ! -x "$grabber" ]; then
   echo "run-isolated.sh: --screenshot needs $grabber (cmake --build $build --target screen_grab)" >&2
@@ -64,6 +74,12 @@ fi
 inner='
   set -u
   export QT_QPA_PLATFORM=xcb
+  if [ "$5" -gt 0 ]; then
+    # The simulated devices run until their standard input (descriptor 3 here) closes.
+    fifo=$(mktemp -u "${TMPDIR:-/tmp}/zdsim.XXXXXX"); mkfifo "$fifo"
+    "$4" "$5" --kinds plain,base,member,ungrouped,plain --spread 50 <"$fifo" & sim_pid=$!
+    exec 3>"$fifo"; rm -f "$fifo"
+  fi
   "$0" & pid=$!
   trap "kill -TERM $pid 2>/dev/null" INT TERM
   if [ -n "$1" ]; then
@@ -74,10 +90,11 @@ inner='
   fi
   wait $pid; status=$?
   wait $pid 2>/dev/null || true
+  if [ "$5" -gt 0 ]; then exec 3>&-; wait $sim_pid 2>/dev/null; fi
   exit $status
 '
 if [ "$own_x" -eq 1 ]; then
-  exec scripts/netns-run.sh xvfb-run -a -s "-screen 0 1920x1080x24" /bin/sh -c "$inner" "$program" "$shot" "$grabber" "$after"
+  exec scripts/netns-run.sh xvfb-run -a -s "-screen 0 1920x1080x24" /bin/sh -c "$inner" "$program" "$shot" "$grabber" "$after" "$simulator" "$sim"
 else
-  exec scripts/netns-run.sh /bin/sh -c "$inner" "$program" "$shot" "$grabber" "$after"
+  exec scripts/netns-run.sh /bin/sh -c "$inner" "$program" "$shot" "$grabber" "$after" "$simulator" "$sim"
 fi

@@ -6,6 +6,7 @@
 #include "controls/ZDCoreUiLibrary.h"
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDLoginedDevicesManage.h"
+#include "devicelist/DeviceListWidget.h"
 #include "scanner/DeviceEditClient.h"
 #include "shell/MainFrameTitle.h"
 #include "shell/MainPageClient.h"
@@ -38,8 +39,17 @@ constexpr char kLogoIcon[] = ":/res/icon/logo.ico";
 IMainFramePanel *createDefaultPanel(MainFramePanel id)
 {
     switch (id) {
-    case MainPanel:
-        return new MainPageClient(nullptr);
+    case MainPanel: {
+        // The device list starts discovery; USB changes refresh it, and it pauses them while
+        // network groups are edited.
+        auto *page = new MainPageClient(nullptr);
+        auto *list = new DeviceListWidget(page);
+        page->setDevicePanel(list);
+        USBDeviceManager *usb = USBDeviceManager::instance();
+        QObject::connect(usb, &USBDeviceManager::signal_DeviceChange, list, &DeviceListWidget::OnDeviceChange);
+        QObject::connect(list, &DeviceListWidget::usbNotificationsEnabled, usb, &USBDeviceManager::setEnabled);
+        return page;
+    }
     case DeviceEditPanel:
         return new DeviceEditClient(nullptr);
     }

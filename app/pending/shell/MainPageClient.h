@@ -1,6 +1,7 @@
 #pragma once
-// Stand-in for the main page until the device list lands: panel 0 with the hint to select a
-// device, and the page's answers to the panel operations (never busy, always ready to leave).
+// Stand-in for the main page: panel 0 with the device list on its left (handed in by the shell,
+// which links it) and the hint to select a device on its right, and the page's answers to the
+// panel operations (never busy, always ready to leave).
 #include "base/IPluginWidget.h"
 
 class QLabel;
@@ -15,6 +16,9 @@ public:
     bool setParam(QString deviceId, QVariant param) override;
     bool canLeave() override { return true; }
     bool isBusy() override { return false; }
+
+    // Places the device list panel on the left; the page owns it from then on.
+    void setDevicePanel(QWidget *panel);
 
 private:
     QLabel *m_tips = nullptr;

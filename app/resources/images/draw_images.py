@@ -198,6 +198,22 @@ def busy_frames():
     return frames, palette
 
 
+def list_icons():
+    """Device list arrows (16 x 16, grey chevrons) and the 14 x 14 master badge."""
+    grey = (89, 89, 89, 255)
+    up = Canvas(16, 16)
+    up.line(4, 10, 8, 6, 1.6, grey)
+    up.line(8, 6, 12, 10, 1.6, grey)
+    down = Canvas(16, 16)
+    down.line(4, 6, 8, 10, 1.6, grey)
+    down.line(8, 10, 12, 6, 1.6, grey)
+    badge = Canvas(14, 14)
+    badge.disc(7, 7, 6.5, (230, 120, 20, 255))
+    badge.rect(4, 4.5, 10, 6, WHITE)
+    badge.rect(6.3, 4.5, 7.7, 10.5, WHITE)
+    return {"arrow_up_normal.png": up, "arrow_down_normal.png": down, "mainDevice.png": badge}
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "images"), exist_ok=True)
@@ -210,6 +226,9 @@ def main():
     # The about dialog shows the logo at 40 pixels.
     with open(os.path.join(out, "icon", "logo.png"), "wb") as f:
         f.write(png_bytes(logo(40)))
+    for name, canvas in list_icons().items():
+        with open(os.path.join(out, "icon", name), "wb") as f:
+            f.write(png_bytes(canvas))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

@@ -1,6 +1,7 @@
 // The local settings dialog and its rows: what each row shows for a stored value, what OK
 // stores, the registry item, and the dialog's life when the main window runs it.
 #include "MainTestEnv.h"
+#include "TestSupport.h"
 #include "shell/MainFrame.h"
 #include "shell/ZDLoaclSettingDlg.h"
 
@@ -166,6 +167,7 @@ void TstLocalSettings::unreadableItemListGivesNoRows()
 
 void TstLocalSettings::roundTripThroughMainWindow()
 {
+    ZD_REQUIRE_TEST_NETWORK(); // the main page's device list broadcasts its searches
     MainFrame frame;
     ZDSettings::instance()->setValue(QStringLiteral("imageSaveMaxCount"), QStringLiteral("10000"), QStringLiteral("default"));
     QPointer<ZDLoaclSettingDlg> seen;

@@ -1,5 +1,7 @@
 // Starts the real Morvane executable offscreen on an empty data root, ends it with a signal,
 // and checks its log, the files it created, its exit code and that it left no crash report.
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -42,6 +44,7 @@ void TstProgramStart::startAndSignal_data()
 
 void TstProgramStart::startAndSignal()
 {
+    ZD_REQUIRE_TEST_NETWORK(); // the program's device list broadcasts its searches
     QFETCH(int, signalNumber);
     QTemporaryDir base;
     QVERIFY(base.isValid());

@@ -13,5 +13,18 @@ ZDDeviceLogUpdateDlg::ZDDeviceLogUpdateDlg(QWidget *parent)
 int ZDDeviceLogUpdateDlg::exec()
 {
     qInfo() << "ZDDeviceLogUpdateDlg: the device log download is not built yet";
+    done(Rejected);
     return Rejected;
+}
+
+void ZDDeviceLogUpdateDlg::done(int result)
+{
+    // Kept set after the dialog ended, the list would never drop the log connections again.
+    qApp->setProperty("LOG_CONN_NO_FRESH", false);
+    QDialog::done(result);
+}
+
+ZDDeviceLogUpdateDlg::~ZDDeviceLogUpdateDlg()
+{
+    qApp->setProperty("LOG_CONN_NO_FRESH", false);
 }

@@ -1,0 +1,278 @@
+#include "devicelist/NDeviceListItem.h"
+
+#include "device/ZDDeviceConfigs.h"
+#include "widgets/GuiHelpers.h"
+#include "widgets/LabelEx.h"
+#include "widgets/ZDIconHelper.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kToolTipStyle = QStringLiteral(
+    "QToolTip{border:1px solid #dbdbdb; padding:1px; color:#000000; background:#F0F0F0; font-size:14px;}");
+const QString kSelectedStyle = QStringLiteral("QLabel,QPushButton{color:#ffffff;}") + kToolTipStyle;
+const QString kHoverStyle = QStringLiteral("QLabel{color:#595959;}QPushButton{color:#ffffff;}") + kToolTipStyle;
+const QString kNormalStyle = QStringLiteral("QLabel{color:#595959;}QPushButton{color:#bfbfbf;}") + kToolTipStyle;
+const QString kButtonStyle = QStringLiteral("background-color: transparent;border: none;");
+
+QPushButton *makeButton(QWidget *parent, int glyph, bool pointing)
+{
+    auto *button = new QPushButton(parent);
+    button->setFixedWidth(24);
+    button->setStyleSheet(kButtonStyle);
+    button->hide();
+    ZDIconHelper::setIcon(button, glyph, 16);
+    if (pointing)
+        button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+bool containsText(const QMap<QString, QString> &info, const QString &key, const QString &text)
+{
+    auto it = info.constFind(key);
+    return it != info.constEnd() && it->contains(text, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+NDeviceListItem::NDeviceListItem(QWidget *parent)
+    : NBaseDeviceListItem(parent)
+{
+    setFixedHeight(56);
+    m_rowLayout = new QHBoxLayout(this);
+    m_rowLayout->setContentsMargins(24, 1, 16, 1);
+    m_rowLayout->addSpacing(10);
+
+    m_pictureLabel = new QLabel(this);
+    m_pictureLabel->setAlignment(Qt::AlignCenter);
+    m_pictureLabel->setScaledContents(true);
+    m_pictureLabel->setFixedSize(32, 32);
+    m_rowLayout->addWidget(m_pictureLabel);
+
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 3, 0, 3);
+    m_nameLabel = new LabelEx(this);
+    m_nameLabel->setAlignment(Qt::AlignVCenter);
+    m_nameLabel->setStyleSheet(QStringLiteral("font-size:16px;"));
+    m_addressLabel = new LabelEx(this);
+    m_addressLabel->setAlignment(Qt::AlignVCenter);
+    m_addressLabel->setStyleSheet(QStringLiteral("font-size:12px;"));
+    texts->addWidget(m_nameLabel);
+    texts->addWidget(m_addressLabel);
+    m_rowLayout->addLayout(texts, 1);
+
+    m_connectedButton = makeButton(this, 0xE650, false);
+    m_lostButton = makeButton(this, 0xF127, false);
+    m_addGroupButton = makeButton(this, 0xF067, true);
+    m_blinkButton = makeButton(this, 0xF041, true);
+    m_aliasButton = makeButton(this, 0xF040, true);
+    for (QPushButton *button : {m_connectedButton, m_lostButton, m_addGroupButton, m_blinkButton, m_aliasButton})
+        m_rowLayout->addWidget(button);
+
+    connect(m_addGroupButton, &QPushButton::clicked, this, &NDeviceListItem::onAddGroupBtnClicked);
+    connect(m_blinkButton, &QPushButton::clicked, this, &NDeviceListItem::onblinkBtnClicked);
+    connect(m_aliasButton, &QPushButton::clicked, this, &NDeviceListItem::onAliasBtnClicked);
+
+    applyFilter(m_filterText);
+    updateStyle();
+}
+
+QString NDeviceListItem::nameText() const
+{
+    return m_nameLabel->text();
+}
+
+QString NDeviceListItem::addressText() const
+{
+    return m_addressLabel->text();
+}
+
+void NDeviceListItem::setDeviceInfo(const QMap<QString, QString> &info)
+{
+    m_info = info;
+    if (m_info.contains(QStringLiteral("offLine"))) {
+        m_aliasButton->hide();
+        m_blinkButton->hide();
+    } else if (m_mode == 0) {
+        m_aliasButton->show();
+        if (m_groupId == QLatin1String("ID_DEVGROUP_LOCAL")
+            || (m_groupId == QLatin1String("ID_DEVGROUP_NETWORK")
+                && m_info.value(QStringLiteral("Supp Blink Notify")) == QLatin1String("1")))
+            m_blinkButton->show();
+    }
+    updateStyle();
+
+    auto name = m_info.constFind(QStringLiteral("Product Name"));
+    if (name != m_info.constEnd())
+        m_nameLabel->setText(*name);
+
+    if (m_info.contains(QStringLiteral("Serial Number"))) {
+        QString text = m_info.value(QStringLiteral("Serial Number"));
+        auto deviceAlias = m_info.constFind(QStringLiteral("P Alias"));
+        if (deviceAlias != m_info.constEnd()) {
+            if (!deviceAlias->isEmpty()) {
+                text = *deviceAlias;
+                m_info.insert(QStringLiteral("L Alias"), text);
+            }
+        } else {
+            const QString localAlias = m_info.value(QStringLiteral("L Alias"));
+            if (!localAlias.isEmpty())
+                text = localAlias;
+        }
+        showAddressLine(text);
+    }
+
+    updatePicture();
+    m_connectedButton->setVisible(m_info.value(QStringLiteral("Is Connected To Configtool")) == QLatin1String("1"));
+    m_lostButton->setVisible(m_info.value(QStringLiteral("Device Lost")) == QLatin1String("1"));
+    update();
+}
+
+void NDeviceListItem::updatePicture()
+{
+    const QString path = ZDDeviceConfigs::instance()->devicePicture(m_info.value(QStringLiteral("Product Name")),
+                                                                    m_info.value(QStringLiteral("PRNQRY")));
+    const bool badged = m_info.value(QStringLiteral("Gr En")) == QLatin1String("1")
+                        && m_info.value(QStringLiteral("Gr Role")) == QLatin1String("1");
+    // Every report of every device lands here: loading and scaling the file each time would
+    // make a busy network cost a disk read per reply.
+    if (m_pictureSet && path == m_picturePath && badged == m_pictureBadged)
+        return;
+    m_picturePath = path;
+    m_pictureBadged = badged;
+    m_pictureSet = true;
+    m_pictureLabel->clear();
+    if (badged)
+        setLabelBadgedIcon(m_pictureLabel, path, QStringLiteral(":/res/icon/mainDevice.png"));
+    else
+        setLabelImage(m_pictureLabel, path);
+}
+
+void NDeviceListItem::showAddressLine(QString text)
+{
+    auto ip = m_info.constFind(QStringLiteral("Ip Address"));
+    if (ip != m_info.constEnd())
+        text = QStringLiteral("%1(%2)").arg(text, *ip);
+    m_addressLabel->setText(text);
+}
+
+void NDeviceListItem::setAlias(const QString &alias)
+{
+    m_info.insert(QStringLiteral("L Alias"), alias);
+    if (m_info.contains(QStringLiteral("P Alias")) && !alias.isEmpty())
+        m_info.insert(QStringLiteral("P Alias"), alias);
+    showAddressLine(alias.isEmpty() ? m_info.value(QStringLiteral("Serial Number")) : alias);
+}
+
+void NDeviceListItem::setSelected(bool selected, const QString &deviceId)
+{
+    NBaseDeviceListItem::setSelected(selected, deviceId);
+    updateStyle();
+}
+
+bool NDeviceListItem::applyFilter(const QString &text)
+{
+    m_filterText = text;
+    if (text.isEmpty()) {
+        m_matched = true;
+    } else {
+        const QString localAlias = m_info.value(QStringLiteral("L Alias"));
+        m_matched = containsText(m_info, QStringLiteral("Product Name"), text)
+                    || containsText(m_info, QStringLiteral("L Alias"), text)
+                    || (localAlias.isEmpty() && containsText(m_info, QStringLiteral("Serial Number"), text))
+                    || containsText(m_info, QStringLiteral("Ip Address"), text);
+    }
+    setVisible(m_matched);
+    return m_matched;
+}
+
+void NDeviceListItem::updateStyle()
+{
+    const QString &wanted = m_selected ? kSelectedStyle : m_hovered ? kHoverStyle : kNormalStyle;
+    if (wanted == m_currentStyle)
+        return;
+    m_currentStyle = wanted;
+    setStyleSheet(wanted);
+    update();
+}
+
+void NDeviceListItem::enterEvent(QEvent *event)
+{
+    NBaseDeviceListItem::enterEvent(event);
+    m_hovered = true;
+    updateStyle();
+}
+
+void NDeviceListItem::leaveEvent(QEvent *event)
+{
+    NBaseDeviceListItem::leaveEvent(event);
+    m_hovered = false;
+    updateStyle();
+}
+
+void NDeviceListItem::paintEvent(QPaintEvent *event)
+{
+    NBaseDeviceListItem::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_selected ? m_selectedColor : m_hovered ? m_hoverColor : m_normalColor);
+    painter.drawRoundedRect(QRectF(10, 2, width() - 20, height() - 4), 6, 6);
+    painter.setPen(QPen(QColor(12, 52, 132), 0.1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawLine(QPointF(0, height()), QPointF(width(), height()));
+}
+
+void NDeviceListItem::contextMenuEvent(QContextMenuEvent *event)
+{
+    Q_UNUSED(event)
+}
+
+void NDeviceListItem::onAddGroupBtnClicked()
+{
+    emit addDevToNetGroup(QMap<QString, QString>(m_info));
+}
+
+void NDeviceListItem::onblinkBtnClicked()
+{
+    // The blink request reaches the panel through direct connections and may wait in a nested
+    // event loop, in which a refresh can delete this row.
+    QPointer<QPushButton> button(m_blinkButton);
+    button->setEnabled(false);
+    emit deviceBlink(objectName(), m_info);
+    if (button)
+        button->setEnabled(true);
+}
+
+void NDeviceListItem::onAliasBtnClicked()
+{
+    emit editAlias(objectName());
+}
+
+void NDeviceListItem::showExpandButton()
+{
+    if (m_expandButton) {
+        m_expandButton->show();
+        return;
+    }
+    m_expandButton = new QPushButton(this);
+    m_expandButton->setCursor(Qt::PointingHandCursor);
+    m_expandButton->setFixedWidth(24);
+    m_expandButton->setStyleSheet(kButtonStyle);
+    m_expandButton->setIcon(QIcon(QStringLiteral(":/res/icon/arrow_up_normal.png")));
+    m_expandButton->setVisible(true);
+    m_rowLayout->insertWidget(0, m_expandButton);
+    connect(m_expandButton, &QPushButton::clicked, this, &NDeviceListItem::expandClicked);
+}
+
+void NDeviceListItem::makeHandheldRow()
+{
+    m_rowLayout->setContentsMargins(48, 1, 16, 1);
+    for (QPushButton *button : {m_aliasButton, m_blinkButton, m_lostButton, m_connectedButton, m_addGroupButton})
+        button->hide();
+}

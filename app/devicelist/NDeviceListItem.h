@@ -1,0 +1,86 @@
+#pragma once
+// One device row of the device list: picture, model name, alias or serial number with the IP
+// address, the lost and connected indicators, and the add-to-group, blink and alias buttons
+// (plus the fold button when it is the base row of a cordless base). Button clicks become
+// signals that the group passes on.
+// GUI thread only. A slot on a signal may run a nested event loop in which the row is deleted:
+// the row touches itself after an emit only through a guard.
+
+#include "devicelist/NBaseDeviceListItem.h"
+
+#include <QColor>
+
+class LabelEx;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+class NDeviceListItem : public NBaseDeviceListItem
+{
+    Q_OBJECT
+public:
+    explicit NDeviceListItem(QWidget *parent = nullptr);
+
+    void setDeviceInfo(const QMap<QString, QString> &info) override;
+    void setAlias(const QString &alias) override;
+    void setSelected(bool selected, const QString &deviceId) override;
+    bool applyFilter(const QString &text) override;
+    bool isMatched() const override { return m_matched; }
+
+    void updateStyle();
+    void showExpandButton();
+    void makeHandheldRow();
+
+    // The parts the group and the tests look at.
+    QPushButton *addGroupButton() const { return m_addGroupButton; }
+    QPushButton *aliasButton() const { return m_aliasButton; }
+    QPushButton *blinkButton() const { return m_blinkButton; }
+    QPushButton *lostButton() const { return m_lostButton; }
+    QPushButton *connectedButton() const { return m_connectedButton; }
+    QPushButton *expandButton() const { return m_expandButton; }
+    QLabel *pictureLabel() const { return m_pictureLabel; }
+    QString nameText() const;
+    QString addressText() const;
+
+signals:
+    void addDevToNetGroup(QMap<QString, QString> mapDevInfos);
+    void editAlias(QString device_id);
+    void deviceBlink(QString device_id, QMap<QString, QString> device_infos);
+    void expandClicked();
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private slots:
+    void onAddGroupBtnClicked();
+    void onblinkBtnClicked();
+    void onAliasBtnClicked();
+
+private:
+    // The second line: the text, then the IP address in brackets when the map has the key.
+    void showAddressLine(QString text);
+    void updatePicture();
+
+    QHBoxLayout *m_rowLayout = nullptr;
+    QLabel *m_pictureLabel = nullptr;
+    LabelEx *m_nameLabel = nullptr;
+    LabelEx *m_addressLabel = nullptr;
+    QPushButton *m_lostButton = nullptr;
+    QPushButton *m_connectedButton = nullptr;
+    QPushButton *m_addGroupButton = nullptr;
+    QPushButton *m_aliasButton = nullptr;
+    QPushButton *m_blinkButton = nullptr;
+    QPushButton *m_expandButton = nullptr;
+    bool m_hovered = false;
+    QColor m_normalColor{240, 240, 240};
+    QColor m_hoverColor{210, 210, 210};
+    QColor m_selectedColor{12, 52, 132};
+    QString m_currentStyle;
+    // The picture shown: reloaded only when its path or badge changes.
+    QString m_picturePath;
+    bool m_pictureBadged = false;
+    bool m_pictureSet = false;
+};

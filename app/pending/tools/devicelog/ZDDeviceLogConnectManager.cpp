@@ -1,0 +1,7 @@
+#include "tools/devicelog/ZDDeviceLogConnectManager.h"
+
+ZDDeviceLogConnectManager *ZDDeviceLogConnectManager::instance()
+{
+    static ZDDeviceLogConnectManager manager;
+    return &manager;
+}

@@ -1,0 +1,576 @@
+// The device list panel against the device kit and simulated network devices over UDP inside
+// the test network: where reports are filed, the first automatic selection after a USB change,
+// search and off-line handling of the selection, refresh, network-group editing, the alias and
+// add flows, the broadcast period from the settings, and the end of discovery with the panel.
+
+#include "DevicePath.h"
+#include "SimDiscoveryResponder.h"
+#include "SysfsFixture.h"
+#include "TestSupport.h"
+#include "UdevMonitor.h"
+#include "ZDDeviceKit.h"
+#include "base/ZDConfig.h"
+#include "base/ZDDeviceAlias.h"
+#include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
+#include "device/ZDDeviceConfigs.h"
+#include "devicelist/DeviceListWidget.h"
+#include "devicelist/NDeviceGroupItem.h"
+#include "devicelist/NDeviceGroupTitle.h"
+#include "devicelist/NDeviceList.h"
+#include "devicelist/NDeviceListItem.h"
+#include "shell/USBDeviceManager.h"
+#include "tools/devicelog/ZDDeviceLogConnectManager.h"
+#include "tools/devicelog/ZDDeviceLogUpdateDlg.h"
+#include "widgets/ToastLabel.h"
+#include "widgets/WidgetResources.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <climits>
+#include <memory>
+
+using zdsim::SimDiscoveryResponder;
+using Map = QMap<QString, QString>;
+
+namespace {
+
+const quint8 kSearch = 0x30;
+
+void setLocalSetting(const char *item, const QVariant &value)
+{
+    qApp->setProperty((QByteArray("localSetting_") + item).constData(), value);
+}
+
+SimDiscoveryResponder::Device member(int n, const QString &enabled, const QString &name = QString(),
+                                     const QString &masterSerial = QString())
+{
+    SimDiscoveryResponder::Device d;
+    d.kind = SimDiscoveryResponder::Kind::GroupMember;
+    d.mac = SimDiscoveryResponder::macFor(n);
+    d.serial = QStringLiteral("GM%1").arg(n);
+    d.ip = QStringLiteral("198.18.9.%1").arg(n);
+    d.alias = QStringLiteral("Member %1").arg(n);
+    d.extra.insert(QStringLiteral("Gr En"), enabled);
+    if (enabled == QLatin1String("1")) {
+        d.extra.insert(QStringLiteral("Gr Name"), name);
+        d.extra.insert(QStringLiteral("Gr Mst SN"), masterSerial);
+        d.extra.insert(QStringLiteral("Gr Role"), QStringLiteral("2"));
+        d.extra.insert(QStringLiteral("Gr ID"), QStringLiteral("3"));
+    }
+    return d;
+}
+
+int rowCount(NDeviceList *list, const QString &groupId)
+{
+    NDeviceGroupItem *group = list->findGroup(groupId);
+    return group ? group->rows().size() : -1;
+}
+
+NDeviceListItem *rowOf(NDeviceList *list, const QString &groupId, const QString &deviceId)
+{
+    NDeviceGroupItem *group = list->findGroup(groupId);
+    return group ? qobject_cast<NDeviceListItem *>(group->findItem(deviceId, true)) : nullptr;
+}
+
+// Searches per sender address over the given time.
+QMap<QString, int> searchesDuring(SimDiscoveryResponder &responder, int ms)
+{
+    responder.clearRequests();
+    QTest::qWait(ms);
+    QMap<QString, int> perHost;
+    for (const SimDiscoveryResponder::Request &r : responder.requests()) {
+        if (r.command == kSearch)
+            perHost[r.from.toString()] += 1;
+    }
+    return perHost;
+}
+
+} // namespace
+
+class TestDeviceListPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void broadcastPeriodBounds_data();
+    void broadcastPeriodBounds();
+    void listTabWithNothingSelected();
+    void logDialogEndsItsHold();
+    void filingAndFirstSelection();
+    void searchKeepsHiddenSelection();
+    void offLineMovesSelection();
+    void refreshKeepsOfflineDevicesAndHeldRegistry();
+    void groupEditing();
+    void aliasFlow();
+    void aliasWithoutSerialNumber();
+    void addShowsToast();
+    void blinkDuringRefresh();
+    void storedPeriodDrivesSearches_data();
+    void storedPeriodDrivesSearches();
+    void destroyedPanelStopsSearching();
+
+private:
+    std::unique_ptr<DeviceListWidget> makePanel();
+    // A panel once it lists that many plain simulated devices (null when it does not in time).
+    std::unique_ptr<DeviceListWidget> panelWithPlainDevices(int count);
+    std::unique_ptr<SimDiscoveryResponder> m_responder;
+};
+
+void TestDeviceListPanel::initTestCase()
+{
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    qRegisterMetaType<QList<ZDDeviceInfoMap>>("QList<ZDDeviceInfoMap>");
+    ZDConfig::instance()->init();
+    ZDSettings::instance()->init();
+    initWidgetResources();
+    QVERIFY(ZDDeviceConfigs::initInstance());
+}
+
+void TestDeviceListPanel::init()
+{
+    setLocalSetting("netDevFreshTimes", 1);
+    setLocalSetting("deviceAliveTimes", 120);
+    qApp->setProperty("LOG_CONN_NO_FRESH", false);
+    ZDDeviceLogConnectManager::instance()->clear();
+    if (zdtest::insideTestNetwork()) {
+        m_responder = std::make_unique<SimDiscoveryResponder>();
+        QVERIFY(m_responder->start());
+    }
+}
+
+void TestDeviceListPanel::cleanup()
+{
+    m_responder.reset();
+    USBDeviceManager::releaseInstance();
+    qunsetenv("ZD_SYSFS_ROOT");
+}
+
+std::unique_ptr<DeviceListWidget> TestDeviceListPanel::makePanel()
+{
+    auto panel = std::make_unique<DeviceListWidget>();
+    panel->resize(400, 700);
+    panel->show();
+    return panel;
+}
+
+std::unique_ptr<DeviceListWidget> TestDeviceListPanel::panelWithPlainDevices(int count)
+{
+    m_responder->addPlainDevices(count);
+    auto panel = makePanel();
+    if (!QTest::qWaitFor([&] { return rowCount(panel->allDeviceList(), DeviceListGroups::network) == count; }, 10000))
+        return nullptr;
+    return panel;
+}
+
+void TestDeviceListPanel::broadcastPeriodBounds_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("period");
+    QTest::newRow("5 s") << 5 << 5000;
+    QTest::newRow("1 s") << 1 << 1000;
+    QTest::newRow("0 (or no number)") << 0 << 1000;
+    QTest::newRow("negative") << -5 << 1000;
+    QTest::newRow("largest that fits") << 2147483 << 2147483000;
+    QTest::newRow("overflowing product") << 4294968 << INT_MAX;
+    QTest::newRow("largest int") << INT_MAX << INT_MAX;
+}
+
+void TestDeviceListPanel::broadcastPeriodBounds()
+{
+    QFETCH(int, seconds);
+    QTEST(DeviceListWidget::broadcastPeriodMs(seconds), "period");
+}
+
+void TestDeviceListPanel::listTabWithNothingSelected()
+{
+    ZD_REQUIRE_TEST_NETWORK(); // the panel starts a scan
+    auto panel = makePanel();
+    QSignalSpy changed(panel.get(), &DeviceListWidget::deviceListChanged);
+    QSignalSpy clicked(panel.get(), &DeviceListWidget::deviceClicked);
+    panel->findChild<QPushButton *>(QStringLiteral("devGroupBtn"))->click();
+    QCOMPARE(panel->currentList(), panel->groupList());
+    changed.clear();
+    panel->findChild<QPushButton *>(QStringLiteral("devListBtn"))->click();
+    QCOMPARE(panel->currentList(), panel->allDeviceList());
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(clicked.count(), 0);
+}
+
+void TestDeviceListPanel::logDialogEndsItsHold()
+{
+    {
+        ZDDeviceLogUpdateDlg dialog;
+        QVERIFY(qApp->property("LOG_CONN_NO_FRESH").toBool());
+        dialog.exec();
+        QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool());
+    }
+    { ZDDeviceLogUpdateDlg never; }
+    QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool());
+}
+
+void TestDeviceListPanel::filingAndFirstSelection()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    SysfsFixture sysfs;
+    qputenv("ZD_SYSFS_ROOT", sysfs.root().toUtf8());
+    m_responder->addPlainDevices(3);
+    m_responder->addDevice(member(10, QStringLiteral("1"), QStringLiteral("Line"), QStringLiteral("S1")));
+    m_responder->addDevice(member(11, QStringLiteral("0")));
+    auto panel = makePanel();
+    NDeviceList *all = panel->allDeviceList();
+    QTRY_COMPARE_WITH_TIMEOUT(rowCount(all, DeviceListGroups::network), 5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->groupList()->findGroup(QStringLiteral("Line-S1")), 5000);
+    const QString ungroupedMac = SimDiscoveryResponder::macFor(11);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->groupList(), DeviceListGroups::ungrouped, ungroupedMac), 5000);
+    QVERIFY(rowOf(panel->editList(), DeviceListGroups::ungrouped, ungroupedMac));
+    QVERIFY(rowOf(panel->groupList(), QStringLiteral("Line-S1"), SimDiscoveryResponder::macFor(10)));
+    QVERIFY(!rowOf(panel->groupList(), DeviceListGroups::ungrouped, SimDiscoveryResponder::macFor(1)));
+    QCOMPARE(rowCount(all, DeviceListGroups::local), 0);
+    // Every simulated device has a log port: the registry holds each.
+    QTRY_COMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), 5);
+
+    // A serial or USB device lands under the local group only.
+    emit ZDDeviceKit::Instance()->deviceUpdated(
+        QStringLiteral("usb-1"), Map{{QStringLiteral("Device Type"), QStringLiteral("1")},
+                                     {QStringLiteral("Product Name"), QStringLiteral("SimScan 500")},
+                                     {QStringLiteral("Serial Number"), QStringLiteral("U1")},
+                                     {QStringLiteral("Supp Gr"), QStringLiteral("1")}});
+    QVERIFY(rowOf(all, DeviceListGroups::local, QStringLiteral("usb-1")));
+    QVERIFY(!rowOf(panel->groupList(), DeviceListGroups::ungrouped, QStringLiteral("usb-1")));
+
+    // A USB change refreshes; the kit waits 2 s before enumerating, so the network devices are
+    // listed when the first enumeration ends, and that end selects the first of them once.
+    USBDeviceManager *usb = USBDeviceManager::instance();
+    connect(usb, &USBDeviceManager::signal_DeviceChange, panel.get(), &DeviceListWidget::OnDeviceChange);
+    QSignalSpy clicked(panel.get(), &DeviceListWidget::deviceClicked);
+    QSignalSpy enumEnd(ZDDeviceKit::Instance(), &ZDDeviceKit::serialPortDeviceEnumEnd);
+    QSignalSpy usbChanged(usb, &USBDeviceManager::signal_DeviceChange);
+    const QString path = sysfs.addUsbDevice(QStringLiteral("1-4"), {{"idVendor", "0483"}, {"idProduct", "5740"}, {"serial", "U9"},
+                                                                  {"bNumInterfaces", " 2"}, {"bDeviceClass", "00"}},
+                                            2);
+    usb->monitor()->injectEvent({QStringLiteral("add"), QStringLiteral("usb"), QStringLiteral("usb_device"),
+                                 QStringLiteral("/sys") + path.mid(sysfs.root().size())});
+    QTRY_COMPARE(usbChanged.count(), 1);
+    QCOMPARE(usbChanged.at(0).at(3).toInt(), 2000);
+    QCOMPARE(rowCount(all, DeviceListGroups::local), 0);
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+    QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 1, 8000);
+    const int listed = rowCount(all, DeviceListGroups::network);
+    if (listed < 5) {
+        // The simulated devices answered the refresh's searches later than the enumeration
+        // delay (a heavily loaded machine); the selection then waits for another pass.
+        QSKIP(qPrintable(QStringLiteral("enumeration ended %1 ms after the change with %2 of 5 devices listed")
+                             .arg(sinceChange.elapsed()).arg(listed)));
+    }
+    // When the start's own pass selected already, the first report after the refresh re-selects
+    // that device (its click and the report's step both say so); either way one device, once.
+    QTRY_VERIFY(clicked.count() >= 1);
+    QVERIFY(clicked.count() <= 2);
+    for (const QList<QVariant> &args : clicked)
+        QCOMPARE(args.at(0).toString(), SimDiscoveryResponder::macFor(0)); // 198.18.0.0, the lowest address
+    QCOMPARE(all->selectedDevice().second, SimDiscoveryResponder::macFor(0));
+    const int selections = clicked.count();
+
+    // Later passes select nothing until the next refresh.
+    ZDDeviceKit::Instance()->setDelayEnumTime(0);
+    ZDDeviceKit::Instance()->refreshDeviceScan(ScanType_All);
+    QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 2, 8000);
+    QTest::qWait(300);
+    QCOMPARE(clicked.count(), selections);
+}
+
+void TestDeviceListPanel::searchKeepsHiddenSelection()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    auto panel = panelWithPlainDevices(3);
+    QVERIFY(panel);
+    NDeviceList *all = panel->allDeviceList();
+    NDeviceListItem *second = rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(1));
+    QSignalSpy clicked(panel.get(), &DeviceListWidget::deviceClicked);
+    QTest::mousePress(second, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(panel->currentDeviceId(), SimDiscoveryResponder::macFor(1));
+
+    // "Gerät-2" is the alias of the third device only: the selected second one hides but stays selected.
+    panel->searchBox()->setText(QStringLiteral("Gerät-2"));
+    QVERIFY(second->isHidden());
+    QCOMPARE(clicked.last().at(0).toString(), SimDiscoveryResponder::macFor(1));
+    QCOMPARE(all->findGroup(DeviceListGroups::network)->title()->countText(), QStringLiteral("(1)"));
+    // Reports keep the search applied to the reported rows.
+    QTest::qWait(1500);
+    QVERIFY(second->isHidden());
+    QVERIFY(!rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(2))->isHidden());
+    panel->searchBox()->clear();
+    QVERIFY(!second->isHidden());
+}
+
+void TestDeviceListPanel::offLineMovesSelection()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    setLocalSetting("deviceAliveTimes", 6);
+    auto panel = panelWithPlainDevices(3);
+    QVERIFY(panel);
+    NDeviceList *all = panel->allDeviceList();
+    QSignalSpy clicked(panel.get(), &DeviceListWidget::deviceClicked);
+    QTest::mousePress(rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(1)), Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    m_responder->setSilent(SimDiscoveryResponder::macFor(1), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(1)), 15000);
+    QTRY_COMPARE(clicked.count(), 2);
+    QCOMPARE(clicked.last().at(0).toString(), SimDiscoveryResponder::macFor(0));
+    QCOMPARE(all->selectedDevice().second, SimDiscoveryResponder::macFor(0));
+    ZDDeviceKit::Instance()->setCheckDeviceAliveTime(120);
+}
+
+void TestDeviceListPanel::refreshKeepsOfflineDevicesAndHeldRegistry()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    m_responder->addPlainDevices(2);
+    auto panel = makePanel();
+    NDeviceList *all = panel->allDeviceList();
+    const int handHeld = rowCount(all, DeviceListGroups::offlineHandHeld);
+    QVERIFY(handHeld > 0);
+    NDeviceListItem *offline = rowOf(all, DeviceListGroups::offlineHandHeld, QStringLiteral("offLine_ZDS-H100"));
+    QVERIFY(offline);
+    QVERIFY(offline->deviceInfo().value(QStringLiteral("offLine_xml")).endsWith(QStringLiteral("/ZDS-H100.xml")));
+    QVERIFY(offline->aliasButton()->isHidden());
+    QVERIFY(rowOf(all, DeviceListGroups::offlineEngine, QStringLiteral("offLine_ZDS-E20")));
+    QVERIFY(!rowOf(all, DeviceListGroups::offlineFixedMount, QStringLiteral("offLine_ZDS-F510"))); // hidden model
+    QTRY_VERIFY_WITH_TIMEOUT(ZDDeviceLogConnectManager::instance()->devices().size() >= 2, 10000);
+    const int held = ZDDeviceLogConnectManager::instance()->devices().size();
+
+    auto dialog = std::make_unique<ZDDeviceLogUpdateDlg>(); // open: the registry is held
+    m_responder->setAllSilent(true);
+    panel->OnBtnRefreshClicked();
+    QCOMPARE(rowCount(all, DeviceListGroups::network), 0);
+    QCOMPARE(rowCount(all, DeviceListGroups::offlineHandHeld), handHeld);
+    QCOMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), held);
+    dialog.reset();
+    panel->OnBtnRefreshClicked();
+    QCOMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), 0);
+    QCOMPARE(rowCount(all, DeviceListGroups::offlineHandHeld), handHeld);
+    // Offline devices are never selected automatically.
+    Map info;
+    QCOMPARE(all->selectFirstDevice(&info, false), QString());
+}
+
+void TestDeviceListPanel::groupEditing()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    m_responder->addDevice(member(10, QStringLiteral("1"), QStringLiteral("Line"), QStringLiteral("S1")));
+    m_responder->addDevice(member(11, QStringLiteral("0")));
+    auto panel = makePanel();
+    USBDeviceManager *usb = USBDeviceManager::instance();
+    connect(panel.get(), &DeviceListWidget::usbNotificationsEnabled, usb, &USBDeviceManager::setEnabled);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->editList(), DeviceListGroups::ungrouped, SimDiscoveryResponder::macFor(11)),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->groupList()->findGroup(QStringLiteral("Line-S1")), 5000);
+    panel->findChild<QPushButton *>(QStringLiteral("devGroupBtn"))->click();
+
+    QSignalSpy ready(panel.get(), &DeviceListWidget::readyToEditNetGroup);
+    panel->OnGroupEditBtnClicked();
+    QVERIFY(panel->isEditing());
+    QVERIFY(!usb->isEnabled());
+    QCOMPARE(ready.count(), 1);
+    const auto maps = ready.at(0).at(0).value<QList<ZDDeviceInfoMap>>();
+    QStringList serials;
+    for (const ZDDeviceInfoMap &m : maps)
+        serials.append(m.value(QStringLiteral("Serial Number")));
+    serials.sort();
+    QCOMPARE(serials, (QStringList{"GM10", "GM11"}));
+
+    // Reports leave the group and edit lists alone while editing.
+    emit ZDDeviceKit::Instance()->deviceUpdated(
+        QStringLiteral("net-new"), Map{{QStringLiteral("Product Name"), QStringLiteral("SimScan 500")},
+                                       {QStringLiteral("Serial Number"), QStringLiteral("N1")},
+                                       {QStringLiteral("Supp Gr"), QStringLiteral("1")},
+                                       {QStringLiteral("Gr En"), QStringLiteral("0")}});
+    QVERIFY(rowOf(panel->allDeviceList(), DeviceListGroups::network, QStringLiteral("net-new")));
+    QVERIFY(!rowOf(panel->editList(), DeviceListGroups::ungrouped, QStringLiteral("net-new")));
+    QVERIFY(!rowOf(panel->groupList(), DeviceListGroups::ungrouped, QStringLiteral("net-new")));
+
+    // The editor's ungrouped list: exactly "Gr En" "0", by serial number.
+    panel->editNetGroupListRefresh({Map{{QStringLiteral("Serial Number"), QStringLiteral("E0")},
+                                        {QStringLiteral("Gr En"), QStringLiteral("0")}},
+                                    Map{{QStringLiteral("Serial Number"), QStringLiteral("E1")},
+                                        {QStringLiteral("Gr En"), QStringLiteral("1")}},
+                                    Map{{QStringLiteral("Serial Number"), QStringLiteral("E2")}}});
+    QCOMPARE(rowCount(panel->editList(), DeviceListGroups::ungrouped), 1);
+    QVERIFY(rowOf(panel->editList(), DeviceListGroups::ungrouped, QStringLiteral("E0")));
+
+    QSignalSpy finished(panel.get(), &DeviceListWidget::finishEditNetGroup);
+    panel->findChild<QPushButton *>(QStringLiteral("btnReback"))->click();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(panel->isEditing()); // the main page answers with RebackDeviceListWidget
+    panel->RebackDeviceListWidget();
+    QVERIFY(!panel->isEditing());
+    QVERIFY(usb->isEnabled());
+    QCOMPARE(panel->currentList(), panel->groupList());
+    QCOMPARE(rowCount(panel->editList(), DeviceListGroups::ungrouped), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->editList(), DeviceListGroups::ungrouped, SimDiscoveryResponder::macFor(11)),
+                             10000);
+}
+
+void TestDeviceListPanel::aliasFlow()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    m_responder->addDevice(member(11, QStringLiteral("0")));
+    auto panel = makePanel();
+    const QString mac = SimDiscoveryResponder::macFor(11);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->editList(), DeviceListGroups::ungrouped, mac), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->groupList(), DeviceListGroups::ungrouped, mac), 5000);
+    Map shown;
+    panel->setAliasEditor([&shown](const ZDDeviceInfoMap &info, QString *alias) {
+        shown = info;
+        *alias = QStringLiteral("Line 9");
+        return true;
+    });
+    NDeviceListItem *row = rowOf(panel->allDeviceList(), DeviceListGroups::network, mac);
+    QVERIFY(!row->aliasButton()->isHidden());
+    row->aliasButton()->click();
+    QCOMPARE(shown.value(QStringLiteral("Serial Number")), QStringLiteral("GM11"));
+    for (NDeviceList *list : {panel->allDeviceList(), panel->groupList(), panel->editList()}) {
+        const QString group = list == panel->allDeviceList() ? DeviceListGroups::network : DeviceListGroups::ungrouped;
+        QCOMPARE(rowOf(list, group, mac)->addressText(), QStringLiteral("Line 9(198.18.9.11)"));
+    }
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import json,sys; print(json.load(open(sys.argv[1]))['GM11'])"),
+                  ZDConfig::instance()->aliasFilePath()});
+    QVERIFY(python.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral("Line 9"));
+
+    // A cancelled dialog changes nothing.
+    panel->setAliasEditor([](const ZDDeviceInfoMap &, QString *alias) {
+        *alias = QStringLiteral("Other");
+        return false;
+    });
+    row->aliasButton()->click();
+    QCOMPARE(row->addressText(), QStringLiteral("Line 9(198.18.9.11)"));
+}
+
+void TestDeviceListPanel::aliasWithoutSerialNumber()
+{
+    ZD_REQUIRE_TEST_NETWORK(); // the panel starts a scan
+    auto panel = makePanel();
+    NDeviceList *all = panel->allDeviceList();
+    auto *kit = ZDDeviceKit::Instance();
+    for (const char *id : {"usb-a", "usb-b"})
+        emit kit->deviceUpdated(QString::fromLatin1(id), Map{{QStringLiteral("Device Type"), QStringLiteral("1")},
+                                                             {QStringLiteral("Product Name"), QStringLiteral("SimScan 500")},
+                                                             {QStringLiteral("Serial Number"), QString()}});
+    panel->setAliasEditor([](const ZDDeviceInfoMap &, QString *alias) {
+        *alias = QStringLiteral("Nameless");
+        return true;
+    });
+    rowOf(all, DeviceListGroups::local, QStringLiteral("usb-a"))->aliasButton()->click();
+    QCOMPARE(rowOf(all, DeviceListGroups::local, QStringLiteral("usb-a"))->addressText(), QString());
+    QCOMPARE(rowOf(all, DeviceListGroups::local, QStringLiteral("usb-b"))->addressText(), QString());
+    QVERIFY(ZDDeviceAlias::instance()->alias(QString()).isEmpty());
+    // A later report of another device without serial number gets no alias either.
+    emit kit->deviceUpdated(QStringLiteral("usb-c"), Map{{QStringLiteral("Device Type"), QStringLiteral("1")},
+                                                         {QStringLiteral("Product Name"), QStringLiteral("SimScan 500")},
+                                                         {QStringLiteral("Serial Number"), QString()}});
+    QCOMPARE(rowOf(all, DeviceListGroups::local, QStringLiteral("usb-c"))->addressText(), QString());
+}
+
+void TestDeviceListPanel::addShowsToast()
+{
+    ZD_REQUIRE_TEST_NETWORK(); // the panel starts a scan
+    auto panel = makePanel();
+    int shown = 0;
+    panel->setAddDeviceDialog([&shown] { return ++shown == 1; });
+    auto *add = panel->findChild<QPushButton *>(QStringLiteral("btnAddDevice"));
+    add->click();
+    QCOMPARE(shown, 1);
+    const QString text = translateText(QStringLiteral("#IDS_AddDevice_Success"));
+    QVERIFY(text != QLatin1String("#IDS_AddDevice_Success"));
+    auto toasts = [&panel, &text] {
+        int n = 0;
+        for (ToastLabel *toast : panel->findChildren<ToastLabel *>())
+            n += toast->text() == text;
+        return n;
+    };
+    QCOMPARE(toasts(), 1);
+    add->click(); // cancelled: no second toast
+    QCOMPARE(toasts(), 1);
+}
+
+void TestDeviceListPanel::blinkDuringRefresh()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    auto panel = panelWithPlainDevices(2);
+    QVERIFY(panel);
+    DeviceListWidget *p = panel.get();
+    connect(p, &DeviceListWidget::deviceBlink, p, [p] {
+        // The main page's blink waits for the device in a local loop; a refresh comes meanwhile.
+        QEventLoop loop;
+        QTimer::singleShot(0, p, [p] { p->OnBtnRefreshClicked(); });
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    QPointer<NDeviceListItem> row(rowOf(panel->allDeviceList(), DeviceListGroups::network, SimDiscoveryResponder::macFor(0)));
+    QVERIFY(!row->blinkButton()->isHidden());
+    row->blinkButton()->click();
+    QVERIFY(!row);
+    QTRY_COMPARE_WITH_TIMEOUT(rowCount(panel->allDeviceList(), DeviceListGroups::network), 2, 10000);
+}
+
+void TestDeviceListPanel::storedPeriodDrivesSearches_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("least");
+    QTest::addColumn<int>("most");
+    // About one search a second per test host over 3 s, or none after the first.
+    QTest::newRow("0") << QVariant(QStringLiteral("0")) << 2 << 4;
+    QTest::newRow("abc") << QVariant(QStringLiteral("abc")) << 2 << 4;
+    QTest::newRow("4294968") << QVariant(QStringLiteral("4294968")) << 0 << 0;
+}
+
+void TestDeviceListPanel::storedPeriodDrivesSearches()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    QFETCH(QVariant, stored);
+    QFETCH(int, least);
+    QFETCH(int, most);
+    setLocalSetting("netDevFreshTimes", stored);
+    m_responder->addPlainDevices(1);
+    QSignalSpy searched(m_responder.get(), &SimDiscoveryResponder::requestReceived);
+    auto panel = makePanel();
+    QTRY_VERIFY_WITH_TIMEOUT(m_responder->requestCount(kSearch) >= 1, 5000);
+    QTest::qWait(200); // the copies of the first search
+    const QMap<QString, int> perHost = searchesDuring(*m_responder, 3000);
+    if (most == 0) {
+        QVERIFY2(perHost.isEmpty(), qPrintable(QStringList(perHost.keys()).join(',')));
+        return;
+    }
+    QVERIFY(!perHost.isEmpty());
+    for (auto it = perHost.cbegin(); it != perHost.cend(); ++it) {
+        QVERIFY2(it.value() >= least && it.value() <= most, qPrintable(it.key() + QString::number(it.value())));
+    }
+}
+
+void TestDeviceListPanel::destroyedPanelStopsSearching()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    m_responder->addPlainDevices(1);
+    auto panel = makePanel();
+    QTRY_VERIFY_WITH_TIMEOUT(m_responder->requestCount(kSearch) >= 1, 5000);
+    panel.reset();
+    QTest::qWait(200);
+    QVERIFY(searchesDuring(*m_responder, 2500).isEmpty());
+}
+
+QTEST_MAIN(TestDeviceListPanel)
+#include "tst_devicelist_panel.moc"

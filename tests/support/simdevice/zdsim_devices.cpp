@@ -1,0 +1,122 @@
+// zdsim_devices: answers device discovery as COUNT simulated network devices, in a process of
+// its own, until its standard input closes. Used to look at the program with many devices and
+// by the device list benchmark. It sends only to whoever searched (inside the test namespace).
+//
+// Usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped] [--spread MS] [--port PORT]
+// Devices take the kinds in turn; members form groups of five ("Line<k>", its first member the
+// master, listing the others). Prints "ready COUNT" once it listens.
+
+#include "SimDiscoveryResponder.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
+
+using zdsim::SimDiscoveryResponder;
+
+namespace {
+
+SimDiscoveryResponder::Device makeDevice(int n, const QString &kind, int memberIndex)
+{
+    SimDiscoveryResponder::Device d;
+    d.mac = SimDiscoveryResponder::macFor(n);
+    d.serial = QStringLiteral("SN%1").arg(n, 6, 10, QLatin1Char('0'));
+    d.ip = QStringLiteral("198.18.%1.%2").arg((n >> 8) & 0xff).arg(n & 0xff);
+    d.alias = QStringLiteral("Device %1").arg(n);
+    if (kind == QLatin1String("base")) {
+        d.kind = SimDiscoveryResponder::Kind::CordlessBase;
+        d.gunSerial = QStringLiteral("GUN%1").arg(n, 6, 10, QLatin1Char('0'));
+        d.extra.insert(QStringLiteral("sub_DEVICEID"), QStringLiteral("GUN-") + d.mac);
+    } else if (kind == QLatin1String("ungrouped")) {
+        d.kind = SimDiscoveryResponder::Kind::GroupMember;
+        d.extra.insert(QStringLiteral("Gr En"), QStringLiteral("0"));
+    } else if (kind == QLatin1String("member")) {
+        d.kind = SimDiscoveryResponder::Kind::GroupMember;
+        const int group = memberIndex / 5;
+        const bool master = memberIndex % 5 == 0;
+        d.extra.insert(QStringLiteral("Gr En"), QStringLiteral("1"));
+        d.extra.insert(QStringLiteral("Gr Name"), QStringLiteral("Line%1").arg(group));
+        d.extra.insert(QStringLiteral("Gr Mst SN"), QStringLiteral("M%1").arg(group));
+        d.extra.insert(QStringLiteral("Gr Role"), master ? QStringLiteral("1") : QStringLiteral("2"));
+        d.extra.insert(QStringLiteral("Gr ID"), QString::number(master ? 0 : 8 - memberIndex % 5));
+        d.extra.insert(QStringLiteral("Gr Max"), QStringLiteral("8"));
+    }
+    return d;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    bool ok = false;
+    const int count = args.value(0).toInt(&ok);
+    if (!ok || count < 1 || count > 65000) {
+        std::fprintf(stderr, "usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped] [--spread MS] [--port PORT]\n");
+        return 2;
+    }
+    QStringList kinds{QStringLiteral("plain")};
+    int spread = 5;
+    int port = 36510;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--kinds"))
+            kinds = args.at(i + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (args.at(i) == QLatin1String("--spread"))
+            spread = qBound(0, args.at(i + 1).toInt(), 10000);
+        else if (args.at(i) == QLatin1String("--port"))
+            port = qBound(1, args.at(i + 1).toInt(), 65535);
+    }
+    static const QStringList known{"plain", "base", "member", "ungrouped"};
+    for (const QString &kind : kinds) {
+        if (!known.contains(kind)) {
+            std::fprintf(stderr, "zdsim_devices: unknown kind %s\n", qPrintable(kind));
+            return 2;
+        }
+    }
+    if (kinds.isEmpty())
+        kinds.append(QStringLiteral("plain"));
+
+    SimDiscoveryResponder responder;
+    responder.setReplySpreadMs(spread);
+    int members = 0;
+    QList<SimDiscoveryResponder::Device> devices;
+    for (int n = 0; n < count; ++n) {
+        const QString kind = kinds.at(n % kinds.size());
+        devices.append(makeDevice(n, kind, kind == QLatin1String("member") ? members++ : 0));
+    }
+    // A master lists the other members of its group as its slaves.
+    for (SimDiscoveryResponder::Device &master : devices) {
+        if (master.extra.value(QStringLiteral("Gr Role")) != QLatin1String("1"))
+            continue;
+        QStringList slaves;
+        for (const SimDiscoveryResponder::Device &d : devices) {
+            if (&d != &master && d.extra.value(QStringLiteral("Gr Mst SN")) == master.extra.value(QStringLiteral("Gr Mst SN")))
+                slaves.append(QStringLiteral("<%1,%2,%3>").arg(d.ip, d.mac, d.serial));
+        }
+        master.extra.insert(QStringLiteral("Gr slave"), slaves.join(QLatin1Char(',')));
+    }
+    for (const SimDiscoveryResponder::Device &d : devices)
+        responder.addDevice(d);
+    if (!responder.start(quint16(port))) {
+        std::fprintf(stderr, "zdsim_devices: cannot listen on UDP port %d\n", port);
+        return 1;
+    }
+
+    // The caller ends us by closing our standard input.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input, &app] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+        }
+    });
+    std::printf("ready %d\n", count);
+    std::fflush(stdout);
+    return app.exec();
+}
