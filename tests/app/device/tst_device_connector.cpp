@@ -75,6 +75,9 @@ private slots:
     void cameraLogin();
     void logoutCodes();
     void sends();
+    void simulatedDeviceAnswers_data();
+    void simulatedDeviceAnswers();
+    void simulatedDeviceRestart();
     void infoText_data();
     void infoText();
     void rawStreamFramesReachListenersWhole();
@@ -288,6 +291,72 @@ void TestDeviceConnector::sends()
     QByteArray reply;
     QVERIFY(!c->sendRaw(ZDMakeDataStreamCmd("@*", Protocol_7E01), reply, &error, 1000));
     QCOMPARE(error, int(SendResult_NoConnection));
+}
+
+void TestDeviceConnector::simulatedDeviceAnswers_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("spin box within limits") << "SPNTST" << QByteArray("50") << 6 << QByteArray("50");
+    QTest::newRow("spin box beyond") << "SPNTST" << QByteArray("123") << 21 << QByteArray("123");
+    QTest::newRow("combo box, listed range") << "CMBTST" << QByteArray("6") << 6 << QByteArray("6");
+    QTest::newRow("combo box, unlisted") << "CMBTST" << QByteArray("4") << 21 << QByteArray("4");
+    QTest::newRow("combo box, option key") << "CMBTST" << QByteArray("1") << 6 << QByteArray("1");
+    QTest::newRow("accepted values") << "CMBTST" << QByteArray("^") << 6 << QByteArray("0:Off|1:On|5-7");
+    QTest::newRow("default") << "CMBTST" << QByteArray("&") << 6 << QByteArray("0");
+    QTest::newRow("query-only echoes") << "DFMQFA" << QByteArray("xyz") << 6 << QByteArray("Data Format 0:;");
+    QTest::newRow("unknown code") << "ZZZZZZ" << QByteArray("*") << 5 << QByteArray();
+}
+
+void TestDeviceConnector::simulatedDeviceAnswers()
+{
+    QFETCH(QString, code);
+    QFETCH(QByteArray, payload);
+    QFETCH(int, result);
+    QFETCH(QByteArray, value);
+    SimScanner scanner;
+    QVERIFY(scanner.start(QStringLiteral("SIMANS_%1").arg(QTest::currentDataTag())));
+    scanner.device()->changeModel([](zdsim::SimDeviceModel &m) {
+        zdsim::SimSetting spin("10", "10", "0-100");
+        spin.controlType = QStringLiteral("SpinBox");
+        spin.minimum = "0";
+        spin.maximum = "100";
+        m.settings.insert(QStringLiteral("SPNTST"), spin);
+        zdsim::SimSetting combo("0", "0", "0:Off|1:On|5-7");
+        combo.controlType = QStringLiteral("ComboBox");
+        m.settings.insert(QStringLiteral("CMBTST"), combo);
+        m.settings[QStringLiteral("DFMQFA")].current = "Data Format 0:;";
+    });
+    auto c = scanner.connect();
+    QVERIFY(c);
+    QByteArray got;
+    QCOMPARE(int(c->sendCmd(Protocol_7E01, QLatin1Char('@') + code, got, payload, nullptr, 60000)), result);
+    if (result != 5)
+        QCOMPARE(got, value);
+}
+
+void TestDeviceConnector::simulatedDeviceRestart()
+{
+    SimScanner scanner;
+    QVERIFY(scanner.start(QStringLiteral("SIMRESTART")));
+    scanner.set(QStringLiteral("EXPTIM"), "400");
+    scanner.set(QStringLiteral("GLBVOL"), "2");
+    auto c = scanner.connect();
+    QVERIFY(c);
+    QByteArray value;
+    QCOMPARE(c->sendCmd(Protocol_7E01, QStringLiteral("EXPTIM"), value, "500", nullptr, 60000), DataResult_ACK);
+    QCOMPARE(c->sendCmd(Protocol_7E01, QStringLiteral("@GLBVOL"), value, "3", nullptr, 60000), DataResult_ACK);
+    QCOMPARE(scanner.device()->settingValue(QStringLiteral("EXPTIM")), QByteArray("500"));
+    QSignalSpy connected(c.get(), &ZDDeviceConnector::deviceConnectChanged);
+    scanner.device()->restart();
+    QTRY_COMPARE(connected.size(), 1); // the connection drops
+    QCOMPARE(scanner.device()->settingValue(QStringLiteral("EXPTIM")), QByteArray("400"));
+    QCOMPARE(scanner.device()->settingValue(QStringLiteral("GLBVOL")), QByteArray("3"));
+    const QList<zdsim::CommandFrame> frames = scanner.device()->receivedFrames();
+    QCOMPARE(frames.size(), 2);
+    QVERIFY(frames.at(1).receivedMs >= frames.at(0).receivedMs && frames.at(0).receivedMs > 0);
 }
 
 void TestDeviceConnector::infoText_data()
