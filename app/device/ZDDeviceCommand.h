@@ -26,6 +26,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <initializer_list>
 
 class ConfigLib;
 class ZDDeviceCommandThread;
@@ -132,6 +133,8 @@ private:
     int query(const QString &code, QByteArray &value, EDataResult &result);
     int mapQuery(const QString &text, QMap<QString, QByteArray> &map, bool &ok);
     int queryList(const char *text, List which, bool &ok);
+    // One query per code; an ACKed value is stored in the list, a failure logged with `failText`.
+    int queryInto(std::initializer_list<const char *> codes, List which, const char *failText);
     // One map-query per id into a list; -999 stops. `failText` is logged for a failed id.
     int mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText);
 

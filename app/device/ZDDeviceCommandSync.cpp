@@ -115,6 +115,23 @@ QByteArray ZDDeviceCommand::yuvCorrected(const QByteArray &value) const
     return QStringLiteral("%1W%2H").arg(w).arg(h).toUtf8();
 }
 
+int ZDDeviceCommand::queryInto(std::initializer_list<const char *> codes, List which, const char *failText)
+{
+    int error = 0;
+    for (const char *code : codes) {
+        QByteArray value;
+        EDataResult result;
+        error = query(QLatin1String(code), value, result);
+        if (error == kAbandoned)
+            return kAbandoned;
+        if (result == DataResult_ACK)
+            storeAcked(which, QLatin1String(code), value);
+        else
+            qDebug() << failText << code;
+    }
+    return error;
+}
+
 int ZDDeviceCommand::mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText)
 {
     int error = 0;
@@ -165,18 +182,9 @@ bool ZDDeviceCommand::syncSettings(bool full)
 
 int ZDDeviceCommand::syncSyncCmds()
 {
-    int error = 0;
-    for (const char *code : {"DFMQFA", "IMGFMT"}) {
-        QByteArray value;
-        EDataResult result;
-        error = query(QLatin1String(code), value, result);
-        if (error == kAbandoned)
-            return kAbandoned;
-        if (result == DataResult_ACK)
-            storeAcked(List::Default, QLatin1String(code), value);
-        else
-            qDebug() << "syncSettingsEx fail 1:" << code;
-    }
+    const int error = queryInto({"DFMQFA", "IMGFMT"}, List::Default, "syncSettingsEx fail 1:");
+    if (error == kAbandoned)
+        return kAbandoned;
     applyIppSetCorrection(List::Default);
     const QStringList ids = ZDDeviceConfigs::instance()->syncCmds;
     qDebug() << "syncSyncCmds..." << ids;
@@ -214,18 +222,9 @@ int ZDDeviceCommand::syncGetLenCmds()
 
 int ZDDeviceCommand::syncExtendData()
 {
-    int error = 0;
-    for (const char *code : {"DFMQCU", "IMGFMT"}) {
-        QByteArray value;
-        EDataResult result;
-        error = query(QLatin1String(code), value, result);
-        if (error == kAbandoned)
-            return kAbandoned;
-        if (result == DataResult_ACK)
-            storeAcked(List::Current, QLatin1String(code), value);
-        else
-            qDebug() << "syncSettingsEx fail 2:" << code;
-    }
+    int error = queryInto({"DFMQCU", "IMGFMT"}, List::Current, "syncSettingsEx fail 2:");
+    if (error == kAbandoned)
+        return kAbandoned;
     applyIppSetCorrection(List::Current);
     const QStringList ids = ZDDeviceConfigs::instance()->syncExtendData;
     for (const QString &id : ids) {
