@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QMutexLocker>
+#include <mutex>
 #include <QThread>
 
 namespace {
@@ -146,7 +146,7 @@ QByteArray ZDDeviceCommand::listValue(List which, const QString &cmd, bool fromB
     QByteArray value;
     EDataResult result;
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         result = ZDGetDataStreamResult(list(which), cmd, value, QString(), Protocol_7E01);
     }
     if (result != DataResult_ACK)
@@ -191,7 +191,7 @@ QVariant ZDDeviceCommand::pendingValue(const QString &cmd, ConfigLib *lib) const
     QVariant v;
     if (lib && lib->value(cmd, v))
         return v;
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     for (const ChangedCmdInfo &change : m_changedCmds)
         if (change.cmd == cmd)
             return change.value;
@@ -206,7 +206,7 @@ QByteArray ZDDeviceCommand::cmdValue(const QString &cmd, ConfigLib *lib, bool fr
         result = currentValue(cmd);
     } else if (cmd == QLatin1String("MPCADD")) {
         QList<QByteArray> records;
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         for (ConfigLib *l : m_configLibs)
             records.append(l->record);
         result = records.isEmpty() ? QByteArray("", 0) : records.join('|');
@@ -234,7 +234,7 @@ QVariantMap ZDDeviceCommand::cmdValues(const QStringList &cmds, ConfigLib *lib) 
 
 bool ZDDeviceCommand::updateCurrentValue(const QString &cmd, const QByteArray &data)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     for (auto &tag : m_currentTags)
         for (auto &sub : tag.second)
             if (tag.first + sub.name == cmd) {
@@ -251,7 +251,7 @@ bool ZDDeviceCommand::isCmdSupported(const QString &cmd) const
 {
     if (cmd.size() < 3)
         return false;
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return ZDCheckTagsExists(m_rangeTags, cmd) || ZDCheckTagsExists(m_currentTags, cmd);
 }
 
@@ -361,14 +361,14 @@ void ZDDeviceCommand::slot_ResultProcessCallback(ZDDeviceCommandPtr devCommand, 
 // ---------------------------------------------------------------------------------------------
 // State copies
 
-DataStreamTagList ZDDeviceCommand::currentTags() const { QMutexLocker l(&m_lock); return m_currentTags; }
-DataStreamTagList ZDDeviceCommand::rangeTags() const { QMutexLocker l(&m_lock); return m_rangeTags; }
-DataStreamTagList ZDDeviceCommand::defaultTags() const { QMutexLocker l(&m_lock); return m_defaultTags; }
-ImageSettings ZDDeviceCommand::imageSettings() const { QMutexLocker l(&m_lock); return m_imageSettings; }
-int ZDDeviceCommand::luaState() const { QMutexLocker l(&m_lock); return m_luaState; }
-int ZDDeviceCommand::aimingX() const { QMutexLocker l(&m_lock); return m_aimingX; }
-int ZDDeviceCommand::aimingY() const { QMutexLocker l(&m_lock); return m_aimingY; }
-int ZDDeviceCommand::atlslpState() const { QMutexLocker l(&m_lock); return m_atlslpState; }
-bool ZDDeviceCommand::atlslpChanged() const { QMutexLocker l(&m_lock); return m_atlslpChanged; }
-QString ZDDeviceCommand::atlslpDevice() const { QMutexLocker l(&m_lock); return m_atlslpDevice; }
-QString ZDDeviceCommand::atlslpImported() const { QMutexLocker l(&m_lock); return m_atlslpImported; }
+DataStreamTagList ZDDeviceCommand::currentTags() const { std::lock_guard<std::mutex> l(m_lock); return m_currentTags; }
+DataStreamTagList ZDDeviceCommand::rangeTags() const { std::lock_guard<std::mutex> l(m_lock); return m_rangeTags; }
+DataStreamTagList ZDDeviceCommand::defaultTags() const { std::lock_guard<std::mutex> l(m_lock); return m_defaultTags; }
+ImageSettings ZDDeviceCommand::imageSettings() const { std::lock_guard<std::mutex> l(m_lock); return m_imageSettings; }
+int ZDDeviceCommand::luaState() const { std::lock_guard<std::mutex> l(m_lock); return m_luaState; }
+int ZDDeviceCommand::aimingX() const { std::lock_guard<std::mutex> l(m_lock); return m_aimingX; }
+int ZDDeviceCommand::aimingY() const { std::lock_guard<std::mutex> l(m_lock); return m_aimingY; }
+int ZDDeviceCommand::atlslpState() const { std::lock_guard<std::mutex> l(m_lock); return m_atlslpState; }
+bool ZDDeviceCommand::atlslpChanged() const { std::lock_guard<std::mutex> l(m_lock); return m_atlslpChanged; }
+QString ZDDeviceCommand::atlslpDevice() const { std::lock_guard<std::mutex> l(m_lock); return m_atlslpDevice; }
+QString ZDDeviceCommand::atlslpImported() const { std::lock_guard<std::mutex> l(m_lock); return m_atlslpImported; }

@@ -5,9 +5,10 @@
 // worker thread, which the model starts and stops.
 //
 // Threads: the model lives in the GUI thread, but tasks on the worker (the re-synchronisation after
-// a save, the settings import) read and write it too. One mutex guards the model's data; it is held
-// for each read and each read-modify-write as one step, never during a device exchange and never
-// while a signal is emitted. Lookups copy out. The cached answers and imageFetchIdle are atomics.
+// a save, the settings import) read and write it too. One std::mutex (so the thread sanitizer sees
+// its orderings) guards the model's data; it is held for each read and each read-modify-write as
+// one step, never during a device exchange and never while a signal is emitted. Lookups copy out.
+// The cached answers and imageFetchIdle are atomics.
 
 #include "device/ChangedCmdInfo.h"
 #include "device/CommandTaskTypes.h"
@@ -18,7 +19,7 @@
 
 #include <QByteArray>
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -148,7 +149,7 @@ private:
     void adjustDecodeAreaRanges();
     int cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute);
 
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     // guarded by m_lock:
     QVector<ChangedCmdInfo> m_importedCmds;
     DataStreamTagList m_currentTags;

@@ -15,7 +15,7 @@
 #include "ZDDataStreamCodec.h"
 
 #include <QDebug>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace {
 
@@ -72,10 +72,10 @@ int ZDDeviceCommand::queryList(const char *text, List which, bool &ok)
         return SendResult_NoConnection;
     }
     // The list is replaced only by a reply that parses; a copy keeps the lock off the exchange.
-    DataStreamTagList tags = [&] { QMutexLocker l(&m_lock); return list(which); }();
+    DataStreamTagList tags = [&] { std::lock_guard<std::mutex> l(m_lock); return list(which); }();
     int error = 0;
     ok = c->sendCmdTags(Protocol_7E01, QString::fromLatin1(text), tags, &error, kExchangeTimeoutMs);
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     if (ok)
         list(which) = tags;
     ok = ok && !list(which).isEmpty();
@@ -84,14 +84,14 @@ int ZDDeviceCommand::queryList(const char *text, List which, bool &ok)
 
 void ZDDeviceCommand::storeAcked(List which, const QString &cmd, const QByteArray &value)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     ZDUpdateTags(list(which), cmd, value + kAck);
 }
 
 void ZDDeviceCommand::applyIppSetCorrection(List which)
 {
     // Some firmware reports this IPP SET value wrongly; the first such entry is put right.
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     for (auto &tag : list(which)) {
         if (tag.first != QLatin1String("IPP"))
             continue;
@@ -237,14 +237,14 @@ int ZDDeviceCommand::syncExtendData()
             qDebug() << "syncExtendData fail 3:" << id;
             continue;
         }
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         if (map.contains(QStringLiteral("LUAQRY")))
             m_luaState = 2;
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             ZDUpdateTags(m_currentTags, it.key(), it.value() + kAck);
     }
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         if (m_luaState == 0)
             m_luaState = 1;
     }
@@ -256,7 +256,7 @@ int ZDDeviceCommand::syncExtendData()
 void ZDDeviceCommand::queryATLSLP()
 {
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         // After a query without result the device is not asked again.
         if (m_atlslpState == 0)
             return;
@@ -267,7 +267,7 @@ void ZDDeviceCommand::queryATLSLP()
     mapQuery(QStringLiteral("@ATLSLP*"), map, ok);
     if (!ok || !map.contains(QStringLiteral("ATLSLP")))
         return;
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_atlslpChanged = false;
     m_atlslpState = 1;
     m_atlslpDevice = QString::fromUtf8(map.value(QStringLiteral("ATLSLP")));
@@ -290,7 +290,7 @@ void ZDDeviceCommand::loadImageSize()
     if (!isCmdSupported(QStringLiteral("IMGGWH")))
         return;
     const ZDSplit split(QString::fromUtf8(listValue(List::Range, QStringLiteral("IMGGWH"))));
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     split.intValue(QStringLiteral("W"), m_imageSettings.imageWidth);
     split.intValue(QStringLiteral("H"), m_imageSettings.imageHeight);
 }
@@ -316,7 +316,7 @@ void ZDDeviceCommand::adjustDecodeAreaRanges()
     QByteArray origins[4];
     for (int i = 0; i < 4; ++i)
         origins[i] = defaultValue(QLatin1String(kAreaCmds[i]));
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_aimingX = x;
     m_aimingY = y;
     // The first ranges seen stay the starting point, so repeated adjustments do not compound.
@@ -354,7 +354,7 @@ void ZDDeviceCommand::loadImageSettings()
 
     ImageSettings s;
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         s = m_imageSettings;
     }
     auto choose = [](const QStringList &values, const QString &wanted) {
@@ -414,7 +414,7 @@ void ZDDeviceCommand::loadImageSettings()
     s.interval = interval;
     s.zoom = zoom;
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         // The size may have been read meanwhile; the rest is ours.
         s.imageWidth = m_imageSettings.imageWidth;
         s.imageHeight = m_imageSettings.imageHeight;
@@ -438,7 +438,7 @@ bool ZDDeviceCommand::syncSettingsEx(bool emitChanged, bool bEmitValueChanged)
     {
         DataStreamTagList changed;
         DataStreamTagList missing;
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         ZDCompareTags(fresh, m_currentTags, changed, missing, true);
         // A command the list never had is taken in only by the next full synchronisation; until
         // then nothing is reported.
@@ -464,7 +464,7 @@ bool ZDDeviceCommand::refreshConfigLibs()
     const QByteArray v = currentValue(QStringLiteral("MPCADD"));
     if (v.isEmpty())
         return false;
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     for (const QByteArray &part : v.split('|')) {
         if (part.size() < 4)
             continue;

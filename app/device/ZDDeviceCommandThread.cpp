@@ -3,7 +3,7 @@
 #include "ZDDataStreamCodec.h"
 
 #include <QDebug>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace {
 constexpr int kIdleSleepMs = 2;
@@ -46,13 +46,13 @@ void ZDDeviceCommandThread::setImageParams(const ImageSettings &s)
     r.pollInterval = s.interval;
     r.triggerSupported = s.triggerSupported;
     r.jpegSupported = s.jpegSupported;
-    QMutexLocker lock(&m_imageLock);
+    std::lock_guard<std::mutex> lock(m_imageLock);
     m_image = r;
 }
 
 ZDDeviceCommandThread::ImageRequests ZDDeviceCommandThread::imageRequests() const
 {
-    QMutexLocker lock(&m_imageLock);
+    std::lock_guard<std::mutex> lock(m_imageLock);
     return m_image;
 }
 

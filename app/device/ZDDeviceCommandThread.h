@@ -9,7 +9,7 @@
 #include "device/ImageSettings.h"
 
 #include <QByteArray>
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 #include <QThread>
 
@@ -62,6 +62,6 @@ protected:
 private:
     QPointer<ZDDeviceConnector> m_connector;
     std::atomic<bool> m_stopRequested{false};
-    mutable QMutex m_imageLock;
+    mutable std::mutex m_imageLock;
     ImageRequests m_image; // guarded by m_imageLock
 };

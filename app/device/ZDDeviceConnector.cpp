@@ -17,7 +17,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace {
 
@@ -133,7 +133,7 @@ ZDDeviceConnector::~ZDDeviceConnector()
 void ZDDeviceConnector::setDeviceInfo(const QString &id, const QMap<QString, QString> &info)
 {
     {
-        QMutexLocker lock(&m_infoLock);
+        std::lock_guard<std::mutex> lock(m_infoLock);
         m_id = id;
         m_info = info;
     }
@@ -142,7 +142,7 @@ void ZDDeviceConnector::setDeviceInfo(const QString &id, const QMap<QString, QSt
 
 bool ZDDeviceConnector::isSameDevice(const QString &id, const QMap<QString, QString> &info) const
 {
-    QMutexLocker lock(&m_infoLock);
+    std::lock_guard<std::mutex> lock(m_infoLock);
     if (id != m_id)
         return false;
     const bool mine = m_info.contains(kDeviceType);
@@ -156,26 +156,26 @@ bool ZDDeviceConnector::updateDeviceInfo(const QString &id, const QMap<QString, 
 {
     if (!isSameDevice(id, info))
         return false;
-    QMutexLocker lock(&m_infoLock);
+    std::lock_guard<std::mutex> lock(m_infoLock);
     m_info = info;
     return true;
 }
 
 QString ZDDeviceConnector::deviceId() const
 {
-    QMutexLocker lock(&m_infoLock);
+    std::lock_guard<std::mutex> lock(m_infoLock);
     return m_id;
 }
 
 QMap<QString, QString> ZDDeviceConnector::deviceInfo() const
 {
-    QMutexLocker lock(&m_infoLock);
+    std::lock_guard<std::mutex> lock(m_infoLock);
     return m_info;
 }
 
 bool ZDDeviceConnector::isNetworkDevice() const
 {
-    QMutexLocker lock(&m_infoLock);
+    std::lock_guard<std::mutex> lock(m_infoLock);
     return !m_info.contains(kDeviceType);
 }
 
@@ -186,7 +186,7 @@ bool ZDDeviceConnector::isVisionDevice() const
 
 bool ZDDeviceConnector::isOffline() const
 {
-    QMutexLocker lock(&m_infoLock);
+    std::lock_guard<std::mutex> lock(m_infoLock);
     return m_info.contains(QStringLiteral("offLine"));
 }
 
@@ -203,7 +203,7 @@ QString ZDDeviceConnector::productName() const
 
 QString ZDDeviceConnector::infoValue(const QString &key) const
 {
-    QMutexLocker lock(&m_infoLock);
+    std::lock_guard<std::mutex> lock(m_infoLock);
     return m_info.value(key);
 }
 

@@ -13,7 +13,7 @@
 
 #include <QByteArray>
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -107,7 +107,7 @@ public slots:
 private:
     void setState(DeviceState state);
 
-    mutable QMutex m_infoLock;
+    mutable std::mutex m_infoLock;
     QString m_id;                     // guarded by m_infoLock
     QMap<QString, QString> m_info;    // guarded by m_infoLock
     QMap<QString, QVariant> m_loginInfo;
