@@ -136,8 +136,10 @@ private:
     int queryList(const char *text, List which, bool &ok);
     // One query per code; an ACKed value is stored in the list, a failure logged with `failText`.
     int queryInto(std::initializer_list<const char *> codes, List which, const char *failText);
-    // One map-query per id into a list; -999 stops. `failText` is logged for a failed id.
-    int mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText);
+    // One map-query per id into a list; -999 stops. `failText` is logged for a failed id; with
+    // noteLua a reply holding LUAQRY marks the device's Lua support.
+    int mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText,
+                     bool noteLua = false);
 
     int syncSyncCmds();
     int syncGetLenCmds();

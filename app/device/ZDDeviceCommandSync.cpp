@@ -132,7 +132,8 @@ int ZDDeviceCommand::queryInto(std::initializer_list<const char *> codes, List w
     return error;
 }
 
-int ZDDeviceCommand::mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText)
+int ZDDeviceCommand::mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText,
+                                  bool noteLua)
 {
     int error = 0;
     for (const QString &id : ids) {
@@ -144,6 +145,10 @@ int ZDDeviceCommand::mapQueryInto(const QStringList &ids, List which, bool yuvRu
         if (!ok) {
             qDebug() << failText << id;
             continue;
+        }
+        if (noteLua && map.contains(QStringLiteral("LUAQRY"))) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_luaState = 2;
         }
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             const QByteArray value = yuvRule && it.key() == QLatin1String("IMGGWH") ? yuvCorrected(it.value())
@@ -227,22 +232,10 @@ int ZDDeviceCommand::syncExtendData()
         return kAbandoned;
     applyIppSetCorrection(List::Current);
     const QStringList ids = ZDDeviceConfigs::instance()->syncExtendData;
-    for (const QString &id : ids) {
-        QMap<QString, QByteArray> map;
-        bool ok = false;
-        error = mapQuery(QLatin1Char('@') + id, map, ok);
-        if (error == kAbandoned)
-            return kAbandoned;
-        if (!ok) {
-            qDebug() << "syncExtendData fail 3:" << id;
-            continue;
-        }
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (map.contains(QStringLiteral("LUAQRY")))
-            m_luaState = 2;
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            ZDUpdateTags(m_currentTags, it.key(), it.value() + kAck);
-    }
+    if (!ids.isEmpty())
+        error = mapQueryInto(ids, List::Current, false, "syncExtendData fail 3:", true);
+    if (error == kAbandoned)
+        return kAbandoned;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_luaState == 0)

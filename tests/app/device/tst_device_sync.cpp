@@ -86,6 +86,7 @@ private slots:
     void triggerT();
     void syncSettingsExReportsChanges();
     void atlslpQueries();
+    void luaSupportFromExtendedData();
     void imageSupport_data();
     void imageSupport();
     void lookupsWhileAnotherThreadResyncs();
@@ -489,6 +490,17 @@ void TestDeviceSync::atlslpQueries()
     QCOMPARE(absent.model->atlslpState(), 0);
     QVERIFY(absent.model->syncSettingsEx(false, false));
     QCOMPARE(absent.scanner.payloads().count("@ATLSLP*"), 1); // never again
+}
+
+void TestDeviceSync::luaSupportFromExtendedData()
+{
+    Synced s;
+    QVERIFY(s.open(QStringLiteral("LUA"), [](SimScanner &d) {
+        d.device()->setCannedReply("@DFMQFA^", reply7E01("@DFMQFA0-3\x06;LUAQRY1\x06;"));
+    }));
+    QVERIFY(s.model->syncSettings(true));
+    QCOMPARE(s.model->luaState(), 2);
+    QCOMPARE(s.model->currentValue(QStringLiteral("LUAQRY")), QByteArray("1"));
 }
 
 void TestDeviceSync::imageSupport_data()
