@@ -4,6 +4,7 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "controls/ZDCoreUiLibrary.h"
+#include "device/WaitWorker.h"
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDLoginedDevicesManage.h"
 #include "devicelist/DeviceListWidget.h"
@@ -98,6 +99,8 @@ MainFrame::MainFrame(QWidget *parent)
     setupUi();
     initCoreUiLibrary();
     ZDDeviceConfigs::initInstance();
+    // The device model waits with the window's indication shown (it cannot include this layer).
+    setWaitIndication([](const QString &text) { showWaitingDlg(text); }, [] { closeWaitingDlg(); });
     initFrame();
     startFtpServer();
 }
@@ -109,6 +112,7 @@ MainFrame::~MainFrame()
         ::mainFrame = nullptr;
     if (m_overlay)
         m_overlay->close();
+    setWaitIndication(nullptr, nullptr);
     ZDLoginedDevicesManage::releaseInstance();
     uninitCoreUiLibrary();
     ZDDeviceConfigs::releaseInstance();

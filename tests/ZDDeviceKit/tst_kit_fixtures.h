@@ -2,6 +2,7 @@
 // Small fixtures shared by the kit tests: registry entries for simulated devices and the log
 // port in a thread of its own.
 
+#include "LoopbackInfo.h"
 #include "SimLogPort.h"
 #include "ZDDeviceKitTypes.h"
 
@@ -11,18 +12,7 @@
 
 namespace kittest {
 
-// The information a discovery reply would carry for a device on loopback.
-inline ZDDeviceInfoMap loopbackInfo(quint16 tcpPort, int logPort = -1, const QString &serial = QStringLiteral("SIM0001"))
-{
-    ZDDeviceInfoMap info;
-    info.insert(QStringLiteral("Ip Address"), QStringLiteral("127.0.0.1"));
-    info.insert(QStringLiteral("Serial Number"), serial);
-    if (tcpPort)
-        info.insert(QStringLiteral("Tcp Port Number"), QString::number(tcpPort));
-    if (logPort >= 0)
-        info.insert(QStringLiteral("Log Port"), QString::number(logPort));
-    return info;
-}
+using zdtest::loopbackInfo;
 
 // A SimLogPort served by its own thread, so a caller blocked in a log read is still answered.
 class LogPortThread

@@ -2,6 +2,8 @@
 
 #include "SimFrames.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QStringList>
 
@@ -132,13 +134,13 @@ QMap<QString, QByteArray> SimDeviceModel::identityAnswers() const
     return out;
 }
 
-SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const QByteArray &value)
+SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const QByteArray &value, char prefix)
 {
     static const QStringList identityCodes = {
         "QRYSYS", "QRYPDN", "QRYPSN", "QRYFWV", "PRNQRY", "BASQSY", "BASQSN", "BASQHN",
         "BASQFW", "NETDEN", "NETLPA", "NETSMK", "NETGIP", "VXIENA", "URFDCH",
         "CPNQRY", "BRNQRY", "BPIQRY", "HPIQRY", "FWULUA"};
-    if (nakAll || (code == QLatin1String("INTERF") && !identity.answersInterf))
+    if (nakAll || nakCodes.contains(code) || (code == QLatin1String("INTERF") && !identity.answersInterf))
         return {code, value, kNak};
     if (identityCodes.contains(code)) {
         const QMap<QString, QByteArray> answers = identityAnswers();
@@ -155,7 +157,15 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         return {code, it->defaultValue, kAck};
     if (value == "^")
         return {code, it->allowed, kAck};
+    if (!accepts(*it, value))
+        return {code, value, kNak};
+    if (it->queryOnly)
+        return {code, it->current, kAck};
+    if (it->stored.isNull())
+        it->stored = it->current;
     it->current = value;
+    if (prefix == '@')
+        it->stored = value;
     return {code, value, kAck};
 }
 
@@ -163,6 +173,8 @@ QByteArray SimDeviceModel::listReply(char prefix, char query) const
 {
     ReplyBody body;
     for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
+        if (it->queryOnly || it->notSupported)
+            continue;
         const QByteArray &value = query == '&' ? it->defaultValue : query == '^' ? it->allowed : it->current;
         body.add(it.key(), value, kAck);
     }
@@ -200,6 +212,24 @@ QByteArray SimDeviceModel::imageReply(char prefix, const QString &code, const QB
                                 + SimFrames::hex8(quint32(image.bytes.size())) + image.bytes + status);
 }
 
+QByteArray SimDeviceModel::accountAnswer(const QString &code, const QByteArray &body) const
+{
+    if (code == QLatin1String("USRLGO"))
+        return "USRLGO" + QByteArray(1, nakAll || nakCodes.contains(code) ? kNak : kAck);
+    const QJsonObject request = QJsonDocument::fromJson(body).object();
+    const bool ok = !nakAll && !nakCodes.contains(code)
+        && request.value(QStringLiteral("usrName")).toString() == account.user
+        && request.value(QStringLiteral("usrPwd")).toString() == account.password;
+    return ok ? "USRLGI" + account.loginReply + kAck : "USRLGI" + QByteArray(1, kNak);
+}
+
+void SimDeviceModel::restoreStored()
+{
+    for (SimSetting &setting : settings)
+        if (!setting.stored.isNull())
+            setting.current = setting.stored;
+}
+
 QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
 {
     if (payload.isEmpty())
@@ -212,7 +242,9 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
         const QString code = QString::fromLatin1(body.left(6));
         if (code == QLatin1String("KEPALV"))
             return answerKeepAlive ? SimFrames::lengthFrame(7, QByteArray(1, prefix) + "KEPALV" + kAck) : QByteArray();
-        const Entry entry = answerCommand(code, body.mid(6));
+        if (code == QLatin1String("USRLGI") || code == QLatin1String("USRLGO"))
+            return SimFrames::lengthFrame(7, QByteArray(1, prefix) + accountAnswer(code, body.mid(6)));
+        const Entry entry = answerCommand(code, body.mid(6), prefix);
         return SimFrames::lengthFrame(7, QByteArray(1, prefix) + entry.code.toLatin1() + entry.answer + entry.status);
     }
 
@@ -227,7 +259,7 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
     }
     ReplyBody reply;
     for (const QByteArray &command : commands) {
-        const Entry entry = answerCommand(QString::fromLatin1(command.left(6)), command.mid(6));
+        const Entry entry = answerCommand(QString::fromLatin1(command.left(6)), command.mid(6), prefix);
         reply.add(entry.code, entry.answer, entry.status);
     }
     return SimFrames::reply7E01(QByteArray(1, prefix) + reply.text());

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace zdsim {
 
@@ -48,9 +49,29 @@ struct SimIdentity
 
 struct SimSetting
 {
+    SimSetting(QByteArray current_ = QByteArray(), QByteArray default_ = QByteArray(),
+               QByteArray allowed_ = QByteArray())
+        : current(std::move(current_)), defaultValue(std::move(default_)), allowed(std::move(allowed_))
+    {
+    }
     QByteArray current;
     QByteArray defaultValue;
     QByteArray allowed;  // answer to CODE^, e.g. "0-255_0:Off|1:On"
+    // What a restart brings back: set by '@' (stored) commands; null means `current` as it stood.
+    QByteArray stored;
+    bool queryOnly = false;     // a set echoes the unchanged value; left out of the list replies
+    bool notSupported = false;  // left out of the list replies
+    QString controlType;        // from the setting pages; decides which values a set accepts
+    QByteArray minimum;
+    QByteArray maximum;
+};
+
+// The account a vision camera checks at USRLGI, and what it answers.
+struct SimAccount
+{
+    QString user = QStringLiteral("admin");
+    QString password = QStringLiteral("804791");
+    QByteArray loginReply = R"({"resId":"SIMRES01","level":1})";
 };
 
 struct SimImage
@@ -70,8 +91,17 @@ public:
     QMap<QString, SimSetting> settings;
     SimIdentity identity;
     SimImage image;
+    SimAccount account;
     bool answerKeepAlive = false;
     bool nakAll = false;
+    QStringList nakCodes;  // these codes are answered with NAK whatever their value
+
+    // Replaces the settings by a description table (the offline scanner's XML), the query-only
+    // and not-supported codes of an offline list file and the control types of its page files.
+    // The reader is the simulator's own. False when the table cannot be read.
+    bool loadTable(const QString &tableFile, const QString &offlineListFile);
+    // A restart: every current value goes back to its stored one.
+    void restoreStored();
 
     // The reply frame to a command frame of `kind` 1 or 7 with `payload` (prefix + text);
     // empty when the device stays silent.
@@ -86,7 +116,9 @@ private:
         QByteArray answer;
         char status;
     };
-    Entry answerCommand(const QString &code, const QByteArray &value);
+    Entry answerCommand(const QString &code, const QByteArray &value, char prefix);
+    static bool accepts(SimSetting &setting, const QByteArray &value);
+    QByteArray accountAnswer(const QString &code, const QByteArray &body) const;
     QByteArray listReply(char prefix, char query) const;
     QByteArray imageReply(char prefix, const QString &code, const QByteArray &parameter) const;
     QByteArray imageSizePart(const QString &code, const QByteArray &parameter) const;

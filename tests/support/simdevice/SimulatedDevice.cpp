@@ -1,5 +1,6 @@
 #include "SimulatedDevice.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QPointer>
@@ -237,6 +238,53 @@ void SimulatedDevice::onReadyRead(Connection *connection)
     }
 }
 
+void SimulatedDevice::setNakCodes(const QStringList &codes)
+{
+    QMutexLocker locker(&m_lock);
+    m_model.nakCodes = codes;
+}
+
+void SimulatedDevice::setAccount(const SimAccount &account)
+{
+    QMutexLocker locker(&m_lock);
+    m_model.account = account;
+}
+
+bool SimulatedDevice::loadTable(const QString &tableFile, const QString &offlineListFile)
+{
+    QMutexLocker locker(&m_lock);
+    return m_model.loadTable(tableFile, offlineListFile);
+}
+
+void SimulatedDevice::setCannedReply(const QByteArray &payload, const QByteArray &reply)
+{
+    QMutexLocker locker(&m_lock);
+    m_canned.insert(payload, reply);
+}
+
+void SimulatedDevice::clearCannedReplies()
+{
+    QMutexLocker locker(&m_lock);
+    m_canned.clear();
+}
+
+void SimulatedDevice::restart()
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_model.restoreStored();
+    }
+    // Sockets belong to the device's thread; the server keeps listening.
+    QMetaObject::invokeMethod(this, [this] {
+        const QList<Connection *> connections = m_connections;
+        for (Connection *connection : connections) {
+            if (connection->socket)
+                connection->socket->abort();
+            removeConnection(connection);
+        }
+    }, Qt::QueuedConnection);
+}
+
 void SimulatedDevice::setDecode(const SimDecodeSettings &decode)
 {
     QMutexLocker locker(&m_lock);
@@ -260,8 +308,13 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
     int lateMs;
     {
         QMutexLocker locker(&m_lock);
-        m_received.append(frame);
-        reply = m_model.answer(frame.kind, frame.payload);
+        CommandFrame stamped = frame;
+        QElapsedTimer clock;
+        clock.start();
+        stamped.receivedMs = clock.msecsSinceReference();
+        m_received.append(stamped);
+        const auto canned = m_canned.constFind(frame.payload);
+        reply = canned != m_canned.cend() ? canned.value() : m_model.answer(frame.kind, frame.payload);
         failure = m_failure;
         lateMs = m_lateReplyMs;
     }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QRandomGenerator>
@@ -61,6 +62,17 @@ public:
     void changeModel(const std::function<void(SimDeviceModel &)> &change);
 
     void setDecode(const SimDecodeSettings &decode);
+    // Codes answered with NAK whatever their value (beside the Failure modes).
+    void setNakCodes(const QStringList &codes);
+    void setAccount(const SimAccount &account);
+    // Loads the settings from a description table (see SimDeviceModel::loadTable).
+    bool loadTable(const QString &tableFile, const QString &offlineListFile);
+    // Answers a frame with exactly this payload by `reply` instead of the model; an empty reply
+    // leaves it unanswered.
+    void setCannedReply(const QByteArray &payload, const QByteArray &reply);
+    void clearCannedReplies();
+    // A restart: current values go back to the stored ones and every connection drops.
+    void restart();
 
     // ---- observation (any thread)
     // The last image received by the decoding exchange, with its announced width and height.
@@ -93,6 +105,7 @@ private:
 
     mutable QMutex m_lock;  // guards everything below
     SimDeviceModel m_model;
+    QMap<QByteArray, QByteArray> m_canned;
     Failure m_failure = Failure::None;
     int m_lateReplyMs = 1000;
     int m_chunkMin = 0;

@@ -1,0 +1,187 @@
+#pragma once
+// The model of one connected device's settings: its three answers to the setting queries (current
+// "@*", accepted values "@^", defaults "@&") kept as tag lists, every value lookup and support
+// question on them, the synchronisation that fills and refreshes them, and the device's command
+// worker thread, which the model starts and stops.
+//
+// Threads: the model lives in the GUI thread, but tasks on the worker (the re-synchronisation after
+// a save, the settings import) read and write it too. One std::mutex (so the thread sanitizer sees
+// its orderings) guards the model's data; it is held for each read and each read-modify-write as
+// one step, never during a device exchange and never while a signal is emitted. Lookups copy out.
+// The cached answers and imageFetchIdle are atomics.
+
+#include "device/ChangedCmdInfo.h"
+#include "device/CommandTaskTypes.h"
+#include "device/ImageSettings.h"
+#include "device/ZDDeviceConfigs.h"
+
+#include "ZDDeviceKitTypes.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <mutex>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <QVector>
+
+#include <atomic>
+#include <initializer_list>
+
+class ConfigLib;
+class ZDDeviceCommandThread;
+class ZDDeviceConnector;
+
+class ZDDeviceCommand : public QObject
+{
+    Q_OBJECT
+public:
+    ZDDeviceCommand(QPointer<ZDDeviceConnector> connector, QObject *parent);
+    ~ZDDeviceCommand() override;
+
+    // ---- life
+    // Starts the worker (once) and, unless skipSync, runs the full synchronisation. False without a
+    // live connector, or when the synchronisation failed.
+    bool start(bool visionDevice, bool skipSync);
+    // Waits (at most 60 s) for a running image fetch, then shuts the worker down. Always true.
+    bool stopThread();
+    // Stops the worker and waits for it, then drops it. Called on the waiting thread.
+    void deleteThread();
+    // The common part of stopThread and the destructor; the connection object runs it first in
+    // its own destructor, while the connection the worker uses still exists. GUI thread.
+    void shutdownWorker();
+    ZDDeviceCommandThread *workerThread() const { return m_worker.load(); }
+
+    // ---- lookups (a null QByteArray when the code is not six letters, absent or not ACKed)
+    QByteArray currentValue(const QString &cmd, bool fromBase64 = false) const;
+    QString currentValueString(const QString &cmd, bool fromBase64 = false) const;
+    // Note the crossing callers rely on: defaultValue reads the accepted-values list ("@^"),
+    // rangeValue reads the defaults list ("@&").
+    QByteArray defaultValue(const QString &cmd, bool fromBase64 = false) const;
+    QString defaultValueString(const QString &cmd, bool fromBase64 = false) const;
+    QByteArray rangeValue(const QString &cmd, bool fromBase64 = false) const;
+    QString rangeValueString(const QString &cmd, bool fromBase64 = false) const;
+    // Chosen in the program but not read back yet: the library's value, else the history's.
+    QVariant pendingValue(const QString &cmd, ConfigLib *lib) const;
+    QByteArray cmdValue(const QString &cmd, ConfigLib *lib = nullptr, bool fromBase64 = false) const;
+    QString cmdValueString(const QString &cmd, ConfigLib *lib = nullptr, bool fromBase64 = false) const;
+    QVariantMap cmdValues(const QStringList &cmds, ConfigLib *lib) const;
+    // Replaces the data of an existing current-list entry (stored as given); false when absent.
+    bool updateCurrentValue(const QString &cmd, const QByteArray &data);
+
+    // ---- support questions
+    bool isCmdSupported(const QString &cmd) const;
+    bool isStatisticsSupported();
+    bool isPlainComPort();
+    bool isImageSupported();
+    bool isIPPOPMEnabled() const;
+    bool isFocusAdjustable() const;
+    bool isOfflineDevice() const;
+    bool isDeviceRemoved() const;
+    bool isConfigLibSupported();
+    bool hasCurrentConfigLib();
+
+    // ---- synchronisation
+    bool syncSettings(bool full);
+    bool syncSettingsEx(bool emitChanged, bool bEmitValueChanged);
+    void loadImageSettings();
+    // Until configuration libraries land: only reloads the image settings.
+    void syncConfigLibs();
+
+    // ---- copies of the state, for the editors and the tests
+    DataStreamTagList currentTags() const;
+    DataStreamTagList rangeTags() const;
+    DataStreamTagList defaultTags() const;
+    ImageSettings imageSettings() const;
+    int luaState() const;
+    int aimingX() const;
+    int aimingY() const;
+    int atlslpState() const;
+    bool atlslpChanged() const;
+    QString atlslpDevice() const;
+    QString atlslpImported() const;
+    bool visionDevice() const { return m_visionDevice.load(); }
+    bool imageFetchIdle() const { return m_imageFetchIdle.load(); }
+
+signals:
+    void cmdChanged(QStringList cmds, bool bEmitValueChanged = false);
+    void cmdValueChanged(QVariantMap changed_cmds, bool bBlockSignals = false);
+    void cmdValueChanged_ImportReboot(QVariantMap changed_cmds, bool bBlockSignals = false);
+    void MPCADDImportChangeUI();
+    void signal_ImageData(bool bResult, QByteArray img_data, QByteArray ext_data);
+    void signal_ResultGetStatistics(QByteArray byteResponse);
+    void signal_ChangedCmdsHistoryChange(bool bEmpty);
+    void signal_ImportResultSpecialCmds(QStringList cmds);
+
+private slots:
+    void slot_ResultProcessing(bool bRet, QByteArray byteResponse, _struResultUserDatas struUserData);
+    void slot_ResultProcessCallback(ZDDeviceCommandPtr devCommand, QMap<QString, QByteArray> mapResult,
+                                    _struProcessCallback struCB);
+
+private:
+    enum class List { Current, Range, Default };
+    DataStreamTagList &list(List which);
+    const DataStreamTagList &list(List which) const;
+    // A value of one list, by the lookup rule; copies out under the lock.
+    QByteArray listValue(List which, const QString &cmd, bool fromBase64 = false) const;
+    // Stores value + ACK under the code (ZDUpdateTags), under the lock.
+    void storeAcked(List which, const QString &cmd, const QByteArray &value);
+    void applyIppSetCorrection(List which);
+    QByteArray yuvCorrected(const QByteArray &value) const;
+
+    // Exchanges: "@" + code through the connection object; the kit's code is returned.
+    int query(const QString &code, QByteArray &value, EDataResult &result);
+    int mapQuery(const QString &text, QMap<QString, QByteArray> &map, bool &ok);
+    int queryList(const char *text, List which, bool &ok);
+    // One query per code; an ACKed value is stored in the list, a failure logged with `failText`.
+    int queryInto(std::initializer_list<const char *> codes, List which, const char *failText);
+    // One map-query per id into a list; -999 stops. `failText` is logged for a failed id; with
+    // noteLua a reply holding LUAQRY marks the device's Lua support.
+    int mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText,
+                     bool noteLua = false);
+
+    int syncSyncCmds();
+    int syncGetLenCmds();
+    int syncExtendData();
+    int syncResizeCmds();
+    bool refreshConfigLibs();
+    void queryATLSLP();
+    void loadImageSize();
+    void adjustDecodeAreaRanges();
+    int cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute);
+
+    mutable std::mutex m_lock;
+    // guarded by m_lock:
+    QVector<ChangedCmdInfo> m_importedCmds;
+    DataStreamTagList m_currentTags;
+    DataStreamTagList m_rangeTags;
+    DataStreamTagList m_defaultTags;
+    QMap<int, ConfigLib *> m_configLibs;
+    QVector<ChangedCmdInfo> m_changedCmds;
+    QStringList m_exportCmdList;
+    ImageSettings m_imageSettings;
+    int m_luaState = 0;
+    int m_aimingX = 0;
+    int m_aimingY = 0;
+    QByteArray m_areaRangeOrigins[4]; // CADATP, CADABT, CADALF, CADARG
+    int m_atlslpState = -1;
+    bool m_atlslpChanged = false;
+    QString m_atlslpImported;
+    QString m_atlslpDevice;
+
+    std::atomic<bool> m_imageFetchIdle{true};
+    // -1 not asked yet, then 0 or 1 (the buffer size: its value) for the life of the model.
+    std::atomic<int> m_hasCurrentConfigLib{-1};
+    std::atomic<int> m_isConfigLibSupported{-1};
+    std::atomic<int> m_isImageSupported{-1};
+    std::atomic<int> m_isPlainComPort{-1};
+    std::atomic<int> m_bufferSize{-1};
+    std::atomic<int> m_isStatisticsSupported{-1};
+
+    QPointer<ZDDeviceConnector> m_connector;
+    std::atomic<ZDDeviceCommandThread *> m_worker{nullptr};
+    // A worker that deleteThread stopped on the waiting thread, deleted by shutdownWorker.
+    std::atomic<ZDDeviceCommandThread *> m_stoppedWorker{nullptr};
+    std::atomic<bool> m_visionDevice{false};
+};

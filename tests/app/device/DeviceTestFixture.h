@@ -1,0 +1,99 @@
+#pragma once
+// The simulated scanner for the device model tests: a SimulatedDevice on loopback in its own
+// thread, loaded with the offline scanner's table of the shipped data set, entered into the kit's
+// registry as a scan-found network device, and a connection object connected to it.
+
+#include "LoopbackInfo.h"
+#include "SimDeviceThread.h"
+
+#include "base/ZDConfig.h"
+#include "device/ZDDeviceConnector.h"
+
+#include "ZDDeviceKit.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace devtest {
+
+inline QString barcodeFolder() { return ZDConfig::instance()->barcodeSettingPath(); }
+
+// Enters a device into the kit's registry as a discovery reply would.
+inline void registerDevice(const QString &id, const ZDDeviceInfoMap &info)
+{
+    QObject *priv = ZDDeviceKit::Instance()->findChild<QObject *>(QStringLiteral("ZDDeviceKitPrivate"));
+    QVERIFY(priv);
+    QVERIFY(QMetaObject::invokeMethod(priv, "OnBroadcastDeviceUpdated", Qt::DirectConnection,
+                                      Q_ARG(QString, id), Q_ARG(ZDDeviceInfoMap, info)));
+}
+
+struct SimScanner
+{
+    zdsim::SimDeviceThread sim;
+    QString id;
+    ZDDeviceInfoMap info;
+
+    zdsim::SimulatedDevice *device() const { return sim.device(); }
+
+    // Starts the device on its table and registers it under `deviceId`.
+    bool start(const QString &deviceId, const ZDDeviceInfoMap &extra = {})
+    {
+        if (!sim.start())
+            return false;
+        if (!sim.device()->loadTable(barcodeFolder() + QStringLiteral("/offline/ZDS-H100.xml"),
+                                     barcodeFolder() + QStringLiteral("/offLineCfg.xml")))
+            return false;
+        id = deviceId;
+        info = zdtest::loopbackInfo(sim.port(), -1, deviceId);
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            info.insert(it.key(), it.value());
+        registerDevice(id, info);
+        return true;
+    }
+
+    void set(const QString &code, const QByteArray &current, const QByteArray &allowed = QByteArray(),
+             const QByteArray &defaultValue = QByteArray())
+    {
+        sim.device()->changeModel([&](zdsim::SimDeviceModel &m) {
+            zdsim::SimSetting &s = m.settings[code];
+            s.current = current;
+            s.allowed = allowed;
+            s.defaultValue = defaultValue;
+            s.queryOnly = false;
+            s.notSupported = false;
+            s.controlType.clear();
+        });
+    }
+
+    void remove(const QString &code)
+    {
+        sim.device()->changeModel([&](zdsim::SimDeviceModel &m) { m.settings.remove(code); });
+    }
+
+    // The payloads the device received, in order.
+    QList<QByteArray> payloads() const
+    {
+        QList<QByteArray> out;
+        for (const auto &f : sim.device()->receivedFrames())
+            out << f.payload;
+        return out;
+    }
+
+    // A connection object for the device, connected (the kit reported the link up).
+    std::unique_ptr<ZDDeviceConnector> connect()
+    {
+        auto c = std::make_unique<ZDDeviceConnector>();
+        c->setDeviceInfo(id, info);
+        if (!c->connectDevice(false))
+            return nullptr;
+        QElapsedTimer t;
+        t.start();
+        while (!c->isConnected() && t.elapsed() < 5000)
+            QTest::qWait(10);
+        return c->isConnected() ? std::move(c) : nullptr;
+    }
+};
+
+} // namespace devtest
