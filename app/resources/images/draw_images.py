@@ -198,6 +198,18 @@ def busy_frames():
     return frames, palette
 
 
+def group_tree_icon():
+    """48 x 48 network-group icon: a master node linked to two slave nodes."""
+    c = Canvas(48, 48)
+    grey = (132, 151, 191, 255)
+    c.line(24, 15, 12, 34, 2.2, grey)
+    c.line(24, 15, 36, 34, 2.2, grey)
+    c.disc(24, 13, 7, ACCENT)
+    c.disc(12, 35, 6, grey)
+    c.disc(36, 35, 6, grey)
+    return c
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "images"), exist_ok=True)
@@ -210,6 +222,8 @@ def main():
     # The about dialog shows the logo at 40 pixels.
     with open(os.path.join(out, "icon", "logo.png"), "wb") as f:
         f.write(png_bytes(logo(40)))
+    with open(os.path.join(out, "icon", "icon_group_tree_view_normal.png"), "wb") as f:
+        f.write(png_bytes(group_tree_icon()))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

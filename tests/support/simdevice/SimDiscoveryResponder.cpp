@@ -27,6 +27,24 @@ QByteArray joinItems(const QList<QPair<QString, QString>> &items)
     return out;
 }
 
+// Takes a group request's "Gr ..." items as the device's group; the four ranged settings keep
+// the "<L-H>" range the device reports with them.
+void storeGroup(zdsim::SimDiscoveryResponder::Device *d, const QMap<QString, QString> &items)
+{
+    static const QStringList ranged{QStringLiteral("Gr mode"), QStringLiteral("Gr sync mode"),
+                                    QStringLiteral("Gr sync min"), QStringLiteral("Gr sync max")};
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("Gr ")))
+            continue;
+        QString value = it.value();
+        const QString old = d->extra.value(it.key());
+        const int range = old.indexOf(QLatin1Char('<'));
+        if (ranged.contains(it.key()) && range >= 0 && !value.contains(QLatin1Char('<')))
+            value += old.mid(range);
+        d->extra.insert(it.key(), value);
+    }
+}
+
 } // namespace
 
 SimDiscoveryResponder::SimDiscoveryResponder(QObject *parent)
@@ -216,11 +234,13 @@ void SimDiscoveryResponder::answerSetting(quint8 command, const QMap<QString, QS
         replyCommand = 0x61;
         break;
     case 0x40:
-        for (auto it = items.cbegin(); it != items.cend(); ++it) {
-            if (it.key().startsWith(QLatin1String("Gr ")))
-                d->extra.insert(it.key(), it.value());
+        if (d->ignoreGroupRequests > 0) {
+            --d->ignoreGroupRequests;
+            return;
         }
-        reply.append({QStringLiteral("Ret"), QString::number(d->settingResult)});
+        if (d->groupResult == 1)
+            storeGroup(d, items);
+        reply.append({QStringLiteral("Ret"), QString::number(d->groupResult)});
         replyCommand = 0x41;
         break;
     default:

@@ -39,6 +39,8 @@ public:
         int settingResult = 0;          // result reported for settings and alias requests
         bool resultAsRet = false;       // report it as "Ret" instead of "Setting Result"
         int blinkCount = 0;
+        int groupResult = 1;            // "Ret" of group answers; only 1 stores the group
+        int ignoreGroupRequests = 0;    // the next this many group requests are lost
     };
 
     struct Request
