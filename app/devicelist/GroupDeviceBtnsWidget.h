@@ -26,6 +26,9 @@ public:
     void setLast(bool on) { last = on; }
     void setMoveEnabled(bool on) { moveEnabled = on; }
 
+    bool isFirst() const { return first; }
+    bool isLast() const { return last; }
+    bool isMoveEnabled() const { return moveEnabled; }
     NetGroupDeviceInfo device() const { return deviceInfo; }
     int kind() const { return rowKind; }
     QLabel *label() const { return textLabel; }
