@@ -7,6 +7,7 @@
 #include "devicelist/GroupDeviceBtnsWidget.h"
 #include "devicelist/GroupNameBtnsWidget.h"
 #include "devicelist/groupEditWidget.h"
+#include "base/ZDI18nUtil.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -84,6 +85,7 @@ private slots:
     void clickAndDragSelect();
     void reselectDevice();
     void rebuildFromRowButtonClick();
+    void textKeys();
 };
 
 void TestNetGroupEditor::deviceRow_data()
@@ -312,6 +314,20 @@ void TestNetGroupEditor::rebuildFromRowButtonClick()
     QTRY_VERIFY(!row);
     QVERIFY(!button);
     QCOMPARE(editor.memberRows().size(), 3);
+}
+
+void TestNetGroupEditor::textKeys()
+{
+    // Every key the editor and its save show has its text in both language files.
+    for (const char *language : {"en", "zh_cn"}) {
+        TextMap texts;
+        QVERIFY(ZDI18nUtil::readLanguageFile(ZDConfig::instance()->resourcesPath() + "/i18n/" + language + ".xml", texts));
+        for (const char *key : {"IDS_Remove", "IDS_SetMasterDevice", "IDS_EditProperty", "IDS_MoveUp", "IDS_MoveDown",
+                                "IDS_Rename", "IDS_AddDevice", "IDS_NewGroup", "IDS_SaveToDevice",
+                                "IDS_SaveConfig_Nothing", "IDS_Config_Saving", "IDS_SaveGroup_Fail",
+                                "IDS_SaveGroup_Success"})
+            QVERIFY2(!texts.value(key).isEmpty(), key);
+    }
 }
 
 QTEST_MAIN(TestNetGroupEditor)
