@@ -11,6 +11,7 @@
 #include "widgets/StyleConstants.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -56,17 +57,30 @@ QStandardItem *newItem(const QIcon &icon, const char *whatsThis)
     return item;
 }
 
-QIcon memberIcon(const NetGroupDeviceInfo &record)
+// Icons by role and picture, made once per rebuild: most members share a model.
+class MemberIcons
 {
-    const QString role = record.getGrRole();
-    if (role != QLatin1String("1") && role != QLatin1String("2"))
-        return QIcon();
-    const QString picture =
-        ZDDeviceConfigs::instance()->devicePicture(record.getProductName(), record.getProductCode());
-    if (role == QLatin1String("2"))
-        return QIcon(picture);
-    return QIcon(badgedIconPixmap(picture, QLatin1String(kMasterBadge)));
-}
+public:
+    QIcon of(const NetGroupDeviceInfo &record)
+    {
+        const QString role = record.getGrRole();
+        if (role != QLatin1String("1") && role != QLatin1String("2"))
+            return QIcon();
+        const QString key = role + QLatin1Char('\n') + record.getProductName() + QLatin1Char('\n') + record.getProductCode();
+        auto it = icons.constFind(key);
+        if (it != icons.constEnd())
+            return *it;
+        const QString picture =
+            ZDDeviceConfigs::instance()->devicePicture(record.getProductName(), record.getProductCode());
+        const QIcon icon = role == QLatin1String("2") ? QIcon(picture)
+                                                      : QIcon(badgedIconPixmap(picture, QLatin1String(kMasterBadge)));
+        icons.insert(key, icon);
+        return icon;
+    }
+
+private:
+    QHash<QString, QIcon> icons;
+};
 
 } // namespace
 
@@ -163,9 +177,9 @@ GroupNameBtnsWidget *groupEditWidget::addGroupRow(const QString &name, const QSt
 }
 
 GroupDeviceBtnsWidget *groupEditWidget::addMemberRow(QStandardItem *groupItem, int number,
-                                                     const NetGroupDeviceInfo &member)
+                                                     const NetGroupDeviceInfo &member, const QIcon &icon)
 {
-    QStandardItem *item = newItem(memberIcon(member), kDeviceItem);
+    QStandardItem *item = newItem(icon, kDeviceItem);
     groupItem->appendRow(item);
     auto *row = new GroupDeviceBtnsWidget;
     row->setObjectName(QLatin1String(kDeviceItemWidget));
@@ -192,6 +206,7 @@ void groupEditWidget::refreshGroupTree()
     std::stable_sort(devices.begin(), devices.end(), recordBefore);
 
     QVector<NetGroupDeviceInfo> rest = devices;
+    MemberIcons icons;
     int counter = 0;
     bool ungrouped = false;
     // '#' keeps name and counter apart: "Line1" + 0 and "Line" + 10 never meet.
@@ -256,7 +271,7 @@ void groupEditWidget::refreshGroupTree()
         }
         int n = 1;
         for (const NetGroupDeviceInfo &m : members) {
-            GroupDeviceBtnsWidget *row = addMemberRow(groupItem, n++, m);
+            GroupDeviceBtnsWidget *row = addMemberRow(groupItem, n++, m, icons.of(m));
             row->setFirst(m.getGrID() == firstId);
             row->setLast(m.getGrID() == lastId);
             connect(row->getMasterButton(), &QPushButton::clicked, this, &groupEditWidget::onClickGroupDevMasterBtn);
@@ -287,7 +302,7 @@ void groupEditWidget::refreshGroupTree()
             }
         }
         e.setGroupKey(group.second);
-        GroupDeviceBtnsWidget *row = addMemberRow(group.first, n++, e);
+        GroupDeviceBtnsWidget *row = addMemberRow(group.first, n++, e, icons.of(e));
         row->setMoveEnabled(false);
         connect(row->getMasterButton(), &QPushButton::clicked, this, &groupEditWidget::onClickGroupDevMasterBtn);
         connect(row->getRemoveButton(), &QPushButton::clicked, this, &groupEditWidget::onClickGroupDevDelBtn);

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 class CustomTreeView;
+class QIcon;
 class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
@@ -82,7 +83,8 @@ private:
     void buildPage();
     void releaseRowWidgets();
     GroupNameBtnsWidget *addGroupRow(const QString &name, const QString &key, QStandardItem **item);
-    GroupDeviceBtnsWidget *addMemberRow(QStandardItem *groupItem, int number, const NetGroupDeviceInfo &member);
+    GroupDeviceBtnsWidget *addMemberRow(QStandardItem *groupItem, int number, const NetGroupDeviceInfo &member,
+                                        const QIcon &icon);
     void setRecordGroupKey(const QString &recordKey, bool online, const QString &groupKey);
     void sendTexts();
     void finishSave(bool failed);

@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <sys/socket.h>
+
 namespace zdsim {
 
 namespace {
@@ -115,6 +117,16 @@ void SimDiscoveryResponder::setSilent(const QString &mac, bool silent)
 {
     if (Device *d = findDevice(mac))
         d->silent = silent;
+}
+
+bool SimDiscoveryResponder::setReceiveBufferSize(int bytes)
+{
+    if (!m_socket)
+        return false;
+    const int fd = int(m_socket->socketDescriptor());
+    // Past the system's limit only with the right to (the test namespace runs as root).
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0
+           || ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }
 
 void SimDiscoveryResponder::setAllSilent(bool silent)

@@ -67,6 +67,10 @@ public:
     void setAllSilent(bool silent);
     int deviceCount() const { return m_devices.size(); }
 
+    // Many devices share this one socket, where each real device has its own receive buffer:
+    // a burst of requests for many devices needs a larger buffer (bytes; call after start).
+    bool setReceiveBufferSize(int bytes);
+
     // Replies to one search copy are spread evenly over this many milliseconds (default 5).
     void setReplySpreadMs(int ms) { m_spreadMs = ms; }
 
