@@ -26,6 +26,7 @@ public:
     void setLast(bool on) { last = on; }
     void setMoveEnabled(bool on) { moveEnabled = on; }
 
+    int rowNumber() const { return index; }
     bool isFirst() const { return first; }
     bool isLast() const { return last; }
     bool isMoveEnabled() const { return moveEnabled; }

@@ -6,6 +6,7 @@
 #include "groupEditWidget.h"
 
 #include "GroupDeviceBtnsWidget.h"
+#include "GroupEditAttrDlg.h"
 #include "GroupNameBtnsWidget.h"
 #include "GroupNameModifyDlg.h"
 
@@ -329,7 +330,22 @@ void groupEditWidget::onClickGroupDevDownBtn()
 
 void groupEditWidget::onClickGroupDevEditAttrBtn()
 {
-    qDebug() << "groupEditWidget::onClickGroupDevEditAttrBtn...";
+    auto *row = senderRow<GroupDeviceBtnsWidget>(kDeviceItemWidget);
+    if (!row)
+        return;
+    GroupEditAttrDlg dialog;
+    dialog.widget()->setDevice(row->device());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const NetGroupDeviceInfo edited = dialog.widget()->device();
+    for (NetGroupDeviceInfo &d : devices) {
+        if (sameDevice(d, edited)) {
+            d = edited;
+            d.setChanged(true);
+        }
+    }
+    // The tree is not rebuilt: the row shows the new values itself.
+    row->setDevice(row->rowNumber(), edited);
 }
 
 void groupEditWidget::onClickGroupNameDelBtn()
