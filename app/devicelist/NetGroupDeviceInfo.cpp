@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 QString withoutSpaces(QString text)
@@ -263,4 +266,46 @@ bool memberNumberLess(const QString &a, const QString &b)
     if (aNumber != bNumber)
         return aNumber;
     return a < b;
+}
+
+int nextNetGroupMemberNumber(const QVector<NetGroupDeviceInfo> &records, const QString &groupKey)
+{
+    qlonglong largest = 1;
+    for (const NetGroupDeviceInfo &d : records) {
+        bool ok = false;
+        const qlonglong id = d.getGrID().toLongLong(&ok);
+        if (d.getGroupKey() == groupKey && d.getGrRole() == QLatin1String("2") && ok && id > largest)
+            largest = id;
+    }
+    return int(std::min<qlonglong>(largest + 1, std::numeric_limits<int>::max()));
+}
+
+namespace {
+
+// The address as one number, or -1 when it is not four decimal parts of 0..255.
+qint64 addressValue(const QString &ip)
+{
+    const QStringList parts = ip.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return -1;
+    qint64 value = 0;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 0 || n > 255 || part.isEmpty() || part.size() > 3)
+            return -1;
+        value = value * 256 + n;
+    }
+    return value;
+}
+
+} // namespace
+
+bool netGroupAddressLess(const QString &a, const QString &b)
+{
+    const qint64 va = addressValue(a);
+    const qint64 vb = addressValue(b);
+    if (va < 0 || vb < 0)
+        return va >= 0 && vb < 0;
+    return va < vb;
 }

@@ -171,3 +171,11 @@ QString netGroupTextProblem(const NetGroupDeviceInfo &record);
 
 // Member numbers in member order: numbers by value first, then the rest as text.
 bool memberNumberLess(const QString &a, const QString &b);
+
+// The number a slave added to the group `groupKey` gets: one more than the largest member number
+// of the group's slaves in `records`, on line or not; 2 when there is none.
+int nextNetGroupMemberNumber(const QVector<NetGroupDeviceInfo> &records, const QString &groupKey);
+
+// Device addresses in list order: well-formed dotted quads by value first, then the others
+// (all equivalent, so a stable sort keeps their order). A strict weak ordering for any text.
+bool netGroupAddressLess(const QString &a, const QString &b);

@@ -5,17 +5,17 @@
 
 #include "groupEditWidget.h"
 
+#include "GroupAddDeviceDlg.h"
 #include "GroupDeviceBtnsWidget.h"
 #include "GroupEditAttrDlg.h"
 #include "GroupNameBtnsWidget.h"
 #include "GroupNameModifyDlg.h"
+#include "NewNetworkGroupDlg.h"
 
 #include "base/ZDI18nUtil.h"
 #include "widgets/MainFrameHandle.h"
 
-#include <QDebug>
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -74,27 +74,34 @@ Row *groupEditWidget::senderRow(const char *objectName) const
     return qobject_cast<Row *>(row);
 }
 
-int groupEditWidget::nextMemberNumber(const QString &groupKey) const
-{
-    // One more than the largest member number of the group's slaves, on line or not.
-    qlonglong largest = 1;
-    for (const NetGroupDeviceInfo &d : devices) {
-        bool ok = false;
-        const qlonglong id = d.getGrID().toLongLong(&ok);
-        if (d.getGroupKey() == groupKey && d.getGrRole() == QLatin1String("2") && ok && id > largest)
-            largest = id;
-    }
-    return int(std::min<qlonglong>(largest + 1, std::numeric_limits<int>::max()));
-}
-
 void groupEditWidget::showNewGroupDlg()
 {
-    qDebug() << "groupEditWidget::showNewGroupDlg...";
+    auto *dialog = new NewNetworkGroupDlg;
+    newGroupDialog = dialog;
+    dialog->widget()->setDeviceList(devices);
+    dialog->widget()->loadDevices();
+    if (dialog->exec() == QDialog::Accepted) {
+        devices = dialog->widget()->deviceList();
+        updateAfterChange();
+    }
+    delete dialog;
+    newGroupDialog = nullptr;
 }
 
 void groupEditWidget::onClickGroupAddDeviceBtn()
 {
-    qDebug() << "groupEditWidget::onClickGroupAddDeviceBtn...";
+    auto *row = senderRow<GroupNameBtnsWidget>(kGroupItemWidget);
+    if (!row)
+        return;
+    GroupAddDeviceDlg dialog;
+    dialog.widget()->setDeviceList(devices);
+    dialog.widget()->groupName = row->getGroupName();
+    dialog.widget()->groupKey = row->getGroupKey();
+    dialog.widget()->loadDevices();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    devices = dialog.widget()->deviceList();
+    updateAfterChange();
 }
 
 void groupEditWidget::addDevToNetGroupSlot(QMap<QString, QString> mapDevInfos)
@@ -127,8 +134,7 @@ void groupEditWidget::addDevToNetGroupSlot(QMap<QString, QString> mapDevInfos)
         if (devices.at(i).getGrRole() == QLatin1String("1"))
             master = i;
     }
-    // A limit that is no positive number sets none.
-    const int limit = master >= 0 ? std::max(0, devices.at(master).getGrMax().toInt()) : 0;
+    const int limit = master >= 0 ? netGroupLimit(devices.at(master)) : 0;
     if (limit != 0 && limit - members < candidates.size()) {
         toast("#IDS_Morethan_MaxNetDevices");
         return;
@@ -137,7 +143,7 @@ void groupEditWidget::addDevToNetGroupSlot(QMap<QString, QString> mapDevInfos)
         toast("#IDS_Group_NoMasterDevice");
         return;
     }
-    int next = nextMemberNumber(key);
+    int next = nextNetGroupMemberNumber(devices, key);
     QVector<NetGroupDeviceInfo> before;
     for (int i : qAsConst(candidates)) {
         before.append(devices.at(i));

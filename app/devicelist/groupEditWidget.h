@@ -93,8 +93,6 @@ private:
     // The row widget whose button sent the running click, when it is of that kind.
     template <typename Row>
     Row *senderRow(const char *objectName) const;
-    // The number a slave added to the group gets.
-    int nextMemberNumber(const QString &groupKey) const;
     void moveSlave(bool up);
 
     QPushButton *newGroupBtn = nullptr;
