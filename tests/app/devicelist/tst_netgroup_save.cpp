@@ -8,7 +8,16 @@
 #include "WidgetTestEnv.h"
 #include "ZDDeviceKit.h"
 #include "base/ZDI18nUtil.h"
+#include "devicelist/CustomTreeView.h"
+#include "devicelist/GroupDeviceBtnsWidget.h"
+#include "devicelist/GroupNameBtnsWidget.h"
+#include "devicelist/GroupNameModifyDlg.h"
+#include "devicelist/NewNetworkGroupDlg.h"
 #include "devicelist/groupEditWidget.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -96,6 +105,7 @@ private slots:
     void unsendableTextsNeverLeave();
     void answerForAnotherDeviceIgnored();
     void secondSaveIgnoredAndDestroyDuringSave();
+    void operationsReachTheDevices();
 
 private:
     // Starts the scan and returns the records made from the maps the kit reports.
@@ -395,6 +405,111 @@ void TestNetGroupSave::secondSaveIgnoredAndDestroyDuringSave()
     QVERIFY(!frame->waiting);
     QTest::qWait(100);
     QVERIFY(frame->toasts().isEmpty());
+}
+
+void TestNetGroupSave::operationsReachTheDevices()
+{
+    // Three ungrouped devices become a group, then every operation is saved and read back from
+    // the devices' own replies; the device list hears exactly the ungrouped devices each time.
+    QVector<NetGroupDeviceInfo> records = discover(3);
+    QCOMPARE(records.size(), 3);
+    editor->resize(1000, 700);
+    editor->setDeviceList(records);
+    editor->refreshGroupTree();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QList<QMap<QString, QString>> heard;
+    connect(editor.get(), &groupEditWidget::refreshUngroupDevList, this,
+            [&](const QList<QMap<QString, QString>> &maps) { heard = maps; });
+    auto ungroupedHeard = [&] {
+        QStringList out;
+        for (const auto &m : qAsConst(heard)) {
+            if (m.value("Gr En") == "0")
+                out.append(m.value("Serial Number"));
+        }
+        return out;
+    };
+    auto save = [&] {
+        frame->shown = frame->closed = 0;
+        editor->saveNewGroup();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isSaving(), 8000);
+        QVERIFY(!editor->hasUnsavedChanges());
+    };
+    auto group = [&](int n) { return responder->device(macOf(n)).extra; };
+    auto clickButton = [&](int g, int m, auto pick) {
+        const QModelIndex gi = editor->treeModel()->index(g, 0);
+        const QModelIndex index = m < 0 ? gi : editor->treeModel()->index(m, 0, gi);
+        const QPoint at = editor->treeView()->visualRect(index).topLeft() + QPoint(2, 4);
+        QTest::mouseClick(editor->treeView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QWidget *row = editor->treeView()->indexWidget(index);
+        QPushButton *button = pick(row);
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto member = [](auto get) { return [get](QWidget *w) { return (qobject_cast<GroupDeviceBtnsWidget *>(w)->*get)(); }; };
+    auto groupButton = [](auto get) { return [get](QWidget *w) { return (qobject_cast<GroupNameBtnsWidget *>(w)->*get)(); }; };
+
+    widgettest::whenModal<NewNetworkGroupDlg>([](NewNetworkGroupDlg *d) {
+        d->widget()->treeModel()->item(0)->setCheckState(Qt::Checked);
+        QTest::keyClicks(d->widget()->nameEdit(), "Dock");
+        d->widget()->confirmButton()->click();
+    });
+    editor->findChild<QPushButton *>("NewNetworkGroup")->click();
+    QCOMPARE(ungroupedHeard(), QStringList());
+    save();
+    QCOMPARE(group(1).value("Gr Role"), QStringLiteral("1"));
+    QCOMPARE(group(1).value("Gr slave"),
+             QStringLiteral("<%1,%2,%3>,<%4,%5,%6>").arg(ipOf(2), macOf(2), snOf(2), ipOf(3), macOf(3), snOf(3)));
+    QCOMPARE(group(2).value("Gr ID"), QStringLiteral("2"));
+    QCOMPARE(group(3).value("Gr ID"), QStringLiteral("3"));
+    QCOMPARE(group(3).value("Gr Mst SN"), snOf(1));
+
+    // The devices' next replies carry the group.
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    QSignalSpy updated(kit, &ZDDeviceKit::deviceUpdated);
+    QVERIFY(kit->refreshDeviceScan(ScanType_Broadcast));
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (const QList<QVariant> &args : updated) {
+                                     const NetGroupDeviceInfo seen(args.at(1).value<ZDDeviceInfoMap>());
+                                     if (seen.getMAC() == macOf(1) && seen.getGrRole() == "1" && seen.getSlaves().size() == 2)
+                                         return true;
+                                 }
+                                 return false;
+                             }()),
+                             8000);
+
+    clickButton(0, 2, member(&GroupDeviceBtnsWidget::getMasterButton));   // device 3 becomes master
+    save();
+    QCOMPARE(group(3).value("Gr Role"), QStringLiteral("1"));
+    QCOMPARE(group(1).value("Gr ID"), QStringLiteral("3"));
+    QCOMPARE(group(2).value("Gr Mst SN"), snOf(3));
+
+    clickButton(0, 2, member(&GroupDeviceBtnsWidget::getUpButton));   // device 1 ("3") moves up
+    save();
+    QCOMPARE(group(1).value("Gr ID"), QStringLiteral("2"));
+    QCOMPARE(group(2).value("Gr ID"), QStringLiteral("3"));
+
+    widgettest::whenModal<GroupNameModifyDlg>([](GroupNameModifyDlg *d) {
+        d->widget()->lineEdit()->setText("Hall");
+        d->widget()->okButton()->click();
+    });
+    clickButton(0, -1, groupButton(&GroupNameBtnsWidget::getRenameButton));
+    save();
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(group(n).value("Gr Name"), QStringLiteral("Hall"));
+
+    clickButton(0, 2, member(&GroupDeviceBtnsWidget::getRemoveButton));   // the slave numbered 3
+    QCOMPARE(ungroupedHeard(), QStringList{snOf(2)});
+    save();
+    QCOMPARE(group(2).value("Gr En"), QStringLiteral("0"));
+    QCOMPARE(group(3).value("Gr slave"), QStringLiteral("<%1,%2,%3>").arg(ipOf(1), macOf(1), snOf(1)));
+
+    clickButton(0, -1, groupButton(&GroupNameBtnsWidget::getRemoveButton));
+    QCOMPARE(ungroupedHeard().size(), 3);
+    save();
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(group(n).value("Gr En"), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestNetGroupSave)
