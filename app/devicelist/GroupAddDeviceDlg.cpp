@@ -107,7 +107,12 @@ GroupAddDeviceWidget::GroupAddDeviceWidget(QWidget *parent) : QWidget(parent)
     boxLayout->setObjectName(QStringLiteral("verticalLayout"));
     ungroupDevTreeView = new QTreeView(box);
     ungroupDevTreeView->setObjectName(QStringLiteral("ungroupDevTreeView"));
-    ungroupDevTreeView->setStyleSheet(QStringLiteral("#ungroupDevTreeView{background-color:transparent;border-style:none;}"));
+    // Transparent through the palette: a style-sheet background on the view makes the style
+    // draw every check box as a black square.
+    ungroupDevTreeView->setStyleSheet(QStringLiteral("#ungroupDevTreeView{border-style:none;}"));
+    QPalette clear = ungroupDevTreeView->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    ungroupDevTreeView->setPalette(clear);
     ungroupDevTreeView->header()->hide();
     boxLayout->addWidget(ungroupDevTreeView);
     layout->addWidget(box);
