@@ -299,17 +299,12 @@ void TestNetGroupEditor::rebuildFromRowButtonClick()
     editor.reselectDevice(slaveRecord(2, 1, "Line", "2"));
     QPointer<GroupDeviceBtnsWidget> row = memberRow(editor, 0, 1);
     QPointer<QPushButton> button = row->getDownButton();
-    int rebuilds = 0;
-    connect(button, &QPushButton::clicked, &editor, [&] {
-        ++rebuilds;
-        editor.refreshGroupTree();
-        editor.reselectDevice(slaveRecord(3, 1, "Line", "3"));
-    });
+    // Move down rebuilds the tree from inside the button's click and selects the row again.
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(rebuilds, 1);
     QVERIFY(row);   // still alive until the event loop runs
     QVERIFY(!editor.memberRows().contains(row.data()));
     QCOMPARE(editor.selectedRow(), memberRow(editor, 0, 2));
+    QCOMPARE(memberRow(editor, 0, 2)->device().getSN(), snOf(2));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTRY_VERIFY(!row);
     QVERIFY(!button);
