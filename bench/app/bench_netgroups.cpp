@@ -10,6 +10,7 @@
 //   scripts/netns-run.sh env QT_QPA_PLATFORM=offscreen build/bin/bench_netgroups
 
 #include "NetGroupFixtures.h"
+#include "NetGroupSimMembers.h"
 #include "SimDiscoveryResponder.h"
 #include "TestSupport.h"
 #include "ZDDeviceKit.h"
@@ -55,17 +56,6 @@ void waitUntil(const std::function<bool()> &done, int ms)
     t.start();
     while (!done() && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-SimDiscoveryResponder::Device member(int n)
-{
-    SimDiscoveryResponder::Device d;
-    d.kind = SimDiscoveryResponder::Kind::GroupMember;
-    d.mac = macOf(n);
-    d.serial = snOf(n);
-    d.ip = ipOf(n);
-    d.extra = {{"Gr En", "0"}, {"Gr Role", "2"}, {"Gr ID", "0"}, {"Gr mode", "0<0-2>"}};
-    return d;
 }
 
 // `groups` groups of `size` members from device 1 on, every record changed.
@@ -257,7 +247,7 @@ int main(int argc, char **argv)
     }
     responder.setReceiveBufferSize(8 << 20);
     for (int n = 1; n <= 200; ++n)
-        responder.addDevice(member(n));
+        responder.addDevice(simGroupMember(n));
     ZDDeviceKit *kit = ZDDeviceKit::Instance();
     kit->startDeviceScan(ScanType_All, 600000);
     waitUntil([] { return false; }, 1500);   // the first search and its answers pass

@@ -58,6 +58,15 @@ QString describe(groupEditWidget &editor)
     return groups.join(" | ");
 }
 
+// Master 1 with slaves 2 and 3, shown.
+void showLineGroup(groupEditWidget &editor)
+{
+    editor.resize(900, 600);
+    editor.setDeviceList({masterRecord(1, "Line", {2, 3}), slaveRecord(2, 1, "Line", "2"), slaveRecord(3, 1, "Line", "3")});
+    editor.refreshGroupTree();
+    editor.show();
+}
+
 QModelIndex memberIndex(groupEditWidget &editor, int group, int member)
 {
     return editor.treeModel()->index(member, 0, editor.treeModel()->index(group, 0));
@@ -247,10 +256,7 @@ void TestNetGroupEditor::newGroupButtonFollowsUngrouped()
 void TestNetGroupEditor::clickAndDragSelect()
 {
     groupEditWidget editor;
-    editor.resize(900, 600);
-    editor.setDeviceList({masterRecord(1, "Line", {2, 3}), slaveRecord(2, 1, "Line", "2"), slaveRecord(3, 1, "Line", "3")});
-    editor.refreshGroupTree();
-    editor.show();
+    showLineGroup(editor);
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QWidget *viewport = editor.treeView()->viewport();
     // The row widgets cover the cells; press at the icon, left of the widget.
@@ -291,10 +297,7 @@ void TestNetGroupEditor::rebuildFromRowButtonClick()
     // The operations rebuild the tree from the clicked button's own click: the button and its
     // row must outlive the click (run under ASan to see a use after free).
     groupEditWidget editor;
-    editor.resize(900, 600);
-    editor.setDeviceList({masterRecord(1, "Line", {2, 3}), slaveRecord(2, 1, "Line", "2"), slaveRecord(3, 1, "Line", "3")});
-    editor.refreshGroupTree();
-    editor.show();
+    showLineGroup(editor);
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.reselectDevice(slaveRecord(2, 1, "Line", "2"));
     QPointer<GroupDeviceBtnsWidget> row = memberRow(editor, 0, 1);

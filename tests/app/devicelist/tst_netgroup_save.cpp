@@ -3,6 +3,7 @@
 // device hears and answers every text twice. Runs only inside the test network.
 
 #include "NetGroupFixtures.h"
+#include "NetGroupSimMembers.h"
 #include "SimDiscoveryResponder.h"
 #include "TestSupport.h"
 #include "WidgetTestEnv.h"
@@ -31,19 +32,6 @@ using zdsim::SimDiscoveryResponder;
 namespace {
 
 QString say(const char *key) { return translateText(QLatin1String(key)); }
-
-SimDiscoveryResponder::Device member(int n)
-{
-    SimDiscoveryResponder::Device d;
-    d.kind = SimDiscoveryResponder::Kind::GroupMember;
-    d.mac = macOf(n);
-    d.serial = snOf(n);
-    d.ip = ipOf(n);
-    d.extra = {{"Gr En", "0"},          {"Gr Role", "2"},          {"Gr ID", "0"},
-               {"Gr Name", ""},         {"Gr Max", "4"},           {"Gr mode", "0<0-2>"},
-               {"Gr sync mode", "0<0-1>"}, {"Gr sync min", "1<1-48>"}, {"Gr sync max", "1<1-48>"}};
-    return d;
-}
 
 // Makes records[0] the master of the others under `name`, all marked changed.
 void makeGroup(QVector<NetGroupDeviceInfo> &records, const QString &name)
@@ -110,6 +98,8 @@ private slots:
 private:
     // Starts the scan and returns the records made from the maps the kit reports.
     QVector<NetGroupDeviceInfo> discover(int count);
+    // Discovers `count` devices, makes them one changed group "Dock" in the editor.
+    QVector<NetGroupDeviceInfo> editGroupOf(int count);
     bool waitForToast(int ms = 8000);
 
     std::unique_ptr<OverlayFrame> frame;
@@ -144,7 +134,7 @@ void TestNetGroupSave::cleanup()
 QVector<NetGroupDeviceInfo> TestNetGroupSave::discover(int count)
 {
     for (int n = 1; n <= count; ++n)
-        responder->addDevice(member(n));
+        responder->addDevice(simGroupMember(n));
     ZDDeviceKit *kit = ZDDeviceKit::Instance();
     QSignalSpy updated(kit, &ZDDeviceKit::deviceUpdated);
     if (!kit->startDeviceScan(ScanType_All, 60000))
@@ -171,6 +161,17 @@ QVector<NetGroupDeviceInfo> TestNetGroupSave::discover(int count)
     return records;
 }
 
+QVector<NetGroupDeviceInfo> TestNetGroupSave::editGroupOf(int count)
+{
+    QVector<NetGroupDeviceInfo> records = discover(count);
+    if (records.size() != count)
+        return {};
+    makeGroup(records, "Dock");
+    editor->setDeviceList(records);
+    editor->refreshGroupTree();
+    return records;
+}
+
 bool TestNetGroupSave::waitForToast(int ms)
 {
     QDeadlineTimer deadline(ms);
@@ -181,11 +182,8 @@ bool TestNetGroupSave::waitForToast(int ms)
 
 void TestNetGroupSave::allAccept()
 {
-    QVector<NetGroupDeviceInfo> records = discover(3);
+    const QVector<NetGroupDeviceInfo> records = editGroupOf(3);
     QCOMPARE(records.size(), 3);
-    makeGroup(records, "Dock");
-    editor->setDeviceList(records);
-    editor->refreshGroupTree();
     QVERIFY(editor->hasUnsavedChanges());
     editor->saveNewGroup();
     QVERIFY(frame->waiting);
@@ -230,12 +228,9 @@ void TestNetGroupSave::allAccept()
 
 void TestNetGroupSave::refusalStaysUnsaved()
 {
-    QVector<NetGroupDeviceInfo> records = discover(3);
+    const QVector<NetGroupDeviceInfo> records = editGroupOf(3);
     QCOMPARE(records.size(), 3);
     responder->findDevice(macOf(2))->groupResult = 0;
-    makeGroup(records, "Dock");
-    editor->setDeviceList(records);
-    editor->refreshGroupTree();
     editor->saveNewGroup();
     QVERIFY(waitForToast());
     QCOMPARE(frame->toasts(), QStringList{say("#IDS_SaveGroup_Fail")});
@@ -260,13 +255,10 @@ void TestNetGroupSave::refusalStaysUnsaved()
 
 void TestNetGroupSave::silentDeviceFailsOnHundredthTick()
 {
-    QVector<NetGroupDeviceInfo> records = discover(2);
+    const QVector<NetGroupDeviceInfo> records = editGroupOf(2);
     QCOMPARE(records.size(), 2);
     responder->setSilent(macOf(2), true);
-    makeGroup(records, "Dock");
     editor->setSaveIntervalForTest(100);   // the program's own interval
-    editor->setDeviceList(records);
-    editor->refreshGroupTree();
     QElapsedTimer clock;
     clock.start();
     editor->saveNewGroup();
@@ -287,13 +279,10 @@ void TestNetGroupSave::silentDeviceFailsOnHundredthTick()
 
 void TestNetGroupSave::lostRequestsResent()
 {
-    QVector<NetGroupDeviceInfo> records = discover(2);
+    const QVector<NetGroupDeviceInfo> records = editGroupOf(2);
     QCOMPARE(records.size(), 2);
     responder->findDevice(macOf(2))->ignoreGroupRequests = 2;   // both copies of the first send
-    makeGroup(records, "Dock");
     editor->setSaveIntervalForTest(300);
-    editor->setDeviceList(records);
-    editor->refreshGroupTree();
     editor->saveNewGroup();
     QVERIFY(waitForToast());
     QCOMPARE(frame->toasts(), QStringList{say("#IDS_SaveGroup_Success")});
@@ -365,12 +354,9 @@ void TestNetGroupSave::unsendableTextsNeverLeave()
 
 void TestNetGroupSave::answerForAnotherDeviceIgnored()
 {
-    QVector<NetGroupDeviceInfo> records = discover(2);
+    const QVector<NetGroupDeviceInfo> records = editGroupOf(2);
     QCOMPARE(records.size(), 2);
     responder->setAllSilent(true);
-    makeGroup(records, "Dock");
-    editor->setDeviceList(records);
-    editor->refreshGroupTree();
     editor->saveNewGroup();
     // An accepting answer naming device 1's serial number under another MAC address.
     emit ZDDeviceKit::Instance()->deviceNetworkGroup(snOf(1), macOf(9), 1);
@@ -386,12 +372,9 @@ void TestNetGroupSave::answerForAnotherDeviceIgnored()
 
 void TestNetGroupSave::secondSaveIgnoredAndDestroyDuringSave()
 {
-    QVector<NetGroupDeviceInfo> records = discover(2);
+    const QVector<NetGroupDeviceInfo> records = editGroupOf(2);
     QCOMPARE(records.size(), 2);
     responder->setAllSilent(true);
-    makeGroup(records, "Dock");
-    editor->setDeviceList(records);
-    editor->refreshGroupTree();
     editor->saveNewGroup();
     QTest::qWait(60);
     const int requests = responder->requestCount(0x40);
