@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,20 +144,26 @@ void NewNetworkGroupWidget::rebuildMasterList()
     masterDeviceComboBox->clear();
     members.clear();
     QString first;
+    // The ungrouped records by key, in list order: one pass, not one per ticked row.
+    QHash<QString, QVector<int>> byKey;
+    for (int r = 0; r < devices.size(); ++r) {
+        if (isUngrouped(devices.at(r)))
+            byKey[devices.at(r).getKey()].append(r);
+    }
+    QStringList texts;
     QStandardItem *top = model->item(0);
     for (int i = 0; top && i < top->rowCount(); ++i) {
         QStandardItem *row = top->child(i);
         if (row->checkState() != Qt::Checked)
             continue;
-        for (const NetGroupDeviceInfo &r : qAsConst(devices)) {
-            if (!isUngrouped(r) || r.getKey() != row->whatsThis())
-                continue;
-            masterDeviceComboBox->addItem(row->text());
+        for (int r : byKey.value(row->whatsThis())) {
+            texts.append(row->text());
             if (first.isEmpty())
                 first = row->text();
-            members.append(r);
+            members.append(devices.at(r));
         }
     }
+    masterDeviceComboBox->addItems(texts);
     if (members.isEmpty()) {
         masterAt = -1;
         AttrBtn->hide();

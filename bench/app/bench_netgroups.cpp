@@ -6,6 +6,9 @@
 //      datagrams of the whole save and the longest event-loop stall.
 //  (2) refreshGroupTree on 500 records in 50 groups of 10 (and one group of 256) against a bare
 //      QTreeView on a QStandardItemModel with the same rows, icons and index widgets.
+//  (3) on the same 500 records: move up and set master, from the button click to the reselected
+//      row, against refreshGroupTree alone; and the new-group dialog with 500 ungrouped devices,
+//      loadDevices plus ticking the top row, against a bare checkable tree and combo box.
 // The simulated devices answer from this process. Start it inside scripts/netns-run.sh, offscreen:
 //   scripts/netns-run.sh env QT_QPA_PLATFORM=offscreen build/bin/bench_netgroups
 
@@ -15,7 +18,12 @@
 #include "TestSupport.h"
 #include "ZDDeviceKit.h"
 #include "base/ZDConfig.h"
+#include "devicelist/CustomTreeView.h"
+#include "devicelist/GroupAddDeviceDlg.h"
+#include "devicelist/GroupDeviceBtnsWidget.h"
+#include "devicelist/NewNetworkGroupDlg.h"
 #include "devicelist/groupEditWidget.h"
+#include "widgets/ComboBoxEx.h"
 #include "device/ZDDeviceConfigs.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/StyleConstants.h"
@@ -31,6 +39,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUdpSocket>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -221,6 +230,86 @@ void treeFigures(int groups, int size)
                 groups * size, groups, size, median(ours), median(bare), median(ours) / median(bare));
 }
 
+// Clicks `button` of member row (group, member) after selecting it; ms until the row is selected again.
+double clickMemberButton(groupEditWidget &editor, int group, int member, QPushButton *(GroupDeviceBtnsWidget::*which)() const)
+{
+    const QModelIndex index = editor.treeModel()->index(member, 0, editor.treeModel()->index(group, 0));
+    auto *row = qobject_cast<GroupDeviceBtnsWidget *>(editor.treeView()->indexWidget(index));
+    editor.reselectDevice(row->device());
+    QElapsedTimer t;
+    t.start();
+    (row->*which)()->click();
+    const double ms = t.nsecsElapsed() / 1e6;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return editor.selectedRow() ? ms : -1;
+}
+
+void operationFigures()
+{
+    const QVector<NetGroupDeviceInfo> records = groupLayout(50, 10);
+    groupEditWidget editor;
+    editor.resize(900, 700);
+    editor.show();
+    std::vector<double> up, master, tree;
+    for (int run = 0; run < kRuns; ++run) {
+        editor.setDeviceList(records);
+        editor.refreshGroupTree();
+        up.push_back(clickMemberButton(editor, 25, 5, &GroupDeviceBtnsWidget::getUpButton));
+        master.push_back(clickMemberButton(editor, 25, 5, &GroupDeviceBtnsWidget::getMasterButton));
+        tree.push_back(editorTree(editor, records));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::printf("move up on 500 records: %.1f ms, set master %.1f ms, refreshGroupTree alone %.1f ms, ratios "
+                "%.2f and %.2f (goal 1.3)\n",
+                median(up), median(master), median(tree), median(up) / median(tree), median(master) / median(tree));
+
+    QVector<NetGroupDeviceInfo> loose;
+    for (int n = 1; n <= 500; ++n)
+        loose.append(ungroupedRecord(n));
+    std::vector<double> dialog, bare;
+    const QString picture = ZDDeviceConfigs::instance()->devicePicture("SimScan500", QString());
+    for (int run = 0; run < kRuns; ++run) {
+        NewNetworkGroupWidget page;
+        page.show();
+        QElapsedTimer t;
+        t.start();
+        page.setDeviceList(loose);
+        page.loadDevices();
+        page.treeModel()->item(0)->setCheckState(Qt::Checked);
+        QCoreApplication::processEvents();
+        dialog.push_back(t.nsecsElapsed() / 1e6);
+
+        QWidget plain;
+        auto *layout = new QVBoxLayout(&plain);
+        auto *view = new QTreeView;
+        auto *combo = new QComboBox;
+        layout->addWidget(view);
+        layout->addWidget(combo);
+        QStandardItemModel model;
+        view->setModel(&model);
+        plain.show();
+        t.restart();
+        auto *top = new QStandardItem(QStringLiteral("top"));
+        top->setCheckable(true);
+        model.appendRow(top);
+        for (const NetGroupDeviceInfo &r : qAsConst(loose)) {
+            auto *item = new QStandardItem(QIcon(QPixmap(picture)), r.getSN());
+            item->setCheckable(true);
+            top->appendRow(item);
+        }
+        view->expandAll();
+        for (int i = 0; i < top->rowCount(); ++i) {
+            top->child(i)->setCheckState(Qt::Checked);
+            combo->addItem(top->child(i)->text());
+        }
+        QCoreApplication::processEvents();
+        bare.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("new-group dialog, 500 devices, load and tick all: %.1f ms, bare tree and combo box %.1f ms, ratio "
+                "%.2f (goal 2)\n",
+                median(dialog), median(bare), median(dialog) / median(bare));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -237,6 +326,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("BENCH_SKIP_TREE")) {
         treeFigures(50, 10);
         treeFigures(1, 256);
+        operationFigures();
     }
 
     SimDiscoveryResponder responder;
