@@ -212,6 +212,16 @@ def list_icons():
     badge.rect(4, 4.5, 10, 6, WHITE)
     badge.rect(6.3, 4.5, 7.7, 10.5, WHITE)
     return {"arrow_up_normal.png": up, "arrow_down_normal.png": down, "mainDevice.png": badge}
+def group_tree_icon():
+    """48 x 48 network-group icon: a master node linked to two slave nodes."""
+    c = Canvas(48, 48)
+    grey = (132, 151, 191, 255)
+    c.line(24, 15, 12, 34, 2.2, grey)
+    c.line(24, 15, 36, 34, 2.2, grey)
+    c.disc(24, 13, 7, ACCENT)
+    c.disc(12, 35, 6, grey)
+    c.disc(36, 35, 6, grey)
+    return c
 
 
 def main():
@@ -229,6 +239,8 @@ def main():
     for name, canvas in list_icons().items():
         with open(os.path.join(out, "icon", name), "wb") as f:
             f.write(png_bytes(canvas))
+    with open(os.path.join(out, "icon", "icon_group_tree_view_normal.png"), "wb") as f:
+        f.write(png_bytes(group_tree_icon()))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

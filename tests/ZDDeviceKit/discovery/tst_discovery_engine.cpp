@@ -353,7 +353,7 @@ void TestDiscoveryEngine::broadcastCommands_data()
                                                    << 0x10 << 0 << network << false << 7;
     QTest::newRow("group") << Command(groupCommand)
                            << ZDDeviceInfoMap{{"items", QString("Serial Number=SN000001;MAC Address=%1;Gr ID=5;").arg(mac)}}
-                           << 0x40 << 0 << group << false << 0;
+                           << 0x40 << 0 << group << false << 1;
 
     QTest::newRow("alias with ';'") << Command(ZDBroadcastCommands::changeDeviceAlias)
                                     << with("L Alias", "a;Device IP Address=1.2.3.4") << 0x60 << -1 << QByteArray()
@@ -386,6 +386,7 @@ void TestDiscoveryEngine::broadcastCommands()
     const QString mac = SimDiscoveryResponder::macFor(1);
     responder->findDevice(mac)->resultAsRet = resultAsRet;
     responder->findDevice(mac)->settingResult = deviceResult;
+    responder->findDevice(mac)->groupResult = deviceResult;
 
     ZDBroadcastDeviceEnum engine;
     Announcements seen(&engine);

@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <sys/socket.h>
+
 namespace zdsim {
 
 namespace {
@@ -25,6 +27,24 @@ QByteArray joinItems(const QList<QPair<QString, QString>> &items)
     for (const auto &item : items)
         out += item.first.toUtf8() + '=' + item.second.toUtf8() + ';';
     return out;
+}
+
+// Takes a group request's "Gr ..." items as the device's group; the four ranged settings keep
+// the "<L-H>" range the device reports with them.
+void storeGroup(zdsim::SimDiscoveryResponder::Device *d, const QMap<QString, QString> &items)
+{
+    static const QStringList ranged{QStringLiteral("Gr mode"), QStringLiteral("Gr sync mode"),
+                                    QStringLiteral("Gr sync min"), QStringLiteral("Gr sync max")};
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("Gr ")))
+            continue;
+        QString value = it.value();
+        const QString old = d->extra.value(it.key());
+        const int range = old.indexOf(QLatin1Char('<'));
+        if (ranged.contains(it.key()) && range >= 0 && !value.contains(QLatin1Char('<')))
+            value += old.mid(range);
+        d->extra.insert(it.key(), value);
+    }
 }
 
 } // namespace
@@ -97,6 +117,16 @@ void SimDiscoveryResponder::setSilent(const QString &mac, bool silent)
 {
     if (Device *d = findDevice(mac))
         d->silent = silent;
+}
+
+bool SimDiscoveryResponder::setReceiveBufferSize(int bytes)
+{
+    if (!m_socket)
+        return false;
+    const int fd = int(m_socket->socketDescriptor());
+    // Past the system's limit only with the right to (the test namespace runs as root).
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0
+           || ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }
 
 void SimDiscoveryResponder::setAllSilent(bool silent)
@@ -217,11 +247,13 @@ void SimDiscoveryResponder::answerSetting(quint8 command, const QMap<QString, QS
         replyCommand = 0x61;
         break;
     case 0x40:
-        for (auto it = items.cbegin(); it != items.cend(); ++it) {
-            if (it.key().startsWith(QLatin1String("Gr ")))
-                d->extra.insert(it.key(), it.value());
+        if (d->ignoreGroupRequests > 0) {
+            --d->ignoreGroupRequests;
+            return;
         }
-        reply.append({QStringLiteral("Ret"), QString::number(d->settingResult)});
+        if (d->groupResult == 1)
+            storeGroup(d, items);
+        reply.append({QStringLiteral("Ret"), QString::number(d->groupResult)});
         replyCommand = 0x41;
         break;
     default:

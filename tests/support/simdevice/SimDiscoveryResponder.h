@@ -40,6 +40,8 @@ public:
         bool resultAsRet = false;       // report it as "Ret" instead of "Setting Result"
         QString answerMac;              // when set, settings and alias answers carry this MAC
         int blinkCount = 0;
+        int groupResult = 1;            // "Ret" of group answers; only 1 stores the group
+        int ignoreGroupRequests = 0;    // the next this many group requests are lost
     };
 
     struct Request
@@ -65,6 +67,10 @@ public:
     void setSilent(const QString &mac, bool silent);
     void setAllSilent(bool silent);
     int deviceCount() const { return m_devices.size(); }
+
+    // Many devices share this one socket, where each real device has its own receive buffer:
+    // a burst of requests for many devices needs a larger buffer (bytes; call after start).
+    bool setReceiveBufferSize(int bytes);
 
     // Replies to one search copy are spread evenly over this many milliseconds (default 5).
     void setReplySpreadMs(int ms) { m_spreadMs = ms; }
