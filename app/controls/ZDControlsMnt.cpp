@@ -2,6 +2,7 @@
 
 #include "controls/ZDControlBase.h"
 #include "controls/ZDChoiceControls.h"
+#include "controls/ZDHexEdit.h"
 #include "controls/ZDNumericControls.h"
 #include "controls/ZDPointControls.h"
 #include "controls/ZDTextControls.h"
@@ -95,6 +96,7 @@ void registerCoreControls()
         {"ToggleSlider", &createControlOf<ZDToggleSlider>, ""},
         {"SpinBox", &createControlOf<ZDSpinBox>, "int"},
         {"Panel", &createControlOf<ZDPanel>, ""},
+        {"HexEdit", &createControlOf<ZDHexEdit>, ""},
         {"RangeBox", &createControlOf<ZDRangeBox>, "range_int"},
         {"DoubleRangeBox", &createControlOf<ZDDoubleRangeBox>, "range_double"},
         {"LineEdit", &createControlOf<ZDLineEdit>, ""},

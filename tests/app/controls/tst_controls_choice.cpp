@@ -60,7 +60,7 @@ void TestControlsChoice::registered_data()
         {"Line", "line_int", "ZDLine"}, {"Slider", "int", "ZDSlider"},
         {"DoubleSlider", "range_int", "ZDDoubleSlider"}, {"SpinSlider", "int", "ZDSpinSlider"},
         {"StateSlider", "", "ZDStateSlider"}, {"DoubleSpinBox", "double", "ZDDoubleSpinBox"},
-        {"Ipv4", "", "ZDIPV4"}, {"ZDVIBRAT", "int", "ZDVIBRAT"},
+        {"Ipv4", "", "ZDIPV4"}, {"ZDVIBRAT", "int", "ZDVIBRAT"}, {"HexEdit", "", "ZDHexEdit"},
     };
     for (const auto &row : rows)
         QTest::newRow(row[0]) << row[0] << row[1] << row[2];
