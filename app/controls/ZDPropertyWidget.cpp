@@ -520,7 +520,10 @@ void ZDPropertyWidget::refreshPages()
         return;
     // one pane rule on top of the constructor's sheet, replacing the previous call's rule
     const QString rule = count > 1 || !d->tabWidget->tabBarAutoHide() ? kPaneBorder : kPaneNone;
-    d->tabWidget->setStyleSheet(baseTabStyleSheet() + rule);
+    // Setting a sheet re-polishes every widget of every page, even when the text is the same.
+    const QString sheet = baseTabStyleSheet() + rule;
+    if (d->tabWidget->styleSheet() != sheet)
+        d->tabWidget->setStyleSheet(sheet);
     QScrollArea *area = current.isEmpty() ? nullptr : d->pageAreas.value(current);
     const int index = area ? d->tabWidget->indexOf(area) : -1;
     d->tabWidget->setCurrentIndex(index >= 0 ? index : 0);
