@@ -130,25 +130,6 @@ void ZDMarkCreator::destroyInstance()
     s_instance = nullptr;
 }
 
-ZDMarkCreator::~ZDMarkCreator()
-{
-    qDeleteAll(m_entries);
-}
-
-bool ZDMarkCreator::registerMark(const QString &type, ZDMarkCreateFunc create, ZDMarkDestroyFunc destroy)
-{
-    if (type.isNull())
-        return false;
-    if (!m_entries.contains(type))
-        m_entries.insert(type, new ZDMarkRegistration{type, create, destroy});
-    return true;
-}
-
-const ZDMarkRegistration *ZDMarkCreator::entry(const QString &type) const
-{
-    return m_entries.value(type, nullptr);
-}
-
 ZDMarksMnt *ZDMarksMnt::instance()
 {
     if (!s_instance)
@@ -164,8 +145,6 @@ void ZDMarksMnt::destroyInstance()
 
 ZDMarkBase *ZDMarksMnt::create(const QString &type, const QString &objectName, int status, QObject *parent) const
 {
-    if (type.isNull())
-        return nullptr;
     const ZDMarkRegistration *e = ZDMarkCreator::instance()->entry(type);
     ZDMarkBase *mark = e && e->create ? e->create(parent) : nullptr;
     if (!mark)

@@ -9,7 +9,8 @@
 // lock (static initialisation and the GUI thread only) and deleted by uninitCoreUiLibrary.
 // GUI thread only.
 
-#include <QMap>
+#include "controls/ZDTypeRegistry.h"
+
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -100,16 +101,19 @@ class ZDMarkCreator
 public:
     static ZDMarkCreator *instance();
     static void destroyInstance();
-    virtual ~ZDMarkCreator();
+    virtual ~ZDMarkCreator() = default;
 
     // False for a null type; a type already registered keeps its first entry (true).
-    bool registerMark(const QString &type, ZDMarkCreateFunc create, ZDMarkDestroyFunc destroy);
-    const ZDMarkRegistration *entry(const QString &type) const;
-    QStringList types() const { return m_entries.keys(); }
+    bool registerMark(const QString &type, ZDMarkCreateFunc create, ZDMarkDestroyFunc destroy)
+    {
+        return m_entries.add(type, ZDMarkRegistration{type, create, destroy});
+    }
+    const ZDMarkRegistration *entry(const QString &type) const { return m_entries.entry(type); }
+    QStringList types() const { return m_entries.types(); }
 
 private:
     ZDMarkCreator() = default;
-    QMap<QString, ZDMarkRegistration *> m_entries;
+    ZDTypeRegistry<ZDMarkRegistration> m_entries;
     static ZDMarkCreator *s_instance;
 };
 
