@@ -142,7 +142,7 @@ void HexLineEdit::insertToken(const QString &code)
 void HexLineEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Paste)) {
-        if (isHexBytes(QApplication::clipboard()->text())) {
+        if (isReadOnly() || isHexBytes(QApplication::clipboard()->text())) {
             LineEditEx::keyPressEvent(event);
             return;
         }
@@ -152,7 +152,9 @@ void HexLineEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int key = event->key();
-    if ((event->modifiers() & Qt::ControlModifier) || key < 32 || key > 126) {
+    // A read-only line takes no typing: Qt's own handling ignores it, where the insertion
+    // below would set the text regardless.
+    if ((event->modifiers() & Qt::ControlModifier) || key < 32 || key > 126 || isReadOnly()) {
         LineEditEx::keyPressEvent(event);
         return;
     }

@@ -152,6 +152,8 @@ private slots:
         QCOMPARE(lineOf(hex)->maxLength(), 8);
         QVERIFY(lineOf(hex)->isReadOnly());
         QVERIFY(!static_cast<ZDHexEdit *>(hex.control)->dialogButton()->isEnabled());
+        QTest::keyClicks(lineOf(hex), QStringLiteral("1g"));
+        QCOMPARE(lineOf(hex)->text(), QString()); // typing stays out of a read-only line
         Host huge("HexEdit", {{"MaxLength", "2147483647"}}); // no overflow
         QCOMPARE(lineOf(huge)->maxLength(), 32767);
 
