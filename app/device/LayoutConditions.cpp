@@ -5,6 +5,7 @@
 #include "controls/ZDPropertyText.h"
 #include "controls/ZDPropertyWidget.h"
 
+#include <QDebug>
 #include <QDomDocument>
 #include <QFile>
 
@@ -103,6 +104,7 @@ void LayoutConditions::clear()
 bool LayoutConditions::load(const DataStreamTagList &values)
 {
     clear();
+    m_groupsRead = 0;
     for (const auto &tag : values) {
         for (const _tagDataStreamSubTag &sub : tag.second) {
             if (sub.data.size() > 1)
@@ -156,6 +158,14 @@ void LayoutConditions::readGroup(LayoutConditionGroup *group, const QDomElement 
 {
     group->op = element.attribute(QStringLiteral("Operator")).toLower();
     for (const QDomElement &sub : descendants(element, QStringLiteral("Conditions"))) {
+        // Every enclosing group reads a nested group again, so n nested groups make 2^n: a
+        // deeply nested file would never finish loading. Past the bound the rest is left out.
+        if (++m_groupsRead > kMaxGroupsPerLoad) {
+            if (m_groupsRead == kMaxGroupsPerLoad + 1)
+                qWarning() << "LayoutConditions: more than" << kMaxGroupsPerLoad
+                           << "condition groups, the rest are ignored";
+            break;
+        }
         auto *child = new LayoutConditionGroup;
         child->values = &m_values;
         readGroup(child, sub);

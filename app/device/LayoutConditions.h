@@ -97,8 +97,12 @@ private:
     void readGroup(LayoutConditionGroup *group, const QDomElement &element);
     void readExtend(LayoutExtendRule *rule, const QDomElement &element);
 
+    // Nested groups read in one load at the most (a flat file reads one per event).
+    static constexpr int kMaxGroupsPerLoad = 10000;
+
     QMap<QString, LayoutConditionGroup *> m_events;
     LayoutValueMap m_values;
+    int m_groupsRead = 0;
     QMap<QString, LayoutExtendRule *> m_extends;
     static LayoutConditions *s_instance;
 };

@@ -141,6 +141,28 @@ private slots:
         QVERIFY(!LayoutConditions::instance()->valueMap().contains("AAAEMP"));
     }
 
+    // Each enclosing group reads a nested one again (2^n groups for n levels): 40 levels load
+    // at once, up to a bound, and the conditions still count where the file puts them.
+    void deeplyNestedGroups()
+    {
+        QByteArray text = "<Events><Event Id=\"deep\">";
+        for (int i = 0; i < 40; ++i)
+            text += "<Conditions Operator=\"or\">";
+        text += "<Condition Id=\"AAAMOD\" Range=\"2\"/>";
+        for (int i = 0; i < 40; ++i)
+            text += "</Conditions>";
+        text += "</Event></Events>";
+        QTemporaryDir other;
+        QVERIFY(writeRules(other.path(), text));
+        ZDConfig::instance()->setProgramFolderForTest(other.path());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(LayoutConditions::instance()->load(deviceValues()));
+        QVERIFY(LayoutConditions::instance()->isEventEnabled("deep"));
+        QVERIFY(timer.elapsed() < 5000);
+        ZDConfig::instance()->setProgramFolderForTest(m_dir.path());
+    }
+
     void badFilesLeaveNoRules_data()
     {
         QTest::addColumn<QByteArray>("text");
