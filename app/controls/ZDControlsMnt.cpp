@@ -2,6 +2,7 @@
 
 #include "controls/ZDControlBase.h"
 #include "controls/ZDChoiceControls.h"
+#include "controls/ZDHexEdit.h"
 #include "controls/ZDNumericControls.h"
 #include "controls/ZDPointControls.h"
 #include "controls/ZDTextControls.h"
@@ -24,25 +25,10 @@ void ZDControlCreator::destroyInstance()
     s_instance = nullptr;
 }
 
-ZDControlCreator::~ZDControlCreator()
-{
-    qDeleteAll(m_entries);
-}
-
 bool ZDControlCreator::registerControl(const QString &type, ZDControlCreateFunc create,
                                        ZDControlDestroyFunc destroy, const QString &valueType)
 {
-    if (type.isNull())
-        return false;
-    if (m_entries.contains(type))
-        return true;
-    m_entries.insert(type, new ZDControlRegistration{type, valueType, create, destroy});
-    return true;
-}
-
-const ZDControlRegistration *ZDControlCreator::entry(const QString &type) const
-{
-    return m_entries.value(type, nullptr);
+    return m_entries.add(type, ZDControlRegistration{type, valueType, create, destroy});
 }
 
 ZDControlsMnt *ZDControlsMnt::instance()
@@ -60,16 +46,12 @@ void ZDControlsMnt::destroyInstance()
 
 ZDControlBase *ZDControlsMnt::create(const QString &type, QObject *parent) const
 {
-    if (type.isNull())
-        return nullptr;
     const ZDControlRegistration *e = ZDControlCreator::instance()->entry(type);
     return e && e->create ? e->create(parent) : nullptr;
 }
 
 QString ZDControlsMnt::valueType(const QString &type) const
 {
-    if (type.isNull())
-        return QString();
     const ZDControlRegistration *e = ZDControlCreator::instance()->entry(type);
     return e ? e->valueType : QString();
 }
@@ -95,6 +77,7 @@ void registerCoreControls()
         {"ToggleSlider", &createControlOf<ZDToggleSlider>, ""},
         {"SpinBox", &createControlOf<ZDSpinBox>, "int"},
         {"Panel", &createControlOf<ZDPanel>, ""},
+        {"HexEdit", &createControlOf<ZDHexEdit>, ""},
         {"RangeBox", &createControlOf<ZDRangeBox>, "range_int"},
         {"DoubleRangeBox", &createControlOf<ZDDoubleRangeBox>, "range_double"},
         {"LineEdit", &createControlOf<ZDLineEdit>, ""},

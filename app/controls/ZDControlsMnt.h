@@ -8,7 +8,8 @@
 // Both singletons are made on first use without a lock (static initialisation and the GUI
 // thread only) and deleted by uninitCoreUiLibrary.
 
-#include <QMap>
+#include "controls/ZDTypeRegistry.h"
+
 #include <QString>
 
 class QObject;
@@ -31,17 +32,17 @@ public:
     static ZDControlCreator *instance();
     // Deletes the registry with every entry; the next instance() starts empty.
     static void destroyInstance();
-    virtual ~ZDControlCreator();
+    virtual ~ZDControlCreator() = default;
 
     // False for a null key; a key already registered keeps its first entry (true).
     bool registerControl(const QString &type, ZDControlCreateFunc create, ZDControlDestroyFunc destroy,
                          const QString &valueType = QString());
-    const ZDControlRegistration *entry(const QString &type) const;
-    QStringList types() const { return m_entries.keys(); }
+    const ZDControlRegistration *entry(const QString &type) const { return m_entries.entry(type); }
+    QStringList types() const { return m_entries.types(); }
 
 private:
     ZDControlCreator() = default;
-    QMap<QString, ZDControlRegistration *> m_entries;
+    ZDTypeRegistry<ZDControlRegistration> m_entries;
     static ZDControlCreator *s_instance;
 };
 

@@ -2,6 +2,7 @@
 
 #include "controls/ZDControlEvents.h"
 #include "controls/ZDControlsMnt.h"
+#include "controls/ZDMarks.h"
 #include "widgets/WidgetResources.h"
 #include "widgets/ZDAppInit.h"
 
@@ -26,11 +27,14 @@ void initCoreUiLibrary()
     registerControlEventTypes();
     ZDControlsMnt::instance();
     registerCoreControls();
+    ZDMarksMnt::instance()->registerBuiltinMarks();
 }
 
 void uninitCoreUiLibrary()
 {
     ZDControlsMnt::destroyInstance();
     ZDControlCreator::destroyInstance();
+    ZDMarksMnt::destroyInstance();
+    ZDMarkCreator::destroyInstance();
     unregisterCoreResources();
 }

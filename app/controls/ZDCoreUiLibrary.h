@@ -3,10 +3,12 @@
 // (before any property page is built) and destructor. GUI thread.
 //
 // initCoreUiLibrary: registers the icon-font bundle (":/libcore_res/…") once more, the widget
-// resources, the window-drag filter ZDAppInit, the control event types and the core controls.
-// uninitCoreUiLibrary: deletes the control factory with every registration (also the static
-// ones) and unregisters the ":/libcore_res/…" bundle once; Qt does not count registrations, so
-// its files are gone until the next initCoreUiLibrary (fonts already loaded stay).
+// resources, the window-drag filter ZDAppInit, the control event types, the core controls and
+// the built-in image marks.
+// uninitCoreUiLibrary: deletes the control factory, then the mark factory, each with every
+// registration (also the static ones), and unregisters the ":/libcore_res/…" bundle once; Qt
+// does not count registrations, so its files are gone until the next initCoreUiLibrary (fonts
+// already loaded stay).
 
 void initCoreUiLibrary();
 void uninitCoreUiLibrary();

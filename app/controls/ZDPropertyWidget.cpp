@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -507,20 +508,29 @@ void ZDPropertyWidget::refreshPages()
 {
     const QString current = currentPageId();
     d->tabWidget->clear();
+    QList<QPair<QScrollArea *, QString>> shown;
     if (d->propertyInfo) {
         for (const _tagZDPropertyPage *page : qAsConst(d->propertyInfo->pages)) {
             QScrollArea *area = d->pageAreas.value(page->id);
-            if (!area || d->tabWidget->indexOf(area) >= 0 || !isPageVisible(page))
+            const bool listed = std::any_of(shown.cbegin(), shown.cend(),
+                                            [area](const QPair<QScrollArea *, QString> &p) { return p.first == area; });
+            if (!area || listed || !isPageVisible(page))
                 continue;
-            d->tabWidget->addTab(area, QStringLiteral(" %1 ").arg(page->displayName));
+            shown.append({area, QStringLiteral(" %1 ").arg(page->displayName)});
         }
     }
-    const int count = d->tabWidget->count();
+    const int count = shown.size();
     if (count == 0)
         return;
-    // one pane rule on top of the constructor's sheet, replacing the previous call's rule
+    // One pane rule on top of the constructor's sheet, replacing the previous call's rule. The
+    // sheet is set before the pages go in: setting it re-polishes every widget below the tab
+    // widget (even when the text is the same), and a page added later is polished once anyway.
     const QString rule = count > 1 || !d->tabWidget->tabBarAutoHide() ? kPaneBorder : kPaneNone;
-    d->tabWidget->setStyleSheet(baseTabStyleSheet() + rule);
+    const QString sheet = baseTabStyleSheet() + rule;
+    if (d->tabWidget->styleSheet() != sheet)
+        d->tabWidget->setStyleSheet(sheet);
+    for (const auto &page : qAsConst(shown))
+        d->tabWidget->addTab(page.first, page.second);
     QScrollArea *area = current.isEmpty() ? nullptr : d->pageAreas.value(current);
     const int index = area ? d->tabWidget->indexOf(area) : -1;
     d->tabWidget->setCurrentIndex(index >= 0 ? index : 0);

@@ -5,6 +5,7 @@
 // the FTP server for device uploads.
 
 #include "base/IPluginWidget.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/NMainWindow.h"
 #include "widgets/WaittingWidget.h"

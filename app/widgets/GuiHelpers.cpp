@@ -200,6 +200,15 @@ bool openWebUrl(const QString &url)
     return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
 }
 
+QSize fitSizeToArea(QSize size, QSize available, int marginW, int marginH)
+{
+    if (available.width() < size.width())
+        size.setWidth(available.width() - marginW);
+    if (available.height() < size.height())
+        size.setHeight(available.height() - marginH);
+    return size;
+}
+
 QRect currentScreenRect(bool available)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -216,6 +225,11 @@ QRect currentScreenRect(bool available)
         }
     }
     return available ? chosen->availableGeometry() : chosen->geometry();
+}
+
+QSize fitSizeToScreen(QSize size, int marginW, int marginH)
+{
+    return fitSizeToArea(size, currentScreenRect(true).size(), marginW, marginH);
 }
 
 int screenWidth()

@@ -78,6 +78,10 @@ void clearWidgetLayout(QWidget *widget);
 QWidget *createFormRow(const QString &labelText, QWidget *field, int labelWidth);
 
 // Sizing.
+// The size, each side shrunk to the available one less its margin when it does not fit.
+QSize fitSizeToArea(QSize size, QSize available, int marginW, int marginH);
+// The same against the available area of the current screen.
+QSize fitSizeToScreen(QSize size, int marginW, int marginH);
 void fitWidthToText(QWidget *widget, const QString &text, const QFont &font, int padding, int minimum);
 void fitButtonToText(QAbstractButton *button, const QString &text, int minWidth = 0, int minHeight = 0,
                      QSize padding = QSize(0, 0));

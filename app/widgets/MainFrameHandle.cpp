@@ -26,15 +26,6 @@ void closeWaitingDlg()
         frame->closeWaittingDlg();
 }
 
-QSize fitSizeToArea(QSize size, QSize available, int marginW, int marginH)
-{
-    if (available.width() < size.width())
-        size.setWidth(available.width() - marginW);
-    if (available.height() < size.height())
-        size.setHeight(available.height() - marginH);
-    return size;
-}
-
 bool sizeFitsArea(QSize size, QSize available)
 {
     if (size.width() > 0 && size.width() >= available.width())
@@ -42,11 +33,6 @@ bool sizeFitsArea(QSize size, QSize available)
     if (size.height() > 0 && size.height() >= available.height())
         return false;
     return true;
-}
-
-QSize fitSizeToScreen(QSize size, int marginW, int marginH)
-{
-    return fitSizeToArea(size, currentScreenRect(true).size(), marginW, marginH);
 }
 
 bool sizeFitsScreen(QSize size)

@@ -35,9 +35,8 @@ void showToast(const QString &text, int msec = 3000, int pointSize = 12, int min
 void showWaitingDlg(const QString &text, const QString &cancelText = QString(), FunCancelClicked func = nullptr,
                     QObject *object = nullptr);
 void closeWaitingDlg();
-QSize fitSizeToScreen(QSize size, int marginW, int marginH);
 bool sizeFitsScreen(QSize size);
 bool fitsScreen(int width, int height);
-// The same tests against a given available screen size.
-QSize fitSizeToArea(QSize size, QSize available, int marginW, int marginH);
+// The same tests against a given available screen size (fitSizeToScreen and fitSizeToArea are
+// in widgets/GuiHelpers.h).
 bool sizeFitsArea(QSize size, QSize available);

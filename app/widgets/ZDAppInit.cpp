@@ -41,6 +41,11 @@ bool ZDAppInit::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
         return true;
 
+    // Only mouse events move a window: other events skip the property lookup, which this
+    // filter would otherwise make for every event of every object.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
+        return QObject::eventFilter(watched, event);
     if (!watched->isWidgetType() || !watched->property("canMove").toBool())
         return QObject::eventFilter(watched, event);
 

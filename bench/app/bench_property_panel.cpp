@@ -5,7 +5,7 @@
 // labels and line edits / text edits made directly, with the same style sheets), in the same
 // run, median of 5. Also: the rebuild of the current page after a trigger change, and the second
 // and the hundredth of 100 successive setProperty calls; and a page with ten of every numeric,
-// slider, choice, address and geometry control against the same widgets made directly.
+// slider, choice, address, geometry and hex control against the same widgets made directly.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_property_panel
 
 #include "controls/ZDControlBase.h"
@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -131,7 +132,9 @@ const char *const kCoreItems[][2] = {
     {"SpinSlider", "12"}, {"RangeBox", "10|20"}, {"DoubleRangeBox", "1|2"}, {"Radio", "1"},
     {"ToggleButton", "1"}, {"ToggleSlider", "1|10"}, {"Ipv4", "198.51.100.10"}, {"Point", "1,2"},
     {"DoublePoint", "1.5,2.5"}, {"Size", "3,4"}, {"DoubleSize", "3.5,4.5"}, {"Line", "1,2|3,4"},
+    {"HexEdit", "414243"},
 };
+const int kCoreItemCount = 10 * int(sizeof kCoreItems / sizeof kCoreItems[0]);
 
 QString coreDescription()
 {
@@ -173,6 +176,10 @@ QWidget *bareCoreEditor(const QString &type)
         row->addWidget(new ToggleButton);
     else if (type == "Ipv4")
         row->addWidget(new IpEditWidget);
+    else if (type == "HexEdit") {
+        pair(new LineEditEx, new QPushButton);
+        row->addWidget(new LineEditEx);
+    }
     else {
         const int points = type == "Line" ? 2 : 1;
         for (int i = 0; i < points; ++i) {
@@ -229,6 +236,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     initCoreUiLibrary();
+    app.setProperty("localSetting_cmdInputType", QStringLiteral("0")); // the hex control's shipped default
 
     std::printf("%-28s %10s %10s %8s\n", "setProperty until shown", "panel ms", "bare ms", "ratio");
     for (int items : {100, 1000}) {
@@ -276,7 +284,7 @@ int main(int argc, char **argv)
         delete form;
         return ms;
     });
-    std::printf("every core control (160 items)  %10.1f %10.1f %8.2f\n", corePanelMs, coreBareMs,
+    std::printf("every core control (%d items)  %10.1f %10.1f %8.2f\n", kCoreItemCount, corePanelMs, coreBareMs,
                 corePanelMs / coreBareMs);
 
     const QString xml = description(1000, 10);

@@ -6,6 +6,8 @@
 #include "controls/ZDChoiceControls.h"
 #include "controls/ZDCoreUiLibrary.h"
 #include "controls/ZDPointControls.h"
+#include "controls/ZDPropertyReader.h"
+#include "controls/ZDPropertyWidget.h"
 #include "widgets/IpEditWidget.h"
 #include "widgets/SpinSlider.h"
 #include "widgets/ToggleButton.h"
@@ -38,6 +40,7 @@ private slots:
     void point();
     void pointTyping();
     void line();
+    void corePageParams();
 };
 
 void TestControlsChoice::initTestCase()
@@ -60,7 +63,7 @@ void TestControlsChoice::registered_data()
         {"Line", "line_int", "ZDLine"}, {"Slider", "int", "ZDSlider"},
         {"DoubleSlider", "range_int", "ZDDoubleSlider"}, {"SpinSlider", "int", "ZDSpinSlider"},
         {"StateSlider", "", "ZDStateSlider"}, {"DoubleSpinBox", "double", "ZDDoubleSpinBox"},
-        {"Ipv4", "", "ZDIPV4"}, {"ZDVIBRAT", "int", "ZDVIBRAT"},
+        {"Ipv4", "", "ZDIPV4"}, {"ZDVIBRAT", "int", "ZDVIBRAT"}, {"HexEdit", "", "ZDHexEdit"},
     };
     for (const auto &row : rows)
         QTest::newRow(row[0]) << row[0] << row[1] << row[2];
@@ -284,6 +287,70 @@ void TestControlsChoice::line()
     boxes[1]->setValue(7);
     QCOMPARE(host.control->value().toString(), QStringLiteral("1,2|7,4"));
     QCOMPARE(host.valueEvents(), 1);
+}
+
+// One page with an item of every core control type: the panel builds them all, and toParams
+// gives each item its value in the control's text form.
+void TestControlsChoice::corePageParams()
+{
+    struct Row
+    {
+        const char *type;
+        const char *attributes;
+        const char *stored;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"Label", "", "1:Caption", "1"},
+        {"ToggleButton", "StringList=\"0:Off|1:On\"", "1", "1"},
+        {"ToggleSlider", "Maximum=\"20\" Multiple=\"2\"", "1|10", "1|10"},
+        {"SpinBox", "Limit=\"1-255\"", "10", "10"},
+        {"Panel", "", "", ""},
+        {"HexEdit", "MaxLength=\"8\"", "414243", "414243"},
+        {"RangeBox", "", "10|20", "10|20"},
+        {"DoubleRangeBox", "", "0.5|1.5", "0.5|1.5"},
+        {"LineEdit", "", "text", "text"},
+        {"TextEdit", "", "more text", "more text"},
+        {"Radio", "StringList=\"0:Zero|1:One|2:Two\"", "2", "2"},
+        {"Point", "", "12,-5", "12,-5"},
+        {"DoublePoint", "", "0.5,1234.25", "0.5,1234.25"},
+        {"Size", "Maximum=\"100,50\"", "80,40", "80,40"},
+        {"DoubleSize", "", "1.5,2.5", "1.5,2.5"},
+        {"Line", "", "1,2|3,4", "1,2|3,4"},
+        {"Slider", "Maximum=\"10\" Multiple=\"10\" Remainder=\"5\"", "25", "25"},
+        {"DoubleSlider", "Maximum=\"50\"", "10,20", "10,20"},
+        {"SpinSlider", "Maximum=\"200\"", "120", "120"},
+        {"StateSlider", "StringList=\"0:Low|1:Mid|2:High\"", "1", "1"},
+        {"DoubleSpinBox", "Maximum=\"100\"", "2.5", "2.5"},
+        {"Ipv4", "", "198.51.100.10", "198.51.100.10"},
+        {"ZDVIBRAT", "", "3", ""},
+        {"IMAGE", "", "", ""},
+        {"RegExpEdit", "", "[0-9]+", "[0-9]+"},
+    };
+    QString items;
+    for (const Row &row : rows)
+        items += QStringLiteral("<Item Id=\"%1\" DisplayName=\"%1\" ControlType=\"%1\" Default=\"%2\" %3/>")
+                     .arg(QLatin1String(row.type), QLatin1String(row.stored), QLatin1String(row.attributes));
+    qApp->setProperty("localSetting_cmdInputType", QStringLiteral("0")); // hex entry, the shipped default
+    QDomDocument document;
+    QVERIFY(document.setContent(
+        QStringLiteral("<D><Pages><Page Id=\"P\"><Group Id=\"G\">%1</Group></Page></Pages></D>").arg(items)));
+    ZDPropertyWidget panel;
+    panel.setProperty(parsePropertyInfo(document, {}));
+    panel.show();
+    const ZDParamMap params = panel.toParams(false)["P"]["G"];
+    QStringList wrong;
+    for (const Row &row : rows) {
+        const QString got = params.value(QLatin1String(row.type)).value.toString();
+        if (got != QLatin1String(row.expected))
+            wrong << QLatin1String(row.type) + QLatin1Char('=') + got;
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    for (const Row &row : rows) {
+        const QString type = QLatin1String(row.type);
+        QVERIFY2(panel.control(type), row.type);
+        QCOMPARE(params.value(type).type, ZDControlsMnt::instance()->valueType(type));
+    }
 }
 
 QTEST_MAIN(TestControlsChoice)

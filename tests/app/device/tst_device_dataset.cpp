@@ -1,9 +1,11 @@
 // The shipped description data set checks itself: every page loads, every command a page or
 // Refs.xml names is in the offline scanner's settings table (or stands where the table is not
-// asked), and every text key has an entry in both language files.
+// asked), every "showEvent" names an event of the layout rules, and every text key has an
+// entry in both language files.
 
 #include "base/ZDConfig.h"
 #include "controls/ZDPropertyReader.h"
+#include "device/LayoutConditions.h"
 #include "device/ZDDeviceConfigs.h"
 
 #include "ZDDataStreamCodec.h"
@@ -49,6 +51,16 @@ QSet<QString> languageKeys(const QString &language)
     for (int i = 0; i < props.size(); ++i)
         keys.insert(props.at(i).toElement().attribute(QStringLiteral("id")));
     return keys;
+}
+
+QSet<QString> layoutEvents()
+{
+    QSet<QString> ids;
+    const QDomNodeList events = readXml(barcodeFolder() + QStringLiteral("/LayoutCondition.xml"))
+                                    .elementsByTagName(QStringLiteral("Event"));
+    for (int i = 0; i < events.size(); ++i)
+        ids.insert(events.at(i).toElement().attribute(QStringLiteral("Id")));
+    return ids;
 }
 
 const QStringList kPages = {"Page Exposure Settings", "Page Global Settings", "Page Device Settings",
@@ -120,7 +132,35 @@ private slots:
         QVERIFY(reply.contains(",GWH1-1280W1-800H\x06"));
         QVERIFY(!reply.contains("LUAQRY"));
         QVERIFY(!reply.contains("DFMQFA"));
+
+        // The layout rules read against that answer: the shipped events hold for this model
+        // and its extend rule is kept.
+        LayoutConditions *rules = LayoutConditions::instance();
+        QVERIFY(rules->load(ZDDataStreamParser(reply).getTagList()));
+        for (const QString &event : layoutEvents())
+            QVERIFY2(rules->isEventEnabled(event), qPrintable(event));
+        QVERIFY(rules->hasExtendRule(QStringLiteral("CSNENA")));
+        LayoutConditions::releaseInstance();
         QVERIFY(kit->disconnectFromDevice(id));
+    }
+
+    void showEventsNameLayoutEvents()
+    {
+        const QSet<QString> events = layoutEvents();
+        QVERIFY(!events.isEmpty());
+        int named = 0;
+        QDirIterator it(barcodeFolder() + QStringLiteral("/pages"), {"*.xml"}, QDir::Files);
+        while (it.hasNext()) {
+            const QDomNodeList items = readXml(it.next()).elementsByTagName(QStringLiteral("Item"));
+            for (int i = 0; i < items.size(); ++i) {
+                const QString event = items.at(i).toElement().attribute(QStringLiteral("showEvent"));
+                if (event.isEmpty())
+                    continue;
+                ++named;
+                QVERIFY2(events.contains(event), qPrintable(event));
+            }
+        }
+        QVERIFY(named > 0);
     }
 
     void everyTextKeyIsTranslated()
