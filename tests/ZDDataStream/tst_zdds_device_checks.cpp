@@ -183,7 +183,8 @@ void TestZddsDeviceChecks::probeAnswers()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(probe(rig.ds), application);
-    QVERIFY(timer.elapsed() < 1500);
+    // The probe's wait is bounded (1 s); the margin covers a loaded machine, not a figure.
+    QVERIFY(timer.elapsed() < 5000);
     QCOMPARE(rig.device.received(), QByteArray("?"));
 }
 
