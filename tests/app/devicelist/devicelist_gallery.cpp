@@ -6,6 +6,7 @@
 #include "AddDeviceDlg.h"
 #include "ChangeNetworkSettingDlg.h"
 #include "DeviceAliasEditDlg.h"
+#include "WidgetTestEnv.h"
 #include "base/ZDI18nUtil.h"
 #include "widgets/IpEditWidget.h"
 #include "widgets/MainFrameHandle.h"
@@ -19,17 +20,6 @@
 #include <QTimer>
 
 namespace {
-
-void applyStyleSheet(QApplication &app)
-{
-    QFile sheet(QStringLiteral(":/qss/wsdefault.css"));
-    if (!sheet.open(QIODevice::ReadOnly))
-        return;
-    const QString text = QString::fromUtf8(sheet.readAll());
-    app.setPalette(QPalette(QColor(text.mid(20, 7))));
-    app.setStyleSheet(text);
-    app.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
-}
 
 // What discovery reports for a simulated network scanner.
 ZDDeviceInfoMap simulatedScanner()
@@ -51,14 +41,7 @@ ZDDeviceInfoMap simulatedScanner()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    initWidgetResources();
-    ZDI18nUtil::instance()->load(QStringLiteral("en"));
-    applyStyleSheet(app);
-    ZDAppInit::instance()->start();
-
-    const QStringList args = app.arguments();
-    const int grabAt = args.indexOf(QStringLiteral("--grab"));
-    const QString grabDir = grabAt >= 0 && grabAt + 1 < args.size() ? args.at(grabAt + 1) : QString();
+    const QString grabDir = widgettest::startGallery(app);
 
     const ZDDeviceInfoMap scanner = simulatedScanner();
 

@@ -3,14 +3,38 @@
 // act on the modal dialog a call under test is about to run.
 
 #include "base/ZDConfig.h"
+#include "base/ZDI18nUtil.h"
+#include "widgets/ZDAppInit.h"
 #include "widgets/WidgetResources.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFont>
+#include <QPalette>
 #include <QTimer>
 #include <functional>
 
 namespace widgettest {
+
+// Start-up of the look-check galleries: the program's resources, English texts, style sheet and
+// font. Returns the folder named after --grab (empty: show on the display).
+inline QString startGallery(QApplication &app)
+{
+    initWidgetResources();
+    ZDI18nUtil::instance()->load(QStringLiteral("en"));
+    QFile sheet(QStringLiteral(":/qss/wsdefault.css"));
+    if (sheet.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(sheet.readAll());
+        app.setPalette(QPalette(QColor(text.mid(20, 7))));
+        app.setStyleSheet(text);
+        app.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+    }
+    ZDAppInit::instance()->start();
+    const QStringList args = app.arguments();
+    const int grabAt = args.indexOf(QStringLiteral("--grab"));
+    return grabAt >= 0 && grabAt + 1 < args.size() ? args.at(grabAt + 1) : QString();
+}
 
 inline void initEnvironment()
 {

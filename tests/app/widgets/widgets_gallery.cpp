@@ -2,6 +2,7 @@
 //   widgets_gallery            opens them on the current display (for example under xvfb-run)
 //   widgets_gallery --grab DIR writes each one as a PNG into DIR and exits (works offscreen)
 
+#include "WidgetTestEnv.h"
 #include "base/ZDI18nUtil.h"
 #include "widgets/AsciiInputWidget.h"
 #include "widgets/ButtonsEx.h"
@@ -36,17 +37,6 @@
 QWidget *buildSettingWidgetsPage(); // gallery_setting_widgets.cpp
 
 namespace {
-
-void applyStyleSheet(QApplication &app)
-{
-    QFile sheet(QStringLiteral(":/qss/wsdefault.css"));
-    if (!sheet.open(QIODevice::ReadOnly))
-        return;
-    const QString text = QString::fromUtf8(sheet.readAll());
-    app.setPalette(QPalette(QColor(text.mid(20, 7))));
-    app.setStyleSheet(text);
-    app.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
-}
 
 class SettingsDialog : public NDialogEx
 {
@@ -132,14 +122,7 @@ void grabTo(QWidget *widget, const QString &file)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    initWidgetResources();
-    ZDI18nUtil::instance()->load(QStringLiteral("en"));
-    applyStyleSheet(app);
-    ZDAppInit::instance()->start();
-
-    const QStringList args = app.arguments();
-    const int grabAt = args.indexOf(QStringLiteral("--grab"));
-    const QString grabDir = grabAt >= 0 && grabAt + 1 < args.size() ? args.at(grabAt + 1) : QString();
+    const QString grabDir = widgettest::startGallery(app);
 
     QWidget *window = buildMainWindow();
     window->move(20, 20);
