@@ -3,7 +3,9 @@
 #include "SystemPing.h"
 #include "ZDDeviceInfoKeys.h"
 #include "ZDDeviceKit.h"
+#include "ZDDataStreamCodec.h"
 #include "base/ZDI18nUtil.h"
+#include "device/ZDDeviceConnector.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/IpEditWidget.h"
 #include "widgets/MainFrameHandle.h"
@@ -15,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -28,6 +32,7 @@ const QString kUsb = QStringLiteral("usb");
 
 constexpr int kReplyWaitMs = 20000;
 constexpr int kPingWaitMs = 200;
+constexpr int kDirectWaitMs = 60000;
 
 IpEditWidget *makeAddressEditor(QWidget *parent, const char *name, bool hostAddress)
 {
@@ -220,11 +225,49 @@ bool ChangeNetworkSettingDlg::onConfirm()
     return false;
 }
 
+bool ChangeNetworkSettingDlg::directCommandAcknowledged(const DataStreamTagList &tags)
+{
+    // A reply that does not parse leaves the list empty: that is no confirmation.
+    int subTags = 0;
+    for (const auto &tag : tags) {
+        for (const _tagDataStreamSubTag &sub : tag.second) {
+            QByteArray value;
+            if (ZDParseDataStreamResult(sub.data, value, Protocol_7E01) != DataResult_ACK)
+                return false;
+            ++subTags;
+        }
+    }
+    return subTags > 0;
+}
+
+QString ChangeNetworkSettingDlg::directCommand() const
+{
+    if (m_settings.value(kDhcp) == QLatin1String("1"))
+        return QStringLiteral("@NETDEN1");
+    return QStringLiteral("@NETDEN0,LPA%1,SMK%2,GIP%3")
+        .arg(m_settings.value(kIp), m_settings.value(kMask), m_settings.value(kGateway));
+}
+
 bool ChangeNetworkSettingDlg::changeDirectly()
 {
-    // A device on USB or a serial port takes the command over a temporary connection of the
-    // device model, which this build does not have; report the failure as a failed command.
-    qWarning() << "ChangeNetworkSettingDlg::changeDirectly... no device connection available for" << m_deviceId;
+    // A temporary connection of its own: the device may not be open in the program, and the
+    // main page's connection stays untouched.
+    auto connector = std::make_unique<ZDDeviceConnector>();
+    connector->setDeviceInfo(m_deviceId, m_deviceInfo);
+    connector->connectDevice(true);
+    const QString command = directCommand();
+    DataStreamTagList tags;
+    int error = 0;
+    // The kit bounds a 7E01 reply by the connection's own reply time-out; 60 000 ms bounds the
+    // rest of the exchange.
+    const bool sent = connector->sendCmdTags(Protocol_7E01, command, tags, &error, kDirectWaitMs);
+    connector->disconnectDeviceEx();
+    connector.reset();
+
+    const bool ok = sent && directCommandAcknowledged(tags);
+    qDebug() << "ChangeNetworkSettingDlg::changeDirectly..." << m_deviceId << command << sent << error << ok;
+    if (ok)
+        return true;
     showWaitingDlg(translateText(QStringLiteral("#IDS_SetNetworkFail_Tips")));
     return false;
 }

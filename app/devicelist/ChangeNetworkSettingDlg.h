@@ -3,9 +3,10 @@
 // gateway). Beside the form it lists the PC's own IPv4 addresses; a device address equal to one
 // of them, or a changed address that answers a ping, is refused. A network device gets the change
 // by a broadcast request through the device kit and the dialog waits (bounded) for its answer; a
-// device on USB or a serial port (a settings map holding "usb") would get it over a temporary
-// connection, which this build does not have yet: that path reports failure. GUI thread only;
-// OK blocks for the ping check (at most 200 ms).
+// device on USB or a serial port (a settings map holding "usb") gets it over a temporary
+// connection, and succeeds only when the reply acknowledges every one of its (at least one)
+// sub-tags. GUI thread only; OK blocks for the ping check (at most 200 ms) and, on the direct
+// path, for the command exchange (bounded by the kit's reply time-outs).
 
 #include "ZDDeviceKitTypes.h"
 #include "widgets/NDialogEx.h"
@@ -41,6 +42,8 @@ public:
                                        const QList<QNetworkAddressEntry> &entries);
     // The same over the PC's interfaces, in the system's order.
     static QStringList localAddresses();
+    // True when the reply holds at least one sub-tag and every sub-tag is an acknowledgement.
+    static bool directCommandAcknowledged(const DataStreamTagList &tags);
 
     ToggleButton *dhcpToggle() const { return m_dhcpToggle; }
     IpEditWidget *addressEditor() const { return m_addressEditor; }
@@ -62,6 +65,7 @@ private:
     void toast(const char *textKey);
     bool addressInUse(const QString &address);
     bool changeDirectly();
+    QString directCommand() const;
 
     ZDDeviceInfoMap m_settings;
     QString m_deviceId;

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <memory>
+
 namespace devicelisttest {
 
 // Records what the dialogs ask of the main window's waiting overlay.
@@ -34,6 +36,18 @@ public:
 
     QString overlayText;
     bool overlayShown = false;
+};
+
+// A FakeMainFrame that is the program's main window while it lives.
+struct InstalledMainFrame
+{
+    InstalledMainFrame()
+    {
+        frame.resize(800, 600);
+        mainFrame = &frame;
+    }
+    ~InstalledMainFrame() { mainFrame = nullptr; }
+    FakeMainFrame frame;
 };
 
 inline QStringList toastTexts(QWidget *dialog)

@@ -1,4 +1,4 @@
-// Shows the device dialogs filled with a simulated scanner's information, to be looked at by eye:
+// Shows the device dialogs and the information table filled with a simulated scanner's information, to be looked at by eye:
 //   devicelist_gallery            opens them on the current display (for example under xvfb-run)
 //   devicelist_gallery --grab DIR writes each one as a PNG into DIR and exits (works offscreen)
 // Nothing is sent: the dialogs are only shown, never confirmed.
@@ -6,8 +6,11 @@
 #include "AddDeviceDlg.h"
 #include "ChangeNetworkSettingDlg.h"
 #include "DeviceAliasEditDlg.h"
+#include "DeviceInfoWidget.h"
 #include "WidgetTestEnv.h"
 #include "base/ZDI18nUtil.h"
+#include "device/ZDDeviceConfigs.h"
+#include "device/ZDDeviceConnector.h"
 #include "widgets/IpEditWidget.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
@@ -61,6 +64,22 @@ int main(int argc, char **argv)
     alias->move(20, 280);
     alias->show();
 
+    // The information table of a simulated H100 scanner, as the kit reports a scanner's text.
+    ZDDeviceConfigs::initInstance();
+    ZDDeviceConnector connector;
+    ZDDeviceInfoMap infoMap = scanner;
+    infoMap.insert(QStringLiteral("Device Type"), QStringLiteral("1"));
+    infoMap.insert(QStringLiteral("Product Name"), QStringLiteral("ZDS-H100"));
+    infoMap.insert(QStringLiteral("AllInfos"),
+                   QStringLiteral("Product Name:ZDS-H100\r\nSerial Number:SN000001\r\nFirmware Version:V1.2.3\r\n"
+                                  "Hardware Version:B\r\nManufacturing Date:2026-01-15\r\nDecoder Version:4.1\r\n"));
+    connector.setDeviceInfo(QStringLiteral("SN000001"), infoMap);
+    auto *info = new DeviceInfoWidget;
+    info->resize(900, 420);
+    info->move(20, 480);
+    info->show();
+    info->setDevice(&connector);
+
     if (grabDir.isEmpty())
         return app.exec();
 
@@ -69,6 +88,7 @@ int main(int argc, char **argv)
         add->grab().save(grabDir + QStringLiteral("/add_device.png"));
         network->grab().save(grabDir + QStringLiteral("/network_settings.png"));
         alias->grab().save(grabDir + QStringLiteral("/device_alias.png"));
+        info->grab().save(grabDir + QStringLiteral("/device_info.png"));
         app.quit();
     });
     return app.exec();

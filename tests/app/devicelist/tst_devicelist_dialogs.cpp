@@ -83,6 +83,7 @@ private:
     void applyAnswerMode(SimDiscoveryResponder &responder);
     void checkWaitEnd(QDialog *dialog, const QList<QWidget *> &controls);
 
+    std::unique_ptr<InstalledMainFrame> m_main;
     FakeMainFrame *m_frame = nullptr;
 };
 
@@ -90,9 +91,8 @@ void TestDeviceListDialogs::initTestCase()
 {
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
     widgettest::initEnvironment();
-    m_frame = new FakeMainFrame;
-    m_frame->resize(800, 600);
-    mainFrame = m_frame;
+    m_main = std::make_unique<InstalledMainFrame>();
+    m_frame = &m_main->frame;
 }
 
 void TestDeviceListDialogs::init()
@@ -109,8 +109,8 @@ void TestDeviceListDialogs::cleanup()
 
 void TestDeviceListDialogs::cleanupTestCase()
 {
-    mainFrame = nullptr;
-    delete m_frame;
+    m_frame = nullptr;
+    m_main.reset();
 }
 
 bool TestDeviceListDialogs::startDevices(SimDiscoveryResponder &responder, ZDDeviceInfoMap *info)

@@ -142,7 +142,9 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         "CPNQRY", "BRNQRY", "BPIQRY", "HPIQRY", "FWULUA"};
     if (nakAll || nakCodes.contains(code) || (code == QLatin1String("INTERF") && !identity.answersInterf))
         return {code, value, kNak};
-    if (identityCodes.contains(code)) {
+    // A table that describes a network code takes its settings; queries still read the identity.
+    const bool tableSet = settings.contains(code) && !value.isEmpty() && value != "*" && value != "&" && value != "^";
+    if (identityCodes.contains(code) && !tableSet) {
         const QMap<QString, QByteArray> answers = identityAnswers();
         if (!answers.contains(code))
             return {code, QByteArray(), kNak};
