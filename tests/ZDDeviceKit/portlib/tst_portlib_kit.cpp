@@ -756,8 +756,9 @@ void TestPortLibKit::scanFindsSerialDevices()
         QCOMPARE(id, info.value(QStringLiteral("Serial Number")) + QStringLiteral(":COM") + info.value(QStringLiteral("COM")));
         QVERIFY(info.contains(QStringLiteral("COM Type")));
     }
-    QCOMPARE(ids, QStringList({QStringLiteral("SER9600:COM51"), QStringLiteral("SER38400:COM52"),
-                               QStringLiteral("SER115200:COM53")}));
+    // Announced in ascending order of the ids (text order), not in COM order.
+    QCOMPARE(ids, QStringList({QStringLiteral("SER115200:COM53"), QStringLiteral("SER38400:COM52"),
+                               QStringLiteral("SER9600:COM51")}));
     // A found device connects with the settings it answered with.
     QVERIFY(kit.connectToDevice(QStringLiteral("SER38400:COM52"), ConnectType_Scanned, false, DevicePort_Command));
     QByteArray reply;
