@@ -22,6 +22,7 @@
 #include "portlib/ZDSerialPortDeviceEnum.h"
 
 #include "DevicePath.h"
+#include "DevicePathCore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -566,14 +567,15 @@ void TestPortLibKit::comDevicePathsOfAUsbDevice()
                                             {QStringLiteral("bNumInterfaces"), QStringLiteral(" 2")},
                                             {QStringLiteral("bDeviceClass"), QStringLiteral("00")}},
                                            2);
-    QDir().mkpath(sysfs.root() + QStringLiteral("/class/tty"));
+    // Each tty node stands for a pty (the listing takes present character devices only).
+    QTemporaryDir ptyFolder;
+    std::vector<std::unique_ptr<SimPtyDevice>> ptys;
     for (int i = 0; i < 2; ++i) {
         const QString name = QStringLiteral("ttyACM%1").arg(i);
-        const QString ttyDir = SysfsFixture::interfaceFolder(usb, i) + QStringLiteral("/tty/") + name;
-        QVERIFY(QDir().mkpath(ttyDir));
-        QVERIFY(QFile::link(ttyDir, sysfs.root() + QStringLiteral("/class/tty/") + name));
-        QFile node(devRoot.filePath(name));
-        QVERIFY(node.open(QIODevice::WriteOnly));
+        sysfs.addUsbTty(usb, i, name, QStringLiteral("cdc_acm"));
+        ptys.push_back(std::make_unique<SimPtyDevice>(ptyFolder.path(), 90 + i));
+        QVERIFY(ptys.back()->start());
+        QVERIFY(QFile::link(ptys.back()->slavePath(), devRoot.filePath(name)));
     }
     QDir com(comFolder());
     // The second interface's port has the lower number: COM order decides, not interface order.
@@ -589,6 +591,9 @@ void TestPortLibKit::comDevicePathsOfAUsbDevice()
     QCOMPARE(paths.value(QStringLiteral("42")),
              QStringLiteral("\\\\?\\usb#vid_ffff&pid_0031&mi_00#sn-77#{86e0d1e0-8089-11d0-9ce4-08003e301f73}"));
     QVERIFY(!paths.contains(QStringLiteral("43")));
+    // The interface path leads back to its own tty, as an arrival report's text must.
+    QCOMPARE(QString::fromStdString(devpath::core::nodeForDevicePath(paths.value(QStringLiteral("42")).toStdString())),
+             devRoot.filePath(QStringLiteral("ttyACM0")));
 
     QFile::remove(com.filePath(QStringLiteral("COM41")));
     QFile::remove(com.filePath(QStringLiteral("COM42")));
