@@ -7,6 +7,8 @@
 #include "SimLoaderPty.h"
 #include "tst_firmware_fixtures.h"
 #include "SimPtyDevice.h"
+#include "SimUsbDevice.h"
+#include "ZDDSProductIds.h"
 #include "SysfsFixture.h"
 #include "TestSupport.h"
 #include "tst_kit_fixtures.h"
@@ -38,6 +40,7 @@
 using namespace zdkit;
 using zdsim::SimDeviceThread;
 using zdsim::SimPtyDevice;
+using zdsim::SimUsbDevice;
 using zdtest::PortLibrary;
 using zdtest::serialSetting;
 
@@ -105,6 +108,90 @@ strucPortInfo comRecord(int comNumber)
     return record;
 }
 
+// USB devices of the maker for the port library's listing: a fixture sysfs and dev root (set in
+// the environment for the fixture's life), HID interfaces served by simulated scanners on socket
+// nodes, a bulk interface, and a cdc_acm tty whose node stands for a pty.
+class UsbFixture
+{
+public:
+    UsbFixture()
+    {
+        qputenv("ZD_SYSFS_ROOT", QFile::encodeName(m_sysfs.root()));
+        qputenv("ZD_DEV_ROOT", QFile::encodeName(m_dev.path()));
+        QDir().mkpath(m_dev.filePath(QStringLiteral("bus/usb/001")));
+    }
+    ~UsbFixture()
+    {
+        m_devices.clear();
+        qunsetenv("ZD_SYSFS_ROOT");
+        qunsetenv("ZD_DEV_ROOT");
+    }
+    bool isValid() const { return m_sysfs.isValid() && m_dev.isValid(); }
+    QString devRoot() const { return m_dev.path(); }
+
+    // A HidPos scanner (one interface), or with `composite` a HidPosMi one on interface 01 of a
+    // two-interface device. Returns the simulated scanner; `sysfsNode` gets its hidraw folder.
+    SimUsbDevice *addHidScanner(const QString &port, const QByteArray &serial, bool composite, QString *sysfsNode)
+    {
+        const QString dir = m_sysfs.addUsbDevice(port, usbAttributes(composite ? 0x22 : 0x10, serial, composite ? 2 : 1), composite ? 2 : 1);
+        const QString name = QStringLiteral("hidraw%1").arg(m_hidraws++);
+        const QString node = m_sysfs.addHidraw(dir, composite ? 1 : 0, name);
+        if (sysfsNode)
+            *sysfsNode = node;
+        auto device = std::make_unique<SimUsbDevice>(SimUsbDevice::Hid, m_dev.filePath(name));
+        zdsim::SimDeviceModel model;
+        model.identity.serialNumber = serial;
+        device->answerFrames(model);
+        if (!device->start())
+            return nullptr;
+        m_devices.push_back(std::move(device));
+        return m_devices.back().get();
+    }
+    // A DataPipe device: one vendor-class interface with bulk endpoints, its node a socket.
+    SimUsbDevice *addBulkDevice(const QString &port, int deviceNumber)
+    {
+        auto attributes = usbAttributes(0x01, "PIPE1", 1);
+        attributes.insert(QStringLiteral("busnum"), QStringLiteral("1"));
+        attributes.insert(QStringLiteral("devnum"), QString::number(deviceNumber));
+        const QString dir = m_sysfs.addUsbDevice(port, attributes, 1);
+        SysfsFixture::setInterface(dir, 0, QStringLiteral("ff"), true);
+        auto device = std::make_unique<SimUsbDevice>(
+            SimUsbDevice::Bulk, m_dev.filePath(QStringLiteral("bus/usb/001/%1").arg(deviceNumber, 3, 10, QLatin1Char('0'))));
+        if (!device->start())
+            return nullptr;
+        m_devices.push_back(std::move(device));
+        return m_devices.back().get();
+    }
+    // The virtual COM port of a USB device of another maker: COM<n> -> <dev root>/ttyACMk -> the
+    // pty of `device`.
+    bool addAcmPort(const QString &port, const QString &comFolder, int comNumber, const SimPtyDevice &device)
+    {
+        auto attributes = usbAttributes(0, "ACM1", 1);
+        attributes.insert(QStringLiteral("idVendor"), QStringLiteral("1234"));
+        const QString dir = m_sysfs.addUsbDevice(port, attributes, 1);
+        const QString name = QStringLiteral("ttyACM%1").arg(m_acms++);
+        m_sysfs.addUsbTty(dir, 0, name, QStringLiteral("cdc_acm"));
+        return QFile::link(device.slavePath(), m_dev.filePath(name))
+               && QFile::link(m_dev.filePath(name), QDir(comFolder).filePath(QStringLiteral("COM%1").arg(comNumber)));
+    }
+
+private:
+    static QMap<QString, QString> usbAttributes(int productLow, const QByteArray &serial, int interfaces)
+    {
+        return {{QStringLiteral("idVendor"), QStringLiteral("%1").arg(ZDDS_MAKER_VID, 4, 16, QLatin1Char('0'))},
+                {QStringLiteral("idProduct"), QStringLiteral("%1").arg(0x0100 | productLow, 4, 16, QLatin1Char('0'))},
+                {QStringLiteral("serial"), QString::fromLatin1(serial)},
+                {QStringLiteral("bNumInterfaces"), QStringLiteral(" %1").arg(interfaces)},
+                {QStringLiteral("bDeviceClass"), QStringLiteral("00")}};
+    }
+
+    SysfsFixture m_sysfs;
+    QTemporaryDir m_dev;
+    std::vector<std::unique_ptr<SimUsbDevice>> m_devices;
+    int m_hidraws = 0;
+    int m_acms = 0;
+};
+
 } // namespace
 
 class TestPortLibKit : public QObject
@@ -133,7 +220,8 @@ private slots:
     void firmwareFileThroughThePortLibrary_data();
     void firmwareFileThroughThePortLibrary();
     void scanStops();
-    void scanFindsSerialDevices();
+    void scanFindsSerialAndUsbDevices();
+    void fifthAttemptKeepsItsSettings();
 
 private:
     QString comFolder() const { return lib().comFolder(); }
@@ -727,48 +815,121 @@ void TestPortLibKit::scanStops()
     QVERIFY(running.wait(10000));
 }
 
-void TestPortLibKit::scanFindsSerialDevices()
+void TestPortLibKit::scanFindsSerialAndUsbDevices()
 {
-    strucSerialSetting probe[4];
-    SimPtyDevice listed(comFolder(), 50);
-    QVERIFY(listed.start());
-    const bool lists = ZDSerialPortAdaptor::enumSerialPorts(probe, 4) > 0;
-    listed.stop();
-    if (!lists)
-        QSKIP("this port library lists no COM ports yet");
+    UsbFixture usb;
+    QVERIFY(usb.isValid());
+    QString hidNode;
+    SimUsbDevice *hid = usb.addHidScanner(QStringLiteral("1-4"), "HID1", false, &hidNode);
+    QVERIFY(hid);
+    QVERIFY(usb.addHidScanner(QStringLiteral("1-5"), "HID2", true, nullptr));
 
-    struct Line { int com; uint32_t baud; const char *serial; };
-    const Line lines[] = {{51, 9600, "SER9600"}, {52, 38400, "SER38400"}, {53, 115200, "SER115200"}};
+    struct Line { int com; uint32_t baud; const char *serial; int nakRounds; };
+    // SER7E2 stands for a scanner set to 7 data bits and even parity: a pty shows neither, so it
+    // refuses the identification rounds until the fifth, the one with those settings.
+    const Line lines[] = {{51, 9600, "SER9600", 0}, {52, 38400, "SER38400", 0}, {53, 115200, "SER115200", 0},
+                          {54, 19200, "SER7E2", 4}};
     std::vector<std::unique_ptr<SimPtyDevice>> devices;
     for (const Line &line : lines) {
         devices.push_back(std::make_unique<SimPtyDevice>(comFolder(), line.com));
         QVERIFY(devices.back()->start());
         devices.back()->setLine(line.baud, false);
-        devices.back()->changeModel([&](zdsim::SimDeviceModel &model) { model.identity.serialNumber = line.serial; });
+        devices.back()->changeModel([&](zdsim::SimDeviceModel &model) {
+            model.identity.serialNumber = line.serial;
+            model.nakSystemRounds = line.nakRounds;
+        });
     }
+    // A USB device's virtual COM port that answers the detection but refuses identification.
+    QTemporaryDir ptyFolder;
+    SimPtyDevice acm(ptyFolder.path(), 1);
+    QVERIFY(acm.start());
+    acm.setLine(115200, false);
+    acm.changeModel([](zdsim::SimDeviceModel &model) { model.nakAll = true; });
+    QVERIFY(usb.addAcmPort(QStringLiteral("1-6"), comFolder(), 55, acm));
+
     ZDDeviceKitPrivate kit;
     QSignalSpy updated(&kit, &ZDDeviceKitPrivate::deviceUpdated);
     QSignalSpy ended(&kit, &ZDDeviceKitPrivate::serialPortDeviceEnumEnd);
     QVERIFY(kit.startDeviceScan(ScanType_SerialUsb, 0));
     QVERIFY(ended.wait(120000));
-    QStringList ids;
+    QFile::remove(QDir(comFolder()).filePath(QStringLiteral("COM55")));
+    QStringList serialIds, usbIds;
     for (const QList<QVariant> &args : qAsConst(updated)) {
         const QString id = args.at(0).toString();
         const auto info = args.at(1).value<ZDDeviceInfoMap>();
-        if (info.value(QStringLiteral("Device Type")) != QLatin1String("SerialPort Device"))
+        const QString type = info.value(QStringLiteral("Device Type"));
+        if (type == QLatin1String("USB Device")) {
+            usbIds << id;
+            QVERIFY(!info.contains(QStringLiteral("COM")));
             continue;
-        ids << id;
+        }
+        QCOMPARE(type, QStringLiteral("SerialPort Device"));
+        serialIds << id;
         QCOMPARE(id, info.value(QStringLiteral("Serial Number")) + QStringLiteral(":COM") + info.value(QStringLiteral("COM")));
-        QVERIFY(info.contains(QStringLiteral("COM Type")));
+        QCOMPARE(info.value(QStringLiteral("COM Type")), QStringLiteral("0"));   // ptys: no kind known
     }
-    // Announced in ascending order of the ids (text order), not in COM order.
-    QCOMPARE(ids, QStringList({QStringLiteral("SER115200:COM53"), QStringLiteral("SER38400:COM52"),
-                               QStringLiteral("SER9600:COM51")}));
-    // A found device connects with the settings it answered with.
-    QVERIFY(kit.connectToDevice(QStringLiteral("SER38400:COM52"), ConnectType_Scanned, false, DevicePort_Command));
+    // Announced in ascending order of the ids (text order), not in COM order; the virtual port
+    // that refused identification is absent, after a single attempt.
+    QCOMPARE(serialIds, QStringList({QStringLiteral("SER115200:COM53"), QStringLiteral("SER38400:COM52"),
+                                     QStringLiteral("SER7E2:COM54"), QStringLiteral("SER9600:COM51")}));
+    QCOMPARE(acm.received().count("QRYSYS"), 1);
+    QCOMPARE(devices[3]->received().count("QRYSYS"), 5);
+    // The USB devices take consecutive running numbers in listing order.
+    QCOMPARE(usbIds.size(), 2);
+    QVERIFY(usbIds[0].startsWith(QLatin1String("HID1:USB")));
+    QVERIFY(usbIds[1].startsWith(QLatin1String("HID2:USB")));
+    QCOMPARE(usbIds[1].mid(8).toInt(), usbIds[0].mid(8).toInt() + 1);
+
+    // Found devices connect with the settings they answered with.
     QByteArray reply;
+    QVERIFY(kit.connectToDevice(QStringLiteral("SER38400:COM52"), ConnectType_Scanned, false, DevicePort_Command));
     QCOMPARE(kit.sendBinaryMessage(QStringLiteral("SER38400:COM52"), query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
     QVERIFY(reply.contains("SER38400"));
+    QVERIFY(kit.connectToDevice(QStringLiteral("SER7E2:COM54"), ConnectType_Scanned, false, DevicePort_Command));
+    QCOMPARE(kit.sendBinaryMessage(QStringLiteral("SER7E2:COM54"), query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.contains("SER7E2"));
+
+    // A HID scanner, and its arrival report by the text the notification builds for its node.
+    const QString hidId = usbIds[0];
+    QVERIFY(kit.connectToDevice(hidId, ConnectType_Scanned, false, DevicePort_Command));
+    QCOMPARE(kit.sendBinaryMessage(hidId, query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.contains("HID1"));
+    hid->disconnectHost();
+    QVERIFY(waitFor([&] { return !kit.isConnected(hidId); }, 3000));
+    kit.dbtDeviceArrival(true, false, devpath::devicePathForSysfs(hidNode).toUpper());
+    QVERIFY(waitFor([&] { return kit.isConnected(hidId); }, 6000));
+    QCOMPARE(kit.sendBinaryMessage(hidId, query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.contains("HID1"));
+}
+
+void TestPortLibKit::fifthAttemptKeepsItsSettings()
+{
+    // A pty shows neither data bits nor parity; the device refuses four identification rounds,
+    // so only the fifth attempt (7 data bits, even parity) identifies it, and the record keeps
+    // the settings it answered with.
+    SimPtyDevice device(comFolder(), 56);
+    QVERIFY(device.start());
+    device.changeModel([](zdsim::SimDeviceModel &model) { model.nakSystemRounds = 4; });
+    ZDSerialPortDeviceEnum scan;
+    DSEnumDeviceSetting *result = nullptr;
+    QEventLoop ended;
+    connect(&scan, &ZDSerialPortDeviceEnum::deviceEnumEnd, this, [&](DSEnumDeviceSetting *found) {
+        result = found;
+        ended.quit();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(60000, &ended, &QEventLoop::quit);
+    scan.start();
+    ended.exec();
+    QVERIFY(result && scan.claim(result));
+    std::unique_ptr<DSEnumDeviceSetting> owned(result);
+    const DSDeviceSetting *found = owned->value(QStringLiteral("SIM0001:COM56"), nullptr);
+    QVERIFY(found && found->serialSetting);
+    QCOMPARE(int(found->serialSetting->baudRate), 9600);
+    QCOMPARE(int(found->serialSetting->dataBits), 7);
+    QCOMPARE(int(found->serialSetting->parity), 2);
+    QCOMPARE(device.received().count("QRYSYS"), 5);
+    qDeleteAll(*owned);
+    QVERIFY(scan.wait(10000));
 }
 
 QTEST_GUILESS_MAIN(TestPortLibKit)

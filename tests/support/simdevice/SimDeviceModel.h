@@ -72,6 +72,7 @@ public:
     SimImage image;
     bool answerKeepAlive = false;
     bool nakAll = false;
+    int nakSystemRounds = 0;   // this many frames that start with QRYSYS get NAK for everything
 
     // The reply frame to a command frame of `kind` 1 or 7 with `payload` (prefix + text);
     // empty when the device stays silent.
