@@ -590,6 +590,11 @@ void TestPortLibKit::manualNetworkDeviceThroughTheTcpClient()
 
 void TestPortLibKit::consolePortList()
 {
+    UsbFixture usb;
+    QVERIFY(usb.isValid());
+    QVERIFY(usb.addHidScanner(QStringLiteral("1-7"), "HIDC", false, nullptr));
+    SimUsbDevice *pipe = usb.addBulkDevice(QStringLiteral("1-8"), 9);
+    QVERIFY(pipe);
     SimDeviceThread device;
     QVERIFY(device.start());
     ZDDeviceKitPrivate kit;
@@ -635,8 +640,16 @@ void TestPortLibKit::consolePortList()
     QVERIFY(!keys.contains(QStringLiteral("127.0.0.1_P2(B2)")));
     QVERIFY(!kit.connectToDevice_Cmd(QStringLiteral("CONSOLE"), QStringLiteral("127.0.0.1_P2(B2)")));
 
-    if (!keys.contains(QStringLiteral("HidPos 0")))
-        QSKIP("this port library lists no USB devices yet; the USB keys were not exercised");
+    // The USB keys: kind and index among all records of the listing (the port library lists
+    // bulk devices before HID ones); each opens its own device.
+    QCOMPARE(keys.mid(0, 2), QStringList({QStringLiteral("DataPipe 0"), QStringLiteral("HidPos 1")}));
+    QVERIFY(kit.connectToDevice_Cmd(QStringLiteral("CONSOLE"), QStringLiteral("HidPos 1")));
+    QCOMPARE(kit.sendBinaryMessage(QStringLiteral("CONSOLE"), query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.contains("HIDC"));
+    QVERIFY(kit.connectToDevice_Cmd(QStringLiteral("PIPE"), QStringLiteral("DataPipe 0")));
+    QVERIFY(pipe->waitConnected(3000));
+    QVERIFY(kit.disconnectFromDeviceEx(QStringLiteral("PIPE"), DevicePort_Command));
+    QVERIFY(kit.disconnectFromDeviceEx(QStringLiteral("CONSOLE"), DevicePort_Command));
 }
 
 void TestPortLibKit::comDevicePathsOfAUsbDevice()
