@@ -99,6 +99,30 @@ bool downloadWhilePolling(ZDDeviceKitPrivate &kit, const QString &id, const QStr
     return ok;
 }
 
+// Runs one enumeration pass (with `stopAtOnce`, stopped right after its start) and takes the
+// result in this thread through a queued connection, as the kit does; null when none came
+// within `ms` or it could not be claimed.
+std::shared_ptr<DSEnumDeviceSetting> runScan(ZDSerialPortDeviceEnum &scan, bool stopAtOnce, int ms)
+{
+    DSEnumDeviceSetting *result = nullptr;
+    QEventLoop ended;
+    QObject::connect(&scan, &ZDSerialPortDeviceEnum::deviceEnumEnd, &ended, [&](DSEnumDeviceSetting *found) {
+        result = found;
+        ended.quit();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(ms, &ended, &QEventLoop::quit);
+    scan.start();
+    if (stopAtOnce)
+        scan.stop();
+    ended.exec();
+    if (!result || !scan.claim(result))
+        return nullptr;
+    return std::shared_ptr<DSEnumDeviceSetting>(result, [](DSEnumDeviceSetting *map) {
+        qDeleteAll(*map);
+        delete map;
+    });
+}
+
 strucPortInfo comRecord(int comNumber)
 {
     strucPortInfo record{};
@@ -811,20 +835,7 @@ void TestPortLibKit::scanStops()
     // A stop once the passes run still ends with the signal and what was found. The result is
     // taken in this thread through a queued connection, as the kit takes it.
     ZDSerialPortDeviceEnum running;
-    DSEnumDeviceSetting *result = nullptr;
-    QEventLoop ended;
-    connect(&running, &ZDSerialPortDeviceEnum::deviceEnumEnd, this, [&](DSEnumDeviceSetting *found) {
-        result = found;
-        ended.quit();
-    }, Qt::QueuedConnection);
-    QTimer::singleShot(10000, &ended, &QEventLoop::quit);
-    running.start();
-    running.stop();
-    ended.exec();
-    QVERIFY(result);
-    QVERIFY(running.claim(result));
-    qDeleteAll(*result);
-    delete result;
+    QVERIFY(runScan(running, true, 10000));
     QVERIFY(running.wait(10000));
 }
 
@@ -924,24 +935,14 @@ void TestPortLibKit::fifthAttemptKeepsItsSettings()
     QVERIFY(device.start());
     device.changeModel([](zdsim::SimDeviceModel &model) { model.nakSystemRounds = 4; });
     ZDSerialPortDeviceEnum scan;
-    DSEnumDeviceSetting *result = nullptr;
-    QEventLoop ended;
-    connect(&scan, &ZDSerialPortDeviceEnum::deviceEnumEnd, this, [&](DSEnumDeviceSetting *found) {
-        result = found;
-        ended.quit();
-    }, Qt::QueuedConnection);
-    QTimer::singleShot(60000, &ended, &QEventLoop::quit);
-    scan.start();
-    ended.exec();
-    QVERIFY(result && scan.claim(result));
-    std::unique_ptr<DSEnumDeviceSetting> owned(result);
-    const DSDeviceSetting *found = owned->value(QStringLiteral("SIM0001:COM56"), nullptr);
+    const auto result = runScan(scan, false, 60000);
+    QVERIFY(result);
+    const DSDeviceSetting *found = result->value(QStringLiteral("SIM0001:COM56"), nullptr);
     QVERIFY(found && found->serialSetting);
     QCOMPARE(int(found->serialSetting->baudRate), 9600);
     QCOMPARE(int(found->serialSetting->dataBits), 7);
     QCOMPARE(int(found->serialSetting->parity), 2);
     QCOMPARE(device.received().count("QRYSYS"), 5);
-    qDeleteAll(*owned);
     QVERIFY(scan.wait(10000));
 }
 
