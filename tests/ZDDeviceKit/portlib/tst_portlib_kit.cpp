@@ -1,6 +1,7 @@
 // The kit over the real port library: a copy of libZDDataStream.so with the test's own
 // settings in a temporary folder, found there through the kit's folder setter. Simulated
-// devices sit on pseudo-terminals linked in the fixture's COM folder, or on loopback TCP.
+// devices sit on pseudo-terminals linked in the fixture's COM folder, on HID and bulk socket
+// nodes of a fixture USB tree, or on loopback TCP.
 
 #include "PortLibraryFixture.h"
 #include "SimDeviceThread.h"
