@@ -662,6 +662,31 @@ void TestPortLibKit::scanStops()
     ZDSerialPortDeviceEnum running;
     QVERIFY(runScan(running, true, 10000));
     QVERIFY(running.wait(10000));
+
+    // A stop while the USB pass identifies its first device: that device is in the result, the
+    // next is never opened, and the COM pass identifies nothing.
+    UsbFixture usb;
+    QVERIFY(usb.isValid());
+    SimUsbDevice *first = usb.addHidScanner(QStringLiteral("1-9"), "HIDS1", false, nullptr);
+    SimUsbDevice *second = usb.addHidScanner(QStringLiteral("2-9"), "HIDS2", false, nullptr);
+    QVERIFY(first && second);
+    SimPtyDevice serial(comFolder(), 57);
+    QVERIFY(serial.start());
+    first->holdReplies(true);
+    ZDSerialPortDeviceEnum usbPass;
+    std::thread stopper([&] {
+        first->waitReports(1, 10000);
+        usbPass.stop();
+        first->holdReplies(false);
+    });
+    const auto result = runScan(usbPass, false, 30000);
+    stopper.join();
+    QVERIFY(result);
+    QCOMPARE(result->size(), 1);
+    QVERIFY(result->firstKey().startsWith(QLatin1String("HIDS1:USB")));
+    QVERIFY(!second->waitConnected(0));
+    QVERIFY(!serial.received().contains("QRYSYS"));
+    QVERIFY(usbPass.wait(10000));
 }
 
 void TestPortLibKit::scanFindsSerialAndUsbDevices()

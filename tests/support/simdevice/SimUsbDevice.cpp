@@ -56,6 +56,18 @@ void SimUsbDevice::answerFrames(const SimDeviceModel &model)
     m_answerFrames = true;
 }
 
+void SimUsbDevice::holdReplies(bool hold)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_holdReplies = hold;
+    if (hold)
+        return;
+    for (const QByteArray &message : qAsConst(m_heldReplies))
+        if (m_client >= 0)
+            (void)!::send(m_client, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
+    m_heldReplies.clear();
+}
+
 void SimUsbDevice::changeModel(const std::function<void(SimDeviceModel &)> &change)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -157,7 +169,10 @@ void SimUsbDevice::takeInput()
                 const QByteArray reply = m_model.answer(frame.kind, frame.payload);
                 for (int at = 0; at < reply.size(); at += 62) {
                     const QByteArray message = QByteArray(1, '\x01') + inputReport(reply.mid(at, 62));
-                    (void)!::send(m_client, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
+                    if (m_holdReplies)
+                        m_heldReplies.append(message);
+                    else
+                        (void)!::send(m_client, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
                 }
             }
         }

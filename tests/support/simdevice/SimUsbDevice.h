@@ -39,6 +39,8 @@ public:
     // HID: answer command frames from `model` (a copy; later changes through changeModel).
     void answerFrames(const SimDeviceModel &model);
     void changeModel(const std::function<void(SimDeviceModel &)> &change);
+    // HID scanner: while held, replies wait; releasing sends what waited, in order.
+    void holdReplies(bool hold);
 
     // HID: one report message (type 1 before `report`); raw: a whole message as it stands.
     void sendReport(const QByteArray &report);
@@ -83,6 +85,8 @@ private:
     bool m_answerFrames = false;    // guarded by m_lock
     SimDeviceModel m_model;         // guarded by m_lock
     QByteArray m_frameBuffer;       // guarded by m_lock
+    bool m_holdReplies = false;     // guarded by m_lock
+    QList<QByteArray> m_heldReplies; // guarded by m_lock
 };
 
 } // namespace zdsim
