@@ -71,6 +71,7 @@ private slots:
     void scanStops();
     void scanFindsSerialAndUsbDevices();
     void fifthAttemptKeepsItsSettings();
+    void arrivalOfAUsbComPort();
 
 private:
     QString comFolder() const { return lib().comFolder(); }
@@ -794,6 +795,43 @@ void TestPortLibKit::fifthAttemptKeepsItsSettings()
     QCOMPARE(int(found->serialSetting->parity), 2);
     QCOMPARE(device.received().count("QRYSYS"), 5);
     QVERIFY(scan.wait(10000));
+}
+
+void TestPortLibKit::arrivalOfAUsbComPort()
+{
+    // A scanner on the virtual COM port of a USB device: its record carries the USB device's
+    // path, so the notification's text for that device reaches its connection.
+    UsbFixture usb;
+    QVERIFY(usb.isValid());
+    QTemporaryDir ptyFolder;
+    SimPtyDevice acm(ptyFolder.path(), 1);
+    QVERIFY(acm.start());
+    acm.setLine(115200, false);
+    QString usbDir;
+    QVERIFY(usb.addAcmPort(QStringLiteral("3-1"), comFolder(), 58, acm, &usbDir));
+    ZDDeviceKitPrivate kit;
+    QSignalSpy updated(&kit, &ZDDeviceKitPrivate::deviceUpdated);
+    QSignalSpy ended(&kit, &ZDDeviceKitPrivate::serialPortDeviceEnumEnd);
+    QVERIFY(kit.startDeviceScan(ScanType_SerialUsb, 0));
+    QVERIFY(ended.wait(60000));
+    const QString id = QStringLiteral("SIM0001:COM58");
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(updated.at(0).at(0).toString(), id);
+    QCOMPARE(updated.at(0).at(1).value<ZDDeviceInfoMap>().value(QStringLiteral("COM Type")), QStringLiteral("1"));
+
+    QVERIFY(kit.connectToDevice(id, ConnectType_Scanned, false, DevicePort_Command));
+    acm.vanish();
+    QVERIFY(waitFor([&] { return !kit.isConnected(id); }, 3000));
+    QVERIFY(acm.comeBack());
+    const QString node = usb.devRoot() + QStringLiteral("/ttyACM0");
+    QVERIFY(QFile::remove(node) && QFile::link(acm.slavePath(), node));
+    kit.dbtDeviceArrival(true, false, devpath::devicePathForSysfs(usbDir));
+    QVERIFY(waitFor([&] { return kit.isConnected(id); }, 6000));
+    QByteArray reply;
+    QCOMPARE(kit.sendBinaryMessage(id, query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.contains("SIM0001"));
+    QVERIFY(kit.disconnectFromDeviceEx(id, DevicePort_Command));
+    QFile::remove(QDir(comFolder()).filePath(QStringLiteral("COM58")));
 }
 
 QTEST_GUILESS_MAIN(TestPortLibKit)

@@ -186,12 +186,15 @@ public:
         return m_devices.back().get();
     }
     // The virtual COM port of a USB device of another maker: COM<n> -> <dev root>/ttyACMk -> the
-    // pty of `device`.
-    bool addAcmPort(const QString &port, const QString &comFolder, int comNumber, const SimPtyDevice &device)
+    // pty of `device`. `usbDeviceDir` gets the USB device's sysfs folder.
+    bool addAcmPort(const QString &port, const QString &comFolder, int comNumber, const SimPtyDevice &device,
+                    QString *usbDeviceDir = nullptr)
     {
         auto attributes = usbAttributes(0, "ACM1", 1);
         attributes.insert(QStringLiteral("idVendor"), QStringLiteral("1234"));
         const QString dir = m_sysfs.addUsbDevice(port, attributes, 1);
+        if (usbDeviceDir)
+            *usbDeviceDir = dir;
         const QString name = QStringLiteral("ttyACM%1").arg(m_acms++);
         m_sysfs.addUsbTty(dir, 0, name, QStringLiteral("cdc_acm"));
         return QFile::link(device.slavePath(), m_dev.filePath(name))
