@@ -12,6 +12,7 @@
 
 #include "ZDDataStreamCodec.h"
 #include "kit/ZDDeviceKitPrivate.h"
+#include "portlib/ZDDataStreamLibrary.h"
 #include "portlib/ZDSerialPortAdaptor.h"
 #include "portlib/ZDSerialPortDeviceEnum.h"
 
@@ -46,6 +47,19 @@ constexpr bool kTightTiming = true;
 
 
 inline PortLibrary &lib() { return PortLibrary::instance(); }
+
+// Points the kit at the library copy, which gets the tests' own settings (short waits); the
+// error text when the copy could not be loaded, else empty. useNoLibraryCopy undoes it.
+inline QString useLibraryCopy()
+{
+    if (!lib().isLoaded())
+        return lib().error().isEmpty() ? QStringLiteral("the port library was not loaded") : lib().error();
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    lib().writeIni(QByteArray());
+    ZDDataStreamLibrary::setFolderForTest(lib().folder());
+    return QString();
+}
+inline void useNoLibraryCopy() { ZDDataStreamLibrary::setFolderForTest(QString()); }
 
 inline QByteArray query(const char *command) { return ZDMakeDataStreamCmd(QByteArray(command), Protocol_7E01, true); }
 
