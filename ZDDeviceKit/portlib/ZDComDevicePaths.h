@@ -12,9 +12,6 @@
 
 namespace zdkit {
 
-// The COM port interface class of a device path ("\\?\usb#…#<instance>#{86e0d1e0-…}").
-inline constexpr char kComPortClassId[] = "{86e0d1e0-8089-11d0-9ce4-08003e301f73}";
-
 QMap<QString, QString> zdComDevicePaths();
 
 } // namespace zdkit

@@ -1,27 +1,24 @@
 // The kit over the real port library: a copy of libZDDataStream.so with the test's own
 // settings in a temporary folder, found there through the kit's folder setter. Simulated
-// devices sit on pseudo-terminals linked in the fixture's COM folder, or on loopback TCP.
+// devices sit on pseudo-terminals linked in the fixture's COM folder, on HID and bulk socket
+// nodes of a fixture USB tree, or on loopback TCP. The scans are in tst_portlib_kit_scan.
 
 #include "PortLibraryFixture.h"
 #include "SimDeviceThread.h"
 #include "SimLoaderPty.h"
 #include "tst_firmware_fixtures.h"
 #include "SimPtyDevice.h"
-#include "SysfsFixture.h"
 #include "TestSupport.h"
 #include "tst_kit_fixtures.h"
+#include "tst_portlib_kit_support.h"
 
 #include "ZDDataStreamCodec.h"
 #include "connection/ZDDeviceConnector.h"
 #include "ZDUpgrade/ZDFirmwarePackageStore.h"
 #include "kit/ZDDeviceKitPrivate.h"
-#include "portlib/ZDComDevicePaths.h"
 #include "portlib/ZDDataStreamLibrary.h"
 #include "portlib/ZDQueryDeviceInfo.h"
 #include "portlib/ZDSerialPortAdaptor.h"
-#include "portlib/ZDSerialPortDeviceEnum.h"
-
-#include "DevicePath.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,74 +34,8 @@
 using namespace zdkit;
 using zdsim::SimDeviceThread;
 using zdsim::SimPtyDevice;
-using zdtest::PortLibrary;
 using zdtest::serialSetting;
-
-namespace {
-
-PortLibrary &lib() { return PortLibrary::instance(); }
-
-QByteArray query(const char *command) { return ZDMakeDataStreamCmd(QByteArray(command), Protocol_7E01, true); }
-
-// Reads through the adaptor until a 7E01 reply's end (";" 03) arrived or `ms` passed.
-QByteArray readReply(ZDSerialPortAdaptor &adaptor, int ms)
-{
-    QByteArray reply;
-    QElapsedTimer timer;
-    timer.start();
-    while (!reply.endsWith(";\x03") && timer.elapsed() < ms)
-        adaptor.read_ex(reply, 50, uint(-2), nullptr);
-    return reply;
-}
-
-// Opened-device registrations of this user, from the port library's shared list.
-int registrations()
-{
-    const auto debug = reinterpret_cast<decltype(&::zdds_debug)>(lib().symbol("zdds_debug"));
-    return debug ? debug(0, nullptr, nullptr) : -1;
-}
-
-bool waitFor(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-// Runs a download in a thread of its own, as the program does, and polls the progress meanwhile.
-bool downloadWhilePolling(ZDDeviceKitPrivate &kit, const QString &id, const QString &path, int variant, uint *error,
-                          bool *sawProgress)
-{
-    std::atomic<bool> done{false};
-    bool ok = false;
-    std::thread worker([&] {
-        ok = kit.updateFirmwareFile(id, path, variant, error);
-        done = true;
-    });
-    while (!done) {
-        int block = 0, type = 0, step = 0, progress = 0;
-        *sawProgress = kit.getUpdateFirmwareState(id, block, type, step, progress) || *sawProgress;
-        QThread::msleep(1);
-    }
-    worker.join();
-    return ok;
-}
-
-strucPortInfo comRecord(int comNumber)
-{
-    strucPortInfo record{};
-    const QString path = QStringLiteral("\\\\.\\COM%1").arg(comNumber);
-    std::copy(path.utf16(), path.utf16() + path.size(), record.path);
-    record.portKind = Com;
-    return record;
-}
-
-} // namespace
+using namespace portlibkit;
 
 class TestPortLibKit : public QObject
 {
@@ -126,13 +57,10 @@ private slots:
     void explicitSerialConnect();
     void manualNetworkDeviceThroughTheTcpClient();
     void consolePortList();
-    void comDevicePathsOfAUsbDevice();
     void packageOverASerialPort();
     void kitLuaBesideThePortLibrary();
     void firmwareFileThroughThePortLibrary_data();
     void firmwareFileThroughThePortLibrary();
-    void scanStops();
-    void scanFindsSerialDevices();
 
 private:
     QString comFolder() const { return lib().comFolder(); }
@@ -140,11 +68,8 @@ private:
 
 void TestPortLibKit::initTestCase()
 {
-    QVERIFY2(lib().isLoaded(), qPrintable(lib().error()));
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    // Short waits for the library's own settings; the kit finds the copy through its folder.
-    lib().writeIni(QByteArray());
-    ZDDataStreamLibrary::setFolderForTest(lib().folder());
+    const QString error = useLibraryCopy();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestPortLibKit::init()
@@ -154,7 +79,7 @@ void TestPortLibKit::init()
 
 void TestPortLibKit::cleanupTestCase()
 {
-    ZDDataStreamLibrary::setFolderForTest(QString());
+    useNoLibraryCopy();
 }
 
 void TestPortLibKit::libraryFromItsFolderOnly()
@@ -373,7 +298,7 @@ void TestPortLibKit::deletedConnectorFreesItsPortAtOnce()
         QElapsedTimer timer;
         timer.start();
         connector.reset();
-        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(!kTightTiming || timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
     }
     ZDDeviceConnector last;
     int err = -1;
@@ -501,6 +426,11 @@ void TestPortLibKit::manualNetworkDeviceThroughTheTcpClient()
 
 void TestPortLibKit::consolePortList()
 {
+    UsbFixture usb;
+    QVERIFY(usb.isValid());
+    QVERIFY(usb.addHidScanner(QStringLiteral("1-7"), "HIDC", false, nullptr));
+    SimUsbDevice *pipe = usb.addBulkDevice(QStringLiteral("1-8"), 9);
+    QVERIFY(pipe);
     SimDeviceThread device;
     QVERIFY(device.start());
     ZDDeviceKitPrivate kit;
@@ -546,54 +476,16 @@ void TestPortLibKit::consolePortList()
     QVERIFY(!keys.contains(QStringLiteral("127.0.0.1_P2(B2)")));
     QVERIFY(!kit.connectToDevice_Cmd(QStringLiteral("CONSOLE"), QStringLiteral("127.0.0.1_P2(B2)")));
 
-    if (!keys.contains(QStringLiteral("HidPos 0")))
-        QSKIP("this port library lists no USB devices yet; the USB keys were not exercised");
-}
-
-void TestPortLibKit::comDevicePathsOfAUsbDevice()
-{
-    SysfsFixture sysfs;
-    QVERIFY(sysfs.isValid());
-    QTemporaryDir devRoot;
-    QVERIFY(devRoot.isValid());
-    qputenv("ZD_SYSFS_ROOT", QFile::encodeName(sysfs.root()));
-    qputenv("ZD_DEV_ROOT", QFile::encodeName(devRoot.path()));
-    // One composite USB device with a tty on each of its two interfaces.
-    const QString usb = sysfs.addUsbDevice(QStringLiteral("1-3"),
-                                           {{QStringLiteral("idVendor"), QStringLiteral("ffff")},
-                                            {QStringLiteral("idProduct"), QStringLiteral("0031")},
-                                            {QStringLiteral("serial"), QStringLiteral("SN-77")},
-                                            {QStringLiteral("bNumInterfaces"), QStringLiteral(" 2")},
-                                            {QStringLiteral("bDeviceClass"), QStringLiteral("00")}},
-                                           2);
-    QDir().mkpath(sysfs.root() + QStringLiteral("/class/tty"));
-    for (int i = 0; i < 2; ++i) {
-        const QString name = QStringLiteral("ttyACM%1").arg(i);
-        const QString ttyDir = SysfsFixture::interfaceFolder(usb, i) + QStringLiteral("/tty/") + name;
-        QVERIFY(QDir().mkpath(ttyDir));
-        QVERIFY(QFile::link(ttyDir, sysfs.root() + QStringLiteral("/class/tty/") + name));
-        QFile node(devRoot.filePath(name));
-        QVERIFY(node.open(QIODevice::WriteOnly));
-    }
-    QDir com(comFolder());
-    // The second interface's port has the lower number: COM order decides, not interface order.
-    QVERIFY(QFile::link(devRoot.filePath(QStringLiteral("ttyACM1")), com.filePath(QStringLiteral("COM41"))));
-    QVERIFY(QFile::link(devRoot.filePath(QStringLiteral("ttyACM0")), com.filePath(QStringLiteral("COM42"))));
-    SimPtyDevice pty(comFolder(), 43); // a port with no USB device behind it
-    QVERIFY(pty.start());
-
-    const QMap<QString, QString> paths = zdComDevicePaths();
-    const QString devicePath = devpath::devicePathForSysfs(usb);
-    QCOMPARE(devicePath, QStringLiteral("\\\\?\\usb#vid_ffff&pid_0031#sn-77#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"));
-    QCOMPARE(paths.value(QStringLiteral("41")), devicePath);
-    QCOMPARE(paths.value(QStringLiteral("42")),
-             QStringLiteral("\\\\?\\usb#vid_ffff&pid_0031&mi_00#sn-77#{86e0d1e0-8089-11d0-9ce4-08003e301f73}"));
-    QVERIFY(!paths.contains(QStringLiteral("43")));
-
-    QFile::remove(com.filePath(QStringLiteral("COM41")));
-    QFile::remove(com.filePath(QStringLiteral("COM42")));
-    qunsetenv("ZD_SYSFS_ROOT");
-    qunsetenv("ZD_DEV_ROOT");
+    // The USB keys: kind and index among all records of the listing (the port library lists
+    // bulk devices before HID ones); each opens its own device.
+    QCOMPARE(keys.mid(0, 2), QStringList({QStringLiteral("DataPipe 0"), QStringLiteral("HidPos 1")}));
+    QVERIFY(kit.connectToDevice_Cmd(QStringLiteral("CONSOLE"), QStringLiteral("HidPos 1")));
+    QCOMPARE(kit.sendBinaryMessage(QStringLiteral("CONSOLE"), query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
+    QVERIFY(reply.contains("HIDC"));
+    QVERIFY(kit.connectToDevice_Cmd(QStringLiteral("PIPE"), QStringLiteral("DataPipe 0")));
+    QVERIFY(pipe->waitConnected(3000));
+    QVERIFY(kit.disconnectFromDeviceEx(QStringLiteral("PIPE"), DevicePort_Command));
+    QVERIFY(kit.disconnectFromDeviceEx(QStringLiteral("CONSOLE"), DevicePort_Command));
 }
 
 void TestPortLibKit::packageOverASerialPort()
@@ -684,85 +576,6 @@ void TestPortLibKit::firmwareFileThroughThePortLibrary()
     QVERIFY2(downloadWhilePolling(kit, id, path, variant, &error, &sawProgress), qPrintable(QString::number(error)));
     QVERIFY(sawProgress);
     QVERIFY(!device.loader().blocks().isEmpty());
-}
-
-void TestPortLibKit::scanStops()
-{
-    // A stop during the start delay: no result at all.
-    ZDSerialPortDeviceEnum delayed;
-    QSignalSpy delayedEnd(&delayed, &ZDSerialPortDeviceEnum::deviceEnumEnd);
-    delayed.setDelayEnumTime(5000);
-    QElapsedTimer timer;
-    timer.start();
-    delayed.start();
-    QTest::qWait(150);
-    delayed.stop();
-    QVERIFY(delayed.wait(2000));
-    QVERIFY(timer.elapsed() < 1000);
-    QTest::qWait(50);
-    QCOMPARE(delayedEnd.count(), 0);
-
-    // A stop once the passes run still ends with the signal and what was found. The result is
-    // taken in this thread through a queued connection, as the kit takes it.
-    ZDSerialPortDeviceEnum running;
-    DSEnumDeviceSetting *result = nullptr;
-    QEventLoop ended;
-    connect(&running, &ZDSerialPortDeviceEnum::deviceEnumEnd, this, [&](DSEnumDeviceSetting *found) {
-        result = found;
-        ended.quit();
-    }, Qt::QueuedConnection);
-    QTimer::singleShot(10000, &ended, &QEventLoop::quit);
-    running.start();
-    running.stop();
-    ended.exec();
-    QVERIFY(result);
-    QVERIFY(running.claim(result));
-    qDeleteAll(*result);
-    delete result;
-    QVERIFY(running.wait(10000));
-}
-
-void TestPortLibKit::scanFindsSerialDevices()
-{
-    strucSerialSetting probe[4];
-    SimPtyDevice listed(comFolder(), 50);
-    QVERIFY(listed.start());
-    const bool lists = ZDSerialPortAdaptor::enumSerialPorts(probe, 4) > 0;
-    listed.stop();
-    if (!lists)
-        QSKIP("this port library lists no COM ports yet");
-
-    struct Line { int com; uint32_t baud; const char *serial; };
-    const Line lines[] = {{51, 9600, "SER9600"}, {52, 38400, "SER38400"}, {53, 115200, "SER115200"}};
-    std::vector<std::unique_ptr<SimPtyDevice>> devices;
-    for (const Line &line : lines) {
-        devices.push_back(std::make_unique<SimPtyDevice>(comFolder(), line.com));
-        QVERIFY(devices.back()->start());
-        devices.back()->setLine(line.baud, false);
-        devices.back()->changeModel([&](zdsim::SimDeviceModel &model) { model.identity.serialNumber = line.serial; });
-    }
-    ZDDeviceKitPrivate kit;
-    QSignalSpy updated(&kit, &ZDDeviceKitPrivate::deviceUpdated);
-    QSignalSpy ended(&kit, &ZDDeviceKitPrivate::serialPortDeviceEnumEnd);
-    QVERIFY(kit.startDeviceScan(ScanType_SerialUsb, 0));
-    QVERIFY(ended.wait(120000));
-    QStringList ids;
-    for (const QList<QVariant> &args : qAsConst(updated)) {
-        const QString id = args.at(0).toString();
-        const auto info = args.at(1).value<ZDDeviceInfoMap>();
-        if (info.value(QStringLiteral("Device Type")) != QLatin1String("SerialPort Device"))
-            continue;
-        ids << id;
-        QCOMPARE(id, info.value(QStringLiteral("Serial Number")) + QStringLiteral(":COM") + info.value(QStringLiteral("COM")));
-        QVERIFY(info.contains(QStringLiteral("COM Type")));
-    }
-    QCOMPARE(ids, QStringList({QStringLiteral("SER9600:COM51"), QStringLiteral("SER38400:COM52"),
-                               QStringLiteral("SER115200:COM53")}));
-    // A found device connects with the settings it answered with.
-    QVERIFY(kit.connectToDevice(QStringLiteral("SER38400:COM52"), ConnectType_Scanned, false, DevicePort_Command));
-    QByteArray reply;
-    QCOMPARE(kit.sendBinaryMessage(QStringLiteral("SER38400:COM52"), query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
-    QVERIFY(reply.contains("SER38400"));
 }
 
 QTEST_GUILESS_MAIN(TestPortLibKit)

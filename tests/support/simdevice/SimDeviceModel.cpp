@@ -250,6 +250,17 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
         return SimFrames::lengthFrame(7, QByteArray(1, prefix) + entry.code.toLatin1() + entry.answer + entry.status);
     }
 
+    if (nakSystemRounds > 0 && body.startsWith("QRYSYS")) {
+        // One identification round refused as a whole, as on a mis-set line.
+        const int left = nakSystemRounds - 1;
+        const bool wasNakAll = nakAll;
+        nakSystemRounds = 0;
+        nakAll = true;
+        const QByteArray reply = answer(kind, payload);
+        nakAll = wasNakAll;
+        nakSystemRounds = left;
+        return reply;
+    }
     if (isLoneQuery(body))
         return listReply(prefix, body[0]);
     const QList<QByteArray> commands = splitCommands(body);

@@ -94,6 +94,7 @@ public:
     SimAccount account;
     bool answerKeepAlive = false;
     bool nakAll = false;
+    int nakSystemRounds = 0;   // this many frames that start with QRYSYS get NAK for everything
     QStringList nakCodes;  // these codes are answered with NAK whatever their value
 
     // Replaces the settings by a description table (the offline scanner's XML), the query-only

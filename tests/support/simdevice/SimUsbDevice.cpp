@@ -1,4 +1,5 @@
 #include "SimUsbDevice.h"
+#include "SimFrames.h"
 
 #include <QFile>
 
@@ -47,6 +48,31 @@ bool SimUsbDevice::start()
 }
 
 void SimUsbDevice::setRefuseFeature(bool refuse) { m_refuseFeature = refuse; }
+
+void SimUsbDevice::answerFrames(const SimDeviceModel &model)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_model = model;
+    m_answerFrames = true;
+}
+
+void SimUsbDevice::holdReplies(bool hold)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_holdReplies = hold;
+    if (hold)
+        return;
+    for (const QByteArray &message : qAsConst(m_heldReplies))
+        if (m_client >= 0)
+            (void)!::send(m_client, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
+    m_heldReplies.clear();
+}
+
+void SimUsbDevice::changeModel(const std::function<void(SimDeviceModel &)> &change)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    change(m_model);
+}
 
 QByteArray SimUsbDevice::inputReport(const QByteArray &data)
 {
@@ -134,7 +160,22 @@ void SimUsbDevice::takeInput()
         const char answer[2] = {2, char(m_refuseFeature ? 1 : 0)};
         (void)!::send(m_client, answer, sizeof answer, MSG_NOSIGNAL);
     } else {
-        m_reports.append(QByteArray(buffer + 1, int(n - 1)));
+        const QByteArray report(buffer + 1, int(n - 1));
+        m_reports.append(report);
+        if (m_answerFrames && report.size() >= 2 && quint8(report[1]) <= report.size() - 2) {
+            m_frameBuffer.append(report.mid(2, quint8(report[1])));
+            CommandFrame frame;
+            while (SimFrames::takeCommandFrame(m_frameBuffer, frame)) {
+                const QByteArray reply = m_model.answer(frame.kind, frame.payload);
+                for (int at = 0; at < reply.size(); at += 62) {
+                    const QByteArray message = QByteArray(1, '\x01') + inputReport(reply.mid(at, 62));
+                    if (m_holdReplies)
+                        m_heldReplies.append(message);
+                    else
+                        (void)!::send(m_client, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
+                }
+            }
+        }
     }
     m_changed.notify_all();
 }

@@ -5,8 +5,12 @@
 //
 // HID (SOCK_SEQPACKET): every message is a type byte (1 report, 2 feature) and one report with
 // its ID in byte 0; a feature is answered {2, 0} (accepted) or {2, 1} (refused, switchable).
+// With a model set (answerFrames), the HID side is a scanner: the data of its output reports are
+// cut into command frames, and each reply goes back in input reports of 62 bytes at most.
 // Bulk (SOCK_STREAM): the stream is the data. One host connection at a time; a thread of its own
 // serves it. Every call is safe from any thread.
+
+#include "SimDeviceModel.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +36,11 @@ public:
 
     bool start();
     void setRefuseFeature(bool refuse);
+    // HID: answer command frames from `model` (a copy; later changes through changeModel).
+    void answerFrames(const SimDeviceModel &model);
+    void changeModel(const std::function<void(SimDeviceModel &)> &change);
+    // HID scanner: while held, replies wait; releasing sends what waited, in order.
+    void holdReplies(bool hold);
 
     // HID: one report message (type 1 before `report`); raw: a whole message as it stands.
     void sendReport(const QByteArray &report);
@@ -72,6 +82,11 @@ private:
     QList<QByteArray> m_features;   // guarded by m_lock
     QList<QByteArray> m_reports;    // guarded by m_lock
     QByteArray m_received;          // guarded by m_lock
+    bool m_answerFrames = false;    // guarded by m_lock
+    SimDeviceModel m_model;         // guarded by m_lock
+    QByteArray m_frameBuffer;       // guarded by m_lock
+    bool m_holdReplies = false;     // guarded by m_lock
+    QList<QByteArray> m_heldReplies; // guarded by m_lock
 };
 
 } // namespace zdsim
