@@ -200,6 +200,14 @@ void SimFirmwareLoader::feed(const QByteArray &bytes)
         } else if (c == 0x02) {
             if (!takeCommandFrame())
                 return;
+        } else if (c == '*' && m_mode == Mode::Loader) {
+            // The host's check after a rate change: echoed.
+            m_input.remove(0, 1);
+            {
+                std::lock_guard<std::mutex> locker(m_lock);
+                m_events.append(QStringLiteral("<rate check>"));
+            }
+            emit output("*");
         } else {
             violation(QStringLiteral("unexpected byte 0x%1").arg(quint8(c), 2, 16, QLatin1Char('0')));
             m_input.remove(0, 1);
@@ -344,10 +352,16 @@ void SimFirmwareLoader::handleCommand(const QByteArray &text)
         }
         reply("0");
         int dots, gap;
+        char start;
         {
             std::lock_guard<std::mutex> locker(m_lock);
             dots = m_eraseDots;
             gap = m_eraseGapMs;
+            start = m_startAnswer;
+        }
+        if (start == '3') {   // the erase is done when its answer comes
+            startData();
+            return;
         }
         for (int i = 1; i <= dots; ++i)
             later(gap * i, ".");
@@ -367,6 +381,13 @@ void SimFirmwareLoader::handleCommand(const QByteArray &text)
             reply("0");
         else
             emit output(QByteArray(1, 0x06));
+    } else if (text.startsWith("#COMM:")) {
+        // A rate change "#COMM:<baud>,8,0,1"; a pseudo-terminal carries any rate.
+        quint32 baud = 0;
+        const QList<QByteArray> parts = text.mid(6).split(',');
+        if (parts.size() != 4 || !parseUnsigned(parts[0], baud) || parts[1] != "8" || parts[2] != "0" || parts[3] != "1")
+            violation(QStringLiteral("malformed rate change ") + QString::fromLatin1(text));
+        reply("0");
     } else if (text == "@Exit") {
         reply("0");
         m_mode = Mode::Application;

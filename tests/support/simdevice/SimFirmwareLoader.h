@@ -69,7 +69,9 @@ public:
     // The fault strikes at block `block` (counted over the whole download; -1 every block) and,
     // for the data faults, at data frame `frame` of that block.
     void setFault(Fault fault, int block = 0, int frame = 0);
-    // The answer to ">Start": '0' go on, '4' erase first (with `eraseDots` dots `gapMs` apart).
+    // The answer to ">Start": '0' go on, '4' erase first (with `eraseDots` dots `gapMs` apart),
+    // '3' erase first, the answer to ">Erase" saying it is done. A rate change "#COMM:..." is
+    // answered '0' and the host's '*' that follows is echoed.
     void setStartAnswer(char answer, int eraseDots = 4, int gapMs = 5);
     // '*' bytes sent while programming, `gapMs` apart, before the '^'.
     void setProgramming(int stars, int gapMs = 1);
