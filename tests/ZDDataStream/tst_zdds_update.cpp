@@ -374,7 +374,7 @@ void TestZddsUpdate::progressFromAnotherThread()
     device.loader().setStepAnswerAsFrame(true);
     strucUpdateProgress progress;
     std::memset(&progress, 0, sizeof progress);
-    std::memset(progress.reserved2, 0x55, sizeof progress.reserved2);   // cleared on entry
+    progress.pressReset = progress.upBlockAfterBaud = 1;   // cleared on entry
     std::atomic<bool> done{false};
     int maxStep = -1, maxData = -1;
     std::thread poller([&] {
@@ -395,7 +395,8 @@ void TestZddsUpdate::progressFromAnotherThread()
     QCOMPARE(int(zdfw::progressLoad(progress.block)), 1);
     QCOMPARE(int(progress.blockType[0]), 1);
     QCOMPARE(int(progress.blockType[1]), 2);
-    QCOMPARE(int(progress.reserved2[0]), 0);
+    QCOMPARE(int(progress.pressReset), 0);
+    QCOMPARE(int(progress.upBlockAfterBaud), 0);
 }
 
 QTEST_GUILESS_MAIN(TestZddsUpdate)
