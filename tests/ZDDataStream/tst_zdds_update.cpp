@@ -75,6 +75,7 @@ private slots:
     void downloads_data();
     void downloads();
     void loaderAlreadyRunning();
+    void tcpDownloadReconnects();
     void progressFromAnotherThread();
 
 private:
@@ -362,6 +363,41 @@ void TestZddsUpdate::loaderAlreadyRunning()
     QCOMPARE(device.loader().blocks().size(), 1);
     QVERIFY2(ds.isOpen(), "the port was reopened after the download");
     QCOMPARE(int(ds.comNumber()), m_com);
+    ds.close();
+}
+
+void TestZddsUpdate::tcpDownloadReconnects()
+{
+    // The same engine over a TcpClient port on loopback: a .pak leaves the loader running, so the
+    // following .bin download finds it at once and reopens the port from its saved record at the
+    // end (a new connection to the loader).
+    zdsim::SimFirmwareLoaderServer server;
+    QVERIFY(server.start());
+    server.loader().setStepAnswerAsFrame(true);
+    strucPortInfo record{};
+    const char16_t host[] = u"127.0.0.1";
+    std::memcpy(record.path, host, sizeof host);
+    record.portKind = TcpClient;
+    record.tcpPort = server.port();
+    DataStream ds;
+    int err = -1;
+    QVERIFY(ds.openDevice(record, 0, &err));
+    const QByteArray pak = pakThreeBlocks();
+    const QByteArray bin = binTwoBlocks();
+    int code = -1;
+    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
+                                       nullptr, nullptr, &code),
+             1);
+    QCOMPARE(server.loader().blocks().size(), 2);
+    server.loader().clear();
+    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 4,
+                                       nullptr, nullptr, &code),
+             1);
+    QCOMPARE(code, 0);
+    QCOMPARE(server.loader().blocks().size(), 1);
+    QVERIFY(!server.loader().events().contains("#COMM:115200,8,0,1"));
+    QVERIFY2(ds.isOpen(), "the TcpClient port was reopened from its record");
+    QCOMPARE(int(ds.portKind()), int(TcpClient));
     ds.close();
 }
 

@@ -63,7 +63,8 @@ void setStep(strucUpdateProgress &p, int step, int percent)
 }
 
 // Waits for the device to come back after it re-enumerated and reopens the port: a COM port by
-// its number (9600 8N1). Each try waits at most "WaitResetTimeout".
+// its number (9600 8N1), a TcpClient port from its saved record. Each try waits at most
+// "WaitResetTimeout"; every wait is bounded.
 bool wait_and_reconnect(DownloadContext &ctx, DataStream &ds)
 {
     const EngineSettings &s = ctx.settings;
@@ -71,17 +72,25 @@ bool wait_and_reconnect(DownloadContext &ctx, DataStream &ds)
         const auto start = Clock::now();
         while (true) {
             int err = 0;
-            if (ctx.comNumber && ds.openCom(ctx.comNumber, 9600, 8, 0, 0, 0, &err)) {
+            if (ctx.portKind == Com && ds.openCom(ctx.comNumber, 9600, 8, 0, 0, 0, &err)) {
                 ZDS_LOG(3, "Open COM%u succ:%u", ctx.comNumber, 1u);
                 return true;
             }
-            if (msSince(start) >= s.waitResetMs)
+            if (ctx.portKind == TcpClient) {
+                if (ds.isOpen())
+                    ds.close();
+                if (ds.openDevice(ctx.portRecord, 0, &err)) {
+                    ZDS_LOG(3, "%s %s", "reopen", "TcpClient");
+                    return true;
+                }
+            }
+            if (msSince(start) >= s.waitResetMs || (ctx.portKind != Com && ctx.portKind != TcpClient))
                 break;
             sleepMs(50);
         }
         ZDS_LOG(3, "%s=%i", "WaitTick", int(msSince(start)));
     }
-    ZDS_LOG(2, "Open COM%u succ:%u", ctx.comNumber, 0u);
+    ZDS_LOG(2, "%s %s", "wait_and_reconnect", "error");
     return false;
 }
 
@@ -97,8 +106,10 @@ public:
     int run()
     {
         ZDS_LOG(3, "Enter %s", "upgrade_kernel_impl");
-        m_isCom = m_ds.portKind() == Com;
+        m_ctx.portKind = m_ds.portKind();
+        m_isCom = m_ctx.portKind == Com;
         m_ctx.comNumber = m_isCom ? m_ds.comNumber() : 0;
+        m_ctx.portRecord = m_ds.portRecord();
         for (uint32_t i = 0; i < m_count; ++i) {
             const int code = runBlock(i);
             if (code)
@@ -228,7 +239,7 @@ int Engine::waitForLoader(uint32_t index)
             }
             ZDS_LOG(3, "write failed. close. can_reconnect:%u enable_detect_usb:%u", m_ctx.upDateSent ? 1u : 0u, 0u);
             m_ds.close();
-            if (!m_ctx.upDateSent || !m_isCom)
+            if (!m_ctx.upDateSent || (m_ctx.portKind != Com && m_ctx.portKind != TcpClient))
                 return 11;
             ZDS_LOG(3, "%s %s", "upgrade_kernel_impl", "wait_and_reconnect");
             if (!wait_and_reconnect(m_ctx, m_ds))

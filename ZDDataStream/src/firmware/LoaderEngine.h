@@ -62,6 +62,7 @@ struct DownloadContext {
     bool upGradeAcked = false;
     bool reopened = false;
     bool baudChanged = false;
+    PortKind portKind = PortNone;
     unsigned comNumber = 0;      // the COM port as the download began (0: not COM)
     strucPortInfo portRecord{};  // the open port's record, for a TcpClient reopen
 };
