@@ -77,6 +77,10 @@ private slots:
     void loaderAlreadyRunning();
     void tcpDownloadReconnects();
     void progressFromAnotherThread();
+    // Last: these leave check scripts in the process-wide query cache.
+    void refusedBeforeSending_data();
+    void refusedBeforeSending();
+    void twoDownloadsAtOnce();
 
 private:
     void writeIni(const QByteArray &text);
@@ -433,6 +437,87 @@ void TestZddsUpdate::progressFromAnotherThread()
     QCOMPARE(int(progress.blockType[1]), 2);
     QCOMPARE(int(progress.pressReset), 0);
     QCOMPARE(int(progress.upBlockAfterBaud), 0);
+}
+
+void TestZddsUpdate::refusedBeforeSending_data()
+{
+    QTest::addColumn<bool>("pak");
+    QTest::addColumn<QByteArray>("script");   // the device's check script, or empty
+    QTest::addColumn<QByteArray>("cpu");      // its answer to CPNQRY, or empty
+    QTest::addColumn<int>("code");
+    QTest::newRow("script refuses every block") << false << QByteArray("function FirmwareValidation() return 0 end")
+                                                << QByteArray() << 14;
+    // A device without a script of its own would get the one cached from the row above.
+    const QByteArray pass = "function FirmwareValidation() return 1 end";
+    QTest::newRow("identity: CPU named") << false << pass << QByteArray("SimCPU") << 17;
+    QTest::newRow("identity: .pak of another product") << true << pass << QByteArray() << 18;
+}
+
+void TestZddsUpdate::refusedBeforeSending()
+{
+    // Through the file export with the identity check: refused before the loader hears a byte.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QFETCH(bool, pak);
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, cpu);
+    QFETCH(int, code);
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    device.loader().changeModel([&](zdsim::SimDeviceModel &model) {
+        model.identity.checkScript = script.toHex();
+        model.identity.cpuName = cpu;
+    });
+    QVERIFY(device.start());
+    const QString path = QDir(m_dir.path()).filePath(pak ? "refused.pak" : "refused.bin");
+    QVERIFY(fwfix::writeFile(path, pak ? pakThreeBlocks() : binTwoBlocks()));
+    DataStream ds;
+    int err = -1;
+    QVERIFY(ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err));
+    int result = -1;
+    QCOMPARE(zdds_update_firmware_file_1(&ds, reinterpret_cast<const char16_t *>(path.utf16()), 1, 30, nullptr,
+                                         nullptr, &result),
+             0);
+    QCOMPARE(result, code);
+    QCOMPARE(device.loader().events(), QStringList());
+    QVERIFY(device.loader().blocks().isEmpty());
+    ds.close();
+}
+
+void TestZddsUpdate::twoDownloadsAtOnce()
+{
+    // Two devices, two scripts, two threads: each block is judged by its own device's script.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    const int comA = ++m_com, comB = ++m_com;
+    zdsim::SimLoaderPty a(m_comFolder, comA), b(m_comFolder, comB);
+    a.loader().changeModel([](zdsim::SimDeviceModel &model) {
+        model.identity.checkScript = QByteArray("function FirmwareValidation(t) return t == 1 and 0 or 1 end").toHex();
+    });
+    b.loader().changeModel([](zdsim::SimDeviceModel &model) {
+        model.identity.checkScript = QByteArray("function FirmwareValidation(t) return t == 2 and 0 or 1 end").toHex();
+    });
+    for (auto *device : {&a, &b})
+        device->loader().setStepAnswerAsFrame(true);
+    QVERIFY(a.start() && b.start());
+    const QByteArray bin = binTwoBlocks();
+    auto run = [&](int com, int *code) {
+        DataStream ds;
+        int err = -1;
+        *code = -1;
+        if (!ds.openCom(unsigned(com), 9600, 8, 0, 0, 0, &err))
+            return;
+        zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 30, nullptr,
+                                  nullptr, code);
+        ds.close();
+    };
+    int codeA = -1, codeB = -1;
+    std::thread first(run, comA, &codeA), second(run, comB, &codeB);
+    first.join();
+    second.join();
+    QCOMPARE(codeA, 0);
+    QCOMPARE(codeB, 0);
+    QCOMPARE(a.loader().blocks().size(), 1);
+    QCOMPARE(a.loader().blocks().at(0).fileType, QByteArray("kern"));
+    QCOMPARE(b.loader().blocks().size(), 1);
+    QCOMPARE(b.loader().blocks().at(0).fileType, QByteArray("boot"));
 }
 
 QTEST_GUILESS_MAIN(TestZddsUpdate)
