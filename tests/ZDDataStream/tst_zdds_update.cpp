@@ -76,6 +76,8 @@ private slots:
     void downloads();
     void loaderAlreadyRunning();
     void tcpDownloadReconnects();
+    void rebootAfterUpDate_data();
+    void rebootAfterUpDate();
     void progressFromAnotherThread();
     // Last: these leave check scripts in the process-wide query cache.
     void refusedBeforeSending_data();
@@ -368,6 +370,36 @@ void TestZddsUpdate::loaderAlreadyRunning()
     QVERIFY2(ds.isOpen(), "the port was reopened after the download");
     QCOMPARE(int(ds.comNumber()), m_com);
     ds.close();
+}
+
+void TestZddsUpdate::rebootAfterUpDate_data()
+{
+    QTest::addColumn<int>("downMs");
+    QTest::addColumn<int>("code");
+    QTest::newRow("back on the same COM number") << 300 << 0;
+    // Two tries of 200 ms each, and the port is still gone.
+    QTest::newRow("not back in time") << 5000 << 11;
+}
+
+void TestZddsUpdate::rebootAfterUpDate()
+{
+    // "~upDate~" makes the device re-enumerate: its port goes and comes back under the same
+    // name; the download reopens it by number and goes on, or fails once the tries run out.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QFETCH(int, downMs);
+    QFETCH(int, code);
+    writeIni("[main]\nWaitResetTimeout=200\nWaitResetRepeat=2\n");
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    device.loader().setRebootOnUpDate(true, downMs);
+    strucUpdateOptions options = goodOptions();
+    options.flags = 2;
+    options.waitLoaderMs = 4000;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(download(device, pakThreeBlocks(), 1, 30, &options), code);
+    QVERIFY(timer.elapsed() < 4000);
+    QVERIFY(device.loader().events().contains("~upDate~"));
+    QCOMPARE(device.loader().blocks().size(), code == 0 ? 2 : 0);
 }
 
 void TestZddsUpdate::tcpDownloadReconnects()

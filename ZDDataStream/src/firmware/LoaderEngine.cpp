@@ -224,8 +224,9 @@ int Engine::waitForLoader(uint32_t index)
     if (index == 0)
         total = m_ctx.options.waitLoaderMs == 0 ? 20000 : std::max<int>(4000, m_ctx.options.waitLoaderMs);
     const int interval = m_ctx.options.readIntervalMs == 0 ? 10 : std::max<int>(10, m_ctx.options.readIntervalMs);
+    // A port whose device is re-enumerating refuses the rate; the probe below finds out.
     if (m_isCom && !setLine(m_ds, 9600))
-        return 11;
+        ZDS_LOG(4, "%s %s", "set 9600", "error");
     discard(m_ds, 20);
     auto start = Clock::now();
     while (true) {

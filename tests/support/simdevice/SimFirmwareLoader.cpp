@@ -142,6 +142,25 @@ void SimFirmwareLoader::reset()
     m_blockIndex = 0;
 }
 
+void SimFirmwareLoader::resetIntoLoader()
+{
+    reset();
+    m_mode = Mode::Loader;
+}
+
+void SimFirmwareLoader::setRebootOnUpDate(bool reboot, int downMs)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_rebootOnUpDate = reboot;
+    m_rebootDownMs = downMs;
+}
+
+int SimFirmwareLoader::rebootDownMs() const
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    return m_rebootDownMs;
+}
+
 bool SimFirmwareLoader::faultHere(Fault fault) const
 {
     std::lock_guard<std::mutex> locker(m_lock);
@@ -259,6 +278,15 @@ bool SimFirmwareLoader::takeEntryFrame()
     }
     if (faultHere(Fault::EntryNoAck))
         return true;
+    bool reboot;
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        reboot = m_rebootOnUpDate && text == "~upDate~";
+    }
+    if (reboot) {
+        QTimer::singleShot(0, this, [this] { emit this->reboot(); });
+        return true;
+    }
     m_mode = Mode::Loader;
     emit output(QByteArray(1, 0x06));
     return true;

@@ -79,6 +79,10 @@ public:
     void setStepAnswerAsFrame(bool frame);
     // Every reply frame carries a wrong CRC-32 (the text is still right).
     void setWrongReplyCrc(bool wrong);
+    // "~upDate~" makes the device re-enumerate: no 0x06, the signal reboot() instead, after which
+    // its front end brings it back (in its loader) after `downMs`.
+    void setRebootOnUpDate(bool reboot, int downMs = 300);
+    int rebootDownMs() const;
     // Changes what the application answers to command frames.
     void changeModel(const std::function<void(SimDeviceModel &)> &change);
 
@@ -97,11 +101,13 @@ public:
 
     // ---- bytes
     void reset();                 // a new connection: the application runs again
+    void resetIntoLoader();       // back after a reboot, the loader waiting
     void feed(const QByteArray &bytes);
 
 signals:
     void output(const QByteArray &bytes);
     void dropConnection();
+    void reboot();
 
 private:
     enum class Mode { Application, Loader, Data };
@@ -129,6 +135,8 @@ private:
     int m_starGapMs = 1;
     bool m_stepAsFrame = false;
     bool m_wrongCrc = false;
+    bool m_rebootOnUpDate = false;
+    int m_rebootDownMs = 300;
     QStringList m_events;
     QList<Block> m_blocks;
     QStringList m_violations;
