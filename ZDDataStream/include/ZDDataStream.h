@@ -58,6 +58,21 @@ static_assert(offsetof(strucPortInfo, tcpPort) == 510, "record layout");
 using zdfw::strucKernelInfo;
 using zdfw::strucUpdateProgress;
 
+// Options of a firmware download (optional: null means none). A record that breaks a rule below
+// is refused with error 8 before anything is sent.
+#pragma pack(push, 1)
+struct strucUpdateOptions
+{
+    uint32_t size;          // must be 32
+    uint32_t flags;         // bit 1: never change the baud rate; bit 2: accepted, nothing to act on here
+    uint16_t waitLoaderMs;  // at most 60 000; 0 = 20 000; below 4000 counts as 4000
+    uint8_t readIntervalMs; // 0 = 10; below 10 counts as 10
+    uint8_t zero0;          // must be 0
+    uint8_t zero1[20];      // must be 0
+};
+#pragma pack(pop)
+static_assert(sizeof(strucUpdateOptions) == 32, "record layout");
+
 enum PortKind : uint8_t {
     PortNone = 0,
     DataPipe = 1,       // bulk USB device
@@ -164,11 +179,11 @@ ZDDATASTREAM_EXPORT int zdds_get_kernel_info(const char16_t *path, strucKernelIn
 ZDDATASTREAM_EXPORT int zdds_get_kernel_data_info(const uint8_t *image, int size, int selector,
                                                   strucKernelInfo *record, int *err);
 ZDDATASTREAM_EXPORT int zdds_update_firmware_file(DataStream *handle, const char16_t *path, int mask,
-                                                  strucUpdateProgress *progress, int options, int *err);
+                                                  strucUpdateProgress *progress, const strucUpdateOptions *options, int *err);
 ZDDATASTREAM_EXPORT int zdds_update_firmware_file_1(DataStream *handle, const char16_t *path, int check, int mask,
-                                                    strucUpdateProgress *progress, int options, int *err);
+                                                    strucUpdateProgress *progress, const strucUpdateOptions *options, int *err);
 ZDDATASTREAM_EXPORT int zdds_update_firmware_data(DataStream *handle, const uint8_t *image, int size, int selector,
-                                                  int mask, strucUpdateProgress *progress, int options, int *err);
+                                                  int mask, strucUpdateProgress *progress, const strucUpdateOptions *options, int *err);
 ZDDATASTREAM_EXPORT int zdds_update_kernel(DataStream *handle, const uint8_t *image, int size,
                                            strucUpdateProgress *kernelProgress, int *err);
 ZDDATASTREAM_EXPORT int zdds_update_kernel_file(DataStream *handle, const char16_t *path,

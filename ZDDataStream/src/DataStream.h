@@ -60,6 +60,8 @@ public:
     PortKind portKind() const { return PortKind(m_portKind.load()); }
     unsigned comNumber() const { return m_comNumber.load(); }
     std::u16string portPath() const;
+    // The record the open port was opened with (a TcpClient port is reopened from it).
+    strucPortInfo portRecord() const;
 
     // The one-byte network probe of zdds_debug 2 and 3 (DataStreamTcp.cpp).
     static int probe(const char *host, const char *service);
@@ -137,7 +139,7 @@ private:
     std::thread m_reader;
     bool m_readerStarted = false;
 
-    std::recursive_mutex m_portLock;
+    mutable std::recursive_mutex m_portLock;
     std::atomic<int> m_fd{-1};
     std::atomic<uint8_t> m_portKind{PortNone};
     std::atomic<unsigned> m_comNumber{0};

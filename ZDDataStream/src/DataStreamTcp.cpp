@@ -252,3 +252,9 @@ int DataStream::probe(const char *host, const char *service)
     ZDS_LOG(5, "Reply is: %s", reply);
     return 1;
 }
+
+strucPortInfo DataStream::portRecord() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_portLock);
+    return m_portRecord;
+}

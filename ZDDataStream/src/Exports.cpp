@@ -44,13 +44,6 @@ int readExport(DataStream *handle, char *buffer, int size, int timeoutMs, int id
     return n;
 }
 
-int notYet(int *err)
-{
-    if (err)
-        *err = ZDDS_ERR_ARGUMENT;
-    return 0;
-}
-
 std::string canonical(const std::string &path)
 {
     char resolved[PATH_MAX];
@@ -350,20 +343,5 @@ int zdds_get_info(const char16_t *text, int *vid, int *pid, int *interfaceNumber
         *hasInterface = has ? 1 : 0;
     return 1;
 }
-
-int zdds_update_firmware_file(DataStream *, const char16_t *, int, strucUpdateProgress *, int, int *err)
-{
-    return notYet(err);
-}
-int zdds_update_firmware_file_1(DataStream *, const char16_t *, int, int, strucUpdateProgress *, int, int *err)
-{
-    return notYet(err);
-}
-int zdds_update_firmware_data(DataStream *, const uint8_t *, int, int, int, strucUpdateProgress *, int, int *err)
-{
-    return notYet(err);
-}
-int zdds_update_kernel(DataStream *, const uint8_t *, int, strucUpdateProgress *, int *err) { return notYet(err); }
-int zdds_update_kernel_file(DataStream *, const char16_t *, strucUpdateProgress *, int *err) { return notYet(err); }
 
 } // extern "C"

@@ -556,6 +556,8 @@ void TestPortLibKit::firmwareFileThroughThePortLibrary()
     QFETCH(QString, name);
     QFETCH(int, variant);
     zdsim::SimLoaderPty device(comFolder(), 61);
+    // The identity check takes a .pak only from a device whose product answer names its hardware.
+    device.loader().changeModel([](zdsim::SimDeviceModel &model) { model.identity.printerQuery = "PAK-HW-1"; });
     QVERIFY(device.start());
     QTemporaryDir dir;
     const QString path = dir.filePath(name);

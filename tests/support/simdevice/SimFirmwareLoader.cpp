@@ -142,6 +142,25 @@ void SimFirmwareLoader::reset()
     m_blockIndex = 0;
 }
 
+void SimFirmwareLoader::resetIntoLoader()
+{
+    reset();
+    m_mode = Mode::Loader;
+}
+
+void SimFirmwareLoader::setRebootOnUpDate(bool reboot, int downMs)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_rebootOnUpDate = reboot;
+    m_rebootDownMs = downMs;
+}
+
+int SimFirmwareLoader::rebootDownMs() const
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    return m_rebootDownMs;
+}
+
 bool SimFirmwareLoader::faultHere(Fault fault) const
 {
     std::lock_guard<std::mutex> locker(m_lock);
@@ -200,6 +219,14 @@ void SimFirmwareLoader::feed(const QByteArray &bytes)
         } else if (c == 0x02) {
             if (!takeCommandFrame())
                 return;
+        } else if (c == '*' && m_mode == Mode::Loader) {
+            // The host's check after a rate change: echoed.
+            m_input.remove(0, 1);
+            {
+                std::lock_guard<std::mutex> locker(m_lock);
+                m_events.append(QStringLiteral("<rate check>"));
+            }
+            emit output("*");
         } else {
             violation(QStringLiteral("unexpected byte 0x%1").arg(quint8(c), 2, 16, QLatin1Char('0')));
             m_input.remove(0, 1);
@@ -251,6 +278,15 @@ bool SimFirmwareLoader::takeEntryFrame()
     }
     if (faultHere(Fault::EntryNoAck))
         return true;
+    bool reboot;
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        reboot = m_rebootOnUpDate && text == "~upDate~";
+    }
+    if (reboot) {
+        QTimer::singleShot(0, this, [this] { emit this->reboot(); });
+        return true;
+    }
     m_mode = Mode::Loader;
     emit output(QByteArray(1, 0x06));
     return true;
@@ -344,10 +380,16 @@ void SimFirmwareLoader::handleCommand(const QByteArray &text)
         }
         reply("0");
         int dots, gap;
+        char start;
         {
             std::lock_guard<std::mutex> locker(m_lock);
             dots = m_eraseDots;
             gap = m_eraseGapMs;
+            start = m_startAnswer;
+        }
+        if (start == '3') {   // the erase is done when its answer comes
+            startData();
+            return;
         }
         for (int i = 1; i <= dots; ++i)
             later(gap * i, ".");
@@ -367,6 +409,13 @@ void SimFirmwareLoader::handleCommand(const QByteArray &text)
             reply("0");
         else
             emit output(QByteArray(1, 0x06));
+    } else if (text.startsWith("#COMM:")) {
+        // A rate change "#COMM:<baud>,8,0,1"; a pseudo-terminal carries any rate.
+        quint32 baud = 0;
+        const QList<QByteArray> parts = text.mid(6).split(',');
+        if (parts.size() != 4 || !parseUnsigned(parts[0], baud) || parts[1] != "8" || parts[2] != "0" || parts[3] != "1")
+            violation(QStringLiteral("malformed rate change ") + QString::fromLatin1(text));
+        reply("0");
     } else if (text == "@Exit") {
         reply("0");
         m_mode = Mode::Application;

@@ -69,7 +69,9 @@ public:
     // The fault strikes at block `block` (counted over the whole download; -1 every block) and,
     // for the data faults, at data frame `frame` of that block.
     void setFault(Fault fault, int block = 0, int frame = 0);
-    // The answer to ">Start": '0' go on, '4' erase first (with `eraseDots` dots `gapMs` apart).
+    // The answer to ">Start": '0' go on, '4' erase first (with `eraseDots` dots `gapMs` apart),
+    // '3' erase first, the answer to ">Erase" saying it is done. A rate change "#COMM:..." is
+    // answered '0' and the host's '*' that follows is echoed.
     void setStartAnswer(char answer, int eraseDots = 4, int gapMs = 5);
     // '*' bytes sent while programming, `gapMs` apart, before the '^'.
     void setProgramming(int stars, int gapMs = 1);
@@ -77,6 +79,10 @@ public:
     void setStepAnswerAsFrame(bool frame);
     // Every reply frame carries a wrong CRC-32 (the text is still right).
     void setWrongReplyCrc(bool wrong);
+    // "~upDate~" makes the device re-enumerate: no 0x06, the signal reboot() instead, after which
+    // its front end brings it back (in its loader) after `downMs`.
+    void setRebootOnUpDate(bool reboot, int downMs = 300);
+    int rebootDownMs() const;
     // Changes what the application answers to command frames.
     void changeModel(const std::function<void(SimDeviceModel &)> &change);
 
@@ -95,11 +101,13 @@ public:
 
     // ---- bytes
     void reset();                 // a new connection: the application runs again
+    void resetIntoLoader();       // back after a reboot, the loader waiting
     void feed(const QByteArray &bytes);
 
 signals:
     void output(const QByteArray &bytes);
     void dropConnection();
+    void reboot();
 
 private:
     enum class Mode { Application, Loader, Data };
@@ -127,6 +135,8 @@ private:
     int m_starGapMs = 1;
     bool m_stepAsFrame = false;
     bool m_wrongCrc = false;
+    bool m_rebootOnUpDate = false;
+    int m_rebootDownMs = 300;
     QStringList m_events;
     QList<Block> m_blocks;
     QStringList m_violations;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -36,7 +37,7 @@ QString SimLoaderPty::linkPath() const
     return QDir(m_comFolder).filePath(QStringLiteral("COM%1").arg(m_comNumber));
 }
 
-bool SimLoaderPty::start()
+bool SimLoaderPty::openPty()
 {
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     char name[128];
@@ -44,7 +45,35 @@ bool SimLoaderPty::start()
         return false;
     m_slaveHold = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     QFile::remove(linkPath());
-    if (m_slaveHold < 0 || !QFile::link(QString::fromLocal8Bit(name), linkPath()))
+    return m_slaveHold >= 0 && QFile::link(QString::fromLocal8Bit(name), linkPath());
+}
+
+void SimLoaderPty::serve()
+{
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, m_loader, [this] {
+        char buffer[8192];
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n > 0)
+            m_loader->feed(QByteArray(buffer, int(n)));
+    });
+}
+
+void SimLoaderPty::closePty()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    QFile::remove(linkPath());
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slaveHold >= 0)
+        ::close(m_slaveHold);
+    m_master = m_slaveHold = -1;
+}
+
+bool SimLoaderPty::start()
+{
+    if (!openPty())
         return false;
 
     m_loader->moveToThread(m_thread);
@@ -52,17 +81,20 @@ bool SimLoaderPty::start()
     QMetaObject::invokeMethod(
         m_loader,
         [this] {
-            m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read);
-            QObject::connect(m_notifier, &QSocketNotifier::activated, m_loader, [this] {
-                char buffer[8192];
-                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-                if (n > 0)
-                    m_loader->feed(QByteArray(buffer, int(n)));
+            serve();
+            QObject::connect(m_loader, &SimFirmwareLoader::reboot, m_loader, [this] {
+                closePty();
+                QTimer::singleShot(m_loader->rebootDownMs(), m_loader, [this] {
+                    if (!openPty())
+                        return;
+                    m_loader->resetIntoLoader();
+                    serve();
+                });
             });
             QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader, [this](const QByteArray &bytes) {
                 // The master is non-blocking: wait (bounded) while the slave's side is full.
                 int at = 0;
-                for (int rounds = 0; at < bytes.size() && rounds < 1000; ++rounds) {
+                for (int rounds = 0; m_master >= 0 && at < bytes.size() && rounds < 1000; ++rounds) {
                     const ssize_t n = ::write(m_master, bytes.constData() + at, size_t(bytes.size() - at));
                     if (n > 0) {
                         at += int(n);

@@ -2,7 +2,8 @@
 // The simulated firmware loader behind a serial port: a SimFirmwareLoader served on a
 // pseudo-terminal master, its slave linked as COM<n> in a COM folder, so a download over the
 // port library meets the same loader as one over TCP. Served in a thread of its own; the
-// loader's configuration and observation calls are safe from the test's thread.
+// loader's configuration and observation calls are safe from the test's thread. When the loader
+// reboots, the port goes away (link and pseudo-terminal) and comes back under the same name.
 
 #include "SimFirmwareLoader.h"
 
@@ -26,6 +27,10 @@ public:
     QString linkPath() const;
 
 private:
+    bool openPty();          // a new master and slave, linked as COM<n>
+    void serve();            // loader thread: read the master
+    void closePty();         // loader thread: the port goes away with its link
+
     const QString m_comFolder;
     const int m_comNumber;
     QThread *m_thread = nullptr;

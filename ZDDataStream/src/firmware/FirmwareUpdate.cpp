@@ -1,0 +1,229 @@
+// The firmware download exports and their driver: reads the file or image, checks the options
+// and the mask, chooses the blocks by kind, lets the device's check script and the identity
+// check approve them and hands them to the loader engine.
+
+#include "DataStream.h"
+#include "ModuleSettings.h"
+#include "firmware/CheckScripts.h"
+#include "firmware/DeviceChecks.h"
+#include "firmware/KernelInfo.h"
+#include "firmware/LoaderEngine.h"
+
+#include <cstring>
+#include <vector>
+
+namespace zds {
+namespace {
+
+constexpr uint32_t kAllTypes = 30;   // bits 1 to 4
+
+uint32_t typeBits(uint32_t mask) { return (mask & kAllTypes) ? (mask & kAllTypes) : kAllTypes; }
+uint32_t maskMode(uint32_t mask) { return mask >> 30; }
+
+// A mask whose mode does not ask for extension blocks only must allow a block type. The mask 0
+// counts as all four types.
+bool maskValid(uint32_t mask) { return mask == 0 || maskMode(mask) == 1 || (mask & kAllTypes) != 0; }
+
+template <typename Head>
+Head headOf(const zdfw::strucKernelInfo &record)
+{
+    Head head;
+    std::memcpy(&head, record.bytes, sizeof head);
+    return head;
+}
+
+struct Selection {
+    std::vector<strucUpdateBlock> local, extension;
+    bool overflow = false;
+};
+
+void take(Selection &sel, bool extension, const std::vector<uint8_t> &image, const zdfw::KernelBlockEntry &e)
+{
+    if (uint64_t(e.offset) + e.size > image.size()) {
+        sel.overflow = true;   // the readers refuse this; kept as a last guard
+        return;
+    }
+    strucUpdateBlock b;
+    b.data = image.data() + e.offset;
+    b.size = e.size;
+    b.type = e.type;
+    b.extra = e.extra;
+    (extension ? sel.extension : sel.local).push_back(b);
+}
+
+// Blocks of the kinds 1 to 3, in the header's order.
+Selection select(const zdfw::strucKernelInfo &record, const std::vector<uint8_t> &image, uint32_t mask,
+                 bool &upgradeDefault)
+{
+    Selection sel;
+    const uint32_t types = typeBits(mask);
+    const uint32_t mode = maskMode(mask);
+    const uint32_t kind = zdfw::kernelInfoWord(record, 8);
+    auto wanted = [&](uint32_t type) { return type >= 1 && type <= 4 && (types & (1u << type)); };
+    if (kind == zdfw::KindBin) {
+        const auto head = headOf<zdfw::KernelInfoBin>(record);
+        for (uint32_t i = 0; i < head.blockCount && i < zdfw::kBinMaxBlocks; ++i)
+            if (wanted(head.blocks[i].type))
+                take(sel, false, image, head.blocks[i]);
+        upgradeDefault = true;
+    } else if (kind == zdfw::KindPak) {
+        const auto head = headOf<zdfw::KernelInfoPak>(record);
+        for (uint32_t i = 0; i < head.blockCount && i < 3; ++i)
+            if (head.blocks[i].type != zdfw::BlockBoot && wanted(head.blocks[i].type))
+                take(sel, false, image, head.blocks[i]);
+        upgradeDefault = false;
+    } else if (kind == zdfw::KindNfp) {
+        const auto head = headOf<zdfw::KernelInfoNfp>(record);
+        const uint32_t total = head.localCount + head.extendCount;
+        if (total > zdfw::kNfpMaxBlocks)
+            sel.overflow = true;
+        for (uint32_t i = 0; i < total && i < zdfw::kNfpMaxBlocks; ++i) {
+            const bool extension = i >= head.localCount;
+            if (extension ? mode != 2 : (mode != 1 && wanted(head.blocks[i].type))) {
+                ZDS_LOG(3, "OFFSET=%X LEN=%X", head.blocks[i].offset, head.blocks[i].size);
+                take(sel, extension, image, head.blocks[i]);
+            }
+        }
+        upgradeDefault = head.deviceType == 1;
+    }
+    if (sel.local.size() + sel.extension.size() > kMaxBlocks)
+        sel.overflow = true;
+    return sel;
+}
+
+void dropRefused(FirmwareCheckContext &checks, std::vector<strucUpdateBlock> &blocks)
+{
+    std::vector<strucUpdateBlock> kept;
+    for (const strucUpdateBlock &b : blocks)
+        if (checkBlock(&checks, b.data, b.size, b.type))
+            kept.push_back(b);
+    blocks.swap(kept);
+}
+
+int fail(int code)
+{
+    ZDS_LOG(2, "%s=%i", "error", code);
+    return code;
+}
+
+// The driver. `path` or `image` is given; `check` asks for the identity check.
+int updateAll(DataStream *ds, const char16_t *path, const uint8_t *image, int size, int selector, bool check,
+              uint32_t mask, strucUpdateProgress *progress, strucUpdateProgress *kernelProgress,
+              const strucUpdateOptions *options)
+{
+    ZDS_LOG(3, "Enter %s", "zdds_update_firmware_all_impl");
+    if (!ds || (progress && kernelProgress) || !maskValid(mask) || checkOptions(options))
+        return fail(8);
+    if (!ds->isOpen())
+        return fail(3);
+
+    zdfw::strucKernelInfo record;
+    std::memset(&record, 0, sizeof record);
+    std::vector<uint8_t> bytes;
+    if (path) {
+        if (int code = get_kernel_info(path, &record, &bytes))
+            return fail(code);
+        if (bytes.empty())
+            return fail(12);
+    } else {
+        if (!image || size <= 0)
+            return fail(8);
+        if (int code = get_kernel_data_info(image, size, selector, &record))
+            return fail(code);
+        bytes.assign(image, image + size);
+    }
+
+    const uint32_t kind = zdfw::kernelInfoWord(record, 8);
+    if (kind == zdfw::KindEfpNew || kind == zdfw::KindEfpExpand) {
+        ZDS_LOG(2, "%s: package kind %u is not downloaded over this port", "zdds_update_firmware_all_impl", kind);
+        return fail(10);
+    }
+    bool upgradeDefault = false;
+    Selection sel = select(record, bytes, mask, upgradeDefault);
+    if (sel.overflow)
+        return fail(8);
+
+    DownloadContext scriptContext;
+    queryAndCache(scriptContext.checks, *ds, "FWULUA");
+    dropRefused(scriptContext.checks, sel.local);
+    dropRefused(scriptContext.checks, sel.extension);
+    ZDS_LOG(3, "total blocks:%u+%u", unsigned(sel.local.size()), unsigned(sel.extension.size()));
+    if (sel.local.empty() && sel.extension.empty()) {
+        ZDS_LOG(2, "No Block to Update.");
+        return fail(14);
+    }
+    if (check) {
+        if (int code = identityCheck(*ds, record))
+            return fail(code);
+    }
+    // The engine takes at most 4 local and 4 extension blocks; more is refused there with 8.
+    std::vector<strucUpdateBlock> table = sel.local;
+    table.insert(table.end(), sel.extension.begin(), sel.extension.end());
+    return upgrade_kernel(*ds, table.data(), uint32_t(sel.local.size()), uint32_t(sel.extension.size()), progress,
+                          kernelProgress, upgradeDefault, options);
+}
+
+int finish(int code, int *err)
+{
+    if (err)
+        *err = code;
+    return code == 0 ? 1 : 0;
+}
+
+} // namespace
+} // namespace zds
+
+extern "C" {
+
+int zdds_update_firmware_file(DataStream *handle, const char16_t *path, int mask, strucUpdateProgress *progress,
+                              const strucUpdateOptions *options, int *err)
+{
+    ZDS_LOG(3, "Enter %s", "zdds_update_firmware_file");
+    if (!path)
+        return zds::finish(8, err);
+    return zds::finish(zds::updateAll(handle, path, nullptr, 0, 0, false, uint32_t(mask), progress, nullptr, options),
+                       err);
+}
+
+int zdds_update_firmware_file_1(DataStream *handle, const char16_t *path, int check, int mask,
+                                strucUpdateProgress *progress, const strucUpdateOptions *options, int *err)
+{
+    ZDS_LOG(3, "Enter %s", "zdds_update_firmware_file_1");
+    if (!path)
+        return zds::finish(8, err);
+    return zds::finish(
+        zds::updateAll(handle, path, nullptr, 0, 0, check == 1, uint32_t(mask), progress, nullptr, options), err);
+}
+
+int zdds_update_firmware_data(DataStream *handle, const uint8_t *image, int size, int selector, int mask,
+                              strucUpdateProgress *progress, const strucUpdateOptions *options, int *err)
+{
+    ZDS_LOG(3, "Enter %s", "zdds_update_firmware_data");
+    return zds::finish(
+        zds::updateAll(handle, nullptr, image, size, selector, false, uint32_t(mask), progress, nullptr, options), err);
+}
+
+int zdds_update_kernel(DataStream *handle, const uint8_t *image, int size, strucUpdateProgress *kernelProgress,
+                       int *err)
+{
+    ZDS_LOG(3, "Enter %s", "zdds_update_kernel");
+    if (!handle || !image || size <= 0)
+        return zds::finish(zds::fail(8), err);
+    zds::strucUpdateBlock block;
+    block.data = image;
+    block.size = uint32_t(size);
+    block.type = zdfw::BlockKernel;
+    return zds::finish(zds::upgrade_kernel(*handle, &block, 1, 0, nullptr, kernelProgress, false, nullptr), err);
+}
+
+int zdds_update_kernel_file(DataStream *handle, const char16_t *path, strucUpdateProgress *kernelProgress, int *err)
+{
+    ZDS_LOG(3, "Enter %s", "zdds_update_kernel_file");
+    const int code = path ? zds::updateAll(handle, path, nullptr, 0, 0, false, 4, nullptr, kernelProgress, nullptr)
+                          : zds::fail(8);
+    if (code)
+        ZDS_LOG(2, "Error Update");
+    return zds::finish(code, err);
+}
+
+} // extern "C"

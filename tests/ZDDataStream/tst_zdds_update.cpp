@@ -1,0 +1,556 @@
+// Firmware downloads over a serial port: the exports against the simulated loader on a
+// pseudo-terminal linked as COM<n> in the test's COM folder. Each case checks the code, what the
+// loader received and in which order; the settings rules and the options record are checked
+// white-box.
+#include "DataStream.h"
+#include "ModuleSettings.h"
+#include "SimLoaderPty.h"
+#include "TestSupport.h"
+#include "firmware/LoaderEngine.h"
+#include "tst_firmware_fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using zdsim::SimFirmwareLoader;
+
+namespace {
+
+strucUpdateOptions goodOptions()
+{
+    strucUpdateOptions o;
+    std::memset(&o, 0, sizeof o);
+    o.size = sizeof o;
+    return o;
+}
+
+QByteArray binTwoBlocks()
+{
+    fwfix::BinFile bin;
+    bin.entries = {{"boot", fwfix::randomBytes(3000, 11)}, {"kern", fwfix::randomBytes(5000, 12)}};
+    return bin.build();
+}
+
+QByteArray nfpWithExtension(quint32 deviceType)
+{
+    fwfix::NfpFile nfp;
+    nfp.deviceType = deviceType;
+    nfp.local = {{"kern", fwfix::randomBytes(2500, 13)}, {"appl", fwfix::randomBytes(1800, 14)}};
+    nfp.extend = {{"exfl", fwfix::randomBytes(1500, 15), 0x90000000u}};
+    return nfp.build();
+}
+
+QByteArray pakThreeBlocks()
+{
+    fwfix::PakFile pak;
+    pak.boot = fwfix::randomBytes(1200, 16);
+    pak.kernel = fwfix::randomBytes(3400, 17);
+    pak.flash = fwfix::randomBytes(900, 18);
+    return pak.build();
+}
+
+} // namespace
+
+class TestZddsUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void settingsRules_data();
+    void settingsRules();
+    void optionsRecord_data();
+    void optionsRecord();
+
+    void downloads_data();
+    void downloads();
+    void loaderAlreadyRunning();
+    void tcpDownloadReconnects();
+    void rebootAfterUpDate_data();
+    void rebootAfterUpDate();
+    void progressFromAnotherThread();
+    // Last: these leave check scripts in the process-wide query cache.
+    void refusedBeforeSending_data();
+    void refusedBeforeSending();
+    void twoDownloadsAtOnce();
+
+private:
+    void writeIni(const QByteArray &text);
+    int download(zdsim::SimLoaderPty &device, const QByteArray &image, int selector, int mask,
+                 const strucUpdateOptions *options, strucUpdateProgress *progress = nullptr);
+
+    QTemporaryDir m_dir;
+    QString m_comFolder;
+    int m_com = 40;
+};
+
+void TestZddsUpdate::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    zds::setModuleFolderForTest(m_dir.path().toStdString());
+    m_comFolder = QDir(m_dir.path()).filePath("com");
+    QVERIFY(QDir().mkpath(m_comFolder));
+    qputenv("ZD_COM_DIR", QFile::encodeName(m_comFolder));
+}
+
+void TestZddsUpdate::init()
+{
+    ++m_com;   // a fresh port for every case
+    writeIni("[main]\n");
+}
+
+void TestZddsUpdate::cleanup() { QFile::remove(QDir(m_dir.path()).filePath("ZDDataStream.ini")); }
+
+void TestZddsUpdate::writeIni(const QByteArray &text)
+{
+    QFile ini(QDir(m_dir.path()).filePath("ZDDataStream.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text);
+}
+
+int TestZddsUpdate::download(zdsim::SimLoaderPty &device, const QByteArray &image, int selector, int mask,
+                             const strucUpdateOptions *options, strucUpdateProgress *progress)
+{
+    DataStream ds;
+    int err = -1;
+    if (!device.start() || !ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err))
+        return -1;
+    device.loader().clear();
+    int code = -1;
+    const int ok = zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(image.constData()),
+                                             image.size(), selector, mask, progress, options, &code);
+    if (ok != (code == 0 ? 1 : 0))
+        return -2;
+    ds.close();
+    return code;
+}
+
+void TestZddsUpdate::settingsRules_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("sleepMs");
+    QTest::addColumn<int>("flashSeconds");
+    QTest::addColumn<int>("frameSize");
+    QTest::addColumn<bool>("defaultFrame");
+    // A negative send interval means "no pause" (a wait without limit where a negative sleep is
+    // one), as does any value above 200.
+    QTest::newRow("defaults") << QByteArray() << 0 << 0 << 512 << true;
+    QTest::newRow("interval -1") << QByteArray("FUSendInterval=-1\n") << 0 << 0 << 512 << true;
+    QTest::newRow("interval 0") << QByteArray("FUSendInterval=0\n") << 0 << 0 << 512 << true;
+    QTest::newRow("interval 5") << QByteArray("FUSendInterval=5\n") << 5 << 0 << 512 << true;
+    QTest::newRow("interval 201") << QByteArray("FUSendInterval=201\n") << 0 << 0 << 512 << true;
+    QTest::newRow("flash 500 s") << QByteArray("ExtraFlashSeconds=500\n") << 0 << 180 << 512 << true;
+    QTest::newRow("flash -4 s") << QByteArray("ExtraFlashSeconds=-4\n") << 0 << 0 << 512 << true;
+    QTest::newRow("frame 10") << QByteArray("FrameSize=10\n") << 0 << 0 << 32 << false;
+    QTest::newRow("frame 40000") << QByteArray("FrameSize=40000\n") << 0 << 0 << 32747 << false;
+    QTest::newRow("frame 1024") << QByteArray("FrameSize=1024\n") << 0 << 0 << 1024 << false;
+}
+
+void TestZddsUpdate::settingsRules()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, sleepMs);
+    QFETCH(int, flashSeconds);
+    QFETCH(int, frameSize);
+    QFETCH(bool, defaultFrame);
+    writeIni("[main]\n" + ini);
+    const zds::EngineSettings s = zds::EngineSettings::read();
+    QCOMPARE(s.frameSleepMs(), sleepMs);
+    QCOMPARE(s.extraFlashSeconds, flashSeconds);
+    bool isDefault = false;
+    QCOMPARE(int(s.effectiveFrameSize(&isDefault)), frameSize);
+    QCOMPARE(isDefault, defaultFrame);
+}
+
+void TestZddsUpdate::optionsRecord_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("code");
+    QTest::newRow("good") << 0 << 0;
+    QTest::newRow("flags bit 1 and 2") << 1 << 0;
+    QTest::newRow("flags bit 0") << 2 << 8;
+    QTest::newRow("wait 60000") << 3 << 0;
+    QTest::newRow("wait 60001") << 4 << 8;
+    QTest::newRow("size 31") << 5 << 8;
+    QTest::newRow("reserved byte set") << 6 << 8;
+}
+
+void TestZddsUpdate::optionsRecord()
+{
+    QFETCH(int, change);
+    QFETCH(int, code);
+    strucUpdateOptions o = goodOptions();
+    switch (change) {
+    case 1: o.flags = 6; break;
+    case 2: o.flags = 1; break;
+    case 3: o.waitLoaderMs = 60000; break;
+    case 4: o.waitLoaderMs = 60001; break;
+    case 5: o.size = 31; break;
+    case 6: o.zero1[19] = 1; break;
+    default: break;
+    }
+    QCOMPARE(zds::checkOptions(&o), code);
+    QCOMPARE(zds::checkOptions(nullptr), 0);
+}
+
+void TestZddsUpdate::downloads_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("optionsCase");   // 0 none, 1 no rate change, 2 flag bit 0, 3 wait 60 001
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("fault");         // SimFirmwareLoader::Fault
+    QTest::addColumn<char>("startAnswer");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("fileTypes");   // of the blocks programmed, in order
+    QTest::addColumn<QStringList>("mustSee");     // events that must appear, in this order
+    QTest::addColumn<QString>("lastEvent");
+
+    const QByteArray bin = binTwoBlocks();
+    const QByteArray nfp = nfpWithExtension(1);
+    const int none = int(SimFirmwareLoader::Fault::None);
+    const int mode1 = int(1u << 30), mode2 = int(2u << 30);
+    QTest::newRow(".bin, mask 30") << bin << 2 << 30 << 0 << QByteArray() << none << '0' << 0
+                                   << QStringList{"boot", "kern"}
+                                   << QStringList{"~upGrade~", "#COMM:115200,8,0,1", "<rate check>", "!DataLens:3000",
+                                                  "!FileType:boot", "!FrameSize:512", "!Frames:6", ">Start",
+                                                  "<data 3000>", "@NextDown", "!DataLens:5000", "<data 5000>"}
+                                   << "@Exit";
+    QTest::newRow(".bin, mask 4") << bin << 2 << 4 << 0 << QByteArray() << none << '0' << 0 << QStringList{"kern"}
+                                  << QStringList{"~upGrade~", "!DataLens:5000"} << "@Exit";
+    QTest::newRow(".bin, mask 0 is all") << bin << 2 << 0 << 1 << QByteArray() << none << '0' << 0
+                                         << QStringList{"boot", "kern"} << QStringList{"~upGrade~", "!DataLens:3000"}
+                                         << "@Exit";
+    QTest::newRow(".pak: no boot block") << pakThreeBlocks() << 1 << 30 << 1 << QByteArray() << none << '0' << 0
+                                         << QStringList{"kern", "flah"}
+                                         << QStringList{"~upDate~", "!DataLens:3400", "!FileType:kern",
+                                                        "!DataLens:900", "!FileType:flah"}
+                                         << "<data 900>";
+    QTest::newRow(".nfp, both groups") << nfp << 4 << 30 << 1 << QByteArray() << none << '0' << 0
+                                       << QStringList{"kern", "appl", "flah:2415919104"}
+                                       << QStringList{"~upGrade~", "@NextDown", "@Exit", "~upBlock~",
+                                                      "!FileType:flah:2415919104"}
+                                       << "@Exit";
+    QTest::newRow(".nfp, mode 2: local only") << nfp << 4 << (30 | mode2) << 1 << QByteArray() << none << '0' << 0
+                                              << QStringList{"kern", "appl"} << QStringList{"~upGrade~", "@NextDown"}
+                                              << "@Exit";
+    QTest::newRow(".nfp, mode 1: extension only") << nfp << 4 << mode1 << 1 << QByteArray() << none << '0' << 0
+                                                  << QStringList{"flah:2415919104"} << QStringList{"~upBlock~"}
+                                                  << "@Exit";
+    QTest::newRow("options flag bit 0: nothing sent") << bin << 2 << 30 << 2 << QByteArray() << none << '0' << 8
+                                                      << QStringList() << QStringList() << QString();
+    QTest::newRow("options wait 60 001: nothing sent") << bin << 2 << 30 << 3 << QByteArray() << none << '0' << 8
+                                                       << QStringList() << QStringList() << QString();
+    QTest::newRow("mask of mode 2 without types") << bin << 2 << mode2 << 0 << QByteArray() << none << '0' << 8
+                                                  << QStringList() << QStringList() << QString();
+    QTest::newRow("start '4' re-announces 256-byte frames")
+        << bin << 2 << 4 << 1 << QByteArray() << none << '4' << 0 << QStringList{"kern"}
+        << QStringList{"!FrameSize:512", ">Start", "!FrameSize:256", "!Frames:20", ">Erase", "<data 5000>"} << "@Exit";
+    QTest::newRow("start '3' waits for the erase") << bin << 2 << 4 << 1 << QByteArray() << none << '3' << 0
+                                                   << QStringList{"kern"}
+                                                   << QStringList{">Start", "!FrameSize:256", ">Erase", "<data 5000>"}
+                                                   << "@Exit";
+    QTest::newRow("frame size 10 is 32") << bin << 2 << 4 << 1 << QByteArray("FrameSize=10\n") << none << '0' << 0
+                                         << QStringList{"kern"} << QStringList{"!FrameSize:32", "!Frames:157"}
+                                         << "@Exit";
+    QTest::newRow("frame size 40000 is 32747") << bin << 2 << 4 << 1 << QByteArray("FrameSize=40000\n") << none << '0'
+                                               << 0 << QStringList{"kern"} << QStringList{"!FrameSize:32747"}
+                                               << "@Exit";
+    QTest::newRow("send interval -1") << bin << 2 << 4 << 1 << QByteArray("FUSendInterval=-1\n") << none << '0' << 0
+                                      << QStringList{"kern"} << QStringList{"<data 5000>"} << "@Exit";
+    QTest::newRow("send interval 5") << bin << 2 << 4 << 1 << QByteArray("FUSendInterval=5\n") << none << '0' << 0
+                                     << QStringList{"kern"} << QStringList{"<data 5000>"} << "@Exit";
+    QTest::newRow("DataLens refused") << bin << 2 << 4 << 1 << QByteArray()
+                                      << int(SimFirmwareLoader::Fault::RefuseDataLens) << '0' << 11 << QStringList()
+                                      << QStringList{"!DataLens:5000"} << "@Exit";
+    QTest::newRow("FileType refused") << bin << 2 << 4 << 1 << QByteArray()
+                                      << int(SimFirmwareLoader::Fault::RefuseFileType) << '0' << 11 << QStringList()
+                                      << QStringList{"!FileType:kern"} << "@Exit";
+    QTest::newRow("Start refused") << bin << 2 << 4 << 1 << QByteArray() << int(SimFirmwareLoader::Fault::RefuseStart)
+                                   << '0' << 11 << QStringList() << QStringList{">Start"} << "@Exit";
+    QTest::newRow("Erase refused") << bin << 2 << 4 << 1 << QByteArray() << int(SimFirmwareLoader::Fault::RefuseErase)
+                                   << '4' << 11 << QStringList() << QStringList{">Erase"} << "@Exit";
+    QTest::newRow("data frame answered wrongly") << bin << 2 << 4 << 1 << QByteArray()
+                                                 << int(SimFirmwareLoader::Fault::DataBadAck) << '0' << 11
+                                                 << QStringList() << QStringList{">Start"} << "@Exit";
+    QTest::newRow("programming error") << bin << 2 << 4 << 1 << QByteArray()
+                                       << int(SimFirmwareLoader::Fault::ProgramFail) << '0' << 13 << QStringList()
+                                       << QStringList{"<data 5000>"} << "@Exit";
+}
+
+void TestZddsUpdate::downloads()
+{
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QFETCH(QByteArray, image);
+    QFETCH(int, selector);
+    QFETCH(int, mask);
+    QFETCH(int, optionsCase);
+    QFETCH(QByteArray, ini);
+    QFETCH(int, fault);
+    QFETCH(char, startAnswer);
+    QFETCH(int, code);
+    QFETCH(QStringList, fileTypes);
+    QFETCH(QStringList, mustSee);
+    QFETCH(QString, lastEvent);
+
+    writeIni("[main]\nKernelResponseTimeout=300\n" + ini);
+    strucUpdateOptions options = goodOptions();
+    options.waitLoaderMs = 4000;
+    if (optionsCase == 1)
+        options.flags = 2;
+    if (optionsCase == 2)
+        options.flags = 1;
+    if (optionsCase == 3)
+        options.waitLoaderMs = 60001;
+
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    SimFirmwareLoader &loader = device.loader();
+    loader.setFault(SimFirmwareLoader::Fault(fault), -1);
+    loader.setStartAnswer(startAnswer, 3, 5);
+    loader.setStepAnswerAsFrame(true);
+    QCOMPARE(download(device, image, selector, mask, optionsCase ? &options : nullptr), code);
+
+    QStringList programmed;
+    for (const SimFirmwareLoader::Block &b : loader.blocks())
+        programmed << QString::fromLatin1(b.fileType);
+    QCOMPARE(programmed, fileTypes);
+    const QStringList events = loader.events();
+    int at = 0;
+    for (const QString &e : mustSee) {
+        at = events.indexOf(e, at);
+        QVERIFY2(at >= 0, qPrintable(e + " missing or out of order in: " + events.join(" | ")));
+        ++at;
+    }
+    if (lastEvent.isEmpty())
+        QVERIFY2(events.isEmpty() && loader.bytesReceived() == 0, qPrintable(events.join(" | ")));
+    else
+        QCOMPARE(events.last(), lastEvent);
+    QCOMPARE(loader.violations(), QStringList());
+}
+
+void TestZddsUpdate::loaderAlreadyRunning()
+{
+    // A .pak leaves the loader running (no "@Exit" after blocks that were not entered with
+    // "~upGrade~"); the next download finds it at once, asks for no entry and reopens its port.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    writeIni("[main]\nWaitResetTimeout=200\nWaitResetRepeat=2\n");
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    device.loader().setStepAnswerAsFrame(true);
+    QVERIFY(device.start());
+    DataStream ds;
+    int err = -1;
+    QVERIFY(ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err));
+    const QByteArray pak = pakThreeBlocks();
+    const QByteArray bin = binTwoBlocks();
+    int code = -1;
+    strucUpdateOptions options = goodOptions();
+    options.flags = 2;
+    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
+                                       nullptr, &options, &code),
+             1);
+    device.loader().clear();
+    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 4,
+                                       nullptr, &options, &code),
+             1);
+    QCOMPARE(code, 0);
+    const QStringList events = device.loader().events();
+    QVERIFY2(!events.contains("~upGrade~") && !events.contains("~upDate~"), qPrintable(events.join(" | ")));
+    QCOMPARE(device.loader().blocks().size(), 1);
+    QVERIFY2(ds.isOpen(), "the port was reopened after the download");
+    QCOMPARE(int(ds.comNumber()), m_com);
+    ds.close();
+}
+
+void TestZddsUpdate::rebootAfterUpDate_data()
+{
+    QTest::addColumn<int>("downMs");
+    QTest::addColumn<int>("code");
+    QTest::newRow("back on the same COM number") << 300 << 0;
+    // Two tries of 200 ms each, and the port is still gone.
+    QTest::newRow("not back in time") << 5000 << 11;
+}
+
+void TestZddsUpdate::rebootAfterUpDate()
+{
+    // "~upDate~" makes the device re-enumerate: its port goes and comes back under the same
+    // name; the download reopens it by number and goes on, or fails once the tries run out.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QFETCH(int, downMs);
+    QFETCH(int, code);
+    writeIni("[main]\nWaitResetTimeout=200\nWaitResetRepeat=2\n");
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    device.loader().setRebootOnUpDate(true, downMs);
+    strucUpdateOptions options = goodOptions();
+    options.flags = 2;
+    options.waitLoaderMs = 4000;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(download(device, pakThreeBlocks(), 1, 30, &options), code);
+    QVERIFY(timer.elapsed() < 4000);
+    QVERIFY(device.loader().events().contains("~upDate~"));
+    QCOMPARE(device.loader().blocks().size(), code == 0 ? 2 : 0);
+}
+
+void TestZddsUpdate::tcpDownloadReconnects()
+{
+    // The same engine over a TcpClient port on loopback: a .pak leaves the loader running, so the
+    // following .bin download finds it at once and reopens the port from its saved record at the
+    // end (a new connection to the loader).
+    zdsim::SimFirmwareLoaderServer server;
+    QVERIFY(server.start());
+    server.loader().setStepAnswerAsFrame(true);
+    strucPortInfo record{};
+    const char16_t host[] = u"127.0.0.1";
+    std::memcpy(record.path, host, sizeof host);
+    record.portKind = TcpClient;
+    record.tcpPort = server.port();
+    DataStream ds;
+    int err = -1;
+    QVERIFY(ds.openDevice(record, 0, &err));
+    const QByteArray pak = pakThreeBlocks();
+    const QByteArray bin = binTwoBlocks();
+    int code = -1;
+    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
+                                       nullptr, nullptr, &code),
+             1);
+    QCOMPARE(server.loader().blocks().size(), 2);
+    server.loader().clear();
+    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 4,
+                                       nullptr, nullptr, &code),
+             1);
+    QCOMPARE(code, 0);
+    QCOMPARE(server.loader().blocks().size(), 1);
+    QVERIFY(!server.loader().events().contains("#COMM:115200,8,0,1"));
+    QVERIFY2(ds.isOpen(), "the TcpClient port was reopened from its record");
+    QCOMPARE(int(ds.portKind()), int(TcpClient));
+    ds.close();
+}
+
+void TestZddsUpdate::progressFromAnotherThread()
+{
+    // Another thread polls the record while the download writes it (run under TSan too).
+    ZD_REQUIRE_TEMP_COM_DIR();
+    writeIni("[main]\nFUSendInterval=1\n");
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    device.loader().setStepAnswerAsFrame(true);
+    strucUpdateProgress progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.pressReset = progress.upBlockAfterBaud = 1;   // cleared on entry
+    std::atomic<bool> done{false};
+    int maxStep = -1, maxData = -1;
+    std::thread poller([&] {
+        while (!done.load()) {
+            maxStep = std::max(maxStep, int(zdfw::progressLoad(progress.step)));
+            maxData = std::max(maxData, int(zdfw::progressLoad(progress.stepPercent[2])));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    strucUpdateOptions options = goodOptions();
+    options.flags = 2;
+    const int code = download(device, binTwoBlocks(), 2, 30, &options, &progress);
+    done = true;
+    poller.join();
+    QCOMPARE(code, 0);
+    QCOMPARE(maxStep, 3);
+    QCOMPARE(maxData, 100);
+    QCOMPARE(int(zdfw::progressLoad(progress.block)), 1);
+    QCOMPARE(int(progress.blockType[0]), 1);
+    QCOMPARE(int(progress.blockType[1]), 2);
+    QCOMPARE(int(progress.pressReset), 0);
+    QCOMPARE(int(progress.upBlockAfterBaud), 0);
+}
+
+void TestZddsUpdate::refusedBeforeSending_data()
+{
+    QTest::addColumn<bool>("pak");
+    QTest::addColumn<QByteArray>("script");   // the device's check script, or empty
+    QTest::addColumn<QByteArray>("cpu");      // its answer to CPNQRY, or empty
+    QTest::addColumn<int>("code");
+    QTest::newRow("script refuses every block") << false << QByteArray("function FirmwareValidation() return 0 end")
+                                                << QByteArray() << 14;
+    // A device without a script of its own would get the one cached from the row above.
+    const QByteArray pass = "function FirmwareValidation() return 1 end";
+    QTest::newRow("identity: CPU named") << false << pass << QByteArray("SimCPU") << 17;
+    QTest::newRow("identity: .pak of another product") << true << pass << QByteArray() << 18;
+}
+
+void TestZddsUpdate::refusedBeforeSending()
+{
+    // Through the file export with the identity check: refused before the loader hears a byte.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QFETCH(bool, pak);
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, cpu);
+    QFETCH(int, code);
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    device.loader().changeModel([&](zdsim::SimDeviceModel &model) {
+        model.identity.checkScript = script.toHex();
+        model.identity.cpuName = cpu;
+    });
+    QVERIFY(device.start());
+    const QString path = QDir(m_dir.path()).filePath(pak ? "refused.pak" : "refused.bin");
+    QVERIFY(fwfix::writeFile(path, pak ? pakThreeBlocks() : binTwoBlocks()));
+    DataStream ds;
+    int err = -1;
+    QVERIFY(ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err));
+    int result = -1;
+    QCOMPARE(zdds_update_firmware_file_1(&ds, reinterpret_cast<const char16_t *>(path.utf16()), 1, 30, nullptr,
+                                         nullptr, &result),
+             0);
+    QCOMPARE(result, code);
+    QCOMPARE(device.loader().events(), QStringList());
+    QVERIFY(device.loader().blocks().isEmpty());
+    ds.close();
+}
+
+void TestZddsUpdate::twoDownloadsAtOnce()
+{
+    // Two devices, two scripts, two threads: each block is judged by its own device's script.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    const int comA = ++m_com, comB = ++m_com;
+    zdsim::SimLoaderPty a(m_comFolder, comA), b(m_comFolder, comB);
+    a.loader().changeModel([](zdsim::SimDeviceModel &model) {
+        model.identity.checkScript = QByteArray("function FirmwareValidation(t) return t == 1 and 0 or 1 end").toHex();
+    });
+    b.loader().changeModel([](zdsim::SimDeviceModel &model) {
+        model.identity.checkScript = QByteArray("function FirmwareValidation(t) return t == 2 and 0 or 1 end").toHex();
+    });
+    for (auto *device : {&a, &b})
+        device->loader().setStepAnswerAsFrame(true);
+    QVERIFY(a.start() && b.start());
+    const QByteArray bin = binTwoBlocks();
+    auto run = [&](int com, int *code) {
+        DataStream ds;
+        int err = -1;
+        *code = -1;
+        if (!ds.openCom(unsigned(com), 9600, 8, 0, 0, 0, &err))
+            return;
+        zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 30, nullptr,
+                                  nullptr, code);
+        ds.close();
+    };
+    int codeA = -1, codeB = -1;
+    std::thread first(run, comA, &codeA), second(run, comB, &codeB);
+    first.join();
+    second.join();
+    QCOMPARE(codeA, 0);
+    QCOMPARE(codeB, 0);
+    QCOMPARE(a.loader().blocks().size(), 1);
+    QCOMPARE(a.loader().blocks().at(0).fileType, QByteArray("kern"));
+    QCOMPARE(b.loader().blocks().size(), 1);
+    QCOMPARE(b.loader().blocks().at(0).fileType, QByteArray("boot"));
+}
+
+QTEST_GUILESS_MAIN(TestZddsUpdate)
+#include "tst_zdds_update.moc"
