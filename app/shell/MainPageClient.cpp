@@ -4,6 +4,7 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "device/ZDLoginedDevicesManage.h"
+#include "devicelist/DeviceInfoWidget.h"
 #include "devicelist/DeviceListWidget.h"
 #include "shell/MainFrame.h"
 #include "shell/USBDeviceManager.h"
@@ -182,9 +183,9 @@ void MainPageClient::buildForm()
     QWidget *tools = named(w6, "widgetDeviceTools");
     tools->setFixedHeight(64);
     w6->layout()->addWidget(tools);
-    // The device information table goes here once it is built; the area keeps its place.
-    QWidget *info = named(w6, "widgetDeviceInfo");
-    w6->layout()->addWidget(info);
+    m_deviceInfo = new DeviceInfoWidget(w6);
+    m_deviceInfo->setObjectName(QStringLiteral("widgetDeviceInfo"));
+    w6->layout()->addWidget(m_deviceInfo);
     static_cast<QVBoxLayout *>(w6->layout())->setStretch(1, 1);
 }
 
@@ -341,6 +342,7 @@ void MainPageClient::OnDeviceClicked(QString device_id, ZDDeviceInfoMap device_i
         m_stackInfo->setCurrentWidget(m_pageDeviceInfo);
     updateActionButtons(device_info);
     setCurrentDevice(device_id, device_info);
+    m_deviceInfo->setDevice(m_connector);
 }
 
 void MainPageClient::attach(ZDDeviceConnector *connector)
@@ -502,8 +504,10 @@ void MainPageClient::OnDeviceListChanged()
 
 void MainPageClient::OnDeviceUpdated(QString device_id, ZDDeviceInfoMap device_info)
 {
-    if (m_connector && m_connector->isSameDevice(device_id, device_info))
+    if (m_connector && m_connector->isSameDevice(device_id, device_info)) {
         m_connector->updateDeviceInfo(device_id, device_info);
+        m_deviceInfo->setDevice(m_connector);
+    }
 }
 
 void MainPageClient::readyToEditNetGroupSlot(QList<QMap<QString, QString>> device_info_list)

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPointer>
 
+class DeviceInfoWidget;
 class DeviceListWidget;
 class QButtonGroup;
 class QLabel;
@@ -39,6 +40,7 @@ public:
     // For tests and the shell.
     ZDDeviceConnector *currentConnector() const { return m_connector.data(); }
     DeviceListWidget *deviceList() const { return m_deviceList; }
+    DeviceInfoWidget *deviceInfo() const { return m_deviceInfo; }
     int pendingEditMode() const { return m_pendingMode; }
 
     // The automatic login's account: settings group "deviceLogin", read at each login.
@@ -102,6 +104,7 @@ private:
     QWidget *m_widgetTips = nullptr;
     QLabel *m_labSelectDevice = nullptr;
     QWidget *m_widgetLeft = nullptr;
+    DeviceInfoWidget *m_deviceInfo = nullptr;
     QWidget *m_toolbar = nullptr;
     QButtonGroup *m_toolGroup = nullptr;
 

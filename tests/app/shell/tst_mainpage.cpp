@@ -10,6 +10,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MainPageClient.h"
 #include "shell/USBDeviceManager.h"
+#include "shell/ZDLoaclSettingDlg.h"
 #include "widgets/ToastLabel.h"
 
 #include <QButtonGroup>
@@ -38,6 +39,7 @@ private slots:
     void refusedConnect();
     void closeRefusedDuringLogin();
     void replacedDuringLogin();
+    void localSettingsFromMenu();
 
 private:
     void click(const QString &id, const Map &info);
@@ -342,6 +344,20 @@ void TstMainPage::replacedDuringLogin()
     QVERIFY(USBDeviceManager::instance()->isEnabled());
     QTRY_COMPARE(slow.device()->connectionCount(), 0);
     QCOMPARE(toastText(), QString());
+}
+
+void TstMainPage::localSettingsFromMenu()
+{
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (qobject_cast<ZDLoaclSettingDlg *>(modal))
+            opened = modal->metaObject()->className();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    m_page->findChild<QAction *>(QStringLiteral("menu_local_setting"))->trigger();
+    QCOMPARE(opened, QStringLiteral("ZDLoaclSettingDlg"));
 }
 
 QTEST_MAIN(TstMainPage)
