@@ -4,6 +4,7 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "device/ZDLoginedDevicesManage.h"
+#include "devicelist/ChangeNetworkSettingDlg.h"
 #include "devicelist/DeviceInfoWidget.h"
 #include "devicelist/DeviceListWidget.h"
 #include "shell/MainFrame.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +34,9 @@ constexpr char kGreyPanelStyle[] = ".QWidget{background-color: rgb(240, 240, 240
 // The account the device firmware ships with; a setting overrides it.
 constexpr char kDefaultUser[] = "qelto";
 constexpr char kDefaultPassword[] = "804791";
+// A blink command waits no longer than the command frame's reply time-out.
+constexpr int kBlinkReplyTimeoutMs = 4500;
+constexpr int kBlinkGapMs = 25;
 
 QVBoxLayout *vbox(QWidget *w, int spacing, int margin)
 {
@@ -74,6 +79,7 @@ MainPageClient::MainPageClient(QWidget *parent)
     connect(m_deviceList, &DeviceListWidget::deviceDClicked, this, &MainPageClient::OnDeviceDClicked);
     connect(m_deviceList, &DeviceListWidget::readyToEditNetGroup, this, &MainPageClient::readyToEditNetGroupSlot);
     connect(m_deviceList, &DeviceListWidget::finishEditNetGroup, this, &MainPageClient::finishEditNetGroupSlot);
+    connect(m_deviceList, &DeviceListWidget::deviceBlink, this, &MainPageClient::deviceBlink);
     connect(this, &MainPageClient::signal_deviceRefresh, m_deviceList, &DeviceListWidget::OnBtnRefreshClicked);
     connect(this, &MainPageClient::signal_editNetGroup, m_deviceList, &DeviceListWidget::OnGroupEditBtnClicked);
     connect(this, &MainPageClient::signal_netGroupListRefresh, m_deviceList, &DeviceListWidget::editNetGroupListRefresh);
@@ -338,6 +344,8 @@ void MainPageClient::updateActionButtons(const ZDDeviceInfoMap &info)
 
 void MainPageClient::OnDeviceClicked(QString device_id, ZDDeviceInfoMap device_info)
 {
+    m_shownId = device_id;
+    m_shownInfo = device_info;
     if (m_stackInfo->currentWidget() != m_pageDeviceInfo)
         m_stackInfo->setCurrentWidget(m_pageDeviceInfo);
     updateActionButtons(device_info);
@@ -475,6 +483,8 @@ void MainPageClient::OnToolBarBtnClicked()
         connectToEdit(BarcodeAdvancedSettings);
     else if (name == QLatin1String("Id_Btn_VisionSettings"))
         connectToEdit(VisionEdit);
+    else if (name == QLatin1String("Id_Btn_NetworkSettings"))
+        openNetworkSettings();
     else if (name == QLatin1String("Id_Btn_NetworkGroupEdit"))
         emit signal_editNetGroup();
 }
@@ -546,4 +556,82 @@ bool MainPageClient::eventFilter(QObject *watched, QEvent *event)
         m_labSelectDevice->setGeometry(c.x() - 190, c.y() + 140, 400, 30);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void MainPageClient::openNetworkSettings()
+{
+    if (!m_connector)
+        return;
+    ZDDeviceConnector *c = m_connector;
+    QMap<QString, QString> settings;
+    if (!c->infoValue(QStringLiteral("Ip Address")).isEmpty()) {
+        for (const char *key : {"Serial Number", "MAC Address", "Ip Address", "SubNetmask", "Gateway Address", "Use DHCP"})
+            settings.insert(QLatin1String(key), c->infoValue(QLatin1String(key)));
+    } else {
+        settings.insert(QStringLiteral("Ip Address"), c->infoValue(QStringLiteral("NETLPA")));
+        settings.insert(QStringLiteral("SubNetmask"), c->infoValue(QStringLiteral("NETSMK")));
+        settings.insert(QStringLiteral("Gateway Address"), c->infoValue(QStringLiteral("NETGIP")));
+        settings.insert(QStringLiteral("Use DHCP"), c->infoValue(QStringLiteral("NETDEN")));
+        settings.insert(QStringLiteral("usb"), QStringLiteral("1"));
+    }
+    ChangeNetworkSettingDlg dialog(nullptr);
+    dialog.setDeviceInfo(settings, c->deviceId(), c->deviceInfo());
+    if (dialog.exec() == 1) {
+        showToast(translateText(QStringLiteral("#IDS_SetNetwork_Success")), 3000, 12, -1, -1);
+        emit signal_deviceRefresh();
+    }
+}
+
+void MainPageClient::deviceBlink(QString device_id, QMap<QString, QString> device_infos)
+{
+    if (device_infos.contains(QStringLiteral("Supp Blink Notify"))) {
+        if (device_infos.value(QStringLiteral("Supp Blink Notify")) == QLatin1String("1"))
+            ZDDeviceKit::Instance()->blinkNotify(device_infos);
+        return;
+    }
+    USBDeviceManager::instance()->setEnabled(false);
+    setCurrentDevice(device_id, device_infos);
+    ZDDeviceConnector *c = m_connector;
+    // No automatic login while the page connects for the blink.
+    disconnect(c, &ZDDeviceConnector::deviceConnectChanged, this, &MainPageClient::OnDeviceConnectChanged);
+    // Each step runs only while the blinked connection is still the page's; a replacement
+    // ended its link and turned USB notifications on again.
+    auto send = [this, c](const QString &code, const QByteArray &payload, QByteArray *value) {
+        QByteArray reply;
+        EDataResult result = DataResult_NAK;
+        if (!useConnector(c, [&] { result = c->sendCmd(Protocol_7E01, code, reply, payload, nullptr, kBlinkReplyTimeoutMs); }))
+            return false;
+        if (value)
+            *value = reply;
+        return result == DataResult_ACK;
+    };
+    auto pause = [] { QThread::msleep(kBlinkGapMs); };
+    bool ok = false;
+    if (!useConnector(c, [&] { ok = c->connectDevice(true); }))
+        return;
+    QByteArray illumination;
+    const bool queried = send(QStringLiteral("@ILLSCN"), "*", &illumination);
+    qDebug() << "result=" << queried;
+    if (m_connector != c)
+        return;
+    if (queried) {
+        send(QStringLiteral("ILLSCN"), "0", nullptr);
+        pause();
+        send(QStringLiteral("ILLSCN"), "2", nullptr);
+        pause();
+        send(QStringLiteral("ILLSCN"), illumination, nullptr);
+    }
+    pause();
+    send(QStringLiteral("SCNTRG"), "1", nullptr);
+    pause();
+    send(QStringLiteral("SCNTRG"), "0", nullptr);
+    if (m_connector != c)
+        return;
+    c->disconnectDeviceEx();
+    connect(c, &ZDDeviceConnector::deviceConnectChanged, this, &MainPageClient::OnDeviceConnectChanged,
+            Qt::UniqueConnection);
+    USBDeviceManager::instance()->setEnabled(true);
+    // The buttons and the information shown belong to the selected device: it stays current.
+    if (!m_shownId.isEmpty() && device_id != m_shownId)
+        setCurrentDevice(m_shownId, m_shownInfo);
 }

@@ -72,9 +72,11 @@ protected slots:
     void readyToEditNetGroupSlot(QList<QMap<QString, QString>> device_info_list);
     void finishEditNetGroupSlot();
     void OnDeviceUpdated(QString device_id, ZDDeviceInfoMap device_info);
+    void deviceBlink(QString device_id, QMap<QString, QString> device_infos);
 
 private:
     void buildForm();
+    void openNetworkSettings();
     void initToolBar();
     void buildDeviceTools();
     void updateActionButtons(const ZDDeviceInfoMap &info);
@@ -92,6 +94,9 @@ private:
     QPushButton *m_btnNetGroup = nullptr;
     QPushButton *m_btnFirmware = nullptr;
     QPointer<ZDDeviceConnector> m_connector;
+    // The device whose information and buttons are shown (the last one clicked).
+    QString m_shownId;
+    ZDDeviceInfoMap m_shownInfo;
     int m_pendingMode = 0;
     bool m_batchDialogClosed = true;
     bool m_connecting = false;

@@ -40,6 +40,10 @@ private slots:
     void closeRefusedDuringLogin();
     void replacedDuringLogin();
     void localSettingsFromMenu();
+    void blinkSequence_data();
+    void blinkSequence();
+    void blinkByNotifyOpensNoLink_data();
+    void blinkByNotifyOpensNoLink();
 
 private:
     void click(const QString &id, const Map &info);
@@ -358,6 +362,64 @@ void TstMainPage::localSettingsFromMenu()
     });
     m_page->findChild<QAction *>(QStringLiteral("menu_local_setting"))->trigger();
     QCOMPARE(opened, QStringLiteral("ZDLoaclSettingDlg"));
+}
+
+void TstMainPage::blinkSequence_data()
+{
+    QTest::addColumn<bool>("nakQuery");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    QTest::newRow("query answered: illumination cycled and restored")
+        << false
+        << QList<QByteArray>{"@ILLSCN*", "#ILLSCN0", "#ILLSCN2", "#ILLSCN1", "#SCNTRG1", "#SCNTRG0"};
+    QTest::newRow("query refused: the trigger pulse still runs")
+        << true << QList<QByteArray>{"@ILLSCN*", "#SCNTRG1", "#SCNTRG0"};
+}
+
+void TstMainPage::blinkSequence()
+{
+    QFETCH(bool, nakQuery);
+    QFETCH(QList<QByteArray>, expected);
+    devtest::SimScanner scanner;
+    QVERIFY(scanner.start(QStringLiteral("MAINBLINK1")));
+    scanner.set(QStringLiteral("ILLSCN"), "1");
+    scanner.set(QStringLiteral("SCNTRG"), "0");
+    if (nakQuery)
+        scanner.device()->setNakCodes({QStringLiteral("ILLSCN")});
+    // Another device is shown; the blink must leave it current.
+    const Map shown{{"IP", "198.51.100.2"}, {"Product Name", "Shown"}};
+    click(QStringLiteral("SHOWN"), shown);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "deviceBlink", Q_ARG(QString, scanner.id),
+                                      QGenericArgument("QMap<QString,QString>", &scanner.info)));
+    QCOMPARE(scanner.payloads(), expected);
+    const QList<zdsim::CommandFrame> frames = scanner.device()->receivedFrames();
+    for (int i = 2; i < frames.size(); ++i)
+        QVERIFY2(frames.at(i).receivedMs - frames.at(i - 1).receivedMs >= 20, frames.at(i).payload.constData());
+    QTRY_COMPARE(scanner.device()->connectionCount(), 0);
+    QCOMPARE(m_page->currentConnector()->deviceId(), QStringLiteral("SHOWN"));
+    QVERIFY(USBDeviceManager::instance()->isEnabled());
+    QCOMPARE(m_frame->getCurPanelId(), MainPanel);
+}
+
+void TstMainPage::blinkByNotifyOpensNoLink_data()
+{
+    QTest::addColumn<QString>("notify");
+    QTest::newRow("notify 1: a datagram") << QStringLiteral("1");
+    QTest::newRow("notify 0: nothing") << QStringLiteral("0");
+}
+
+void TstMainPage::blinkByNotifyOpensNoLink()
+{
+    QFETCH(QString, notify);
+    devtest::SimScanner scanner;
+    QVERIFY(scanner.start(QStringLiteral("MAINBLINK2")));
+    Map info = scanner.info;
+    info.insert(QStringLiteral("Supp Blink Notify"), notify);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "deviceBlink", Q_ARG(QString, scanner.id),
+                                      QGenericArgument("QMap<QString,QString>", &info)));
+    QTest::qWait(100);
+    QCOMPARE(scanner.device()->connectionCount(), 0);
+    QVERIFY(scanner.payloads().isEmpty());
+    QVERIFY(!m_page->currentConnector());
 }
 
 QTEST_MAIN(TstMainPage)
