@@ -11,6 +11,7 @@
 #include "shell/MainPageClient.h"
 #include "shell/USBDeviceManager.h"
 #include "shell/ZDLoaclSettingDlg.h"
+#include "devicelist/ChangeNetworkSettingDlg.h"
 #include "widgets/ToastLabel.h"
 
 #include <QButtonGroup>
@@ -40,6 +41,8 @@ private slots:
     void closeRefusedDuringLogin();
     void replacedDuringLogin();
     void localSettingsFromMenu();
+    void networkSettingsMap_data();
+    void networkSettingsMap();
     void blinkSequence_data();
     void blinkSequence();
     void blinkByNotifyOpensNoLink_data();
@@ -362,6 +365,42 @@ void TstMainPage::localSettingsFromMenu()
     });
     m_page->findChild<QAction *>(QStringLiteral("menu_local_setting"))->trigger();
     QCOMPARE(opened, QStringLiteral("ZDLoaclSettingDlg"));
+}
+
+void TstMainPage::networkSettingsMap_data()
+{
+    QTest::addColumn<Map>("info");
+    QTest::addColumn<Map>("expected");
+    QTest::newRow("network device")
+        << Map{{"Ip Address", "198.51.100.1"}, {"SubNetmask", "255.255.255.0"}, {"Gateway Address", "198.51.100.254"},
+               {"Use DHCP", "0"}, {"MAC Address", "00:11:22:33:44:55"}, {"Serial Number", "S1"}, {"Product Name", "P"}}
+        << Map{{"Ip Address", "198.51.100.1"}, {"SubNetmask", "255.255.255.0"}, {"Gateway Address", "198.51.100.254"},
+               {"Use DHCP", "0"}, {"MAC Address", "00:11:22:33:44:55"}, {"Serial Number", "S1"}};
+    QTest::newRow("USB device with NET keys")
+        << Map{{"Device Type", "1"}, {"NETLPA", "198.51.100.9"}, {"NETSMK", "255.255.0.0"}, {"NETGIP", "198.51.100.1"},
+               {"NETDEN", "1"}}
+        << Map{{"Ip Address", "198.51.100.9"}, {"SubNetmask", "255.255.0.0"}, {"Gateway Address", "198.51.100.1"},
+               {"Use DHCP", "1"}, {"usb", "1"}};
+}
+
+void TstMainPage::networkSettingsMap()
+{
+    QFETCH(Map, info);
+    QFETCH(Map, expected);
+    click(QStringLiteral("NETDEV"), info);
+    Map received;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<ChangeNetworkSettingDlg *>(QApplication::activeModalWidget())) {
+            received = dialog->settings();
+            dialog->reject();
+        }
+    });
+    QSignalSpy refreshed(m_page, &MainPageClient::signal_deviceRefresh);
+    m_page->findChild<QPushButton *>(QStringLiteral("Id_Btn_NetworkSettings"))->click();
+    QCOMPARE(received, expected);
+    // Cancelled: no success toast and no refresh.
+    QCOMPARE(refreshed.size(), 0);
+    QCOMPARE(toastText(), QString());
 }
 
 void TstMainPage::blinkSequence_data()
