@@ -45,6 +45,7 @@ private slots:
     void networkSettingsMap();
     void blinkSequence_data();
     void blinkSequence();
+    void clickDuringBlink();
     void blinkByNotifyOpensNoLink_data();
     void blinkByNotifyOpensNoLink();
 
@@ -437,6 +438,39 @@ void TstMainPage::blinkSequence()
     QCOMPARE(m_page->currentConnector()->deviceId(), QStringLiteral("SHOWN"));
     QVERIFY(USBDeviceManager::instance()->isEnabled());
     QCOMPARE(m_frame->getCurPanelId(), MainPanel);
+}
+
+void TstMainPage::clickDuringBlink()
+{
+    devtest::SimScanner scanner;
+    QVERIFY(scanner.start(QStringLiteral("MAINBLINK3")));
+    scanner.set(QStringLiteral("ILLSCN"), "1");
+    scanner.set(QStringLiteral("SCNTRG"), "0");
+    scanner.device()->setLateReplyMs(150);
+    QPointer<ZDDeviceConnector> blinking;
+    const Map other{{"IP", "198.51.100.2"}, {"Product Name", "Other"}};
+    // The user clicks another row while the blink waits for its first reply.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (!scanner.device()->receivedFrames().isEmpty()) {
+            poll.stop();
+            blinking = m_page->currentConnector();
+            click(QStringLiteral("OTHER"), other);
+        }
+    });
+    poll.start(5);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "deviceBlink", Q_ARG(QString, scanner.id),
+                                      QGenericArgument("QMap<QString,QString>", &scanner.info)));
+    QVERIFY(blinking);
+    QTRY_VERIFY(!blinking);
+    QCOMPARE(m_page->currentConnector()->deviceId(), QStringLiteral("OTHER"));
+    QCOMPARE(m_page->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetInfo"))->currentWidget()->objectName(),
+             QStringLiteral("pageDeviceInfo"));
+    QVERIFY(USBDeviceManager::instance()->isEnabled());
+    QTRY_COMPARE(scanner.device()->connectionCount(), 0);
+    // The blink stopped with its link: no trigger pulse went out.
+    for (const QByteArray &p : scanner.payloads())
+        QVERIFY2(!p.startsWith("#SCNTRG"), p.constData());
 }
 
 void TstMainPage::blinkByNotifyOpensNoLink_data()
