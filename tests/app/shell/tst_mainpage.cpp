@@ -305,7 +305,7 @@ void TstMainPage::closeRefusedDuringLogin()
 {
     devtest::SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("MAINSLOW1")));
-    scanner.device()->setLateReplyMs(150);
+    scanner.device()->setLateReplyMs(60);
     click(scanner.id, scanner.info);
     bool busySeen = false;
     bool leaveRefused = false;
@@ -330,7 +330,7 @@ void TstMainPage::replacedDuringLogin()
 {
     devtest::SimScanner slow;
     QVERIFY(slow.start(QStringLiteral("MAINSLOW2")));
-    slow.device()->setLateReplyMs(150);
+    slow.device()->setLateReplyMs(60);
     const Map other{{"IP", "198.51.100.2"}, {"Product Name", "Other"}};
     click(slow.id, slow.info);
     QPointer<ZDDeviceConnector> replaced = m_page->currentConnector();
@@ -446,7 +446,7 @@ void TstMainPage::clickDuringBlink()
     QVERIFY(scanner.start(QStringLiteral("MAINBLINK3")));
     scanner.set(QStringLiteral("ILLSCN"), "1");
     scanner.set(QStringLiteral("SCNTRG"), "0");
-    scanner.device()->setLateReplyMs(150);
+    scanner.device()->setLateReplyMs(60);
     QPointer<ZDDeviceConnector> blinking;
     const Map other{{"IP", "198.51.100.2"}, {"Product Name", "Other"}};
     // The user clicks another row while the blink waits for its first reply.
