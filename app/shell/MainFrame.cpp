@@ -7,7 +7,6 @@
 #include "device/WaitWorker.h"
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDLoginedDevicesManage.h"
-#include "devicelist/DeviceListWidget.h"
 #include "scanner/DeviceEditClient.h"
 #include "shell/MainFrameTitle.h"
 #include "shell/MainPageClient.h"
@@ -40,17 +39,9 @@ constexpr char kLogoIcon[] = ":/res/icon/logo.ico";
 IMainFramePanel *createDefaultPanel(MainFramePanel id)
 {
     switch (id) {
-    case MainPanel: {
-        // The device list starts discovery; USB changes refresh it, and it pauses them while
-        // network groups are edited.
-        auto *page = new MainPageClient(nullptr);
-        auto *list = new DeviceListWidget(page);
-        page->setDevicePanel(list);
-        USBDeviceManager *usb = USBDeviceManager::instance();
-        QObject::connect(usb, &USBDeviceManager::signal_DeviceChange, list, &DeviceListWidget::OnDeviceChange);
-        QObject::connect(list, &DeviceListWidget::usbNotificationsEnabled, usb, &USBDeviceManager::setEnabled);
-        return page;
-    }
+    case MainPanel:
+        // The page builds the device list, which starts discovery.
+        return new MainPageClient(nullptr);
     case DeviceEditPanel:
         return new DeviceEditClient(nullptr);
     }
