@@ -1,14 +1,16 @@
 // 7E01 exchanges through the kit over a COM connection (connector, serial transport, port
 // library, pty, simulated device) against a bare ping-pong on the same kind of pty: the request
 // written to the slave, the reply read back, nothing else. Both measured with one steady clock
-// in the same run. Then a whole serial scan beside the port library's detection time plus the
-// identification queries' round trips, when the port library lists COM ports.
+// in the same run. Then a whole scan of five simulated devices (three serial, two HID) beside the
+// port library's detection time plus the identification queries' round trips.
 // The bare side opens and sets the slave with the same platform functions the port library uses.
-// Opens only the pseudo-terminals it links in its own temporary COM folder.
+// Opens only the pseudo-terminals it links in its own temporary COM folder and the socket nodes
+// of its own fixture USB tree.
 
 #include "ComPorts.h"
 #include "SimPtyDevice.h"
 #include "TtyLine.h"
+#include "UsbFixture.h"
 #include "ZDDataStreamCodec.h"
 #include "connection/ZDDeviceConnector.h"
 #include "portlib/ZDQueryDeviceInfo.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -159,40 +162,81 @@ void idleFigures(int comNumber)
                 kSeconds, idle, idle / (kSeconds * 10.0), openOnly);
 }
 
+// Identification round trips of one device `open` opened, in ms; negative when it did not open.
+double identificationMs(const std::function<bool(ZDDeviceConnector &)> &open)
+{
+    ZDDeviceConnector connector;
+    if (!open(connector))
+        return -1;
+    ZDDeviceInfoMap info;
+    const auto start = Clock::now();
+    ZDQueryDeviceInfo(&connector, &info);
+    const double spent = ms(Clock::now() - start);
+    connector.closeDevice();
+    return spent;
+}
+
+// The scan's own parts, done one after another as the scan does them: the USB listing, then the
+// COM listing and settings detection (detection), and every found device's queries
+// (identification).
+double scanParts(double *detection, int *identified)
+{
+    constexpr int kUsbOpenMode = 3; // as the scan opens USB devices
+    double identification = 0;
+    *identified = 0;
+    auto addRoundTrips = [&](double spent) {
+        if (spent >= 0) {
+            identification += spent;
+            ++*identified;
+        }
+    };
+    std::vector<strucPortInfo> records(256);
+    auto start = Clock::now();
+    const int usbCount = ZDSerialPortAdaptor::enumUsbDevices(records.data(), 256, 14, 14, 14, nullptr, 0, 14);
+    *detection = ms(Clock::now() - start);
+    for (int i = 0; i < usbCount; ++i)
+        addRoundTrips(identificationMs([&](ZDDeviceConnector &connector) {
+            return connector.openDevice(&records[size_t(i)], kUsbOpenMode, nullptr);
+        }));
+
+    std::vector<strucSerialSetting> ports(256);
+    start = Clock::now();
+    const int listed = ZDSerialPortAdaptor::enumSerialPorts(ports.data(), 256);
+    const int detected = listed > 0 ? ZDSerialPortAdaptor::detectSerialSettings(ports.data(), listed, 100) : 0;
+    *detection += ms(Clock::now() - start);
+    for (int i = 0; i < detected; ++i) {
+        if (ports[size_t(i)].baudRate != 0)
+            addRoundTrips(identificationMs(
+                [&](ZDDeviceConnector &connector) { return connector.openDevice(&ports[size_t(i)], nullptr); }));
+    }
+    return identification;
+}
+
+// A whole scan of three serial devices (9600, 38400, 115200) and two HID scanners, beside the
+// sum of its parts measured on their own in the same run.
 void scanFigures(const QString &comFolder)
 {
-    std::vector<std::unique_ptr<zdsim::SimPtyDevice>> devices;
-    const uint32_t rates[] = {9600, 38400, 115200, 115200, 38400};
-    for (int i = 0; i < 5; ++i) {
-        devices.push_back(std::make_unique<zdsim::SimPtyDevice>(comFolder, 11 + i));
-        if (!devices.back()->start()) {
+    zdtest::UsbFixture usb;
+    if (!usb.isValid() || !usb.addHidScanner(QStringLiteral("1-4"), "HID1", false, nullptr)
+        || !usb.addHidScanner(QStringLiteral("1-5"), "HID2", true, nullptr)) {
+        std::printf("scan: FAILED (no USB fixture)\n");
+        return;
+    }
+    std::vector<std::unique_ptr<zdsim::SimPtyDevice>> serial;
+    const uint32_t rates[] = {9600, 38400, 115200};
+    for (int i = 0; i < 3; ++i) {
+        serial.push_back(std::make_unique<zdsim::SimPtyDevice>(comFolder, 11 + i));
+        if (!serial.back()->start()) {
             std::printf("scan: FAILED (no pty)\n");
             return;
         }
-        devices.back()->setLine(rates[i], false);
+        serial.back()->setLine(rates[i], false);
     }
-    std::vector<strucSerialSetting> ports(256);
-    const int listed = ZDSerialPortAdaptor::enumSerialPorts(ports.data(), 256);
-    if (listed <= 0) {
-        std::printf("scan: not measured (this port library lists no COM ports)\n");
-        return;
-    }
-    const auto detectStart = Clock::now();
-    const int detected = ZDSerialPortAdaptor::detectSerialSettings(ports.data(), listed, 100);
-    const double detection = ms(Clock::now() - detectStart);
-    double identification = 0;
-    for (int i = 0; i < detected; ++i) {
-        if (ports[size_t(i)].baudRate == 0)
-            continue;
-        ZDDeviceConnector connector;
-        if (!connector.openDevice(&ports[size_t(i)], nullptr))
-            continue;
-        ZDDeviceInfoMap info;
-        const auto start = Clock::now();
-        ZDQueryDeviceInfo(&connector, &info);
-        identification += ms(Clock::now() - start);
-        connector.closeDevice();
-    }
+    const int devices = 5;
+
+    double detection = 0;
+    int identified = 0;
+    const double identification = scanParts(&detection, &identified);
 
     ZDSerialPortDeviceEnum scan;
     QEventLoop loop;
@@ -211,9 +255,10 @@ void scanFigures(const QString &comFolder)
         qDeleteAll(*result);
         delete result;
     }
-    std::printf("scan of %d simulated serial devices: %.1f ms, found %d | detection %.1f ms + identification "
-                "%.1f ms = %.1f ms (ratio %.2fx)\n",
-                int(devices.size()), whole, found, detection, identification, detection + identification,
+    scan.wait(10000);
+    std::printf("scan of %d simulated devices (3 serial, 2 HID): whole %.1f ms, found %d | detection %.1f ms + "
+                "identification of %d %.1f ms = %.1f ms | ratio %.2fx\n",
+                devices, whole, found, detection, identified, identification, detection + identification,
                 whole / std::max(0.001, detection + identification));
 }
 
