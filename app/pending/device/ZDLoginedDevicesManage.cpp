@@ -1,5 +1,0 @@
-#include "device/ZDLoginedDevicesManage.h"
-
-void ZDLoginedDevicesManage::releaseInstance()
-{
-}
