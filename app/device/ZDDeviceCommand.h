@@ -18,6 +18,7 @@
 #include "ZDDeviceKitTypes.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMap>
 #include <mutex>
 #include <QObject>
@@ -27,6 +28,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 
 class ConfigLib;
@@ -88,6 +90,37 @@ public:
     void loadImageSettings();
     // Until configuration libraries land: only reloads the image settings.
     void syncConfigLibs();
+
+    // ---- the worker's queues (ZDDeviceCommandTasks.cpp); without worker they do nothing
+    void queueRawPacket(const QByteArray &packet, const _struResultUserDatas &ud, int type);
+    void queueRawPacketWithCallback(const QByteArray &packet, int type, PFUNResultProcessing pfn,
+                                    QPointer<QObject> receiver, QVariant userData);
+    // A leading '@' or '#' of cmd replaces prefix. With unique, a waiting task of the same code wins.
+    void queueCmdText(const QString &cmd, const QByteArray &payload, const _struResultUserDatas &ud,
+                      QChar prefix, int type, bool unique);
+    void queueCmdTextWithCallback(const QString &cmd, const QByteArray &payload, QChar prefix, int type,
+                                  PFUNResultProcessing pfn, QPointer<QObject> receiver, QVariant userData,
+                                  bool unique);
+    void queueFunctionTask(CmdTask::TaskFn fn, const QVariant &arg, PFUNResultProcessing pfn,
+                           QPointer<QObject> receiver, QVariant userData);
+    // task runs on the worker, callback afterwards in the GUI thread; both must be set.
+    void addTask(std::function<QMap<QString, QByteArray>(ZDDeviceCommandPtr)> task,
+                 std::function<void(ZDDeviceCommandPtr, QMap<QString, QByteArray>)> callback);
+    void requestStatistics(bool reset);
+    void requestImage();
+    bool grabImage(bool trigger, bool big, bool jpeg);
+    bool grabJpegImage();
+    bool startImagePolling();
+    bool stopImagePolling();
+    // One task and one image step in the caller's thread (the editors' long jobs call it).
+    bool runThreadStep(QElapsedTimer *timer);
+
+    // ---- the changed-command history
+    void addChangedCmd(const ChangedCmdInfo &info);
+    void addChangedCmdVariant(const QVariant &v);
+    void removeChangedCmd(const QString &cmd);
+    void clearChangedCmds();
+    QVector<ChangedCmdInfo> changedCmds() const;
 
     // ---- copies of the state, for the editors and the tests
     DataStreamTagList currentTags() const;
