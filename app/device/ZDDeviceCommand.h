@@ -115,6 +115,34 @@ public:
     // One task and one image step in the caller's thread (the editors' long jobs call it).
     bool runThreadStep(QElapsedTimer *timer);
 
+    // ---- setting values and command packets (ZDDeviceCommandPackets.cpp)
+    // Queues one change as a temporary setting; it enters the history when the device ACKs it.
+    bool setCmdValue(const ChangedCmdInfo &info, _struResultUserDatas &ud, ConfigLib *lib);
+    // Sends a batch synchronously; the acknowledged entries enter the history.
+    bool setCmdValues(QVector<ChangedCmdInfo> cmds, _struResultUserDatas &ud, ConfigLib *lib, bool bBlockSignals);
+    bool applyCmds(QVector<ChangedCmdInfo> cmds, QStringList &failed);
+    bool applyImportRebootCmds(QVector<ChangedCmdInfo> cmds, bool bBlockSignals);
+    bool buildCmdPackets(QVector<ChangedCmdInfo> cmds, bool permanent, QList<QByteArray> &packets,
+                         QMap<QString, QVariant> &moved);
+    // As above; packetCodes receives, per packet, the codes a refusal of that packet fails.
+    bool buildCmdPackets(QVector<ChangedCmdInfo> cmds, bool permanent, QList<QByteArray> &packets,
+                         QMap<QString, QVariant> &moved, QList<QStringList> *packetCodes);
+    // Every code of a packet that was not sent (or skipped) goes to failed, as do the refused ones.
+    bool sendChangedCmds(const QList<QByteArray> &packets, QStringList &failed, bool permanent, bool syncAfter,
+                         bool noSync, const QList<QStringList> *packetCodes = nullptr);
+    int maxScriptChunk();
+    EDataResult sendCmd(EDataProtocol protocol, const QString &code, QByteArray &data, const QByteArray &payload,
+                        int *error, int timeout);
+    bool sendCmdTags(EDataProtocol protocol, const QString &cmd, DataStreamTagList &tags, int *error, int timeout);
+    // Joins command texts (UTF-8, code first) into 7E01 frames whose body holds at most `limit`
+    // bytes where possible; a text longer than the limit forms a frame of its own. codes[i] is
+    // what a refusal of texts[i] fails; packetCodes gets them per frame, once each.
+    static QList<QByteArray> packCmdTexts(const QList<QByteArray> &texts, const QStringList &codes, int limit,
+                                          bool permanent, QList<QStringList> *packetCodes = nullptr);
+    // The standard processor of a queued change: cmdValueChanged {code: value} after an ACK.
+    static int cmdValueResultProcessor(bool bRet, const QByteArray &byteResponse, QPointer<QObject> receiver,
+                                       const QVariant &userData);
+
     // ---- the changed-command history
     void addChangedCmd(const ChangedCmdInfo &info);
     void addChangedCmdVariant(const QVariant &v);
@@ -173,6 +201,9 @@ private:
     // noteLua a reply holding LUAQRY marks the device's Lua support.
     int mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText,
                      bool noteLua = false);
+
+    // Packs, sends and records a temporary batch; the acknowledged entries are reported.
+    bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
 
     int syncSyncCmds();
     int syncGetLenCmds();
