@@ -149,6 +149,19 @@ public:
     void removeChangedCmd(const QString &cmd);
     void clearChangedCmds();
     QVector<ChangedCmdInfo> changedCmds() const;
+    // Save and restore (ZDDeviceCommandHistory.cpp). message gets the failure text of the codes
+    // the device did not acknowledge; noEmit suppresses the final change signals.
+    bool saveChangedCmds(QString &message, bool noEmit);
+    bool saveChangedCmd(const QString &cmd, QString &message, bool noEmit);
+    bool restoreChangedCmd(const QString &cmd, QString &message, bool noEmit);
+    bool restoreChangedCmds(QString &message, bool noEmit);
+    // True when the deferred changes take effect only after a device restart; message = why.
+    bool needsReboot(QString &message);
+    bool reportChangedCmdsResult(const QStringList &failed, bool save, QString &message);
+    void sendPendingATLSLP();
+    // The commands the last settings import sent as temporary settings.
+    void setImportedCmds(const QVector<ChangedCmdInfo> &cmds);
+    QVector<ChangedCmdInfo> importedCmds() const;
 
     // ---- copies of the state, for the editors and the tests
     DataStreamTagList currentTags() const;
@@ -202,6 +215,8 @@ private:
     int mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText,
                      bool noteLua = false);
 
+    // The send list entry that puts a change back to the device's value; false to leave it out.
+    bool previousValueEntry(const ChangedCmdInfo &e, ChangedCmdInfo &out) const;
     // Packs, sends and records a temporary batch; the acknowledged entries are reported.
     bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
 
