@@ -130,6 +130,14 @@ public:
     // Every code of a packet that was not sent (or skipped) goes to failed, as do the refused ones.
     bool sendChangedCmds(const QList<QByteArray> &packets, QStringList &failed, bool permanent, bool syncAfter,
                          bool noSync, const QList<QStringList> *packetCodes = nullptr);
+    // Queues one change as a raw frame; after the reply saveResultProcessor checks it and, for a
+    // permanent send, re-synchronises (on the worker) or updates the current values.
+    bool queueChangedCmd(const ChangedCmdInfo &info, _struResultUserDatas &ud, bool permanent, bool syncAfter,
+                         bool noSync);
+    static int saveResultProcessor(bool bRet, const QByteArray &byteResponse, QPointer<QObject> receiver,
+                                   const QVariant &userData);
+    // The function task that re-synchronises after a save; context is the command model.
+    static bool syncAfterSaveTask(void *context, const QVariant &arg);
     int maxScriptChunk();
     EDataResult sendCmd(EDataProtocol protocol, const QString &code, QByteArray &data, const QByteArray &payload,
                         int *error, int timeout);
@@ -217,6 +225,8 @@ private:
 
     // The send list entry that puts a change back to the device's value; false to leave it out.
     bool previousValueEntry(const ChangedCmdInfo &e, ChangedCmdInfo &out) const;
+    // Copies a reply's values into the current list; the codes whose value changed.
+    QStringList takeReplyValues(const DataStreamTagList &reply);
     // Packs, sends and records a temporary batch; the acknowledged entries are reported.
     bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
 

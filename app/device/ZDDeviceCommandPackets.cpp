@@ -33,6 +33,18 @@ QString packetCode(const QByteArray &packet)
 }
 } // namespace
 
+QStringList ZDDeviceCommand::takeReplyValues(const DataStreamTagList &reply)
+{
+    QStringList codes;
+    DataStreamTagList changed, added;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (ZDCompareTags(reply, m_currentTags, changed, added, true))
+        for (const auto &tag : changed)
+            for (const auto &sub : tag.second)
+                codes << tag.first + sub.name;
+    return codes;
+}
+
 int ZDDeviceCommand::maxScriptChunk()
 {
     int cached = m_bufferSize.load();
@@ -212,14 +224,8 @@ bool ZDDeviceCommand::sendChangedCmds(const QList<QByteArray> &packets, QStringL
             qDebug() << "***sendChangedCmds Fail 2!" << ("(" + QStringList(refused).join(QStringLiteral(", ")) + ")")
                      << reply.right(10);
         }
-        if (!noSync && permanent && !syncAfter) {
-            DataStreamTagList changed, added;
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (ZDCompareTags(parser.getTagList(), m_currentTags, changed, added, true))
-                for (const auto &tag : changed)
-                    for (const auto &sub : tag.second)
-                        changedCodes << tag.first + sub.name;
-        }
+        if (!noSync && permanent && !syncAfter)
+            changedCodes << takeReplyValues(parser.getTagList());
     }
     if (!noSync && result) {
         if (!changedCodes.isEmpty())
@@ -228,6 +234,65 @@ bool ZDDeviceCommand::sendChangedCmds(const QList<QByteArray> &packets, QStringL
             result = syncSettingsEx(true, true);
     }
     return result;
+}
+
+bool ZDDeviceCommand::queueChangedCmd(const ChangedCmdInfo &info, _struResultUserDatas &ud, bool permanent,
+                                      bool syncAfter, bool noSync)
+{
+    if (!m_worker.load())
+        return false;
+    if (info.cmd == QLatin1String("LUAQRY")) {
+        qWarning() << "ZDDeviceCommand::queueChangedCmd...scripts are not sent yet";
+        return false;
+    }
+    ZDDataStreamMaker maker(Protocol_7E01);
+    if (info.cmd == QLatin1String("DFMADD")) {
+        if (!maker.addCmd(QStringLiteral("DFMCAL"), QByteArray()))
+            return false;
+        const QByteArray value = valueBytes(info.value);
+        if (!value.isEmpty() && !maker.addCmd(info.cmd, value))
+            return false;
+    } else if (!maker.addCmd(info.cmd, valueBytes(info.value))) {
+        return false;
+    }
+    QByteArray flags;
+    flags.append(char(permanent ? 1 : 0)).append(char(syncAfter ? 1 : 0)).append(char(noSync ? 1 : 0));
+    ud.append(this, &ZDDeviceCommand::saveResultProcessor, flags, false);
+    queueRawPacket(maker.toByteArray(permanent), ud, CmdTask::RawType);
+    return true;
+}
+
+int ZDDeviceCommand::saveResultProcessor(bool bRet, const QByteArray &byteResponse, QPointer<QObject> receiver,
+                                         const QVariant &userData)
+{
+    auto *model = qobject_cast<ZDDeviceCommand *>(receiver.data());
+    if (!receiver)
+        return -1;
+    if (!model)
+        return 0;
+    const ZDDataStreamParser parser(byteResponse, DataType_Reply);
+    QList<QString> refused;
+    if (!bRet || !parser.checkAllCmdAck(refused)) {
+        qDebug() << "***SAVE CMDS Fail 2!" << ("(" + QStringList(refused).join(',') + ")") << byteResponse.right(10);
+        return 0;
+    }
+    const QByteArray flags = userData.toByteArray();
+    if (flags.size() != 3 || flags.at(2) || !flags.at(0))
+        return 1;
+    if (flags.at(1)) {
+        model->queueFunctionTask(&ZDDeviceCommand::syncAfterSaveTask, QVariant(), nullptr, nullptr, QVariant());
+        return 1;
+    }
+    const QStringList changedCodes = model->takeReplyValues(parser.getTagList());
+    if (!changedCodes.isEmpty())
+        emit model->cmdChanged(changedCodes, true);
+    return 1;
+}
+
+bool ZDDeviceCommand::syncAfterSaveTask(void *context, const QVariant &)
+{
+    auto *model = static_cast<ZDDeviceCommand *>(context);
+    return model && model->syncSettingsEx(true, true);
 }
 
 int ZDDeviceCommand::cmdValueResultProcessor(bool bRet, const QByteArray &, QPointer<QObject> receiver,

@@ -16,28 +16,19 @@ using devtest::SimScanner;
 
 namespace {
 
-struct LoggedIn
+struct LoggedIn : devtest::LoggedInScanner
 {
-    SimScanner scanner;
-    std::unique_ptr<ZDDeviceConnector> connector;
-    QPointer<ZDDeviceCommand> model;
-
     bool start(const QString &id, const QByteArray &interf = "0", const ZDDeviceInfoMap &extra = {})
     {
-        if (!scanner.start(id, extra))
-            return false;
-        for (const char *code : {"TSTAAA", "TSTBBB", "TSTCCC", "DFMSIN", "KBWPOR"})
-            scanner.set(QLatin1String(code), "0");
-        scanner.set(QStringLiteral("AUTOUR"), "1");
-        scanner.set(QStringLiteral("DLPSET"), "0000");
-        scanner.set(QStringLiteral("DLPCLR"), "");
-        scanner.set(QStringLiteral("INTERF"), interf);
-        connector = scanner.connect();
-        if (!connector || connector->login(QStringLiteral("u"), QStringLiteral("p"), false) != 0)
-            return false;
-        model = connector->deviceCommand();
-        scanner.device()->clearReceivedFrames();
-        return model;
+        return LoggedInScanner::start(
+            id, {"TSTAAA", "TSTBBB", "TSTCCC", "DFMSIN", "KBWPOR"},
+            [&](SimScanner &s) {
+                s.set(QStringLiteral("AUTOUR"), "1");
+                s.set(QStringLiteral("DLPSET"), "0000");
+                s.set(QStringLiteral("DLPCLR"), "");
+                s.set(QStringLiteral("INTERF"), interf);
+            },
+            extra);
     }
     // The values the device keeps over a restart.
     QByteArray storedAfterRestart(const QString &code)

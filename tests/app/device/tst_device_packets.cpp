@@ -20,25 +20,12 @@ QByteArray frameOf(char prefix, const QByteArray &body)
     return QByteArray("\x7E\x01" "0000", 6) + prefix + body + ";\x03";
 }
 
-struct LoggedIn
+struct LoggedIn : devtest::LoggedInScanner
 {
-    SimScanner scanner;
-    std::unique_ptr<ZDDeviceConnector> connector;
-    QPointer<ZDDeviceCommand> model;
-
     bool start(const QString &id, const QByteArray &bufqry = "4096")
     {
-        if (!scanner.start(id))
-            return false;
-        for (const char *code : {"TSTAAA", "TSTBBB", "TSTCCC", "TSXDDD", "DFMCAL", "DFMADD", "MPCADD"})
-            scanner.set(QLatin1String(code), "0");
-        scanner.set(QStringLiteral("BUFQRY"), "", bufqry);
-        connector = scanner.connect();
-        if (!connector || connector->login(QStringLiteral("u"), QStringLiteral("p"), false) != 0)
-            return false;
-        model = connector->deviceCommand();
-        scanner.device()->clearReceivedFrames();
-        return model;
+        return LoggedInScanner::start(id, {"TSTAAA", "TSTBBB", "TSTCCC", "TSXDDD", "DFMCAL", "DFMADD", "MPCADD"},
+                                      [&](SimScanner &s) { s.set(QStringLiteral("BUFQRY"), "", bufqry); });
     }
 };
 
@@ -62,6 +49,7 @@ private slots:
     void oneQueuedChange();
     void refusedChangeLeavesHistory();
     void batchWithRefusedAndUnsentPackets();
+    void queuedPermanentChange();
 };
 
 void TestDevicePackets::initTestCase()
@@ -230,6 +218,38 @@ void TestDevicePackets::batchWithRefusedAndUnsentPackets()
     QVERIFY(!d.model->applyCmds({change("TSTAAA", "1"), change("MPCADD", "A|B")}, failed));
     QCOMPARE(failed, (QStringList{"TSTAAA", "MPCADD"}));
     QVERIFY(d.model->changedCmds().isEmpty());
+}
+
+void TestDevicePackets::queuedPermanentChange()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("PK5")));
+    QSignalSpy changed(d.model.data(), &ZDDeviceCommand::cmdChanged);
+    // Without re-synchronisation the reply's values update the current list.
+    _struResultUserDatas ud;
+    QVERIFY(d.model->queueChangedCmd(change("TSTAAA", "5"), ud, true, false, false));
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toStringList(), QStringList{QStringLiteral("TSTAAA")});
+    QCOMPARE(d.model->currentValue(QStringLiteral("TSTAAA")), QByteArray("5"));
+    QCOMPARE(d.payloads(), QList<QByteArray>{"@TSTAAA5"});
+
+    // With it, a function task re-reads the settings on the worker while the GUI thread reads
+    // the model (the thread sanitizer run checks these crossings).
+    d.scanner.device()->clearReceivedFrames();
+    _struResultUserDatas ud2;
+    QVERIFY(d.model->queueChangedCmd(change("DFMADD", "F2"), ud2, true, true, false));
+    QElapsedTimer t;
+    t.start();
+    while (!d.payloads().contains("@*") && t.elapsed() < 5000) {
+        d.model->currentValue(QStringLiteral("TSTAAA"));
+        d.model->changedCmds();
+        QTest::qWait(1);
+    }
+    QCOMPARE(d.payloads().first(), QByteArray("@DFMCAL;DFMADDF2").replace(";DFMADD", ",ADD"));
+    QVERIFY(d.payloads().contains("@*"));
+    // A code the frame maker refuses queues nothing.
+    _struResultUserDatas ud3;
+    QVERIFY(!d.model->queueChangedCmd(change("TOOLONG", "1"), ud3, true, false, false));
 }
 
 QTEST_MAIN(TestDevicePackets)

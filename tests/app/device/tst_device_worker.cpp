@@ -57,26 +57,12 @@ struct BlockingJob
     }
 };
 
-struct LoggedIn
+struct LoggedIn : devtest::LoggedInScanner
 {
-    SimScanner scanner;
-    std::unique_ptr<ZDDeviceConnector> connector;
-    QPointer<ZDDeviceCommand> model;
-
     bool start(const QString &id)
     {
-        if (!scanner.start(id))
-            return false;
-        for (const char *code : {"TSTAAA", "TSTBBB", "TSTCCC", "DBGCNT", "DBGCNC"})
-            scanner.set(QLatin1String(code), "0");
-        connector = scanner.connect();
-        if (!connector || connector->login(QStringLiteral("u"), QStringLiteral("p"), false) != 0)
-            return false;
-        model = connector->deviceCommand();
-        scanner.device()->clearReceivedFrames();
-        return model && model->workerThread();
+        return LoggedInScanner::start(id, {"TSTAAA", "TSTBBB", "TSTCCC", "DBGCNT", "DBGCNC"});
     }
-    QList<QByteArray> payloads() const { return scanner.payloads(); }
 };
 
 } // namespace
