@@ -139,6 +139,15 @@ public:
     // The function task that re-synchronises after a save; context is the command model.
     static bool syncAfterSaveTask(void *context, const QVariant &arg);
     int maxScriptChunk();
+
+    // ---- scripts (ZDDeviceCommandScript.cpp)
+    // The zlib / IEEE CRC-32; chains like zlib's crc32 (start with 0).
+    static quint32 crc32Update(const uchar *data, size_t length, quint32 crc = 0);
+    static quint32 crc32Update(const QByteArray &data, quint32 crc = 0);
+    // LUACLR for an empty script, else LUAADD chunks of maxScriptChunk bytes, then LUAQRY if asked.
+    bool buildLuaCmds(const ChangedCmdInfo &script, QList<QPair<QString, QByteArray>> &cmds, bool query);
+    // One task of the chunks, then the LUAQRY read-back carrying ud's processors.
+    bool sendLuaScript(const ChangedCmdInfo &script, _struResultUserDatas &ud);
     EDataResult sendCmd(EDataProtocol protocol, const QString &code, QByteArray &data, const QByteArray &payload,
                         int *error, int timeout);
     bool sendCmdTags(EDataProtocol protocol, const QString &cmd, DataStreamTagList &tags, int *error, int timeout);

@@ -119,6 +119,8 @@ bool ZDDeviceCommand::buildCmdPackets(QVector<ChangedCmdInfo> cmds, bool permane
     QStringList codes;
     QVector<ChangedCmdInfo> late;
     QVector<ChangedCmdInfo> ends;
+    QList<QByteArray> scriptPackets;
+    QList<QStringList> scriptCodes;
     auto addText = [&](const QString &code, const QByteArray &value, const QString &reportAs) {
         texts << code.toUtf8() + value;
         codes << reportAs;
@@ -155,7 +157,14 @@ bool ZDDeviceCommand::buildCmdPackets(QVector<ChangedCmdInfo> cmds, bool permane
             addText(QStringLiteral("DFMCAL"), QByteArray(), e.cmd);
             addText(e.cmd, valueBytes(e.value), e.cmd);
         } else if (e.cmd == QLatin1String("LUAQRY")) {
-            qWarning() << "buildCmdPackets...scripts are not sent in batches yet:" << e.cmd;
+            // Each script command is a packet of its own, ahead of the joined ones.
+            QList<QPair<QString, QByteArray>> pairs;
+            if (buildLuaCmds(e, pairs, true)) {
+                for (const auto &pair : pairs) {
+                    scriptPackets << frameHeader(permanent) + pair.first.toUtf8() + pair.second + ";\x03";
+                    scriptCodes << QStringList{e.cmd};
+                }
+            }
         } else if (e.cmd == QLatin1String("MPCADD")) {
             for (const QByteArray &part : valueBytes(e.value).split('|'))
                 addText(e.cmd, part, e.cmd);
@@ -175,7 +184,10 @@ bool ZDDeviceCommand::buildCmdPackets(QVector<ChangedCmdInfo> cmds, bool permane
             }
         }
     }
-    packets = packCmdTexts(texts, codes, maxScriptChunk(), permanent, packetCodes);
+    QList<QStringList> joinedCodes;
+    packets = scriptPackets + packCmdTexts(texts, codes, maxScriptChunk(), permanent, &joinedCodes);
+    if (packetCodes)
+        *packetCodes = scriptCodes + joinedCodes;
     return !packets.isEmpty();
 }
 
@@ -218,9 +230,15 @@ bool ZDDeviceCommand::sendChangedCmds(const QList<QByteArray> &packets, QStringL
         QList<QString> refused;
         if (!parser.checkAllCmdAck(refused)) {
             result = false;
-            for (const QString &r : refused)
+            for (QString r : refused) {
+                if (r == QLatin1String("LUACLR") || r == QLatin1String("LUAADD"))
+                    r = QStringLiteral("LUAQRY"); // a script is one change
                 if (!failed.contains(r))
                     failed << r;
+            }
+            // A refused chunk leaves the script incomplete: the rest of it is not sent.
+            if (code == QLatin1String("LUAADD"))
+                skipScript = true;
             qDebug() << "***sendChangedCmds Fail 2!" << ("(" + QStringList(refused).join(QStringLiteral(", ")) + ")")
                      << reply.right(10);
         }
@@ -241,10 +259,8 @@ bool ZDDeviceCommand::queueChangedCmd(const ChangedCmdInfo &info, _struResultUse
 {
     if (!m_worker.load())
         return false;
-    if (info.cmd == QLatin1String("LUAQRY")) {
-        qWarning() << "ZDDeviceCommand::queueChangedCmd...scripts are not sent yet";
-        return false;
-    }
+    if (info.cmd == QLatin1String("LUAQRY"))
+        return sendLuaScript(info, ud);
     ZDDataStreamMaker maker(Protocol_7E01);
     if (info.cmd == QLatin1String("DFMADD")) {
         if (!maker.addCmd(QStringLiteral("DFMCAL"), QByteArray()))
@@ -315,8 +331,8 @@ bool ZDDeviceCommand::setCmdValue(const ChangedCmdInfo &info, _struResultUserDat
         return false;
     }
     if (info.cmd == QLatin1String("LUAQRY")) {
-        qWarning() << "ZDDeviceCommand::setCmdValue...scripts are not sent yet";
-        return false;
+        ud.append(this, &ZDDeviceCommand::cmdValueResultProcessor, QVariant::fromValue(info), true);
+        return sendLuaScript(info, ud);
     }
     if (info.cmd == QLatin1String("DFMADD"))
         queueCmdText(QStringLiteral("DFMCAL"), QByteArray(), ud, QLatin1Char('#'), 0, false);

@@ -24,7 +24,7 @@ struct LoggedIn : devtest::LoggedInScanner
 {
     bool start(const QString &id, const QByteArray &bufqry = "4096")
     {
-        return LoggedInScanner::start(id, {"TSTAAA", "TSTBBB", "TSTCCC", "TSXDDD", "DFMCAL", "DFMADD", "MPCADD"},
+        return LoggedInScanner::start(id, {"TSTAAA", "TSTBBB", "TSTCCC", "TSXDDD", "DFMCAL", "DFMADD", "MPCADD", "LUAADD", "LUACLR", "LUAQRY"},
                                       [&](SimScanner &s) { s.set(QStringLiteral("BUFQRY"), "", bufqry); });
     }
 };
@@ -50,6 +50,10 @@ private slots:
     void refusedChangeLeavesHistory();
     void batchWithRefusedAndUnsentPackets();
     void queuedPermanentChange();
+    void crc32_data();
+    void crc32();
+    void scriptCommands();
+    void scriptInBatch();
 };
 
 void TestDevicePackets::initTestCase()
@@ -250,6 +254,80 @@ void TestDevicePackets::queuedPermanentChange()
     // A code the frame maker refuses queues nothing.
     _struResultUserDatas ud3;
     QVERIFY(!d.model->queueChangedCmd(change("TOOLONG", "1"), ud3, true, false, false));
+}
+
+void TestDevicePackets::crc32_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<quint32>("crc");
+    QTest::newRow("empty") << QByteArray() << quint32(0);
+    QTest::newRow("check value") << QByteArray("123456789") << quint32(0xCBF43926u);
+    QTest::newRow("fox") << QByteArray("The quick brown fox jumps over the lazy dog") << quint32(0x414FA339u);
+}
+
+void TestDevicePackets::crc32()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(quint32, crc);
+    QCOMPARE(ZDDeviceCommand::crc32Update(data), crc);
+    // Chained over two halves it gives the same value.
+    const int half = data.size() / 2;
+    QCOMPARE(ZDDeviceCommand::crc32Update(data.mid(half), ZDDeviceCommand::crc32Update(data.left(half))), crc);
+}
+
+void TestDevicePackets::scriptCommands()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("PK6"), "128"));
+    QList<QPair<QString, QByteArray>> cmds;
+    QVERIFY(d.model->buildLuaCmds(change("LUAQRY", QByteArray()), cmds, true));
+    QCOMPARE(cmds.size(), 1);
+    QCOMPARE(cmds.first().first, QStringLiteral("LUACLR"));
+    cmds.clear();
+    const QByteArray script(300, 's');
+    const QByteArray crc = QByteArray::number(ZDDeviceCommand::crc32Update(script), 16).rightJustified(8, '0');
+    QVERIFY(d.model->buildLuaCmds(change("LUAQRY", script), cmds, true));
+    QCOMPARE(cmds.size(), 4);
+    QCOMPARE(cmds.at(0).second, "300A0S0O128L" + crc + "C" + script.left(128));
+    QCOMPARE(cmds.at(2).second, "300A2S256O44L" + crc + "C" + script.left(44));
+    QCOMPARE(cmds.at(3).first, QStringLiteral("LUAQRY"));
+
+    // Queued: the chunks, then the read-back carrying the caller's processors.
+    QSignalSpy values(d.model.data(), &ZDDeviceCommand::cmdValueChanged);
+    _struResultUserDatas ud;
+    QVERIFY(d.model->setCmdValue(change("LUAQRY", QByteArray(10, 'x')), ud, nullptr));
+    QTRY_COMPARE(values.size(), 1);
+    const QList<QByteArray> sent = d.payloads();
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.at(0).startsWith("#LUAADD10A0S0O10L"));
+    QCOMPARE(sent.at(1), QByteArray("#LUAQRY"));
+}
+
+void TestDevicePackets::scriptInBatch()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("PK7"), "128"));
+    QStringList failed;
+    QVERIFY(d.model->applyCmds({change("TSTAAA", "1"), change("LUAQRY", QByteArray(200, 'z'))}, failed));
+    QList<QByteArray> sent = d.payloads();
+    QCOMPARE(sent.size(), 4); // two chunks and the read-back first, each alone, then the rest
+    QVERIFY(sent.at(0).startsWith("#LUAADD200A0S"));
+    QCOMPARE(sent.at(2), QByteArray("#LUAQRY"));
+    QCOMPARE(sent.at(3), QByteArray("#TSTAAA1"));
+
+    // A refused chunk: the rest of the script is skipped, the other changes still go.
+    d.scanner.device()->clearReceivedFrames();
+    d.scanner.device()->setNakCodes({QStringLiteral("LUAADD")});
+    d.model->clearChangedCmds();
+    failed.clear();
+    QVERIFY(!d.model->applyCmds({change("TSTBBB", "1"), change("LUAQRY", QByteArray(200, 'y'))}, failed));
+    QCOMPARE(failed, QStringList{QStringLiteral("LUAQRY")});
+    sent = d.payloads();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(1), QByteArray("#TSTBBB1"));
+    const auto history = d.model->changedCmds();
+    QVERIFY(std::none_of(history.cbegin(), history.cend(),
+                         [](const ChangedCmdInfo &e) { return e.cmd == QLatin1String("LUAQRY"); }));
 }
 
 QTEST_MAIN(TestDevicePackets)
