@@ -236,6 +236,9 @@ private:
     bool previousValueEntry(const ChangedCmdInfo &e, ChangedCmdInfo &out) const;
     // Copies a reply's values into the current list; the codes whose value changed.
     QStringList takeReplyValues(const DataStreamTagList &reply);
+    // Packs cmds and sends the packets (no-sync off); false only when nothing could be packed.
+    bool packAndSend(const QVector<ChangedCmdInfo> &cmds, bool permanent, bool syncAfter, QStringList &failed,
+                     bool &result, QMap<QString, QVariant> *moved = nullptr);
     // Packs, sends and records a temporary batch; the acknowledged entries are reported.
     bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
 

@@ -107,16 +107,12 @@ bool ZDDeviceCommand::saveChangedCmds(QString &message, bool noEmit)
         }
     if (sent.isEmpty())
         return true;
-    QList<QByteArray> packets;
-    QMap<QString, QVariant> moved;
-    QList<QStringList> packetCodes;
-    if (!buildCmdPackets(sent, true, packets, moved, &packetCodes))
-        return false;
     QPointer<ZDDeviceCommand> self = this;
     QString rebootMessage;
     QStringList failed;
-    const bool syncAfter = !needsReboot(rebootMessage);
-    const bool result = sendChangedCmds(packets, failed, true, syncAfter, false, &packetCodes);
+    bool result = false;
+    if (!packAndSend(sent, true, !needsReboot(rebootMessage), failed, result))
+        return false;
     if (!self)
         return false;
     const QVector<ChangedCmdInfo> history = changedCmds();
@@ -170,16 +166,12 @@ bool ZDDeviceCommand::saveChangedCmd(const QString &cmd, QString &message, bool 
     if (at < 0)
         return true;
     const ChangedCmdInfo entry = history.at(at);
-    QList<QByteArray> packets;
-    QMap<QString, QVariant> moved;
-    QList<QStringList> packetCodes;
-    if (!buildCmdPackets({entry}, true, packets, moved, &packetCodes))
-        return false;
     QPointer<ZDDeviceCommand> self = this;
     QString rebootMessage;
     QStringList failed;
-    const bool syncAfter = !needsReboot(rebootMessage);
-    const bool result = sendChangedCmds(packets, failed, true, syncAfter, false, &packetCodes);
+    bool result = false;
+    if (!packAndSend({entry}, true, !needsReboot(rebootMessage), failed, result))
+        return false;
     if (!self)
         return false;
     QVariantMap saved;
@@ -230,14 +222,8 @@ bool ZDDeviceCommand::restoreChangedCmd(const QString &cmd, QString &message, bo
         sendList << previous;
     bool result = true;
     QStringList failed;
-    if (!sendList.isEmpty()) {
-        QList<QByteArray> packets;
-        QMap<QString, QVariant> moved;
-        QList<QStringList> packetCodes;
-        if (!buildCmdPackets(sendList, false, packets, moved, &packetCodes))
-            return false;
-        result = sendChangedCmds(packets, failed, false, false, false, &packetCodes);
-    }
+    if (!sendList.isEmpty() && !packAndSend(sendList, false, false, failed, result))
+        return false;
     QVariantMap restored;
     if (result && !failed.contains(cmd)) {
         for (const ChangedCmdInfo &s : sendList)
@@ -271,14 +257,8 @@ bool ZDDeviceCommand::restoreChangedCmds(QString &message, bool noEmit)
     }
     bool result = true;
     QStringList failed;
-    if (!sendList.isEmpty()) {
-        QList<QByteArray> packets;
-        QMap<QString, QVariant> moved;
-        QList<QStringList> packetCodes;
-        if (!buildCmdPackets(sendList, false, packets, moved, &packetCodes))
-            return false;
-        result = sendChangedCmds(packets, failed, false, false, false, &packetCodes);
-    }
+    if (!sendList.isEmpty() && !packAndSend(sendList, false, false, failed, result))
+        return false;
     if (!result)
         return false;
     QVariantMap restored;

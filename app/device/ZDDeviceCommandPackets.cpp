@@ -346,14 +346,24 @@ bool ZDDeviceCommand::setCmdValue(const ChangedCmdInfo &info, _struResultUserDat
     return true;
 }
 
-bool ZDDeviceCommand::sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals)
+bool ZDDeviceCommand::packAndSend(const QVector<ChangedCmdInfo> &cmds, bool permanent, bool syncAfter,
+                                  QStringList &failed, bool &result, QMap<QString, QVariant> *moved)
 {
     QList<QByteArray> packets;
-    QMap<QString, QVariant> moved;
+    QMap<QString, QVariant> movedHere;
     QList<QStringList> packetCodes;
-    if (!buildCmdPackets(cmds, false, packets, moved, &packetCodes))
+    if (!buildCmdPackets(cmds, permanent, packets, moved ? *moved : movedHere, &packetCodes))
         return false;
-    const bool result = sendChangedCmds(packets, failed, false, false, false, &packetCodes);
+    result = sendChangedCmds(packets, failed, permanent, syncAfter, false, &packetCodes);
+    return true;
+}
+
+bool ZDDeviceCommand::sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals)
+{
+    QMap<QString, QVariant> moved;
+    bool result = false;
+    if (!packAndSend(cmds, false, false, failed, result, &moved))
+        return false;
     // Only what the device acknowledged is recorded and reported as applied.
     QVariantMap first, second;
     for (int i = cmds.size() - 1; i >= 0; --i) {

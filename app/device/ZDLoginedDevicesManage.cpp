@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
 
 #include <atomic>
 
@@ -96,25 +95,35 @@ QPointer<ZDDeviceConnector> ZDLoginedDevicesManage::connector(const QString &id)
     return m_devices.value(id);
 }
 
-bool ZDLoginedDevicesManage::disconnectAllDevices()
+QList<QPointer<ZDDeviceConnector>> ZDLoginedDevicesManage::logoutAndUnhookAll(bool finalDisconnect)
 {
-    qDebug() << "ZDLoginedDevicesManage::disconnectAllDevices()...1...";
-    const auto devices = m_devices;
     QList<QPointer<ZDDeviceConnector>> kept;
+    const auto devices = m_devices; // in id order
     for (const auto &c : devices) {
+        // A connection may go while its logout waits for the device: check before each step.
         if (c.isNull())
             continue;
         c->logout();
         if (c.isNull())
             continue;
-        c->disconnectDevice();
+        if (finalDisconnect)
+            c->disconnectDeviceEx();
+        else
+            c->disconnectDevice();
         if (c.isNull())
             continue;
         c->disconnect(this);
-        kept << c;
+        if (!kept.contains(c)) // one connection may stand under two ids
+            kept << c;
     }
     m_devices.clear();
-    for (const auto &c : kept)
+    return kept;
+}
+
+bool ZDLoginedDevicesManage::disconnectAllDevices()
+{
+    qDebug() << "ZDLoginedDevicesManage::disconnectAllDevices()...1...";
+    for (const auto &c : logoutAndUnhookAll(false))
         if (!c.isNull())
             c->deleteLater();
     qDebug() << "ZDLoginedDevicesManage::disconnectAllDevices()...2...";
@@ -124,26 +133,8 @@ bool ZDLoginedDevicesManage::disconnectAllDevices()
 bool ZDLoginedDevicesManage::disconnectAllDevicesEx()
 {
     qDebug() << "ZDLoginedDevicesManage::disconnectAllDevicesEx()...1...";
-    const auto devices = m_devices;
-    for (const auto &c : devices) {
-        if (c.isNull())
-            continue;
-        c->logout();
-        if (c.isNull())
-            continue;
-        c->disconnectDeviceEx();
-        if (c.isNull())
-            continue;
-        c->disconnect(this);
-    }
-    QSet<ZDDeviceConnector *> deleted; // one connection may stand under two ids
-    for (const auto &c : devices) {
-        if (!c.isNull() && !deleted.contains(c.data())) {
-            deleted.insert(c.data());
-            delete c.data();
-        }
-    }
-    m_devices.clear();
+    for (const auto &c : logoutAndUnhookAll(true))
+        delete c.data(); // null for a connection deleted meanwhile
     qDebug() << "ZDLoginedDevicesManage::disconnectAllDevicesEx()...2...";
     return true;
 }

@@ -43,6 +43,8 @@ signals:
 private:
     explicit ZDLoginedDevicesManage(QObject *parent);
     ~ZDLoginedDevicesManage() override;
+    // Logs out, disconnects and unhooks every live connection, empties the map and returns them.
+    QList<QPointer<ZDDeviceConnector>> logoutAndUnhookAll(bool finalDisconnect);
     // Drops entries whose connection object was deleted by someone else.
     void dropDeadEntries();
 
