@@ -3,6 +3,7 @@
 // the previous value, and whether it is sent at once (flag 0) or held for a permanent save. A plain
 // value, any thread.
 
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 
@@ -14,3 +15,5 @@ struct ChangedCmdInfo
     QVariant oldValue;
     int flag = 0;     // 0 sent at once; non-zero deferred until a permanent save
 };
+
+Q_DECLARE_METATYPE(ChangedCmdInfo)

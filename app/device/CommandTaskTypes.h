@@ -49,6 +49,34 @@ struct _struProcessCallback
     std::function<void(ZDDeviceCommandPtr, QMap<QString, QByteArray>)> callback;
 };
 
+// One element of a worker's task queue: frames to send with their processors (a command task), or a
+// small function run on the worker (a function task).
+struct CmdTask
+{
+    using TaskFn = bool (*)(void *context, const QVariant &arg);
+    enum Kind { Command = 0, Function = 1 };
+    // Type 2 frames are sent raw: their replies are not checked for acknowledgements.
+    static constexpr int RawType = 2;
+
+    int kind = Command;
+    QString cmdText; // the code of a task made from text; the key of the uniqueness rule
+    QList<QByteArray> packets;
+    int type = 0;
+    _struResultUserDatas userDatas;
+    TaskFn fn = nullptr;
+    void *context = nullptr;
+    QVariant arg;
+    PFUNResultProcessing pfn = nullptr;
+    QPointer<QObject> receiver;
+    QVariant userData;
+
+    // 7E 01 "0000", the prefix, the code, the payload, ';' 03. Empty for an empty code and payload.
+    static QByteArray frame7E01(QChar prefix, const QString &code, const QByteArray &payload);
+    // Sets the code (the uniqueness key) and the one frame made from it.
+    void setCommand(QChar prefix, const QString &code, const QByteArray &payload);
+    void addPacket(QChar prefix, const QString &code, const QByteArray &payload);
+};
+
 Q_DECLARE_METATYPE(PFUNResultProcessing)
 Q_DECLARE_METATYPE(_struResultUserData)
 Q_DECLARE_METATYPE(_struResultUserDatas)

@@ -37,6 +37,7 @@ void registerCommandTaskTypes()
         qRegisterMetaType<_struProcessCallback>("struProcessCallback");
         qRegisterMetaType<ZDDeviceCommandPtr>("ZDDeviceCommandPtr");
         qRegisterMetaType<QMap<QString, QByteArray>>("QMap<QString,QByteArray>");
+        qRegisterMetaType<ChangedCmdInfo>("ChangedCmdInfo");
         return true;
     }();
     Q_UNUSED(done)

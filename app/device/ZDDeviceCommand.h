@@ -18,6 +18,7 @@
 #include "ZDDeviceKitTypes.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMap>
 #include <mutex>
 #include <QObject>
@@ -27,6 +28,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 
 class ConfigLib;
@@ -89,6 +91,95 @@ public:
     // Until configuration libraries land: only reloads the image settings.
     void syncConfigLibs();
 
+    // ---- the worker's queues (ZDDeviceCommandTasks.cpp); without worker they do nothing
+    void queueRawPacket(const QByteArray &packet, const _struResultUserDatas &ud, int type);
+    void queueRawPacketWithCallback(const QByteArray &packet, int type, PFUNResultProcessing pfn,
+                                    QPointer<QObject> receiver, QVariant userData);
+    // A leading '@' or '#' of cmd replaces prefix. With unique, a waiting task of the same code wins.
+    void queueCmdText(const QString &cmd, const QByteArray &payload, const _struResultUserDatas &ud,
+                      QChar prefix, int type, bool unique);
+    void queueCmdTextWithCallback(const QString &cmd, const QByteArray &payload, QChar prefix, int type,
+                                  PFUNResultProcessing pfn, QPointer<QObject> receiver, QVariant userData,
+                                  bool unique);
+    void queueFunctionTask(CmdTask::TaskFn fn, const QVariant &arg, PFUNResultProcessing pfn,
+                           QPointer<QObject> receiver, QVariant userData);
+    // task runs on the worker, callback afterwards in the GUI thread; both must be set.
+    void addTask(std::function<QMap<QString, QByteArray>(ZDDeviceCommandPtr)> task,
+                 std::function<void(ZDDeviceCommandPtr, QMap<QString, QByteArray>)> callback);
+    void requestStatistics(bool reset);
+    void requestImage();
+    bool grabImage(bool trigger, bool big, bool jpeg);
+    bool grabJpegImage();
+    bool startImagePolling();
+    bool stopImagePolling();
+    // One task and one image step in the caller's thread (the editors' long jobs call it).
+    bool runThreadStep(QElapsedTimer *timer);
+
+    // ---- setting values and command packets (ZDDeviceCommandPackets.cpp)
+    // Queues one change as a temporary setting; it enters the history when the device ACKs it.
+    bool setCmdValue(const ChangedCmdInfo &info, _struResultUserDatas &ud, ConfigLib *lib);
+    // Sends a batch synchronously; the acknowledged entries enter the history.
+    bool setCmdValues(QVector<ChangedCmdInfo> cmds, _struResultUserDatas &ud, ConfigLib *lib, bool bBlockSignals);
+    bool applyCmds(QVector<ChangedCmdInfo> cmds, QStringList &failed);
+    bool applyImportRebootCmds(QVector<ChangedCmdInfo> cmds, bool bBlockSignals);
+    bool buildCmdPackets(QVector<ChangedCmdInfo> cmds, bool permanent, QList<QByteArray> &packets,
+                         QMap<QString, QVariant> &moved);
+    // As above; packetCodes receives, per packet, the codes a refusal of that packet fails.
+    bool buildCmdPackets(QVector<ChangedCmdInfo> cmds, bool permanent, QList<QByteArray> &packets,
+                         QMap<QString, QVariant> &moved, QList<QStringList> *packetCodes);
+    // Every code of a packet that was not sent (or skipped) goes to failed, as do the refused ones.
+    bool sendChangedCmds(const QList<QByteArray> &packets, QStringList &failed, bool permanent, bool syncAfter,
+                         bool noSync, const QList<QStringList> *packetCodes = nullptr);
+    // Queues one change as a raw frame; after the reply saveResultProcessor checks it and, for a
+    // permanent send, re-synchronises (on the worker) or updates the current values.
+    bool queueChangedCmd(const ChangedCmdInfo &info, _struResultUserDatas &ud, bool permanent, bool syncAfter,
+                         bool noSync);
+    static int saveResultProcessor(bool bRet, const QByteArray &byteResponse, QPointer<QObject> receiver,
+                                   const QVariant &userData);
+    // The function task that re-synchronises after a save; context is the command model.
+    static bool syncAfterSaveTask(void *context, const QVariant &arg);
+    int maxScriptChunk();
+
+    // ---- scripts (ZDDeviceCommandScript.cpp)
+    // The zlib / IEEE CRC-32; chains like zlib's crc32 (start with 0).
+    static quint32 crc32Update(const uchar *data, size_t length, quint32 crc = 0);
+    static quint32 crc32Update(const QByteArray &data, quint32 crc = 0);
+    // LUACLR for an empty script, else LUAADD chunks of maxScriptChunk bytes, then LUAQRY if asked.
+    bool buildLuaCmds(const ChangedCmdInfo &script, QList<QPair<QString, QByteArray>> &cmds, bool query);
+    // One task of the chunks, then the LUAQRY read-back carrying ud's processors.
+    bool sendLuaScript(const ChangedCmdInfo &script, _struResultUserDatas &ud);
+    EDataResult sendCmd(EDataProtocol protocol, const QString &code, QByteArray &data, const QByteArray &payload,
+                        int *error, int timeout);
+    bool sendCmdTags(EDataProtocol protocol, const QString &cmd, DataStreamTagList &tags, int *error, int timeout);
+    // Joins command texts (UTF-8, code first) into 7E01 frames whose body holds at most `limit`
+    // bytes where possible; a text longer than the limit forms a frame of its own. codes[i] is
+    // what a refusal of texts[i] fails; packetCodes gets them per frame, once each.
+    static QList<QByteArray> packCmdTexts(const QList<QByteArray> &texts, const QStringList &codes, int limit,
+                                          bool permanent, QList<QStringList> *packetCodes = nullptr);
+    // The standard processor of a queued change: cmdValueChanged {code: value} after an ACK.
+    static int cmdValueResultProcessor(bool bRet, const QByteArray &byteResponse, QPointer<QObject> receiver,
+                                       const QVariant &userData);
+
+    // ---- the changed-command history
+    void addChangedCmd(const ChangedCmdInfo &info);
+    void addChangedCmdVariant(const QVariant &v);
+    void removeChangedCmd(const QString &cmd);
+    void clearChangedCmds();
+    QVector<ChangedCmdInfo> changedCmds() const;
+    // Save and restore (ZDDeviceCommandHistory.cpp). message gets the failure text of the codes
+    // the device did not acknowledge; noEmit suppresses the final change signals.
+    bool saveChangedCmds(QString &message, bool noEmit);
+    bool saveChangedCmd(const QString &cmd, QString &message, bool noEmit);
+    bool restoreChangedCmd(const QString &cmd, QString &message, bool noEmit);
+    bool restoreChangedCmds(QString &message, bool noEmit);
+    // True when the deferred changes take effect only after a device restart; message = why.
+    bool needsReboot(QString &message);
+    bool reportChangedCmdsResult(const QStringList &failed, bool save, QString &message);
+    void sendPendingATLSLP();
+    // The commands the last settings import sent as temporary settings.
+    void setImportedCmds(const QVector<ChangedCmdInfo> &cmds);
+    QVector<ChangedCmdInfo> importedCmds() const;
+
     // ---- copies of the state, for the editors and the tests
     DataStreamTagList currentTags() const;
     DataStreamTagList rangeTags() const;
@@ -140,6 +231,16 @@ private:
     // noteLua a reply holding LUAQRY marks the device's Lua support.
     int mapQueryInto(const QStringList &ids, List which, bool yuvRule, const char *failText,
                      bool noteLua = false);
+
+    // The send list entry that puts a change back to the device's value; false to leave it out.
+    bool previousValueEntry(const ChangedCmdInfo &e, ChangedCmdInfo &out) const;
+    // Copies a reply's values into the current list; the codes whose value changed.
+    QStringList takeReplyValues(const DataStreamTagList &reply);
+    // Packs cmds and sends the packets (no-sync off); false only when nothing could be packed.
+    bool packAndSend(const QVector<ChangedCmdInfo> &cmds, bool permanent, bool syncAfter, QStringList &failed,
+                     bool &result, QMap<QString, QVariant> *moved = nullptr);
+    // Packs, sends and records a temporary batch; the acknowledged entries are reported.
+    bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
 
     int syncSyncCmds();
     int syncGetLenCmds();

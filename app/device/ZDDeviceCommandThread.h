@@ -1,19 +1,26 @@
 #pragma once
-// The command worker of one device: a thread that will serve the device's task and job queues and
-// its image and statistics requests without blocking the GUI thread. For now it has its life
-// (created by the command model, handed the connection object, started, asked to stop) and the
-// image request frames built from the image settings; its run loop idles until it is asked to stop.
-// setConnector and setImageParams are called in the GUI thread; requestStop from any thread.
+// The command worker of one device: a thread that serves the device's task queue (command frames
+// and small functions) and job queue (a task run here with a callback run in the GUI thread after),
+// fetches statistics on request and images on request or at an interval, without blocking the GUI
+// thread. Results go back through the queued signals below.
+//
+// Threads: the queue and request functions are called from any thread (the GUI thread mostly);
+// each queue has its own mutex, held only to add or take an element, never while a frame is sent
+// or a job runs. The request flags are atomics. The idle loop waits on a condition that every
+// queued task, job, request and stop wakes, so it costs nothing while nothing is due.
 
 #include "device/CommandTaskTypes.h"
 #include "device/ImageSettings.h"
 
 #include <QByteArray>
-#include <mutex>
+#include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class ZDDeviceConnector;
 
@@ -29,7 +36,7 @@ public:
     QPointer<ZDDeviceConnector> connector() const { return m_connector; }
 
     // The loop ends within one turn.
-    void requestStop() { m_stopRequested.store(true); }
+    void requestStop();
     bool stopRequested() const { return m_stopRequested.load(); }
 
     // Builds the four image request frames (IMGTGT, IMGGET, IMGBGT, IMGJGT) and takes the polling
@@ -49,6 +56,29 @@ public:
     };
     ImageRequests imageRequests() const;
 
+    // ---- queues
+    // With unique, a task whose code is already queued is dropped. False when dropped or empty.
+    bool addTask(const CmdTask &task, bool unique);
+    bool addFunctionTask(const CmdTask &task);
+    bool addJob(const _struProcessCallback &job);
+    int queuedTasks() const;
+
+    // ---- requests
+    // trigger: one triggered image, only while triggers are supported and polling is on; otherwise
+    // the big-image choice of the polling.
+    void setImageRequest(bool trigger, bool big);
+    // A reset replaces a waiting query and a query a waiting reset.
+    void setStatisticsRequest(bool reset);
+    void setPolling(bool on);
+    bool pollingOn() const { return m_pollingOn.load(); }
+    bool triggerRequested() const { return m_triggerRequested.load(); }
+
+    // ---- work, also run in other threads (the editors' jobs)
+    // Sends the image request; emits signal_ImageData unless there is no connection object.
+    bool fetchImage(bool trigger, bool big, bool jpeg);
+    // One task and one image step in the caller's thread; true when a task was taken.
+    bool runStep(QElapsedTimer &imageTimer);
+
 signals:
     void signal_ImageData(bool bResult, QByteArray img_data, QByteArray ext_data);
     void signal_ResultProcessing(bool bRet, QByteArray byteResponse, _struResultUserDatas struUserData);
@@ -60,8 +90,37 @@ protected:
     void run() override;
 
 private:
+    bool takeTask(CmdTask &task);
+    void runTask(const CmdTask &task);
+    void processCmdTask(const CmdTask &task);
+    // Sends one frame; with an acknowledgement check unless raw. The reply goes to `reply`.
+    bool sendWithAck(const QByteArray &frame, int type, QByteArray &reply);
+    void addSentCmdsToHistory(const _struResultUserDatas &userDatas);
+    bool runJob();
+    void serveStatistics();
+    void serveReset();
+    void serveImages(QElapsedTimer &imageTimer);
+    bool hasDueWork(const QElapsedTimer &imageTimer) const;
+    void waitForWork(const QElapsedTimer &imageTimer);
+    void wake();
+
     QPointer<ZDDeviceConnector> m_connector;
     std::atomic<bool> m_stopRequested{false};
     mutable std::mutex m_imageLock;
     ImageRequests m_image; // guarded by m_imageLock
+
+    mutable std::mutex m_taskMutex;
+    QList<CmdTask> m_tasks; // guarded by m_taskMutex
+    mutable std::mutex m_jobMutex;
+    QList<_struProcessCallback> m_jobs; // guarded by m_jobMutex
+
+    std::atomic<bool> m_triggerRequested{false};
+    std::atomic<bool> m_bigImage{false};
+    std::atomic<bool> m_pollingOn{false};
+    std::atomic<bool> m_statisticsRequested{false};
+    std::atomic<bool> m_resetRequested{false};
+    QElapsedTimer m_statisticsTimer; // worker only
+
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCondition;
 };

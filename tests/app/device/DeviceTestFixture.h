@@ -7,6 +7,7 @@
 #include "SimDeviceThread.h"
 
 #include "base/ZDConfig.h"
+#include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
 
 #include "ZDDeviceKit.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace devtest {
@@ -94,6 +96,33 @@ struct SimScanner
             QTest::qWait(10);
         return c->isConnected() ? std::move(c) : nullptr;
     }
+};
+
+// A logged-in simulated scanner whose table also holds the given test settings (value "0"), with
+// the received frames cleared after the login.
+struct LoggedInScanner
+{
+    SimScanner scanner;
+    std::unique_ptr<ZDDeviceConnector> connector;
+    QPointer<ZDDeviceCommand> model;
+
+    bool start(const QString &id, const QStringList &zeroCodes,
+               const std::function<void(SimScanner &)> &prepare = {}, const ZDDeviceInfoMap &extra = {})
+    {
+        if (!scanner.start(id, extra))
+            return false;
+        for (const QString &code : zeroCodes)
+            scanner.set(code, "0");
+        if (prepare)
+            prepare(scanner);
+        connector = scanner.connect();
+        if (!connector || connector->login(QStringLiteral("u"), QStringLiteral("p"), false) != 0)
+            return false;
+        model = connector->deviceCommand();
+        scanner.device()->clearReceivedFrames();
+        return model && model->workerThread();
+    }
+    QList<QByteArray> payloads() const { return scanner.payloads(); }
 };
 
 } // namespace devtest

@@ -1,0 +1,207 @@
+// The command model's side of its worker: the queue functions, jobs, statistics and image requests,
+// and the changed-command history the worker fills after acknowledged sends.
+
+#include "device/ZDDeviceCommand.h"
+#include "device/ZDDeviceCommandThread.h"
+
+#include <QDebug>
+
+// ---------------------------------------------------------------------------------------------
+// Queues
+
+void ZDDeviceCommand::queueRawPacket(const QByteArray &packet, const _struResultUserDatas &ud, int type)
+{
+    ZDDeviceCommandThread *worker = m_worker.load();
+    if (!worker || packet.isEmpty())
+        return;
+    CmdTask task;
+    task.packets << packet;
+    task.type = type;
+    task.userDatas = ud;
+    worker->addTask(task, false); // raw frames are never unique
+}
+
+void ZDDeviceCommand::queueRawPacketWithCallback(const QByteArray &packet, int type, PFUNResultProcessing pfn,
+                                                 QPointer<QObject> receiver, QVariant userData)
+{
+    _struResultUserDatas ud;
+    ud.owner = receiver;
+    if (pfn)
+        ud.append(receiver, pfn, userData, false);
+    queueRawPacket(packet, ud, type);
+}
+
+void ZDDeviceCommand::queueCmdText(const QString &cmd, const QByteArray &payload, const _struResultUserDatas &ud,
+                                   QChar prefix, int type, bool unique)
+{
+    ZDDeviceCommandThread *worker = m_worker.load();
+    if (!worker)
+        return;
+    QString code = cmd;
+    if (code.startsWith(QLatin1Char('@')) || code.startsWith(QLatin1Char('#'))) {
+        prefix = code.at(0);
+        code.remove(0, 1);
+    }
+    if (code.isEmpty() && payload.isEmpty())
+        return;
+    CmdTask task;
+    task.setCommand(prefix, code, payload);
+    task.type = type;
+    task.userDatas = ud;
+    worker->addTask(task, unique);
+}
+
+void ZDDeviceCommand::queueCmdTextWithCallback(const QString &cmd, const QByteArray &payload, QChar prefix,
+                                               int type, PFUNResultProcessing pfn, QPointer<QObject> receiver,
+                                               QVariant userData, bool unique)
+{
+    _struResultUserDatas ud;
+    ud.owner = receiver;
+    if (pfn)
+        ud.append(receiver, pfn, userData, false);
+    queueCmdText(cmd, payload, ud, prefix, type, unique);
+}
+
+void ZDDeviceCommand::queueFunctionTask(CmdTask::TaskFn fn, const QVariant &arg, PFUNResultProcessing pfn,
+                                        QPointer<QObject> receiver, QVariant userData)
+{
+    ZDDeviceCommandThread *worker = m_worker.load();
+    if (!worker || !fn)
+        return;
+    CmdTask task;
+    task.kind = CmdTask::Function;
+    task.fn = fn;
+    task.context = this;
+    task.arg = arg;
+    task.pfn = pfn;
+    task.receiver = receiver;
+    task.userData = userData;
+    worker->addFunctionTask(task);
+}
+
+void ZDDeviceCommand::addTask(std::function<QMap<QString, QByteArray>(ZDDeviceCommandPtr)> task,
+                              std::function<void(ZDDeviceCommandPtr, QMap<QString, QByteArray>)> callback)
+{
+    ZDDeviceCommandThread *worker = m_worker.load();
+    if (!worker)
+        return;
+    if (!task || !callback) {
+        qWarning() << "ZDDeviceCommand::addTask...a job needs both its task and its callback";
+        return;
+    }
+    worker->addJob({std::move(task), std::move(callback)});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+void ZDDeviceCommand::requestStatistics(bool reset)
+{
+    ZDDeviceCommandThread *worker = m_worker.load();
+    if (worker && isStatisticsSupported())
+        worker->setStatisticsRequest(reset);
+}
+
+void ZDDeviceCommand::requestImage()
+{
+    ZDDeviceCommandThread *worker = m_worker.load();
+    if (worker && isImageSupported())
+        worker->setImageRequest(true, false);
+}
+
+bool ZDDeviceCommand::grabImage(bool trigger, bool big, bool jpeg)
+{
+    ZDDeviceCommandThread *worker = m_worker.load();
+    return worker && worker->fetchImage(trigger, big, jpeg);
+}
+
+bool ZDDeviceCommand::grabJpegImage()
+{
+    return grabImage(false, false, true);
+}
+
+bool ZDDeviceCommand::startImagePolling()
+{
+    ZDDeviceCommandThread *worker = m_worker.load();
+    if (worker && isImageSupported())
+        worker->setPolling(true);
+    return true;
+}
+
+bool ZDDeviceCommand::stopImagePolling()
+{
+    if (ZDDeviceCommandThread *worker = m_worker.load())
+        worker->setPolling(false);
+    return false;
+}
+
+bool ZDDeviceCommand::runThreadStep(QElapsedTimer *timer)
+{
+    ZDDeviceCommandThread *worker = m_worker.load();
+    if (!worker || !timer)
+        return false;
+    if (!timer->isValid())
+        timer->start();
+    return worker->runStep(*timer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// History
+
+void ZDDeviceCommand::addChangedCmd(const ChangedCmdInfo &info)
+{
+    removeChangedCmd(info.cmd);
+    if (info.cmd == QLatin1String("MPCADD")) {
+        // The modified configuration libraries' records; there are no libraries yet, so nothing.
+        return;
+    }
+    const QByteArray device = currentValue(info.cmd);
+    const QByteArray wanted = info.value.toByteArray();
+    if (QVariant(device.isNull() ? QByteArray("") : device) == QVariant(wanted))
+        return; // set back to the device's value: no entry
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_changedCmds.append(info);
+    }
+    emit signal_ChangedCmdsHistoryChange(true);
+}
+
+void ZDDeviceCommand::addChangedCmdVariant(const QVariant &v)
+{
+    if (v.canConvert<ChangedCmdInfo>())
+        addChangedCmd(v.value<ChangedCmdInfo>());
+}
+
+void ZDDeviceCommand::removeChangedCmd(const QString &cmd)
+{
+    bool removed = false;
+    bool notEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (int i = 0; i < m_changedCmds.size(); ++i) {
+            if (m_changedCmds.at(i).cmd == cmd) {
+                m_changedCmds.remove(i);
+                removed = true;
+                break;
+            }
+        }
+        notEmpty = !m_changedCmds.isEmpty();
+    }
+    if (removed)
+        emit signal_ChangedCmdsHistoryChange(notEmpty);
+}
+
+void ZDDeviceCommand::clearChangedCmds()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_changedCmds.clear();
+    }
+    emit signal_ChangedCmdsHistoryChange(false);
+}
+
+QVector<ChangedCmdInfo> ZDDeviceCommand::changedCmds() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_changedCmds;
+}

@@ -1,0 +1,295 @@
+// The command worker against the simulated scanner on loopback: the task queue's uniqueness rule,
+// jobs that neither block queueing nor each other, a task whose middle frame is refused, the order
+// of result processors and the history entries of acknowledged sends, statistics spacing and the
+// reset/query replacement, image requests and a reply that does not split, and runThreadStep from a
+// running job.
+
+#include "DeviceTestFixture.h"
+#include "SimFrames.h"
+
+#include "device/ZDDeviceCommand.h"
+#include "device/ZDDeviceCommandThread.h"
+#include "device/ZDDeviceConfigs.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <atomic>
+
+using devtest::SimScanner;
+
+namespace {
+
+QStringList g_calls; // GUI thread only
+
+int recordFirst(bool ok, const QByteArray &, QPointer<QObject>, const QVariant &)
+{
+    g_calls << QStringLiteral("first:%1").arg(ok);
+    return 1;
+}
+
+int recordSecond(bool ok, const QByteArray &, QPointer<QObject>, const QVariant &)
+{
+    g_calls << QStringLiteral("second:%1").arg(ok);
+    return 1;
+}
+
+// Holds the worker in a job until released (at most 10 s).
+struct BlockingJob
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+
+    void queueOn(ZDDeviceCommand *model)
+    {
+        model->addTask(
+            [this](ZDDeviceCommandPtr) {
+                started.store(true);
+                QElapsedTimer t;
+                t.start();
+                while (!release.load() && t.elapsed() < 10000)
+                    QThread::msleep(2);
+                return QMap<QString, QByteArray>();
+            },
+            [this](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { finished.store(true); });
+    }
+};
+
+struct LoggedIn : devtest::LoggedInScanner
+{
+    bool start(const QString &id)
+    {
+        return LoggedInScanner::start(id, {"TSTAAA", "TSTBBB", "TSTCCC", "DBGCNT", "DBGCNC"});
+    }
+};
+
+} // namespace
+
+class TestDeviceWorker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { g_calls.clear(); }
+    void uniqueTasksAndJobsDoNotBlockQueueing();
+    void refusedFrameStopsTaskAndReportsInOrder();
+    void statisticsSpacing();
+    void statisticsRequestsReplaceEachOther_data();
+    void statisticsRequestsReplaceEachOther();
+    void imageRequestConditions();
+    void imageReplyThatDoesNotSplit();
+    void runThreadStepFromJob();
+    void historyRules();
+};
+
+void TestDeviceWorker::initTestCase()
+{
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    ZDConfig::instance()->init();
+    QVERIFY(ZDDeviceConfigs::initInstance());
+    QVERIFY(ZDDeviceKit::Instance());
+}
+
+void TestDeviceWorker::uniqueTasksAndJobsDoNotBlockQueueing()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK1")));
+    BlockingJob block;
+    block.queueOn(d.model);
+    QTRY_VERIFY(block.started.load());
+
+    // A job queued while another runs returns at once and runs after it.
+    std::atomic<bool> secondRan{false};
+    QElapsedTimer t;
+    t.start();
+    d.model->addTask([&](ZDDeviceCommandPtr) { secondRan.store(true); return QMap<QString, QByteArray>(); },
+                     [](ZDDeviceCommandPtr, QMap<QString, QByteArray>) {});
+    QVERIFY(t.elapsed() < 200);
+
+    const _struResultUserDatas none;
+    d.model->queueCmdText(QStringLiteral("#TSTAAA"), "1", none, QLatin1Char('@'), 0, true);
+    d.model->queueCmdText(QStringLiteral("TSTAAA"), "2", none, QLatin1Char('#'), 0, true); // dropped
+    d.model->queueCmdText(QStringLiteral("TSTBBB"), "1", none, QLatin1Char('#'), 0, false);
+    d.model->queueCmdText(QStringLiteral("TSTBBB"), "1", none, QLatin1Char('#'), 0, false);
+    d.model->queueCmdText(QString(), QByteArray(), none, QLatin1Char('#'), 0, false); // nothing
+    QCOMPARE(d.model->workerThread()->queuedTasks(), 3);
+    QVERIFY(!secondRan.load());
+
+    block.release.store(true);
+    QTRY_VERIFY(block.finished.load());
+    QTRY_COMPARE(d.payloads(), (QList<QByteArray>{"#TSTAAA1", "#TSTBBB1", "#TSTBBB1"}));
+    QVERIFY(secondRan.load());
+}
+
+void TestDeviceWorker::refusedFrameStopsTaskAndReportsInOrder()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK2")));
+    d.scanner.device()->setNakCodes({QStringLiteral("TSTBBB")});
+    CmdTask task;
+    task.cmdText = QStringLiteral("TSTAAA");
+    task.addPacket(QLatin1Char('#'), QStringLiteral("TSTAAA"), "5");
+    task.addPacket(QLatin1Char('#'), QStringLiteral("TSTBBB"), "5");
+    task.addPacket(QLatin1Char('#'), QStringLiteral("TSTCCC"), "5");
+    QCOMPARE(task.packets.first(), QByteArray("\x7E\x01" "0000#TSTAAA5;\x03", 16));
+    ChangedCmdInfo change;
+    change.cmd = QStringLiteral("TSTAAA");
+    change.value = QByteArray("5");
+    task.userDatas.append(nullptr, recordFirst, QVariant::fromValue(change), true);
+    task.userDatas.append(nullptr, recordSecond, QVariant(), false);
+    QSignalSpy history(d.model.data(), &ZDDeviceCommand::signal_ChangedCmdsHistoryChange);
+    QVERIFY(d.model->workerThread()->addTask(task, true));
+
+    QTRY_COMPARE(g_calls.size(), 4);
+    // Processors run last first: once for the acknowledged frame, once for the refused one.
+    QCOMPARE(g_calls, (QStringList{"second:1", "first:1", "second:0", "first:0"}));
+    QCOMPARE(d.payloads(), (QList<QByteArray>{"#TSTAAA5", "#TSTBBB5"}));
+    // The acknowledged send recorded its change in the history.
+    QCOMPARE(d.model->changedCmds().size(), 1);
+    QCOMPARE(d.model->changedCmds().first().cmd, QStringLiteral("TSTAAA"));
+    QTRY_VERIFY(!history.isEmpty());
+    QCOMPARE(history.last().at(0).toBool(), true);
+}
+
+void TestDeviceWorker::statisticsSpacing()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK3")));
+    QSignalSpy stats(d.model.data(), &ZDDeviceCommand::signal_ResultGetStatistics);
+    d.model->requestStatistics(false);
+    QTRY_COMPARE(stats.size(), 1);
+    d.model->requestStatistics(false);
+    QTRY_COMPARE(stats.size(), 2);
+    const auto frames = d.scanner.device()->receivedFrames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(0).payload, QByteArray("@DBGCNT"));
+    QVERIFY2(frames.at(1).receivedMs - frames.at(0).receivedMs >= 490,
+             qPrintable(QString::number(frames.at(1).receivedMs - frames.at(0).receivedMs)));
+}
+
+void TestDeviceWorker::statisticsRequestsReplaceEachOther_data()
+{
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("query after reset") << true << false << QByteArray("@DBGCNT");
+    QTest::newRow("reset after query") << false << true << QByteArray("@DBGCNC");
+}
+
+void TestDeviceWorker::statisticsRequestsReplaceEachOther()
+{
+    QFETCH(bool, first);
+    QFETCH(bool, second);
+    QFETCH(QByteArray, sent);
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK4")));
+    BlockingJob block;
+    block.queueOn(d.model);
+    QTRY_VERIFY(block.started.load());
+    d.model->requestStatistics(first);
+    d.model->requestStatistics(second);
+    block.release.store(true);
+    QTRY_COMPARE(d.payloads().size(), 1);
+    QTest::qWait(100);
+    QCOMPARE(d.payloads(), QList<QByteArray>{sent});
+}
+
+void TestDeviceWorker::imageRequestConditions()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK5")));
+    ZDDeviceCommandThread *worker = d.model->workerThread();
+    BlockingJob block;
+    block.queueOn(d.model);
+    QTRY_VERIFY(block.started.load());
+    ImageSettings s;
+    s.triggerSupported = false;
+    worker->setImageParams(s);
+    worker->setPolling(true);
+    worker->setImageRequest(true, false);
+    QVERIFY(!worker->triggerRequested()); // no trigger support
+    s.triggerSupported = true;
+    worker->setImageParams(s);
+    worker->setPolling(false);
+    worker->setImageRequest(true, false);
+    QVERIFY(!worker->triggerRequested()); // polling off
+    worker->setPolling(true);
+    worker->setImageRequest(true, false);
+    QVERIFY(worker->triggerRequested());
+    worker->setPolling(false);
+    block.release.store(true);
+    QTRY_VERIFY(!worker->triggerRequested()); // served
+    QVERIFY(d.payloads().first().startsWith("@IMGTGT"));
+}
+
+void TestDeviceWorker::imageReplyThatDoesNotSplit()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK6")));
+    const QByteArray frame = d.model->workerThread()->imageRequests().get;
+    const QByteArray payload = frame.mid(6, frame.size() - 8);
+    QVERIFY(payload.startsWith("@IMGGET"));
+    d.scanner.device()->setCannedReply(payload, zdsim::SimFrames::reply7E01(payload.mid(1) + "12W\x06"));
+    QSignalSpy images(d.model.data(), &ZDDeviceCommand::signal_ImageData);
+    QVERIFY(!d.model->grabImage(false, false, false));
+    QTRY_COMPARE(images.size(), 1);
+    QCOMPARE(images.at(0).at(0).toBool(), false);
+    QVERIFY(images.at(0).at(1).toByteArray().isEmpty());
+    QVERIFY(images.at(0).at(2).toByteArray().isEmpty());
+}
+
+void TestDeviceWorker::runThreadStepFromJob()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK7")));
+    std::atomic<bool> queued{false};
+    std::atomic<int> steps{0};
+    QPointer<ZDDeviceCommand> model = d.model;
+    model->addTask(
+        [&](ZDDeviceCommandPtr m) {
+            QElapsedTimer wait;
+            wait.start();
+            while (!queued.load() && wait.elapsed() < 5000)
+                QThread::msleep(2);
+            QElapsedTimer image;
+            if (m && m->runThreadStep(&image))
+                steps.fetch_add(1);
+            if (m && !m->runThreadStep(&image))
+                steps.fetch_add(10); // nothing left
+            return QMap<QString, QByteArray>();
+        },
+        [](ZDDeviceCommandPtr, QMap<QString, QByteArray>) {});
+    model->queueCmdText(QStringLiteral("TSTCCC"), "3", {}, QLatin1Char('#'), 0, false);
+    queued.store(true);
+    QTRY_COMPARE(steps.load(), 11);
+    QCOMPARE(d.payloads(), QList<QByteArray>{"#TSTCCC3"});
+}
+
+void TestDeviceWorker::historyRules()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK8")));
+    QSignalSpy history(d.model.data(), &ZDDeviceCommand::signal_ChangedCmdsHistoryChange);
+    ChangedCmdInfo a{QStringLiteral("TSTAAA"), QString(), QByteArray("9"), QVariant(), 0};
+    d.model->addChangedCmd(a);
+    a.value = 7; // a number compares as its decimal text; the entry is replaced
+    d.model->addChangedCmd(a);
+    QCOMPARE(d.model->changedCmds().size(), 1);
+    QCOMPARE(d.model->changedCmds().first().value.toInt(), 7);
+    a.value = QStringLiteral("0"); // the device's value: no entry
+    d.model->addChangedCmd(a);
+    QVERIFY(d.model->changedCmds().isEmpty());
+    QCOMPARE(history.last().at(0).toBool(), false);
+    d.model->addChangedCmd({QStringLiteral("MPCADD"), QString(), QByteArray("x"), QVariant(), 0});
+    QVERIFY(d.model->changedCmds().isEmpty()); // no modified library
+    const int before = history.size();
+    d.model->removeChangedCmd(QStringLiteral("NONE00"));
+    QCOMPARE(history.size(), before);
+    d.model->clearChangedCmds();
+    QCOMPARE(history.size(), before + 1);
+}
+
+QTEST_MAIN(TestDeviceWorker)
+#include "tst_device_worker.moc"
