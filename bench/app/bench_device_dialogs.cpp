@@ -305,6 +305,8 @@ double alternate(const std::function<void(int)> &showOne)
 bool benchInfoPane()
 {
     ZDConfig::instance()->init();
+    // The log started by init would write every trace line to a file while the clock runs.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     initWidgetResources();
     ZDI18nUtil::instance()->load(QStringLiteral("en"));
     if (!ZDDeviceConfigs::initInstance()) {
