@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -83,7 +84,14 @@ void DeviceInfoWidget::setDevice(QPointer<ZDDeviceConnector> connector)
     // A file that does not load keeps the previous picture (setLabelImage leaves the label).
     const QString picture = ZDDeviceConfigs::instance()->devicePicture(
         connector->infoValue(QStringLiteral("Product Name")), connector->infoValue(QStringLiteral("PRNQRY")));
-    setLabelImage(m_picture, picture);
+    // Switching between devices would decode the same few files again and again: keep the
+    // scaled pictures (the label's size is fixed).
+    const QString cacheKey = QStringLiteral("DeviceInfoWidget/") + picture;
+    QPixmap cached;
+    if (QPixmapCache::find(cacheKey, &cached))
+        m_picture->setPixmap(cached);
+    else if (setLabelImage(m_picture, picture))
+        QPixmapCache::insert(cacheKey, m_picture->pixmap(Qt::ReturnByValue));
 
     m_infoText = connector->infoText();
     const QStringList lines = m_infoText.split(QStringLiteral("\r\n"), Qt::KeepEmptyParts);

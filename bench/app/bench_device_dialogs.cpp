@@ -4,30 +4,48 @@
 //      against a bare QUdpSocket pair that sends the same request from the same two test-host
 //      addresses and waits for the matching 0x11 answer; the kit alone (changeDeviceNetwork to
 //      deviceNetworkChanged) as a second baseline;
-//  (2) the address check for an answering (127.0.0.1) and a silent (198.51.100.77) address
+//  (2) DeviceInfoWidget::setDevice alternating between a 20-line and a 5-line device 1 000 times
+//      against a bare form rebuilt each time from the same text (QFormLayout of QLabel and
+//      read-only QLineEdit rows, the old rows deleted) that loads the same picture through
+//      setLabelImage; again with the picture load left out on both sides;
+//  (3) the address check for an answering (127.0.0.1) and a silent (198.51.100.77) address
 //      against a bare QProcess run of the same ping command.
-// Run inside the wrapper, offscreen:
-//   scripts/netns-run.sh scripts/test-env.sh build/bin/bench_device_dialogs
+// Run inside the wrapper, offscreen (--info-pane runs (2) alone):
+//   scripts/netns-run.sh scripts/test-env.sh build/bin/bench_device_dialogs [--info-pane]
 
 #include "ChangeNetworkSettingDlg.h"
+#include "DeviceInfoWidget.h"
 #include "SimDiscoveryResponder.h"
 #include "SystemPing.h"
 #include "TestSupport.h"
 #include "ZDDeviceKit.h"
+#include "base/ZDConfig.h"
+#include "base/ZDI18nUtil.h"
+#include "device/ZDDeviceConfigs.h"
+#include "device/ZDDeviceConnector.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/IpEditWidget.h"
+#include "widgets/WidgetResources.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using zdsim::SimDiscoveryResponder;
@@ -206,6 +224,133 @@ double ourPing(const QString &address)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// --- (2) the information pane ---------------------------------------------------------------
+
+constexpr int kSwitches = 1000;
+
+struct InfoDevice
+{
+    std::unique_ptr<ZDDeviceConnector> connector;
+    QString text;    // the text both sides show
+    QString picture; // the file both sides load
+};
+
+InfoDevice infoDevice(const QString &id, const QString &product, const QString &allInfos)
+{
+    InfoDevice device;
+    device.connector = std::make_unique<ZDDeviceConnector>();
+    // "Device Type" makes the connector hand out the whole text as the kit reported it.
+    device.connector->setDeviceInfo(id, {{QStringLiteral("Device Type"), QStringLiteral("1")},
+                                         {QStringLiteral("Product Name"), product},
+                                         {QStringLiteral("AllInfos"), allInfos}});
+    device.text = device.connector->infoText();
+    device.picture = ZDDeviceConfigs::instance()->devicePicture(product, QString());
+    return device;
+}
+
+// The form a plain Qt program would build: every row made anew, the old ones deleted.
+struct BareForm
+{
+    QWidget window;
+    QLabel *picture = nullptr;
+    QFormLayout *form = nullptr;
+
+    BareForm()
+    {
+        auto *columns = new QHBoxLayout(&window);
+        picture = new QLabel(&window);
+        picture->setFixedSize(350, 350);
+        picture->setScaledContents(true);
+        columns->addWidget(picture);
+        auto *table = new QWidget(&window);
+        form = new QFormLayout(table);
+        columns->addWidget(table);
+        window.resize(760, 500);
+        window.show();
+    }
+
+    void show(const InfoDevice &device, bool withPicture)
+    {
+        if (withPicture)
+            setLabelImage(picture, device.picture);
+        while (form->rowCount() > 0)
+            form->removeRow(0);
+        const QStringList lines = device.text.split(QStringLiteral("\r\n"));
+        for (const QString &line : lines) {
+            const int colon = line.indexOf(QLatin1Char(':'));
+            if (colon < 0 || line.left(colon).trimmed().isEmpty())
+                continue;
+            auto *field = new QLineEdit(line.mid(colon + 1).trimmed());
+            field->setReadOnly(true);
+            form->addRow(new QLabel(line.left(colon).trimmed() + QLatin1Char(':')), field);
+        }
+    }
+};
+
+// Milliseconds for kSwitches alternations, each one's posted work (show, layout, paint) included.
+double alternate(const std::function<void(int)> &showOne)
+{
+    showOne(1); // the first build of the longer device is not the steady state
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kSwitches; ++i) {
+        showOne(i % 2);
+        QCoreApplication::processEvents();
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Prints ours / bare with and without the picture; false when the setup failed.
+bool benchInfoPane()
+{
+    ZDConfig::instance()->init();
+    // The log started by init would write every trace line to a file while the clock runs.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    initWidgetResources();
+    ZDI18nUtil::instance()->load(QStringLiteral("en"));
+    if (!ZDDeviceConfigs::initInstance()) {
+        std::fprintf(stderr, "bench_device_dialogs: the device models did not load\n");
+        return false;
+    }
+    QString twenty;
+    for (int i = 1; i <= 20; ++i)
+        twenty += QStringLiteral("Field %1:value %1\r\n").arg(i);
+    const QString five = QStringLiteral("Product Name:ZDS-F500\r\nSerial Number:SN0042\r\n"
+                                        "Firmware Version:1.2.3\r\nIp Address:198.51.100.2\r\n"
+                                        "MAC Address:00-11-22-33-44-55\r\n");
+    InfoDevice devices[2] = {infoDevice(QStringLiteral("net:five"), QStringLiteral("ZDS-F500"), five),
+                             infoDevice(QStringLiteral("net:twenty"), QStringLiteral("ZDS-H100"), twenty)};
+    if (devices[0].picture == devices[1].picture || QPixmap(devices[0].picture).isNull() ||
+        QPixmap(devices[1].picture).isNull()) {
+        std::fprintf(stderr, "bench_device_dialogs: the two devices need two different loadable pictures\n");
+        return false;
+    }
+
+    // An empty program folder makes the pane find no picture file, so it loads none.
+    QTemporaryDir noModels;
+    std::printf("info pane, %d switches 20 <-> 5 lines, median of %d runs\n", kSwitches, kRuns);
+    for (const bool withPicture : {true, false}) {
+        ZDConfig::instance()->setProgramFolderForTest(withPicture ? QString() : noModels.path());
+        std::vector<double> ours, bare;
+        for (int run = 0; run < kRuns; ++run) {
+            {
+                BareForm form;
+                bare.push_back(alternate([&](int d) { form.show(devices[d], withPicture); }));
+            }
+            DeviceInfoWidget pane;
+            pane.resize(760, 500);
+            pane.show();
+            ours.push_back(alternate([&](int d) { pane.setDevice(devices[d].connector.get()); }));
+        }
+        std::printf("  setDevice / bare form, %-17s: %.2f  %s(%.1f ms vs %.1f ms)\n",
+                    withPicture ? "with the picture" : "without picture", median(ours) / median(bare),
+                    withPicture ? "(goal <= 0.5) " : "", median(ours), median(bare));
+    }
+    ZDConfig::instance()->setProgramFolderForTest(QString());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,6 +364,8 @@ int main(int argc, char **argv)
     }
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); // trace lines off
+    if (app.arguments().contains(QStringLiteral("--info-pane")))
+        return benchInfoPane() ? 0 : 1;
 
     SimDiscoveryResponder responder;
     if (!responder.start()) {
@@ -253,6 +400,9 @@ int main(int argc, char **argv)
     std::printf("  kit    / bare UDP pair : %.2f\n", kitMs / bareMs);
     std::printf("  dialog / kit           : %.2f\n", dialogMs / kitMs);
     std::printf("  (p50: dialog %.2f ms, kit %.2f ms, bare %.2f ms)\n", dialogMs, kitMs, bareMs);
+
+    if (!benchInfoPane())
+        return 1;
 
     for (const char *address : {"127.0.0.1", "198.51.100.77"}) {
         std::vector<double> ours, plain;
