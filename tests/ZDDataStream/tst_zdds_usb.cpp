@@ -324,6 +324,8 @@ void TestZddsUsb::hidFeatureAndOutputReports()
     QCOMPARE(lib().zdds_is_open(handle), 0);
     QVERIFY(m_hid->waitFeatures(2, 2000));
     QCOMPARE(m_hid->features().at(1), QByteArray("\xFE\x00", 2));
+    // The simulated device serves one host at a time: let it see the close before the reopen.
+    QVERIFY(m_hid->waitHostGone(2000));
 
     // Open again; the device leaves: the reader ends and closes the port, disable included.
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);

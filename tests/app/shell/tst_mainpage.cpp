@@ -305,7 +305,9 @@ void TstMainPage::closeRefusedDuringLogin()
 {
     devtest::SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("MAINSLOW1")));
-    scanner.device()->setLateReplyMs(60);
+    // Slow enough for the 5 ms poll to see the login running, short enough that the whole
+    // synchronisation stays far inside the kit's time-outs on a loaded machine.
+    scanner.device()->setLateReplyMs(20);
     click(scanner.id, scanner.info);
     bool busySeen = false;
     bool leaveRefused = false;
