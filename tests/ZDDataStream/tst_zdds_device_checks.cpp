@@ -133,7 +133,9 @@ void TestZddsDeviceChecks::queryReplies_data()
     QTest::newRow("empty answer: 16 bytes") << head + "\x06;\x03" << 0 << QByteArray() << false << QByteArray();
     QTest::newRow("one-character answer") << head + "x\x06;\x03" << 0 << QByteArray() << true << QByteArray("x");
     // A first read of 16 bytes or fewer is overwritten by the second read from the buffer's start.
-    QTest::newRow("10 bytes, a pause, the rest") << head.left(10) << 700 << head.mid(10) + "SimCPU\x06;\x03" << false
+    // The pause lies well past the first read's 500 ms idle gap and well inside the second
+    // read's 1000 ms, so a loaded machine cannot merge the two reads.
+    QTest::newRow("10 bytes, a pause, the rest") << head.left(10) << 1100 << head.mid(10) + "SimCPU\x06;\x03" << false
                                                  << QByteArray();
     QTest::newRow("silent") << QByteArray() << 0 << QByteArray() << false << QByteArray();
 }
