@@ -365,7 +365,7 @@ void TestPortLibKit::identificationQueries()
                 const int now = device.received().size();
                 if (now > seen) {
                     seen = now;
-                    device.send(QByteArray("\x7e\x02zz;\x05garbage", 15));
+                    device.send(QByteArray("\x7e\x02zz;\x05" "garbage", 13));
                 }
                 QThread::msleep(5);
             }
