@@ -138,14 +138,14 @@ void TestPing::argumentsAndEnvironment()
 {
     installFakePing("printf '%s\\n' \"$@\" > \"$ZD_PING_RECORD\"\n"
                     "echo \"LC_ALL=$LC_ALL\" >> \"$ZD_PING_RECORD\"\n"
-                    "echo '64 bytes from 10.0.0.1: icmp_seq=1 ttl=64 time=0.05 ms'\n");
-    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("010.0.0.1"), 2000);
+                    "echo '64 bytes from 198.51.100.2: icmp_seq=1 ttl=64 time=0.05 ms'\n");
+    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("198.051.100.002"), 2000);
     QVERIFY(reply.replied);
     QVERIFY(reply.output.contains(QLatin1String("icmp_seq=1")));
     QFile record(m_record);
     QVERIFY(record.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-             QStringList({"-n", "-c", "1", "-W", "1", "10.0.0.1", "LC_ALL=C"}));
+             QStringList({"-n", "-c", "1", "-W", "1", "198.51.100.2", "LC_ALL=C"}));
 
     // Output without a reply line, on stderr too: not in use.
     installFakePing("echo 'ping: sendmsg: Network is unreachable' >&2\nexit 2\n");
