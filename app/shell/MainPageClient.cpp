@@ -96,7 +96,7 @@ MainPageClient::MainPageClient(QWidget *parent)
 MainPageClient::~MainPageClient()
 {
     // The page never owned a registered connection; an unregistered one has nobody else.
-    if (m_connector && !ZDLoginedDevicesManage::instance()->contains(m_connector)) {
+    if (m_connector && m_connector != m_registered) {
         ZDDeviceConnector *c = m_connector;
         m_connector = nullptr;
         c->disconnect(this);
@@ -312,6 +312,11 @@ void MainPageClient::attach(ZDDeviceConnector *connector)
 void MainPageClient::retire(ZDDeviceConnector *connector)
 {
     connector->disconnect(this);
+    // A connection the page registered belongs to the registry (the edit panel may be using
+    // it): the list re-selecting another row meanwhile must not delete it. The page's own record
+    // is asked, not the registry, which may be tearing down right now.
+    if (connector == m_registered)
+        return;
     if (!m_inUse.contains(connector)) {
         connector->deleteLater();
         return;
@@ -408,10 +413,8 @@ void MainPageClient::OnDeviceConnectChanged(bool connected)
         if (!current || result == 0)
             return;
         message = translateText(QStringLiteral("#IDS_DeviceConnectFail_Errcode")).arg(result, 0, 10, QLatin1Char(' '));
-        // A refused login ends as a refused connect: the link closed, no editor on a later
-        // report, USB back on.
-        if (c->isConnected())
-            c->disconnectDeviceEx();
+        // A refused login ends as a refused connect (the connection closed its link itself): no
+        // editor on a later report, USB back on.
         m_pendingMode = 0;
         USBDeviceManager::instance()->setEnabled(true);
     }
@@ -429,6 +432,7 @@ void MainPageClient::OnDeviceStateChanged(DeviceState state)
         return;
     const QString id = m_connector->deviceId();
     ZDLoginedDevicesManage::instance()->addDevice(id, m_connector);
+    m_registered = m_connector;
     const int mode = m_pendingMode;
     if (auto *frame = qobject_cast<MainFrame *>(::mainFrame))
         frame->showPanel(DeviceEditPanel, id, QVariant(mode));

@@ -109,6 +109,8 @@ private:
     QPushButton *m_btnNetGroup = nullptr;
     QPushButton *m_btnFirmware = nullptr;
     QPointer<ZDDeviceConnector> m_connector;
+    // The connection the page last handed to the registry, which owns it from then on.
+    QPointer<ZDDeviceConnector> m_registered;
     groupEditWidget *m_groupEdit = nullptr;
     // The device whose information and buttons are shown (the last one clicked).
     QString m_shownId;

@@ -3,8 +3,12 @@
 // panel against simulated devices on loopback (offscreen).
 #include "DeviceTestFixture.h"
 #include "MainTestEnv.h"
+#include "SimDiscoveryResponder.h"
+#include "TestSupport.h"
 
 #include "base/ZDI18nUtil.h"
+#include "device/ZDDeviceConfigs.h"
+#include "devicelist/groupEditWidget.h"
 #include "device/ZDLoginedDevicesManage.h"
 #include "scanner/DeviceEditClient.h"
 #include "shell/MainFrame.h"
@@ -60,6 +64,20 @@ private:
 };
 
 namespace {
+// Records the class of every widget shown while it lives (a poll can miss a short overlay).
+struct ShowWatcher : QObject
+{
+    ShowWatcher() { qApp->installEventFilter(this); }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            classes << QString::fromLatin1(watched->metaObject()->className());
+        return false;
+    }
+    QStringList classes;
+};
+
 const QStringList kActionButtons{"Id_Btn_VisionSettings", "Id_Btn_QuickSettings", "Id_Btn_AdvancedSettings",
                                  "Id_Btn_NetworkSettings", "Id_Btn_NetworkGroupEdit", "Id_Btn_FirmwareUpgrade"};
 }
@@ -143,7 +161,17 @@ void TstMainPage::construction()
         QCOMPARE(b->popupMode(), QToolButton::InstantPopup);
         QCOMPARE(home->group(), b->group());
     }
-    QVERIFY(m_page->findChild<QAction *>(QStringLiteral("menu_local_setting")));
+    QStringList tools;
+    for (QToolButton *b : m_page->findChild<QWidget *>(QStringLiteral("stackToolbar"))->findChildren<QToolButton *>())
+        tools << b->objectName();
+    QCOMPARE(tools, (QStringList{"Id_Btn_MainPage", "Id_Btn_Settings", "Id_Btn_Tools", "Id_Btn_BatchSetting", "Id_Btn_SETUP"}));
+    QStringList actions;
+    for (const char *name : {"Id_Btn_Settings", "Id_Btn_Tools"})
+        for (QAction *a : m_page->findChild<QToolButton *>(QLatin1String(name))->menu()->actions())
+            actions << a->objectName();
+    QCOMPARE(actions, (QStringList{"menu_local_setting", "menu_ftp", "menu_pActQuickSelectiontool", "menu_log_update",
+                                   "menu_cmd"}));
+    QCOMPARE(m_page->groupEditor()->parentWidget()->objectName(), QStringLiteral("pageNetGroupEdit"));
     QVERIFY(m_page->canLeave());
     QVERIFY(!m_page->isBusy());
 }
@@ -219,29 +247,34 @@ void TstMainPage::doubleClickOpensEditor_data()
 {
     QTest::addColumn<QString>("button"); // empty: a double-click
     QTest::addColumn<int>("mode");
-    QTest::newRow("double-click") << QString() << 1;
-    QTest::newRow("advanced settings") << QStringLiteral("Id_Btn_AdvancedSettings") << 2;
+    QTest::addColumn<bool>("offline"); // a demo device of the list instead of the simulated scanner
+    QTest::newRow("double-click") << QString() << 1 << false;
+    QTest::newRow("advanced settings") << QStringLiteral("Id_Btn_AdvancedSettings") << 2 << false;
+    QTest::newRow("offline demo device") << QString() << 1 << true;
 }
 
 void TstMainPage::doubleClickOpensEditor()
 {
     QFETCH(QString, button);
     QFETCH(int, mode);
+    QFETCH(bool, offline);
     devtest::SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("MAINPAGE1")));
+    if (offline) {
+        const QMap<QString, DeviceModelInfo> models = ZDDeviceConfigs::instance()->categories.value(QStringLiteral("HandScan"));
+        QVERIFY(!models.isEmpty());
+        scanner.id = QStringLiteral("offLine_") + models.first().name;
+        scanner.info = Map{{"offLine", "1"}, {"offLine_xml", models.first().xml}, {"Product Name", models.first().name}};
+    }
     click(scanner.id, scanner.info);
     QPointer<ZDDeviceConnector> used = m_page->currentConnector();
-    bool overlaySeen = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, [&] { overlaySeen = overlaySeen || (m_frame->waitingOverlay() && m_frame->waitingOverlay()->isVisible()); });
-    poll.start(5);
+    ShowWatcher shown;
     if (button.isEmpty())
         doubleClick(scanner.id, scanner.info);
     else
         m_page->findChild<QPushButton *>(button)->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, 10000);
-    poll.stop();
-    QVERIFY(overlaySeen);
+    QVERIFY(shown.classes.contains(QStringLiteral("WaittingWidget")));
     auto *editor = m_frame->findChild<DeviceEditClient *>();
     QVERIFY(editor);
     QCOMPARE(editor->deviceId(), scanner.id);
@@ -249,7 +282,7 @@ void TstMainPage::doubleClickOpensEditor()
     QCOMPARE(ZDLoginedDevicesManage::instance()->connector(scanner.id).data(), used.data());
     QVERIFY(!USBDeviceManager::instance()->isEnabled());
     QCOMPARE(m_page->pendingEditMode(), 0);
-    QVERIFY(scanner.payloads().size() > 0);
+    QCOMPARE(scanner.payloads().isEmpty(), offline);
 
     // Back on the main page: every device logged out, a fresh connection for the same device.
     m_frame->showPanel(MainPanel);
@@ -262,15 +295,45 @@ void TstMainPage::doubleClickOpensEditor()
     QVERIFY(USBDeviceManager::instance()->isEnabled());
 }
 
+namespace {
+// Collects every log line written while it lives.
+struct LogCapture
+{
+    static QStringList &lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    LogCapture() { lines().clear(); previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &text) { lines().append(text); }
+    QtMessageHandler previous = nullptr;
+};
+} // namespace
+
 void TstMainPage::refusedLoginEndsLikeRefusedConnect()
 {
     devtest::SimScanner camera;
     QVERIFY(camera.start(QStringLiteral("MAINCAM1"), {{QStringLiteral("VXI SUPPORT"), QStringLiteral("1")}}));
     ZDSettings::instance()->setValue(QStringLiteral("user"), QStringLiteral("fieldadmin"), QStringLiteral("deviceLogin"));
     ZDSettings::instance()->setValue(QStringLiteral("password"), QStringLiteral("s3cr3t-x"), QStringLiteral("deviceLogin"));
+    LogCapture log;
     click(camera.id, camera.info);
+    int modeDuringLogin = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] { if (m_page->isBusy()) modeDuringLogin = m_page->pendingEditMode(); });
+    poll.start(5);
     doubleClick(camera.id, camera.info);
     QTRY_VERIFY_WITH_TIMEOUT(!toastText().isEmpty(), 20000);
+    poll.stop();
+    QCOMPARE(modeDuringLogin, 3); // a camera opens the vision editor
+    // The refused connection is closed and stays closed (no reconnecting).
+    QVERIFY(!m_page->currentConnector()->isConnected());
+    QTRY_COMPARE(camera.device()->connectionCount(), 0);
+    QTest::qWait(300);
+    QCOMPARE(camera.device()->connectionCount(), 0);
+    for (const QString &line : LogCapture::lines())
+        QVERIFY2(!line.contains(QLatin1String("s3cr3t-x")) && !line.contains(QLatin1String("fieldadmin")), qPrintable(line));
     // The connector's own code, printed as it comes.
     QCOMPARE(toastText(), translateText(QStringLiteral("#IDS_DeviceConnectFail_Errcode")).arg(-2));
     QCOMPARE(m_frame->getCurPanelId(), MainPanel);
@@ -285,11 +348,14 @@ void TstMainPage::refusedLoginEndsLikeRefusedConnect()
     QVERIFY(sent);
     // A later connection report (a tool connecting the device) starts no login.
     const int frames = camera.payloads().size();
+    devtest::registerDevice(camera.id, camera.info); // the list's scans may have dropped it meanwhile
     QVERIFY(m_page->currentConnector()->connectDevice(true));
     QTRY_VERIFY(m_page->currentConnector()->isConnected());
     QTest::qWait(200);
     QCOMPARE(camera.payloads().size(), frames);
     QCOMPARE(m_frame->getCurPanelId(), MainPanel);
+    m_page->currentConnector()->disconnectDeviceEx();
+    QTRY_COMPARE(camera.device()->connectionCount(), 0);
 }
 
 void TstMainPage::refusedConnect()
@@ -450,14 +516,15 @@ void TstMainPage::clickDuringBlink()
     scanner.set(QStringLiteral("SCNTRG"), "0");
     scanner.device()->setLateReplyMs(60);
     QPointer<ZDDeviceConnector> blinking;
-    const Map other{{"IP", "198.51.100.2"}, {"Product Name", "Other"}};
+    devtest::SimScanner other;
+    QVERIFY(other.start(QStringLiteral("MAINOTHER1")));
     // The user clicks another row while the blink waits for its first reply.
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
         if (!scanner.device()->receivedFrames().isEmpty()) {
             poll.stop();
             blinking = m_page->currentConnector();
-            click(QStringLiteral("OTHER"), other);
+            click(other.id, other.info);
         }
     });
     poll.start(5);
@@ -465,7 +532,7 @@ void TstMainPage::clickDuringBlink()
                                       QGenericArgument("QMap<QString,QString>", &scanner.info)));
     QVERIFY(blinking);
     QTRY_VERIFY(!blinking);
-    QCOMPARE(m_page->currentConnector()->deviceId(), QStringLiteral("OTHER"));
+    QCOMPARE(m_page->currentConnector()->deviceId(), other.id);
     QCOMPARE(m_page->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetInfo"))->currentWidget()->objectName(),
              QStringLiteral("pageDeviceInfo"));
     QVERIFY(USBDeviceManager::instance()->isEnabled());
@@ -473,6 +540,24 @@ void TstMainPage::clickDuringBlink()
     // The blink stopped with its link: no trigger pulse went out.
     for (const QByteArray &p : scanner.payloads())
         QVERIFY2(!p.startsWith("#SCNTRG"), p.constData());
+
+    // The clicked device's connection is wired once: its connection report logs in once.
+    QSignalSpy states(m_page->currentConnector(), &ZDDeviceConnector::deviceStateChanged);
+    doubleClick(other.id, other.info);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, 15000);
+    QTest::qWait(200);
+    int logins = 0;
+    for (const QList<QVariant> &args : states)
+        logins += args.at(0).value<DeviceState>() == DeviceState_LoggedIn;
+    QCOMPARE(logins, 1);
+
+    // The hidden list re-selecting another row leaves the editor's connection to the registry.
+    QPointer<ZDDeviceConnector> editing = ZDLoginedDevicesManage::instance()->connector(other.id);
+    QVERIFY(editing);
+    click(QStringLiteral("ELSEWHERE"), Map{{"IP", "198.51.100.2"}});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editing);
+    QCOMPARE(ZDLoginedDevicesManage::instance()->connector(other.id).data(), editing.data());
 }
 
 void TstMainPage::blinkByNotifyOpensNoLink_data()
@@ -485,16 +570,42 @@ void TstMainPage::blinkByNotifyOpensNoLink_data()
 void TstMainPage::blinkByNotifyOpensNoLink()
 {
     QFETCH(QString, notify);
+    ZD_REQUIRE_TEST_NETWORK(); // the request is a broadcast on the test hosts
+    zdsim::SimDiscoveryResponder responder;
+    QVERIFY(responder.start());
+    zdsim::SimDiscoveryResponder::Device listed;
+    listed.mac = zdsim::SimDiscoveryResponder::macFor(7);
+    listed.serial = QStringLiteral("MAINBLINK2");
+    listed.ip = QLatin1String(zdtest::testHostB());
+    responder.addDevice(listed);
     devtest::SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("MAINBLINK2")));
     Map info = scanner.info;
     info.insert(QStringLiteral("Supp Blink Notify"), notify);
+    info.insert(QStringLiteral("MAC Address"), listed.mac);
+    info.insert(QStringLiteral("Serial Number"), listed.serial);
+    responder.clearRequests();
     QVERIFY(QMetaObject::invokeMethod(m_page, "deviceBlink", Q_ARG(QString, scanner.id),
                                       QGenericArgument("QMap<QString,QString>", &info)));
-    QTest::qWait(100);
+    if (notify == QLatin1String("1")) {
+        QTRY_VERIFY(responder.device(listed.mac).blinkCount > 0);
+        // One request, copied once per sending interface at most.
+        QSet<QString> senders;
+        for (const zdsim::SimDiscoveryResponder::Request &r : responder.requests()) {
+            if (r.command != 0x50)
+                continue;
+            QVERIFY(r.payload.contains("Serial Number=MAINBLINK2;"));
+            QVERIFY2(!senders.contains(r.from.toString()), qPrintable(r.from.toString()));
+            senders.insert(r.from.toString());
+        }
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(responder.requestCount(0x50), 0);
+    }
     QCOMPARE(scanner.device()->connectionCount(), 0);
     QVERIFY(scanner.payloads().isEmpty());
-    QVERIFY(!m_page->currentConnector());
+    // The list may have selected the listed device meanwhile; nothing was connected.
+    QVERIFY(!m_page->currentConnector() || !m_page->currentConnector()->isConnected());
 }
 
 QTEST_MAIN(TstMainPage)
