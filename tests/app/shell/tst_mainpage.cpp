@@ -16,6 +16,7 @@
 #include "shell/USBDeviceManager.h"
 #include "shell/ZDLoaclSettingDlg.h"
 #include "devicelist/ChangeNetworkSettingDlg.h"
+#include "devicelist/DeviceListWidget.h"
 #include "widgets/ToastLabel.h"
 
 #include <QButtonGroup>
@@ -96,6 +97,9 @@ void TstMainPage::init()
     m_frame.reset(new MainFrame);
     m_page = m_frame->findChild<MainPageClient *>();
     QVERIFY(m_page);
+    // These tests select devices themselves; the list's own automatic selection of the devices
+    // it discovers (tested with the list) would race them.
+    QObject::disconnect(m_page->deviceList(), &DeviceListWidget::deviceClicked, m_page, nullptr);
 }
 
 void TstMainPage::cleanup()
@@ -380,6 +384,9 @@ void TstMainPage::closeRefusedDuringLogin()
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
         if (m_page->isBusy()) {
+            // The list re-selecting the same row meanwhile must not cancel the editor.
+            if (!busySeen)
+                click(scanner.id, scanner.info);
             busySeen = true;
             leaveRefused = leaveRefused || !m_frame->canCurrentPanelLeave();
         }

@@ -105,6 +105,8 @@ void TstMainPageTools::init()
     m_frame.reset(new MainFrame);
     m_page = m_frame->findChild<MainPageClient *>();
     QVERIFY(m_page);
+    // These tests select devices themselves; the list's own automatic selection would race them.
+    QObject::disconnect(m_page->deviceList(), &DeviceListWidget::deviceClicked, m_page, nullptr);
     m_modalHandled = false;
 }
 
