@@ -231,9 +231,6 @@ def group_tree_icon():
     return c
 
 
-GREY = (89, 89, 89, 255)
-
-
 def home_icon(color):
     """32 x 32 house: a roof line and a body with a door."""
     c = Canvas(32, 32)
@@ -312,10 +309,11 @@ def main():
             f.write(png_bytes(canvas))
     with open(os.path.join(out, "icon", "icon_group_tree_view_normal.png"), "wb") as f:
         f.write(png_bytes(group_tree_icon()))
-    # The main page's tool bar and its hint picture.
-    for name, canvas in (("home.png", home_icon(GREY)), ("home_checked.png", home_icon(ACCENT)),
-                         ("settings.png", settings_icon(GREY)), ("settings_checked.png", settings_icon(ACCENT)),
-                         ("batchsetting.png", batch_icon(GREY))):
+    # The main page's tool bar (accent text on grey, white on accent when hovered or checked)
+    # and its hint picture.
+    for name, canvas in (("home.png", home_icon(ACCENT)), ("home_checked.png", home_icon(WHITE)),
+                         ("settings.png", settings_icon(ACCENT)), ("settings_checked.png", settings_icon(WHITE)),
+                         ("batchsetting.png", batch_icon(ACCENT))):
         with open(os.path.join(out, "images", name), "wb") as f:
             f.write(png_bytes(canvas))
     for name, scale in (("select_device.png", 1.0), ("select_device_small.png", 0.7)):
