@@ -246,6 +246,11 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
             return answerKeepAlive ? SimFrames::lengthFrame(7, QByteArray(1, prefix) + "KEPALV" + kAck) : QByteArray();
         if (code == QLatin1String("USRLGI") || code == QLatin1String("USRLGO"))
             return SimFrames::lengthFrame(7, QByteArray(1, prefix) + accountAnswer(code, body.mid(6)));
+        if (code == QLatin1String("RESDAT")) {
+            const bool ok = answersResource && !nakAll && !nakCodes.contains(code);
+            return SimFrames::lengthFrame(7, QByteArray(1, prefix) + "RESDAT"
+                                                 + (ok ? resourcePackage + kAck : QByteArray(1, kNak)));
+        }
         const Entry entry = answerCommand(code, body.mid(6), prefix);
         return SimFrames::lengthFrame(7, QByteArray(1, prefix) + entry.code.toLatin1() + entry.answer + entry.status);
     }
