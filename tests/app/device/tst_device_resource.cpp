@@ -152,6 +152,14 @@ void TestDeviceResource::cameraFetchesExtractsAndServes()
     QCOMPARE(res->visionTools()->toolkitDir(), dir + QStringLiteral("/toolkit"));
     std::unique_ptr<_tagZDPropertyInfo> tool(res->visionTools()->loadCommonXml(QStringLiteral("Tool")));
     QVERIFY(tool && tool->findItem(QStringLiteral("EXPTIM")));
+    // The command model fills the kit's page from the camera's lists.
+    ZDParamTree values;
+    std::unique_ptr<_tagZDPropertyInfo> filled(camera.connector->deviceCommand()->loadToolPage(QStringLiteral("Tool"), &values));
+    QVERIFY(filled && filled->findItem(QStringLiteral("EXPTIM")));
+    ZDParamValue exposure;
+    QVERIFY(findParam(values, QStringLiteral("EXPTIM"), exposure));
+    QCOMPARE(exposure.value.toString(), camera.connector->deviceCommand()->currentValueString(QStringLiteral("EXPTIM")));
+    QVERIFY(!camera.connector->deviceCommand()->loadToolPage(QStringLiteral("NoSuchTool"), &values));
 
     // The package's page hides the program's page of the same name; ".xml" in any case is kept.
     for (const QString &name : {QStringLiteral("Page Interface"), QStringLiteral("Page Interface.XML")}) {
