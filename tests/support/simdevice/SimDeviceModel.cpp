@@ -142,6 +142,11 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         "CPNQRY", "BRNQRY", "BPIQRY", "HPIQRY", "FWULUA"};
     if (nakAll || nakCodes.contains(code) || (code == QLatin1String("INTERF") && !identity.answersInterf))
         return {code, value, kNak};
+    if (code == QLatin1String("ATLSTA") && learns) {
+        for (auto it = learnt.cbegin(); it != learnt.cend(); ++it)
+            settings[it.key()].current = it.value();
+        return {code, QByteArray(), kAck};
+    }
     // A table that describes a network code takes its settings; queries still read the identity.
     const bool tableSet = settings.contains(code) && !value.isEmpty() && value != "*" && value != "&" && value != "^";
     if (identityCodes.contains(code) && !tableSet) {
