@@ -131,8 +131,8 @@ void TestDevicePages::toolTipByControlClass_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("limit");
-    const QString range = QStringLiteral("  Range:");
-    const QString def = QStringLiteral("  Default:");
+    const QString range = QStringLiteral("  %1:").arg(translateText(QStringLiteral("#IDS_Range")));
+    const QString def = QStringLiteral("  %1:").arg(translateText(QStringLiteral("#IDS_DefaultValue")));
     QTest::newRow("ComboBox: default as its option text, no range") << "CODENA" << "ComboBox" << "CODENA" + def + "On" << "0|1";
     QTest::newRow("ToggleButton like ComboBox") << "CODENA" << "ToggleButton" << "CODENA" + def + "On" << "0|1";
     QTest::newRow("SpinBox: both") << "CODENA" << "SpinBox" << "CODENA" + range + "0|1" + def + "1" << "0|1";
@@ -241,7 +241,7 @@ void TestDevicePages::hugeDeviceRangeFillsAndShows()
     QVERIFY(model()->fillPageValues(info.get(), &tree, nullptr));
     const _tagZDPropertyItem *it = info->findItem(QStringLiteral("BIGRNG"));
     QCOMPARE(it->limit, QStringLiteral("0-4294967295"));
-    QCOMPARE(it->toolTip, QStringLiteral("BIGRNG  Default:Off"));
+    QCOMPARE(it->toolTip, QStringLiteral("BIGRNG  %1:Off").arg(translateText(QStringLiteral("#IDS_DefaultValue"))));
     ZDPropertyWidget panel;
     panel.setProperty(info.release(), tree);
     panel.show();
