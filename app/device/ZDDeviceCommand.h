@@ -275,12 +275,11 @@ private:
     int cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute);
 
     // Page filling (ZDDeviceCommandPages.cpp).
-    struct FillIndex;
     bool fillItemValue(_tagZDPropertyItem *item, ZDParamValue *out, ConfigLib *lib);
     bool readItemTexts(const QString &cmd, QString &rangeText, QString &defaultText, QString &currentText,
                        ConfigLib *lib);
-    // A list's acknowledged value (non-null, possibly empty) or a null array; through the index of
-    // the running fill when there is one.
+    // A list's acknowledged value (non-null, possibly empty) or a null array; the lookup of
+    // listValue without its temporary strings.
     QByteArray fillListValue(List which, const QString &cmd) const;
     bool buildCmdPageMap();
 
@@ -312,11 +311,10 @@ private:
     std::atomic<int> m_bufferSize{-1};
     std::atomic<int> m_isStatisticsSupported{-1};
 
-    // GUI thread only: the page catalogue, the sub-pages being filled (a page naming itself, or
-    // two naming each other, must not recurse) and the list index of the fill that runs.
+    // GUI thread only: the page catalogue and the sub-pages being filled (a page naming itself,
+    // or two naming each other, must not recurse).
     QMap<QString, ZDPageItem> m_cmdPages;
     QSet<QString> m_subPagesFilling;
-    const FillIndex *m_fillIndex = nullptr;
 
     QPointer<ZDDeviceConnector> m_connector;
     std::atomic<ZDDeviceCommandThread *> m_worker{nullptr};
