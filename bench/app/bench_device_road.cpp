@@ -8,11 +8,8 @@
 
 #include "RoadFixture.h"
 
-#include "base/ZDI18nUtil.h"
-#include "controls/ZDCoreUiLibrary.h"
 #include "controls/ZDPropertyReader.h"
 #include "device/LayoutConditions.h"
-#include "device/ZDDeviceConfigs.h"
 
 #include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
@@ -77,15 +74,11 @@ int main(int argc, char **argv)
         if (type >= QtWarningMsg)
             std::fprintf(stderr, "%s\n", qPrintable(msg));
     });
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
     QTemporaryDir folder;
-    if (!ZDDeviceConfigs::initInstance() || !road::prepareProgramFolder(folder.path())) {
+    if (!road::startProgram(folder.path())) {
         std::fprintf(stderr, "bench_device_road: the setting folder cannot be read\n");
         return 1;
     }
-    ZDI18nUtil::instance()->load(QStringLiteral("en"));
-    initCoreUiLibrary();
 
     int status = 0;
     {
@@ -162,7 +155,6 @@ int main(int argc, char **argv)
                     bareMs, runs);
         std::printf("ratio filled / bare: %.2f (goal <= 2.00)\n", bareMs > 0 ? filledMs / bareMs : 0.0);
     }
-    uninitCoreUiLibrary();
-    ZDConfig::instance()->setProgramFolderForTest(QString());
+    road::stopProgram();
     return status;
 }
