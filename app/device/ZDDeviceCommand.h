@@ -1,8 +1,8 @@
 #pragma once
 // The model of one connected device's settings: its three answers to the setting queries (current
 // "@*", accepted values "@^", defaults "@&") kept as tag lists, every value lookup and support
-// question on them, the synchronisation that fills and refreshes them, and the device's command
-// worker thread, which the model starts and stops.
+// question on them, the synchronisation that fills and refreshes them, the setting pages filled
+// from them, and the device's command worker thread, which the model starts and stops.
 //
 // Threads: the model lives in the GUI thread, but tasks on the worker (the re-synchronisation after
 // a save, the settings import) read and write it too. One std::mutex (so the thread sanitizer sees
