@@ -138,20 +138,25 @@ int main(int argc, char **argv)
         // "--runs N" repeats the page loads N times (for a profiler); the median is the same.
         const int runsAt = QCoreApplication::arguments().indexOf(QStringLiteral("--runs"));
         const int runs = runsAt > 0 ? std::max(5, QCoreApplication::arguments().value(runsAt + 1).toInt()) : 5;
+        // Each sample is 20 passes over the twelve pages, so one scheduler hiccup weighs little.
+        constexpr int kPasses = 20;
         for (int run = 0; run < runs; ++run) {
             auto start = Clock::now();
-            for (const QString &page : ZDDeviceCommand::catalogPages()) {
-                ZDParamTree tree;
-                delete s.model->loadPage(page, &tree);
+            for (int pass = 0; pass < kPasses; ++pass) {
+                for (const QString &page : ZDDeviceCommand::catalogPages()) {
+                    ZDParamTree tree;
+                    delete s.model->loadPage(page, &tree);
+                }
             }
-            filled.push_back(msSince(start));
+            filled.push_back(msSince(start) / kPasses);
             start = Clock::now();
-            for (const QString &page : ZDDeviceCommand::catalogPages())
-                delete loadPropertyInfo(pages + page + QStringLiteral(".xml"));
-            bare.push_back(msSince(start));
+            for (int pass = 0; pass < kPasses; ++pass)
+                for (const QString &page : ZDDeviceCommand::catalogPages())
+                    delete loadPropertyInfo(pages + page + QStringLiteral(".xml"));
+            bare.push_back(msSince(start) / kPasses);
         }
         const double filledMs = percentile(filled, 0.5), bareMs = percentile(bare, 0.5);
-        std::printf("twelve pages: loadPage filled %.3f ms, loadPropertyInfo %.3f ms (median of %d)\n", filledMs,
+        std::printf("twelve pages: loadPage filled %.3f ms, loadPropertyInfo %.3f ms (per pass, median of %d)\n", filledMs,
                     bareMs, runs);
         std::printf("ratio filled / bare: %.2f (goal <= 2.00)\n", bareMs > 0 ? filledMs / bareMs : 0.0);
     }
