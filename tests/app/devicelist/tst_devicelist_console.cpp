@@ -267,7 +267,10 @@ void TestDeviceListConsole::historyRulesAndUtf8File()
         QCOMPARE(dialog.history().count(QStringLiteral("CMD5")), 1);
         QCOMPARE(ui.box->findText(QStringLiteral("CMD5")), 0);
         QCOMPARE(ui.box->itemText(1), QStringLiteral("CMD12"));
-        ui.sendText(wide);
+        // Return in the command box sends.
+        ui.type(wide);
+        QTest::keyClick(ui.line, Qt::Key_Return);
+        QCOMPARE(dialog.history().first(), wide);
     }
     QFile file(SendCmdDlg::historyFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
