@@ -21,7 +21,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QtTest>
 
 using namespace devicelisttest;
@@ -65,6 +64,53 @@ struct ConsoleUi
 bool waitRecords(SendCmdDlg *dialog, int count, int ms = 5000)
 {
     return QTest::qWaitFor([&] { return dialog->records().size() >= count; }, ms);
+}
+
+// A device-mode console on a logged-in simulated scanner, closed (and so deleted) at the end.
+struct DeviceConsole
+{
+    devtest::LoggedInScanner scanner;
+    SendCmdDlg *dialog = nullptr;
+    QPointer<SendCmdDlg> guard;
+
+    bool start(const QString &id)
+    {
+        if (!scanner.start(id, {}))
+            return false;
+        dialog = new SendCmdDlg(QPointer<ZDDeviceConnector>(scanner.connector.get()));
+        guard = dialog;
+        return true;
+    }
+    ~DeviceConsole()
+    {
+        if (guard)
+            guard->close();
+    }
+};
+
+// Closes a device-mode console (which deletes itself) when the test function ends.
+struct CloseAtEnd
+{
+    QPointer<SendCmdDlg> guard;
+    ~CloseAtEnd()
+    {
+        if (guard)
+            guard->close();
+    }
+};
+
+// Lists the ports again, makes `name` current and clicks Open.
+void openPortNamed(SendCmdDlg *dialog, const QString &name)
+{
+    auto *ports = dialog->findChild<ZDComboBoxCOM *>(QStringLiteral("portBox"));
+    ports->refreshPorts();
+    ports->setCurrentIndex(ports->findText(name));
+    dialog->findChild<QPushButton *>(QStringLiteral("btnOpenCom"))->click();
+}
+
+QString comFolder()
+{
+    return QString::fromLocal8Bit(qgetenv("ZD_COM_DIR"));
 }
 
 QByteArray frame7E01(const QByteArray &payload)
@@ -177,11 +223,10 @@ void TestDeviceListConsole::framingOnTheWire()
     QFETCH(QString, typed);
     QFETCH(QByteArray, wire);
     QFETCH(QString, line);
-    devtest::LoggedInScanner scanner;
-    QVERIFY(scanner.start(QStringLiteral("CON0001"), {}));
-    auto *dialog = new SendCmdDlg(QPointer<ZDDeviceConnector>(scanner.connector.get()));
-    QPointer<SendCmdDlg> guard(dialog);
-    auto closeIt = qScopeGuard([&] { if (guard) guard->close(); });
+    DeviceConsole console;
+    QVERIFY(console.start(QStringLiteral("CON0001")));
+    SendCmdDlg *dialog = console.dialog;
+    devtest::LoggedInScanner &scanner = console.scanner;
     ConsoleUi ui(dialog);
     ui.option("chkHexSend")->setChecked(hex);
     ui.option("chkDataPacket")->setChecked(framing);
@@ -200,11 +245,10 @@ void TestDeviceListConsole::framingOnTheWire()
 
 void TestDeviceListConsole::hexInputTakesOnlyHex()
 {
-    devtest::LoggedInScanner scanner;
-    QVERIFY(scanner.start(QStringLiteral("CON0002"), {}));
-    auto *dialog = new SendCmdDlg(QPointer<ZDDeviceConnector>(scanner.connector.get()));
-    QPointer<SendCmdDlg> guard(dialog);
-    auto closeIt = qScopeGuard([&] { if (guard) guard->close(); });
+    DeviceConsole console;
+    QVERIFY(console.start(QStringLiteral("CON0002")));
+    SendCmdDlg *dialog = console.dialog;
+    devtest::LoggedInScanner &scanner = console.scanner;
     dialog->show();
     ConsoleUi ui(dialog);
     ui.sendText(QStringLiteral("QRYPSN"));   // a text command enters the history
@@ -307,14 +351,12 @@ void TestDeviceListConsole::recordsBoundedAndRedisplayed()
 
 void TestDeviceListConsole::atlstaKeepsTheFirstSavedTimeout()
 {
-    devtest::LoggedInScanner scanner;
-    QVERIFY(scanner.start(QStringLiteral("CON0004"), {}));
-    ZDDeviceConnector *connection = scanner.connector.get();
+    DeviceConsole console;
+    QVERIFY(console.start(QStringLiteral("CON0004")));
+    SendCmdDlg *dialog = console.dialog;
+    ZDDeviceConnector *connection = console.scanner.connector.get();
     const int original = connection->setTimeOut_7E01(0);
     QVERIFY(original > 0 && original != 180000);
-    auto *dialog = new SendCmdDlg(QPointer<ZDDeviceConnector>(connection));
-    QPointer<SendCmdDlg> guard(dialog);
-    auto closeIt = qScopeGuard([&] { if (guard) guard->close(); });
     ConsoleUi ui(dialog);
     ui.sendText(QStringLiteral("ATLSTA"));
     QCOMPARE(connection->setTimeOut_7E01(0), 180000);
@@ -339,8 +381,7 @@ void TestDeviceListConsole::clientModeOnARawConnection()
     zdsim::SimulatedDevice *device = scanner.device();
 
     auto *dialog = new SendCmdDlg(QPointer<ZDDeviceConnector>(&connection));
-    QPointer<SendCmdDlg> guard(dialog);
-    auto closeIt = qScopeGuard([&] { if (guard) guard->close(); });
+    CloseAtEnd closeAtEnd{dialog};
     dialog->show();
     ConsoleUi ui(dialog);
     QVERIFY(!dialog->isNetworkDevice());
@@ -374,18 +415,17 @@ void TestDeviceListConsole::clientModeOnARawConnection()
     // Device mode leaves the connection open when it closes.
     dialog->close();
     QTest::qWait(50);
-    QVERIFY(!guard);
+    QVERIFY(!closeAtEnd.guard);
     QVERIFY(connection.isConnected());
     connection.disconnectDeviceEx();
 }
 
 void TestDeviceListConsole::networkPushesGoThroughTheParser()
 {
-    devtest::LoggedInScanner scanner;
-    QVERIFY(scanner.start(QStringLiteral("CON0006"), {}));
-    auto *dialog = new SendCmdDlg(QPointer<ZDDeviceConnector>(scanner.connector.get()));
-    QPointer<SendCmdDlg> guard(dialog);
-    auto closeIt = qScopeGuard([&] { if (guard) guard->close(); });
+    DeviceConsole console;
+    QVERIFY(console.start(QStringLiteral("CON0006")));
+    SendCmdDlg *dialog = console.dialog;
+    devtest::LoggedInScanner &scanner = console.scanner;
     QVERIFY(dialog->isNetworkDevice());
     // What the connection hands on goes to the parser, which reports nothing here: no line.
     emit scanner.connector->barcodeReceived(QByteArray("\x02\x08" "0000STATUS;\x03"));
@@ -473,7 +513,7 @@ void TestDeviceListConsole::portModeKitKeyClosesClientModeWithExit()
 void TestDeviceListConsole::portModeSerialOpenSendReboot()
 {
     ZD_REQUIRE_TEMP_COM_DIR();
-    zdsim::SimPtyDevice device(QString::fromLocal8Bit(qgetenv("ZD_COM_DIR")), 7);
+    zdsim::SimPtyDevice device(comFolder(), 7);
     QVERIFY(device.start());
     device.setLine(115200, false);
     auto dialog = std::make_unique<SendCmdDlg>();
@@ -506,14 +546,11 @@ void TestDeviceListConsole::portModeSerialOpenSendReboot()
 void TestDeviceListConsole::portModeRefusedSettings()
 {
     ZD_REQUIRE_TEMP_COM_DIR();
-    zdsim::SimPtyDevice device(QString::fromLocal8Bit(qgetenv("ZD_COM_DIR")), 8);
+    zdsim::SimPtyDevice device(comFolder(), 8);
     QVERIFY(device.start());
     auto dialog = std::make_unique<SendCmdDlg>();
-    auto *ports = dialog->findChild<ZDComboBoxCOM *>(QStringLiteral("portBox"));
-    ports->refreshPorts();
-    ports->setCurrentIndex(ports->findText(QStringLiteral("COM8")));
     dialog->findChild<QComboBox *>(QStringLiteral("stopBitsBox"))->setCurrentIndex(1);   // 1.5 with 8 data bits
-    dialog->findChild<QPushButton *>(QStringLiteral("btnOpenCom"))->click();
+    openPortNamed(dialog.get(), QStringLiteral("COM8"));
     QVERIFY(!dialog->isPortOpen());
     QVERIFY(!dialog->connection());
     QVERIFY(toastTexts(dialog.get()).contains(key("#IDS_ERRORCOM")));
@@ -522,14 +559,11 @@ void TestDeviceListConsole::portModeRefusedSettings()
 void TestDeviceListConsole::portModeLinkLostDuringFirmware()
 {
     ZD_REQUIRE_TEMP_COM_DIR();
-    zdsim::SimPtyDevice device(QString::fromLocal8Bit(qgetenv("ZD_COM_DIR")), 9);
+    zdsim::SimPtyDevice device(comFolder(), 9);
     QVERIFY(device.start());
     device.setLine(115200, false);
     auto dialog = std::make_unique<SendCmdDlg>();
-    auto *ports = dialog->findChild<ZDComboBoxCOM *>(QStringLiteral("portBox"));
-    ports->refreshPorts();
-    ports->setCurrentIndex(ports->findText(QStringLiteral("COM9")));
-    dialog->findChild<QPushButton *>(QStringLiteral("btnOpenCom"))->click();
+    openPortNamed(dialog.get(), QStringLiteral("COM9"));
     QVERIFY(dialog->isPortOpen());
     QPointer<ZDDeviceConnector> connection = dialog->connection();
 
