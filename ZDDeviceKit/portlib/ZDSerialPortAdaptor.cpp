@@ -104,6 +104,7 @@ int ZDSerialPortAdaptor::read_idle(QByteArray &data, uint reponse_time, uint int
     Q_UNUSED(complete);
     if (!m_handle || !m_readEx)
         return 0;
+    reportIfLost();
     // The port library's wait cannot be woken from outside. The idle wait therefore looks at the
     // port's buffer every few milliseconds and sleeps in between on a wait of its own, which a
     // request queued meanwhile (interruptRead) ends at once.
@@ -151,8 +152,26 @@ int ZDSerialPortAdaptor::read_until(QByteArray &data, uint reponse_time, uint in
     return qMax(n, 0);
 }
 
+void ZDSerialPortAdaptor::reportIfLost()
+{
+    if (m_seenOpen.load() && !is_open() && m_seenOpen.exchange(false)) {
+        m_reportedLost = true;
+        emit connectChanged(false);
+    }
+}
+
+void ZDSerialPortAdaptor::markOpened(bool opened)
+{
+    if (!opened)
+        return;
+    m_seenOpen = true;
+    if (m_reportedLost.exchange(false))
+        emit connectChanged(true);
+}
+
 bool ZDSerialPortAdaptor::closeIfOpen()
 {
+    m_seenOpen = false;  // a close of our own is no loss
     const auto isOpen = ZD_PORTLIB_FN(resolve, zdds_is_open);
     const auto closeFn = ZD_PORTLIB_FN(resolve, zdds_close);
     if (!m_handle || !isOpen || !closeFn || !isOpen(m_handle))
@@ -180,6 +199,7 @@ bool ZDSerialPortAdaptor::openCom(const strucSerialSetting *settings, int *err)
     if (settings)
         m_savedSettings = *settings;
     m_portKind = PortKind::Com;
+    markOpened(ok);
     return ok;
 }
 
@@ -190,6 +210,7 @@ bool ZDSerialPortAdaptor::openUsb(const strucPortInfo *port, int mode, int *err)
     if (port)
         m_savedPort = *port;
     m_portKind = PortKind::Usb;
+    markOpened(ok);
     return ok;
 }
 
@@ -211,6 +232,7 @@ bool ZDSerialPortAdaptor::reopen()
     // so nothing but this handle's own port is ever closed here.
     if (!ok)
         closeIfOpen();
+    markOpened(ok);
     return ok;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QLibrary>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,10 @@ private:
 
     QFunctionPointer resolve(const char *symbol) const;
     bool closeIfOpen();
+    // Reports connectChanged(false) once when a port that was open closed by itself (a device
+    // that rebooted or was pulled); called from the connector thread's idle read.
+    void reportIfLost();
+    void markOpened(bool opened);
 
     std::unique_ptr<QLibrary> m_library;
     DataStream *m_handle = nullptr;
@@ -82,6 +87,8 @@ private:
     strucSerialSetting m_savedSettings{};
     strucPortInfo m_savedPort{};
     PortKind m_portKind = PortKind::None;
+    std::atomic<bool> m_seenOpen{false};    // opened by us and not yet reported lost
+    std::atomic<bool> m_reportedLost{false};
 };
 
 } // namespace zdkit

@@ -1,8 +1,8 @@
 #pragma once
 // The model of one connected device's settings: its three answers to the setting queries (current
 // "@*", accepted values "@^", defaults "@&") kept as tag lists, every value lookup and support
-// question on them, the synchronisation that fills and refreshes them, and the device's command
-// worker thread, which the model starts and stops.
+// question on them, the synchronisation that fills and refreshes them, the setting pages filled
+// from them, and the device's command worker thread, which the model starts and stops.
 //
 // Threads: the model lives in the GUI thread, but tasks on the worker (the re-synchronisation after
 // a save, the settings import) read and write it too. One std::mutex (so the thread sanitizer sees
@@ -15,6 +15,8 @@
 #include "device/ImageSettings.h"
 #include "device/ZDDeviceConfigs.h"
 
+#include "controls/ZDParamTree.h"
+
 #include "ZDDeviceKitTypes.h"
 
 #include <QByteArray>
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <QVector>
@@ -180,6 +183,25 @@ public:
     void setImportedCmds(const QVector<ChangedCmdInfo> &cmds);
     QVector<ChangedCmdInfo> importedCmds() const;
 
+    // ---- setting pages filled from the device (ZDDeviceCommandPages.cpp). GUI thread. The
+    // descriptions returned belong to the caller.
+    // The twelve page files of the command catalogue, in the order every walk takes them.
+    static const QStringList &catalogPages();
+    // The device's page with its values, ranges and defaults; items the device does not know
+    // are removed (unless fixed), empty groups and pages too. Null when nothing is left.
+    _tagZDPropertyInfo *loadPage(const QString &page, ZDParamTree *out, const QString &pageFilter = QString(),
+                                 ConfigLib *lib = nullptr);
+    _tagZDPropertyInfo *loadPageRaw(const QString &page, const QString &pageFilter = QString());
+    bool fillPageValues(_tagZDPropertyInfo *info, ZDParamTree *out, ConfigLib *lib);
+    // Names, shown values and restart flags of changed commands, from the catalogue pages.
+    bool fillCmdDisplayInfo(QVector<ChangedCmdInfo> &cmds);
+    bool collectPageCmds(QMap<QString, ZDPageItem> &cmds, QMap<QString, ZDPageItem> &exportableCmds);
+    bool supportedCmds(QMap<QString, ZDPageItem> &out, QMap<QString, ZDPageItem> &pageCmds, bool all);
+    // Command -> catalogue page of the program's own page files, built once from the current list.
+    QMap<QString, ZDPageItem> &cmdPageMap();
+    bool isPageSupported(const QString &page);
+    _tagZDPropertyInfo *loadToolPage(const QString &name, ZDParamTree *out);
+
     // ---- copies of the state, for the editors and the tests
     DataStreamTagList currentTags() const;
     DataStreamTagList rangeTags() const;
@@ -252,6 +274,15 @@ private:
     void adjustDecodeAreaRanges();
     int cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute);
 
+    // Page filling (ZDDeviceCommandPages.cpp).
+    bool fillItemValue(_tagZDPropertyItem *item, ZDParamValue *out, ConfigLib *lib);
+    bool readItemTexts(const QString &cmd, QString &rangeText, QString &defaultText, QString &currentText,
+                       ConfigLib *lib);
+    // A list's acknowledged value (non-null, possibly empty) or a null array; the lookup of
+    // listValue without its temporary strings.
+    QByteArray fillListValue(List which, const QString &cmd) const;
+    bool buildCmdPageMap();
+
     mutable std::mutex m_lock;
     // guarded by m_lock:
     QVector<ChangedCmdInfo> m_importedCmds;
@@ -279,6 +310,11 @@ private:
     std::atomic<int> m_isPlainComPort{-1};
     std::atomic<int> m_bufferSize{-1};
     std::atomic<int> m_isStatisticsSupported{-1};
+
+    // GUI thread only: the page catalogue and the sub-pages being filled (a page naming itself,
+    // or two naming each other, must not recurse).
+    QMap<QString, ZDPageItem> m_cmdPages;
+    QSet<QString> m_subPagesFilling;
 
     QPointer<ZDDeviceConnector> m_connector;
     std::atomic<ZDDeviceCommandThread *> m_worker{nullptr};

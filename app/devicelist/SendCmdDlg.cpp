@@ -447,7 +447,7 @@ void SendCmdDlg::showRecord(const CmdLogRecord &record)
     }
     QString text;
     if (m_hexDisplay)
-        text = formatBytes(data, 3).toUpper();
+        text = formatBytes(data, 3).trimmed().toUpper();
     else if (record.type == CmdLogRecord::Pushed)
         text = decodeDeviceBytes(data, false);
     else if (m_hexSend)

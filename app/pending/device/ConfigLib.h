@@ -20,6 +20,17 @@ public:
         Q_UNUSED(out)
         return false;
     }
+    // Whether the library holds the key, and its value as it was loaded (before any change).
+    bool contains(const QString &key) const
+    {
+        Q_UNUSED(key)
+        return false;
+    }
+    QByteArray loadedValue(const QString &key) const
+    {
+        Q_UNUSED(key)
+        return QByteArray();
+    }
     // Decodes one hex-encoded record; refused until the record format lands.
     bool fromRecord(const QByteArray &hexText)
     {

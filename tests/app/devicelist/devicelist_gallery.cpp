@@ -1,4 +1,4 @@
-// Shows the device dialogs and the information table filled with a simulated scanner's information, to be looked at by eye:
+// Shows the device dialogs, the command console and the information table filled with a simulated scanner's information, to be looked at by eye:
 //   devicelist_gallery            opens them on the current display (for example under xvfb-run)
 //   devicelist_gallery --grab DIR writes each one as a PNG into DIR and exits (works offscreen)
 // Nothing is sent: the dialogs are only shown, never confirmed.
@@ -7,6 +7,7 @@
 #include "ChangeNetworkSettingDlg.h"
 #include "DeviceAliasEditDlg.h"
 #include "DeviceInfoWidget.h"
+#include "SendCmdDlg.h"
 #include "WidgetTestEnv.h"
 #include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceConfigs.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -80,6 +82,19 @@ int main(int argc, char **argv)
     info->show();
     info->setDevice(&connector);
 
+    // The command console in port mode with a request, its reply and pushed data. Its port list
+    // reads empty folders of its own, so no port of this machine is listed or probed.
+    QTemporaryDir noPorts;
+    for (const char *name : {"ZD_COM_DIR", "ZD_SYSFS_ROOT", "ZD_DEV_ROOT"})
+        qputenv(name, QFile::encodeName(noPorts.path()));
+    auto *console = new SendCmdDlg;
+    console->appendRecord({CmdLogRecord::Request, "QRYPSN", QByteArray("\x7E\x01" "0000@QRYPSN;\x03")});
+    console->appendRecord({CmdLogRecord::Reply, QByteArray(), QByteArray("\x02\x01" "0000@QRYPSNSN000001\x06;\x03")});
+    console->appendRecord({CmdLogRecord::Pushed, QByteArray(), QByteArray("0123456789\r\n")});
+    console->resize(1200, 720);
+    console->move(960, 20);
+    console->show();
+
     if (grabDir.isEmpty())
         return app.exec();
 
@@ -89,6 +104,7 @@ int main(int argc, char **argv)
         network->grab().save(grabDir + QStringLiteral("/network_settings.png"));
         alias->grab().save(grabDir + QStringLiteral("/device_alias.png"));
         info->grab().save(grabDir + QStringLiteral("/device_info.png"));
+        console->grab().save(grabDir + QStringLiteral("/command_console.png"));
         app.quit();
     });
     return app.exec();

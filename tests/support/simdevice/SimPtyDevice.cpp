@@ -79,6 +79,12 @@ bool SimPtyDevice::openPty()
 void SimPtyDevice::closePty()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    closePtyLocked();
+}
+
+void SimPtyDevice::closePtyLocked()
+{
+    m_rebooting = false;
     if (m_master >= 0)
         ::close(m_master);
     if (m_slaveHold >= 0)
@@ -292,6 +298,11 @@ void SimPtyDevice::handleInput(const char *data, int size)
             m_out += m_detect.oldWay ? QByteArray("!") : QByteArray("\x02\x01" "0000@___?\x05;\x03", 14);
             continue;
         }
+        if (frame.kind == 1 && frame.payload.toUpper().contains("REBOOT")) {
+            m_out += SimFrames::reply7E01(frame.payload + '\x06');
+            m_rebooting = true;
+            continue;
+        }
         m_out += m_model.answer(frame.kind, frame.payload);
     }
 }
@@ -375,6 +386,8 @@ void SimPtyDevice::run()
                 m_changed.notify_all();
             }
         }
+        if (m_rebooting && m_out.isEmpty())
+            closePtyLocked();
     }
 }
 

@@ -14,6 +14,7 @@ namespace zdsim {
 struct SimulatedDevice::Connection : QObject
 {
     bool closed = false;
+    bool clientMode = false;
     struct Chunk
     {
         QByteArray bytes;
@@ -136,10 +137,17 @@ QList<CommandFrame> SimulatedDevice::receivedFrames() const
     return m_received;
 }
 
+QList<QByteArray> SimulatedDevice::clientLines() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_clientLines;
+}
+
 void SimulatedDevice::clearReceivedFrames()
 {
     QMutexLocker locker(&m_lock);
     m_received.clear();
+    m_clientLines.clear();
 }
 
 int SimulatedDevice::connectionCount() const
@@ -210,6 +218,11 @@ void SimulatedDevice::onReadyRead(Connection *connection)
         return;
     connection->input += connection->socket->readAll();
     while (!connection->closed) {
+        if (connection->clientMode) {
+            if (!takeClientLine(connection))
+                return;
+            continue;
+        }
         SimDecodeSettings decode;
         {
             QMutexLocker locker(&m_lock);
@@ -236,6 +249,27 @@ void SimulatedDevice::onReadyRead(Connection *connection)
         else if (!tookDecode)
             return;
     }
+}
+
+bool SimulatedDevice::takeClientLine(Connection *connection)
+{
+    int end = -1;
+    for (int i = 0; i < connection->input.size() && end < 0; ++i)
+        if (connection->input.at(i) == '\r' || connection->input.at(i) == '\n')
+            end = i;
+    if (end < 0)
+        return false;
+    const QByteArray line = connection->input.left(end);
+    {
+        QMutexLocker locker(&m_lock);
+        m_clientLines.append(connection->input.left(end + 1));
+    }
+    connection->input.remove(0, end + 1);
+    if (line == "exit")
+        connection->clientMode = false;
+    else if (!line.isEmpty())
+        send(connection, line + "\r\n");
+    return true;
 }
 
 void SimulatedDevice::setNakCodes(const QStringList &codes)
@@ -306,6 +340,7 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
     QByteArray reply;
     Failure failure;
     int lateMs;
+    int learnMs = -1;
     {
         QMutexLocker locker(&m_lock);
         CommandFrame stamped = frame;
@@ -313,12 +348,41 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         clock.start();
         stamped.receivedMs = clock.msecsSinceReference();
         m_received.append(stamped);
+        if (m_model.learns && frame.payload.mid(1).startsWith("ATLSTA"))
+            learnMs = m_model.learnMs;
+    }
+    if (learnMs >= 0) {
+        // Learning takes a while; its outcome is the model's answer once it is over.
+        emit frameReceived(frame.kind, frame.payload);
+        QPointer<Connection> guard = connection;
+        QTimer::singleShot(learnMs, this, [this, guard, frame] {
+            QByteArray learnt;
+            {
+                QMutexLocker locker(&m_lock);
+                learnt = m_model.answer(frame.kind, frame.payload);
+            }
+            if (guard && !guard->closed && !learnt.isEmpty())
+                send(guard, learnt);
+        });
+        return;
+    }
+    {
+        QMutexLocker locker(&m_lock);
         const auto canned = m_canned.constFind(frame.payload);
         reply = canned != m_canned.cend() ? canned.value() : m_model.answer(frame.kind, frame.payload);
         failure = m_failure;
         lateMs = m_lateReplyMs;
     }
     emit frameReceived(frame.kind, frame.payload);
+    if (frame.kind == 1 && failure == Failure::None && frame.payload.mid(1) == "CLIENA1") {
+        send(connection, SimFrames::reply7E01(frame.payload.left(1) + "CLIENA1\x06"));
+        connection->clientMode = true;
+        return;
+    }
+    if (frame.kind == 1 && failure == Failure::None && frame.payload.toUpper().contains("REBOOT")) {
+        send(connection, SimFrames::reply7E01(frame.payload + '\x06'), true);
+        return;
+    }
     if (reply.isEmpty())
         return;
 

@@ -1,7 +1,9 @@
 #pragma once
 // A simulated scanner on a loopback TCP port: answers 7E01 and 7E07 command frames from its
 // SimDeviceModel, pushes RUNDAT frames and raw bytes on demand, and has switchable failure modes
-// in the manner of a mock link. Lives in the thread that creates it (or see SimDeviceThread);
+// in the manner of a mock link. Like the real scanner it has a text client mode ("CLIENA1" is
+// answered "CLIENA"="1"; then every line ending CR or LF is echoed back as pushed text until the
+// line "exit") and drops the link after acknowledging a command that holds "REBOOT". Lives in the thread that creates it (or see SimDeviceThread);
 // configuration calls are safe from any thread.
 
 #include "SimDecodeExchange.h"
@@ -78,6 +80,9 @@ public:
     // The last image received by the decoding exchange, with its announced width and height.
     QByteArray decodedImage(int *width = nullptr, int *height = nullptr) const;
     QList<CommandFrame> receivedFrames() const;
+    // The client-mode lines received, each with its terminator ("exit\n").
+    QList<QByteArray> clientLines() const;
+    // Clears the frames and the client lines.
     void clearReceivedFrames();
     int connectionCount() const;
 
@@ -95,6 +100,8 @@ private:
     void onNewConnection();
     void onReadyRead(Connection *connection);
     void handleFrame(Connection *connection, const CommandFrame &frame);
+    // In client mode: takes the complete lines from the connection's input; false when none.
+    bool takeClientLine(Connection *connection);
     void send(Connection *connection, const QByteArray &bytes, bool closeAfter = false);
     void drain(Connection *connection);
     void sendToAll(const QByteArray &bytes);
@@ -113,6 +120,7 @@ private:
     int m_chunkGapMs = 1;
     QRandomGenerator m_random;
     QList<CommandFrame> m_received;
+    QList<QByteArray> m_clientLines;
     SimDecodeSettings m_decode;
     QByteArray m_decodedImage;
     int m_decodedWidth = 0;
