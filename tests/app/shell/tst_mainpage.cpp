@@ -5,6 +5,7 @@
 #include "MainTestEnv.h"
 #include "SimDiscoveryResponder.h"
 #include "TestSupport.h"
+#include "ZDZip.h"
 
 #include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceConfigs.h"
@@ -78,6 +79,9 @@ struct ShowWatcher : QObject
     }
     QStringList classes;
 };
+
+const char kPackageTexts[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<language><property id="IDS_MainPkgText">Camera text</property></language>)";
 
 const QStringList kActionButtons{"Id_Btn_VisionSettings", "Id_Btn_QuickSettings", "Id_Btn_AdvancedSettings",
                                  "Id_Btn_NetworkSettings", "Id_Btn_NetworkGroupEdit", "Id_Btn_FirmwareUpgrade"};
@@ -251,19 +255,35 @@ void TstMainPage::doubleClickOpensEditor_data()
 {
     QTest::addColumn<QString>("button"); // empty: a double-click
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("offline"); // a demo device of the list instead of the simulated scanner
-    QTest::newRow("double-click") << QString() << 1 << false;
-    QTest::newRow("advanced settings") << QStringLiteral("Id_Btn_AdvancedSettings") << 2 << false;
-    QTest::newRow("offline demo device") << QString() << 1 << true;
+    QTest::addColumn<QString>("kind"); // the simulated scanner or camera, or a demo device of the list
+    QTest::newRow("double-click") << QString() << 1 << "scanner";
+    QTest::newRow("advanced settings") << QStringLiteral("Id_Btn_AdvancedSettings") << 2 << "scanner";
+    QTest::newRow("offline demo device") << QString() << 1 << "offline";
+    QTest::newRow("camera, built-in account accepted") << QString() << 3 << "camera";
 }
 
 void TstMainPage::doubleClickOpensEditor()
 {
     QFETCH(QString, button);
     QFETCH(int, mode);
-    QFETCH(bool, offline);
+    QFETCH(QString, kind);
+    const bool offline = kind == QLatin1String("offline");
     devtest::SimScanner scanner;
-    QVERIFY(scanner.start(QStringLiteral("MAINPAGE1")));
+    if (kind == QLatin1String("camera")) {
+        QVERIFY(scanner.start(QStringLiteral("MAINCAM2"), {{QStringLiteral("VXI SUPPORT"), QStringLiteral("1")}}));
+        // The camera knows the built-in account and sends its resource package.
+        QByteArray package;
+        QVERIFY(ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray(kPackageTexts)}}, package));
+        scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) {
+            m.account.user = QStringLiteral("qelto");
+            m.account.password = QStringLiteral("804791");
+            m.account.loginReply = R"({"resId":"MAINRES1","level":1})";
+            m.answersResource = true;
+            m.resourcePackage = package;
+        });
+    } else {
+        QVERIFY(scanner.start(QStringLiteral("MAINPAGE1")));
+    }
     if (offline) {
         const QMap<QString, DeviceModelInfo> models = ZDDeviceConfigs::instance()->categories.value(QStringLiteral("HandScan"));
         QVERIFY(!models.isEmpty());
