@@ -7,6 +7,7 @@
 #include "base/IPluginWidget.h"
 #include "base/ZDConfig.h"
 #include "base/ZDSettings.h"
+#include "widgets/ToastLabel.h"
 
 #include <QDesktopServices>
 #include <QTcpServer>
@@ -33,6 +34,16 @@ inline void initShell()
             break;
         }
     }
+}
+
+// The text of the newest visible toast over `window`, or an empty text.
+inline QString visibleToastText(const QWidget *window)
+{
+    QString text;
+    for (ToastLabel *toast : window->findChildren<ToastLabel *>())
+        if (toast->isVisible())
+            text = toast->text();
+    return text;
 }
 
 // A panel that writes every call into a shared log as "<id>:<call>[:<args>]".

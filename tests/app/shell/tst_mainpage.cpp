@@ -124,12 +124,7 @@ void TstMainPage::doubleClick(const QString &id, const Map &info)
 
 QString TstMainPage::toastText() const
 {
-    // The newest visible toast.
-    QString text;
-    for (ToastLabel *toast : m_frame->findChildren<ToastLabel *>())
-        if (toast->isVisible())
-            text = toast->text();
-    return text;
+    return maintest::visibleToastText(m_frame.data());
 }
 
 QStringList TstMainPage::visibleButtons() const

@@ -139,11 +139,7 @@ void TstMainPageTools::enterGroupEditing(const QList<Map> &records)
 
 QString TstMainPageTools::toastText() const
 {
-    QString text;
-    for (ToastLabel *toast : m_frame->findChildren<ToastLabel *>())
-        if (toast->isVisible())
-            text = toast->text();
-    return text;
+    return maintest::visibleToastText(m_frame.data());
 }
 
 namespace {
