@@ -51,11 +51,19 @@ double pageRoad(MainFrame &frame, MainPageClient *page, devtest::SimScanner &sca
 {
     QMetaObject::invokeMethod(page, "OnDeviceClicked", Q_ARG(QString, scanner.id), Q_ARG(ZDDeviceInfoMap, scanner.info));
     QElapsedTimer t;
+    double ms = -1;
+    // Connected after the page's own handler, so it runs once the page has shown panel 1.
+    const QMetaObject::Connection done = QObject::connect(
+        page->currentConnector(), &ZDDeviceConnector::deviceStateChanged, [&](DeviceState state) {
+            if (state == DeviceState_LoggedIn && ms < 0 && frame.getCurPanelId() == DeviceEditPanel)
+                ms = msSince(t);
+        });
     t.start();
     QMetaObject::invokeMethod(page, "OnDeviceDClicked", Q_ARG(QString, scanner.id), Q_ARG(ZDDeviceInfoMap, scanner.info));
-    if (!waitFor([&] { return frame.getCurPanelId() == DeviceEditPanel; }, 20000))
+    const bool shown = waitFor([&] { return ms >= 0; }, 20000);
+    QObject::disconnect(done);
+    if (!shown)
         return -1;
-    const double ms = msSince(t);
     frame.showPanel(MainPanel);
     waitFor([&] { return scanner.device()->connectionCount() == 0; }, 10000);
     return ms;
@@ -67,15 +75,17 @@ double bareRoad(devtest::SimScanner &scanner)
     c->setDeviceInfo(scanner.id, scanner.info);
     // The login runs from the link report, as the page runs it.
     int result = -100;
-    QObject::connect(c.get(), &ZDDeviceConnector::deviceConnectChanged, [&](bool on) {
-        if (on && result == -100)
-            result = c->login(MainPageClient::loginUser(), MainPageClient::loginPassword(), false);
-    });
+    double ms = -1;
     QElapsedTimer t;
+    QObject::connect(c.get(), &ZDDeviceConnector::deviceConnectChanged, [&](bool on) {
+        if (on && result == -100) {
+            result = c->login(MainPageClient::loginUser(), MainPageClient::loginPassword(), false);
+            ms = msSince(t);
+        }
+    });
     t.start();
     if (!c->connectDevice(true) || !waitFor([&] { return result != -100; }, 20000) || result != 0)
         return -1;
-    const double ms = msSince(t);
     c->logout();
     c->disconnectDeviceEx();
     c.reset();
