@@ -88,8 +88,25 @@ public:
     bool syncSettings(bool full);
     bool syncSettingsEx(bool emitChanged, bool bEmitValueChanged);
     void loadImageSettings();
-    // Until configuration libraries land: only reloads the image settings.
+    // Rebuilds the configuration libraries from the device's MPCADD value, then reloads the image
+    // settings. GUI thread (elsewhere the libraries are only refreshed in place).
     void syncConfigLibs();
+
+    // ---- configuration libraries (ZDDeviceCommandConfigLibs.cpp)
+    // Applies imported records to the libraries of their index and sends each at once; false when
+    // a record does not decode, has no library, does not fit it or the device refuses it.
+    bool loadConfigLibs(const QString &mpcaddValue);
+    // The records of an MPCADD text re-encoded as the device writes them; bad parts dropped.
+    static QString buildConfigLibValue(const QString &text);
+    // The pointers stay valid until the next syncConfigLibs (GUI thread).
+    ConfigLib *configLib(int index) const;
+    QMap<int, ConfigLib *> configLibs() const;
+    QString configLibName(int index) const;
+    QMap<int, QString> configLibNames() const;
+    int configLibCount() const;
+    QStringList configLibIds() const;
+    bool isConfigLibCmd(const QString &cmd);
+    bool anyConfigLibEnabled() const;
 
     // ---- the worker's queues (ZDDeviceCommandTasks.cpp); without worker they do nothing
     void queueRawPacket(const QByteArray &packet, const _struResultUserDatas &ud, int type);
@@ -211,6 +228,7 @@ private slots:
                                     _struProcessCallback struCB);
 
 private:
+    friend class ConfigLib; // takes m_lock for its own data
     enum class List { Current, Range, Default };
     DataStreamTagList &list(List which);
     const DataStreamTagList &list(List which) const;
@@ -247,6 +265,8 @@ private:
     int syncExtendData();
     int syncResizeCmds();
     bool refreshConfigLibs();
+    // Emits the libraries' configChanged in the GUI thread, where a library cannot vanish meanwhile.
+    void notifyConfigChanged(int index, const QList<QPair<QString, QString>> &changes);
     void queryATLSLP();
     void loadImageSize();
     void adjustDecodeAreaRanges();

@@ -67,6 +67,31 @@ private:
     QByteArray m_tag;
 };
 
+// Configuration libraries: MPCADD holds '|'-joined hex records, and a set carries one record
+// that replaces the record of its index (the first two bytes) or joins the list. Null when the
+// record is too short to name an index.
+QByteArray replaceLibraryRecord(const QByteArray &records, const QByteArray &record)
+{
+    const QByteArray index = QByteArray::fromHex(record.left(4));
+    if (index.size() != 2)
+        return QByteArray();
+    QList<QByteArray> parts;
+    bool replaced = false;
+    for (const QByteArray &part : records.split('|')) {
+        if (part.isEmpty())
+            continue;
+        if (!replaced && QByteArray::fromHex(part.left(4)) == index) {
+            parts << record;
+            replaced = true;
+        } else {
+            parts << part;
+        }
+    }
+    if (!replaced)
+        parts << record;
+    return parts.join('|');
+}
+
 } // namespace
 
 QByteArray SimIdentity::systemText() const
@@ -161,6 +186,17 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         return {code, it->allowed, kAck};
     if (!accepts(*it, value))
         return {code, value, kNak};
+    if (code == QLatin1String("MPCADD") && !it->queryOnly) {
+        const QByteArray records = replaceLibraryRecord(it->current, value);
+        if (records.isNull())
+            return {code, value, kNak};
+        if (it->stored.isNull())
+            it->stored = it->current;
+        it->current = records;
+        if (prefix == '@')
+            it->stored = records;
+        return {code, value, kAck};
+    }
     if (it->queryOnly)
         return {code, it->current, kAck};
     if (it->stored.isNull())
