@@ -165,6 +165,8 @@ public:
     bool buildLuaCmds(const ChangedCmdInfo &script, QList<QPair<QString, QByteArray>> &cmds, bool query);
     // One task of the chunks, then the LUAQRY read-back carrying ud's processors.
     bool sendLuaScript(const ChangedCmdInfo &script, _struResultUserDatas &ud);
+    // The device's acknowledged DFMQCU value in the canonical data-format form; empty without one.
+    QString dataFormatsText() const;
     EDataResult sendCmd(EDataProtocol protocol, const QString &code, QByteArray &data, const QByteArray &payload,
                         int *error, int timeout);
     bool sendCmdTags(EDataProtocol protocol, const QString &cmd, DataStreamTagList &tags, int *error, int timeout);

@@ -169,10 +169,16 @@ void ZDDeviceCommand::addChangedCmd(const ChangedCmdInfo &info)
             emit signal_ChangedCmdsHistoryChange(true);
         return;
     }
-    const QByteArray device = currentValue(info.cmd);
-    const QByteArray wanted = info.value.toByteArray();
-    if (QVariant(device.isNull() ? QByteArray("") : device) == QVariant(wanted))
-        return; // set back to the device's value: no entry
+    if (info.cmd == QLatin1String("DFMADD")) {
+        // The formats are compared as a whole list, in the canonical form the device reports.
+        if (dataFormatsText() == info.value.toString())
+            return;
+    } else {
+        const QByteArray device = currentValue(info.cmd);
+        const QByteArray wanted = info.value.toByteArray();
+        if (QVariant(device.isNull() ? QByteArray("") : device) == QVariant(wanted))
+            return; // set back to the device's value: no entry
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_changedCmds.append(info);
