@@ -15,6 +15,8 @@
 #include "device/ImageSettings.h"
 #include "device/ZDDeviceConfigs.h"
 
+#include "controls/ZDParamTree.h"
+
 #include "ZDDeviceKitTypes.h"
 
 #include <QByteArray>
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <QVector>
@@ -199,6 +202,25 @@ public:
     void setImportedCmds(const QVector<ChangedCmdInfo> &cmds);
     QVector<ChangedCmdInfo> importedCmds() const;
 
+    // ---- setting pages filled from the device (ZDDeviceCommandPages.cpp). GUI thread. The
+    // descriptions returned belong to the caller.
+    // The twelve page files of the command catalogue, in the order every walk takes them.
+    static const QStringList &catalogPages();
+    // The device's page with its values, ranges and defaults; items the device does not know
+    // are removed (unless fixed), empty groups and pages too. Null when nothing is left.
+    _tagZDPropertyInfo *loadPage(const QString &page, ZDParamTree *out, const QString &pageFilter = QString(),
+                                 ConfigLib *lib = nullptr);
+    _tagZDPropertyInfo *loadPageRaw(const QString &page, const QString &pageFilter = QString());
+    bool fillPageValues(_tagZDPropertyInfo *info, ZDParamTree *out, ConfigLib *lib);
+    // Names, shown values and restart flags of changed commands, from the catalogue pages.
+    bool fillCmdDisplayInfo(QVector<ChangedCmdInfo> &cmds);
+    bool collectPageCmds(QMap<QString, ZDPageItem> &cmds, QMap<QString, ZDPageItem> &exportableCmds);
+    bool supportedCmds(QMap<QString, ZDPageItem> &out, QMap<QString, ZDPageItem> &pageCmds, bool all);
+    // Command -> catalogue page of the program's own page files, built once from the current list.
+    QMap<QString, ZDPageItem> &cmdPageMap();
+    bool isPageSupported(const QString &page);
+    _tagZDPropertyInfo *loadToolPage(const QString &name, ZDParamTree *out);
+
     // ---- copies of the state, for the editors and the tests
     DataStreamTagList currentTags() const;
     DataStreamTagList rangeTags() const;
@@ -274,6 +296,16 @@ private:
     void adjustDecodeAreaRanges();
     int cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute);
 
+    // Page filling (ZDDeviceCommandPages.cpp).
+    struct FillIndex;
+    bool fillItemValue(_tagZDPropertyItem *item, ZDParamValue *out, ConfigLib *lib);
+    bool readItemTexts(const QString &cmd, QString &rangeText, QString &defaultText, QString &currentText,
+                       ConfigLib *lib);
+    // A list's acknowledged value (non-null, possibly empty) or a null array; through the index of
+    // the running fill when there is one.
+    QByteArray fillListValue(List which, const QString &cmd) const;
+    bool buildCmdPageMap();
+
     mutable std::mutex m_lock;
     // guarded by m_lock:
     QVector<ChangedCmdInfo> m_importedCmds;
@@ -301,6 +333,12 @@ private:
     std::atomic<int> m_isPlainComPort{-1};
     std::atomic<int> m_bufferSize{-1};
     std::atomic<int> m_isStatisticsSupported{-1};
+
+    // GUI thread only: the page catalogue, the sub-pages being filled (a page naming itself, or
+    // two naming each other, must not recurse) and the list index of the fill that runs.
+    QMap<QString, ZDPageItem> m_cmdPages;
+    QSet<QString> m_subPagesFilling;
+    const FillIndex *m_fillIndex = nullptr;
 
     QPointer<ZDDeviceConnector> m_connector;
     std::atomic<ZDDeviceCommandThread *> m_worker{nullptr};
