@@ -35,6 +35,7 @@
 #include <initializer_list>
 
 class ConfigLib;
+class QXmlStreamWriter;
 class ZDDeviceCommandThread;
 class ZDDeviceConnector;
 
@@ -221,6 +222,24 @@ public:
     bool isPageSupported(const QString &page);
     _tagZDPropertyInfo *loadToolPage(const QString &name, ZDParamTree *out);
 
+    // ---- settings files (ZDDeviceCommandSettingsFile.cpp)
+    // Writes the settings to path as a whole or not at all; false when the page files cannot be
+    // read, a value cannot be written as XML by the writer or the file cannot be written. GUI thread.
+    bool exportSettings(const QString &path);
+    // 0 the file fits; 1 unreadable; 2 not well-formed; 3 another root; 4 another device type.
+    // With 0 and 4 the commands the device does not know are appended to unsupported. GUI thread.
+    int checkSettingsFile(const QString &path, QStringList &unsupported);
+    // Applies a file as temporary settings; failed gets the commands the device refused. Worker.
+    bool importSettings(const QString &path, QStringList &failed);
+    // Sends commands the device does not list; the acknowledged ones become the imported commands.
+    bool sendImportedCmds(QVector<ChangedCmdInfo> cmds);
+    // The export's command order, built by the first export and kept for the model's life.
+    QStringList exportCmdList() const;
+    // "<n>A0S0O<n>L<crc32 as 8 hex digits>C" followed by the script; empty for an empty script.
+    static QString luaExportValue(const QByteArray &script);
+    // "Data Format 0:" to "Data Format 3:", each with its entries and ";\r\n".
+    static QString dataFormatExportText(const QString &value);
+
     // ---- copies of the state, for the editors and the tests
     DataStreamTagList currentTags() const;
     DataStreamTagList rangeTags() const;
@@ -295,6 +314,11 @@ private:
     void loadImageSize();
     void adjustDecodeAreaRanges();
     int cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute);
+
+    // Settings export steps; a value that XML cannot carry is left out with a log line.
+    bool buildExportCmdList();
+    bool exportValue(const QString &cmd, QString &text);
+    bool writeExportCommand(QXmlStreamWriter &xml, const QString &cmd, const QString &value, bool valueOk);
 
     // Page filling (ZDDeviceCommandPages.cpp).
     struct FillIndex;

@@ -4,6 +4,7 @@
 // saved, and imported records applied, refused or without a library.
 
 #include "DeviceTestFixture.h"
+#include "LibraryRecord.h"
 #include "Oracle.h"
 
 #include "base/ByteTextFormat.h"
@@ -22,24 +23,10 @@ using devtest::SimScanner;
 
 namespace {
 
-QByteArray le16(int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); }
-
-// A record written byte by byte; group or task below 0 writes '9' '9'.
 QByteArray rec(int index, int retry, char enable, const QByteArray &name, int group, int task, const QByteArray &text,
                int lengthDelta = 0)
 {
-    QByteArray b = le16(index);
-    b += char(retry);
-    b += enable;
-    b += name + QByteArray(32 - name.size(), '\0');
-    const quint32 n = quint32(text.size() + lengthDelta);
-    for (int i = 0; i < 4; ++i)
-        b += char((n >> (8 * i)) & 0xff);
-    b += group < 0 ? QByteArray("99") : le16(group);
-    b += task < 0 ? QByteArray("99") : le16(task);
-    b += "9999";
-    b += text;
-    return b.toHex().toUpper();
+    return devtest::libraryRecord(index, retry, enable, name, group, task, text, lengthDelta);
 }
 
 struct LoggedIn : devtest::LoggedInScanner
