@@ -183,6 +183,15 @@ public:
     static int cmdValueResultProcessor(bool bRet, const QByteArray &byteResponse, QPointer<QObject> receiver,
                                        const QVariant &userData);
 
+    // ---- decode areas and the image fetch (ZDDeviceCommandAreas.cpp)
+    // The decode-area text ("1S0I<l>L<t>T<r>R<b>B" or a multi-region text) of kind 1 (percent),
+    // 2/4 (centre and radius), 3 (ZORIVI), 5 (pixels) or 6 (distances from the aiming point).
+    QString getROIData(int kind) const;
+    // Changes the decode area: a QRect for kinds 1, 5, 6, the region text for kind 3.
+    bool setROIData(int kind, const QVariant &rect);
+    // One image read-back in the caller's thread; false at once while another fetch runs.
+    bool getImage(QByteArray &img, QByteArray &ext, bool trigger);
+
     // ---- the changed-command history
     void addChangedCmd(const ChangedCmdInfo &info);
     void addChangedCmdVariant(const QVariant &v);
@@ -302,6 +311,9 @@ private:
                      bool &result, QMap<QString, QVariant> *moved = nullptr);
     // Packs, sends and records a temporary batch; the acknowledged entries are reported.
     bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
+
+    // The ZORIVI text of getROIData, fitted to the device's region ranges on a w x h image.
+    QString regionText(qint64 w, qint64 h) const;
 
     int syncSyncCmds();
     int syncGetLenCmds();
