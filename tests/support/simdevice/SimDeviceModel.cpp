@@ -182,6 +182,11 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         "CPNQRY", "BRNQRY", "BPIQRY", "HPIQRY", "FWULUA"};
     if (nakAll || nakCodes.contains(code) || (code == QLatin1String("INTERF") && !identity.answersInterf))
         return {code, value, kNak};
+    if (code == QLatin1String("ATLSTA") && learns) {
+        for (auto it = learnt.cbegin(); it != learnt.cend(); ++it)
+            settings[it.key()].current = it.value();
+        return {code, QByteArray(), kAck};
+    }
     Entry special;
     if (answerScriptOrFormat(code, value, prefix, special))
         return special;
@@ -300,6 +305,11 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
             return answerKeepAlive ? SimFrames::lengthFrame(7, QByteArray(1, prefix) + "KEPALV" + kAck) : QByteArray();
         if (code == QLatin1String("USRLGI") || code == QLatin1String("USRLGO"))
             return SimFrames::lengthFrame(7, QByteArray(1, prefix) + accountAnswer(code, body.mid(6)));
+        if (code == QLatin1String("RESDAT")) {
+            const bool ok = answersResource && !nakAll && !nakCodes.contains(code);
+            return SimFrames::lengthFrame(7, QByteArray(1, prefix) + "RESDAT"
+                                                 + (ok ? resourcePackage + kAck : QByteArray(1, kNak)));
+        }
         const Entry entry = answerCommand(code, body.mid(6), prefix);
         return SimFrames::lengthFrame(7, QByteArray(1, prefix) + entry.code.toLatin1() + entry.answer + entry.status);
     }

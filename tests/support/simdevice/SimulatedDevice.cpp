@@ -333,6 +333,7 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
     int delayMs = 0;
     bool drop = false;
     bool answerBeforeDrop = false;
+    int learnMs = -1;
     {
         QMutexLocker locker(&m_lock);
         CommandFrame stamped = frame;
@@ -342,6 +343,26 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         const bool prefixed = !frame.payload.isEmpty() && (frame.payload[0] == '@' || frame.payload[0] == '#');
         stamped.bodySize = frame.payload.size() - (prefixed ? 1 : 0);
         m_received.append(stamped);
+        if (m_model.learns && frame.payload.mid(1).startsWith("ATLSTA"))
+            learnMs = m_model.learnMs;
+    }
+    if (learnMs >= 0) {
+        // Learning takes a while; its outcome is the model's answer once it is over.
+        emit frameReceived(frame.kind, frame.payload);
+        QPointer<Connection> guard = connection;
+        QTimer::singleShot(learnMs, this, [this, guard, frame] {
+            QByteArray learnt;
+            {
+                QMutexLocker locker(&m_lock);
+                learnt = m_model.answer(frame.kind, frame.payload);
+            }
+            if (guard && !guard->closed && !learnt.isEmpty())
+                send(guard, learnt);
+        });
+        return;
+    }
+    {
+        QMutexLocker locker(&m_lock);
         const auto canned = m_canned.constFind(frame.payload);
         reply = canned != m_canned.cend() ? canned.value() : m_model.answer(frame.kind, frame.payload);
         failure = m_failure;
