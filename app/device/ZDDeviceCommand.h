@@ -194,6 +194,8 @@ public:
 
     // ---- the changed-command history
     void addChangedCmd(const ChangedCmdInfo &info);
+    // addChangedCmd for each, in order, with one pass over the history.
+    void addChangedCmds(const QVector<ChangedCmdInfo> &infos);
     void addChangedCmdVariant(const QVariant &v);
     void removeChangedCmd(const QString &cmd);
     void clearChangedCmds();

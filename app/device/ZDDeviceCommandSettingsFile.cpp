@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QXmlStreamWriter>
@@ -337,6 +338,15 @@ bool ZDDeviceCommand::importSettings(const QString &path, QStringList &failed)
     QString formats, libraries;
     bool hasFormats = false;
     const DataStreamTagList current = currentTags();
+    // cmdValue without a library, with the history read once: a file of a thousand commands must
+    // not scan the history a thousand times.
+    QHash<QString, QByteArray> pending;
+    for (const ChangedCmdInfo &e : changedCmds())
+        if (!pending.contains(e.cmd))
+            pending.insert(e.cmd, e.value.toByteArray());
+    const auto ownValue = [&](const QString &cmd) {
+        return cmd == QLatin1String("MPCADD") || !pending.contains(cmd) ? cmdValue(cmd) : pending.value(cmd);
+    };
 
     const QDomNodeList commands = doc.elementsByTagName(kCommand);
     for (int i = 0; i < commands.size(); ++i) {
@@ -372,7 +382,7 @@ bool ZDDeviceCommand::importSettings(const QString &path, QStringList &failed)
             }
             cmd = QStringLiteral("LUAQRY");
         }
-        const QByteArray own = cmdValue(cmd);
+        const QByteArray own = ownValue(cmd);
         if (!own.isNull() && own == v.toUtf8())
             continue; // unchanged
         qDebug() << "ImportCmd:" << cmd << v;

@@ -5,6 +5,8 @@
 // of its own (bench_simdevice_server). Also a bare-socket round trip. Median of 5 runs each.
 // Loopback only; run through scripts/netns-run.sh.
 
+#include "BenchDeviceHelpers.h"
+
 #include "base/ZDConfig.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConfigs.h"
@@ -26,34 +28,7 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QString generatedCode(int i)
-{
-    return QStringLiteral("A%1%2%3")
-        .arg(QChar('a' + i / 1000 % 26))
-        .arg(QChar('a' + i / 100 % 10))
-        .arg(i % 100, 3, 10, QLatin1Char('0'))
-        .toUpper();
-}
-
-void waitFor(const std::function<bool()> &done, int ms)
-{
-    const auto start = Clock::now();
-    while (!done() && msSince(start) < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using namespace benchdev;
 
 struct Run
 {
