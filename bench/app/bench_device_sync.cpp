@@ -162,19 +162,9 @@ double bareRoundTrip()
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("ZD_DATA_PATH", home.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const benchdev::BenchHome home;
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type >= QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    ZDDeviceConfigs::initInstance();
+    benchdev::initDeviceModel();
 
     std::printf("bare socket round trip: %.3f ms (median of 200)\n", bareRoundTrip());
     for (int settings : {200, 2000}) {

@@ -28,15 +28,20 @@ using namespace benchdev;
 
 constexpr int kTable = 2000;
 
+void startSettingsXml(QXmlStreamWriter &xml)
+{
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("Morvane"));
+    xml.writeAttribute(QStringLiteral("DeviceType"), QStringLiteral("UNKNOW"));
+}
+
 // A file that sets the first `count` generated commands to value(i).
 QString writeImportFile(const QString &path, int count, int shift)
 {
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     QXmlStreamWriter xml(&file);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("Morvane"));
-    xml.writeAttribute(QStringLiteral("DeviceType"), QStringLiteral("UNKNOW"));
+    startSettingsXml(xml);
     for (int i = 1; i <= count; ++i) {
         xml.writeEmptyElement(QStringLiteral("Command"));
         xml.writeAttribute(QStringLiteral("CommandName"), generatedCode(i));
@@ -107,9 +112,7 @@ void writePlain(const QString &path, ZDDeviceCommand *model, const QStringList &
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     QXmlStreamWriter xml(&file);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("Morvane"));
-    xml.writeAttribute(QStringLiteral("DeviceType"), QStringLiteral("UNKNOW"));
+    startSettingsXml(xml);
     xml.writeCharacters(QStringLiteral("\n"));
     for (const QString &cmd : cmds) {
         xml.writeCharacters(QStringLiteral("  "));
@@ -125,19 +128,9 @@ void writePlain(const QString &path, ZDDeviceCommand *model, const QStringList &
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("ZD_DATA_PATH", home.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const benchdev::BenchHome home;
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type >= QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    ZDDeviceConfigs::initInstance();
+    benchdev::initDeviceModel();
 
     QProcess server;
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_simdevice_server"),

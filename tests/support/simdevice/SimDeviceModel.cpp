@@ -209,24 +209,19 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         return {code, it->allowed, kAck};
     if (!accepts(*it, value))
         return {code, value, kNak};
+    QByteArray kept = value;
     if (code == QLatin1String("MPCADD") && !it->queryOnly) {
-        const QByteArray records = replaceLibraryRecord(it->current, value);
-        if (records.isNull())
+        kept = replaceLibraryRecord(it->current, value);
+        if (kept.isNull())
             return {code, value, kNak};
-        if (it->stored.isNull())
-            it->stored = it->current;
-        it->current = records;
-        if (prefix == '@')
-            it->stored = records;
-        return {code, value, kAck};
     }
     if (it->queryOnly)
         return {code, it->current, kAck};
     if (it->stored.isNull())
         it->stored = it->current;
-    it->current = value;
+    it->current = kept;
     if (prefix == '@')
-        it->stored = value;
+        it->stored = kept;
     return {code, value, kAck};
 }
 
