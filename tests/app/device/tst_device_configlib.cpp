@@ -31,11 +31,14 @@ QByteArray rec(int index, int retry, char enable, const QByteArray &name, int gr
 
 struct LoggedIn : devtest::LoggedInScanner
 {
-    bool start(const QString &id, const QByteArray &mpcadd)
+    bool start(const QString &id, const QByteArray &mpcadd, bool currentLibOffered = false)
     {
         return LoggedInScanner::start(id, {"EXPFET", "ILLPOS"}, [&](SimScanner &s) {
             s.set(QStringLiteral("MPCADD"), mpcadd);
-            s.set(QStringLiteral("MPCQL0"), "", "0");
+            if (currentLibOffered)
+                s.remove(QStringLiteral("MPCQL0"));
+            else
+                s.set(QStringLiteral("MPCQL0"), "", "0");
         });
     }
     QByteArray deviceMpcadd() const
@@ -63,6 +66,7 @@ private slots:
     void valuesByKey();
     void librariesFromDevice();
     void libraryChangeSentAndSaved();
+    void libraryChangeRestored();
     void overlongNameQueuesNothing();
     void importedRecords();
     void importRefusedByDevice();
@@ -284,10 +288,32 @@ void TestDeviceConfigLib::libraryChangeSentAndSaved()
     QVERIFY(!d.model->configLib(2)->isModified());
 }
 
+void TestDeviceConfigLib::libraryChangeRestored()
+{
+    const QByteArray one = rec(1, 0, '1', "One", -1, -1, "EXPFET100;ILLPOS1;");
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("CL6"), one));
+    ConfigLib *lib = d.model->configLib(1);
+    QVERIFY(lib->setValue(QStringLiteral("ILLPOS"), "5", true));
+    QTRY_COMPARE(d.model->changedCmds().size(), 1);
+    QVERIFY(d.deviceMpcadd() != one);
+    QSignalSpy values(d.model.data(), &ZDDeviceCommand::cmdValueChanged);
+    QString message;
+    QVERIFY(d.model->restoreChangedCmd(QStringLiteral("MPCADD"), message, false));
+    QCOMPARE(d.deviceMpcadd(), one);
+    QVERIFY(d.model->changedCmds().isEmpty());
+    // The libraries are built again from the device's value.
+    QVERIFY(d.model->configLib(1));
+    QVERIFY(!d.model->configLib(1)->isModified());
+    QCOMPARE(d.model->cmdValue(QStringLiteral("ILLPOS"), d.model->configLib(1)), QByteArray("1"));
+    QCOMPARE(values.size(), 1);
+}
+
 void TestDeviceConfigLib::overlongNameQueuesNothing()
 {
     LoggedIn d;
-    QVERIFY(d.start(QStringLiteral("CL3"), rec(1, 0, '1', "One", -1, -1, "EXPFET100;")));
+    QVERIFY(d.start(QStringLiteral("CL3"), rec(1, 0, '1', "One", -1, -1, "EXPFET100;"), true));
+    QVERIFY(d.model->hasCurrentConfigLib()); // no MPCQL0 among the accepted values
     ConfigLib *lib = d.model->configLib(1);
     QVERIFY(lib);
     QVERIFY(lib->setValue(QStringLiteral("_Name"), QString(33, QLatin1Char('n')), false));

@@ -136,6 +136,7 @@ private slots:
     void importRoundTripSaved();
     void importScripts();
     void importFormatsRebootAndSpecial();
+    void dataFormatForms();
     void importOfOwnValuesSendsNothing();
 
     void cleanupTestCase() { m_checked.reset(); }
@@ -399,6 +400,41 @@ void TestDeviceSettingsFile::importFormatsRebootAndSpecial()
     // A command the device does not list goes as a temporary setting; unacknowledged, not kept.
     QVERIFY(sent.contains("NOTLST5"));
     QVERIFY(d.model->importedCmds().isEmpty());
+}
+
+void TestDeviceSettingsFile::dataFormatForms()
+{
+    const QByteArray formats = "Data Format 0:069999999999R1\r\nData Format 1:\r\nData Format 2:\r\nData Format 3:\r\n";
+    Device d;
+    QVERIFY(d.start(QStringLiteral("SFB"), [&](SimScanner &s) {
+        s.set("DFMQCU", formats);
+        s.set("DFMADD", "");
+        s.set("DFMCAL", "");
+    }));
+    // Without a pending change the device's list goes out as it reads; with one, the data-format text.
+    const QString plain = m_dir.filePath(QStringLiteral("dfm1.xml"));
+    QVERIFY(d.model->exportSettings(plain));
+    QVERIFY(readFile(plain).contains(command("DFMADD", "Data Format 0:069999999999R1&#13;&#10;Data Format 1:&#13;&#10;"
+                                                       "Data Format 2:&#13;&#10;Data Format 3:&#13;&#10;")));
+    d.model->addChangedCmd({QStringLiteral("DFMADD"), QString(), QString("169999999999R2"), QVariant(), 0});
+    const QString pending = m_dir.filePath(QStringLiteral("dfm2.xml"));
+    QVERIFY(d.model->exportSettings(pending));
+    QVERIFY(readFile(pending).contains(command("DFMADD", "Data Format 0:;&#13;&#10;Data Format 1:169999999999R2;&#13;&#10;"
+                                                         "Data Format 2:;&#13;&#10;Data Format 3:;&#13;&#10;")));
+    QCOMPARE(readFile(pending).count("CommandName=\"DFMADD\""), 1);
+    QVERIFY(!readFile(pending).contains("CommandName=\"DFMQCU\""));
+    // Both forms import as the canonical list, sent after DFMCAL.
+    d.model->clearChangedCmds();
+    QStringList failed;
+    QVERIFY(d.importFile(pending, failed));
+    const QString queried = writeFile(m_dir, QStringLiteral("dfm3.xml"),
+                                      settingsFile(command("DFMQCU", "Data Format 0:069999999999R7&#13;&#10;")));
+    QVERIFY(d.importFile(queried, failed));
+    QByteArray sent;
+    for (const QByteArray &p : d.payloads())
+        sent += p + '\n';
+    QVERIFY2(sent.contains("DFMCAL,ADD169999999999R2"), sent.constData());
+    QVERIFY2(sent.contains("DFMCAL,ADD069999999999R7"), sent.constData());
 }
 
 void TestDeviceSettingsFile::importOfOwnValuesSendsNothing()
