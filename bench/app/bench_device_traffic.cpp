@@ -15,6 +15,7 @@
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDDeviceConnector.h"
 
+#include "BenchTiming.h"
 #include "SimDeviceThread.h"
 
 #include "ZDDataStreamCodec.h"
@@ -25,48 +26,13 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using namespace benchtiming;
 constexpr int kTableSize = 2000;
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-double median(const std::vector<double> &v) { return percentile(v, 0.5); }
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QString generatedCode(int i)
-{
-    return QStringLiteral("A%1%2%3")
-        .arg(QChar('a' + i / 1000 % 26))
-        .arg(QChar('a' + i / 100 % 10))
-        .arg(i % 100, 3, 10, QLatin1Char('0'))
-        .toUpper();
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    const auto start = Clock::now();
-    while (!done() && msSince(start) < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 // A scanner with a generated table, logged in at one buffer size.
 struct Bench
@@ -104,6 +70,11 @@ struct Bench
             return false;
         model = connector->deviceCommand();
         return model && model->workerThread() && model->maxScriptChunk() == bufqry;
+    }
+    // Counts the model's cmdValueChanged reports into `count`.
+    void countReports(int &count)
+    {
+        QObject::connect(model.data(), &ZDDeviceCommand::cmdValueChanged, [&count] { ++count; });
     }
     ~Bench()
     {
@@ -239,7 +210,7 @@ void benchSingleChange()
         return;
     }
     int changed = 0;
-    QObject::connect(b.model.data(), &ZDDeviceCommand::cmdValueChanged, [&changed] { ++changed; });
+    b.countReports(changed);
     std::vector<double> change;
     const QString code = generatedCode(1);
     for (int i = 0; i < 220; ++i) {
@@ -267,7 +238,7 @@ void benchScript()
         return;
     }
     int changed = 0;
-    QObject::connect(b.model.data(), &ZDDeviceCommand::cmdValueChanged, [&changed] { ++changed; });
+    b.countReports(changed);
     QByteArray script;
     script.reserve(256 * 1024);
     for (int i = 0; script.size() < 256 * 1024; ++i)
@@ -309,15 +280,9 @@ void benchScript()
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("ZD_DATA_PATH", home.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    isolateEnvironment(home.path());
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type >= QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    quietLogging();
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
     ZDConfig::instance()->init();
     ZDDeviceConfigs::initInstance();

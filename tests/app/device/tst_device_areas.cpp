@@ -60,10 +60,7 @@ private slots:
 
 void TestDeviceAreas::initTestCase()
 {
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDDeviceKit::Instance());
+    devtest::initDeviceModelTest();
 }
 
 void TestDeviceAreas::areaText_data()
