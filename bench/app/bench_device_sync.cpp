@@ -5,13 +5,12 @@
 // of its own (bench_simdevice_server). Also a bare-socket round trip. Median of 5 runs each.
 // Loopback only; run through scripts/netns-run.sh.
 
-#include "BenchDeviceHelpers.h"
-
 #include "base/ZDConfig.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDDeviceConnector.h"
 
+#include "BenchTiming.h"
 #include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
 
@@ -28,7 +27,7 @@
 #include <vector>
 
 namespace {
-using namespace benchdev;
+using namespace benchtiming;
 
 struct Run
 {
@@ -162,9 +161,13 @@ double bareRoundTrip()
 
 int main(int argc, char **argv)
 {
-    const benchdev::BenchHome home;
+    QTemporaryDir home;
+    isolateEnvironment(home.path());
     QApplication app(argc, argv);
-    benchdev::initDeviceModel();
+    quietLogging();
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    ZDConfig::instance()->init();
+    ZDDeviceConfigs::initInstance();
 
     std::printf("bare socket round trip: %.3f ms (median of 200)\n", bareRoundTrip());
     for (int settings : {200, 2000}) {

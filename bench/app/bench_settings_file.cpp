@@ -5,7 +5,7 @@
 // (3) exportSettings of the 2 000 commands against writing the same lines with QXmlStreamWriter.
 // Median of 5 runs each. Loopback only; run through scripts/netns-run.sh.
 
-#include "BenchDeviceHelpers.h"
+#include "BenchTiming.h"
 
 #include "base/ZDConfig.h"
 #include "device/ZDDeviceCommand.h"
@@ -24,7 +24,7 @@
 #include <cstdio>
 
 namespace {
-using namespace benchdev;
+using namespace benchtiming;
 
 constexpr int kTable = 2000;
 
@@ -128,9 +128,13 @@ void writePlain(const QString &path, ZDDeviceCommand *model, const QStringList &
 
 int main(int argc, char **argv)
 {
-    const benchdev::BenchHome home;
+    QTemporaryDir home;
+    isolateEnvironment(home.path());
     QApplication app(argc, argv);
-    benchdev::initDeviceModel();
+    quietLogging();
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    ZDConfig::instance()->init();
+    ZDDeviceConfigs::initInstance();
 
     QProcess server;
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_simdevice_server"),

@@ -6,6 +6,7 @@
 
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConfigs.h"
+#include "base/ZDSettings.h"
 
 #include <QElapsedTimer>
 #include <QRect>
@@ -51,16 +52,15 @@ private slots:
     void areaChange_data();
     void areaChange();
     void areaChangeRefused();
+    void imageFetch_data();
     void imageFetch();
+    void replyWithoutImage();
     void oneImageFetchAtATime();
 };
 
 void TestDeviceAreas::initTestCase()
 {
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDDeviceKit::Instance());
+    devtest::initDeviceModelTest();
 }
 
 void TestDeviceAreas::areaText_data()
@@ -175,25 +175,48 @@ void TestDeviceAreas::areaChangeRefused()
     QVERIFY(!d.model->setROIData(5, QRect(5, 6, 3, 3)));
 }
 
+void TestDeviceAreas::imageFetch_data()
+{
+    QTest::addColumn<QString>("saved"); // the chosen T, R, F, Q, I of software.ini
+    QTest::addColumn<bool>("trigger");
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("plain") << QStringLiteral("0,0,0,0,0") << false << QByteArray("@IMGGET0T0R0F");
+    QTest::newRow("big image") << QStringLiteral("255,0,1,0,0") << false << QByteArray("@IMGBGT1F");
+    QTest::newRow("with quality") << QStringLiteral("0,1,2,3,0") << false << QByteArray("@IMGGET0T1R2F3Q");
+    QTest::newRow("with index") << QStringLiteral("3,0,0,0,2") << false << QByteArray("@IMGGET3T0R0F2I");
+    QTest::newRow("triggered") << QStringLiteral("0,1,0,0,0") << true << QByteArray("@IMGTGT5T1R0F");
+}
+
 void TestDeviceAreas::imageFetch()
 {
+    QFETCH(QString, saved);
+    QFETCH(bool, trigger);
+    QFETCH(QByteArray, request);
+    ZDSettings::instance()->setValue(QStringLiteral("cmd"), saved, QStringLiteral("IMGGET"));
     AreaScanner d;
-    QVERIFY(d.start(QStringLiteral("IM1")));
+    QVERIFY(d.start(QStringLiteral("IM1"), {}, {{QStringLiteral("IMGGET"), "0-3T0-1R0-2F0-3Q0-3I"},
+                                               {QStringLiteral("IMGTGT"), "0-5T0-1R0-2F"},
+                                               {QStringLiteral("IMGBGT"), "0-2F"}}));
     zdsim::SimImage image;
     image.bytes = QByteArray("\x00;\x03img;\x03", 9);
     d.scanner.device()->setImage(image);
     QByteArray img, ext;
-    QVERIFY(d.model->getImage(img, ext, false));
+    QVERIFY(d.model->getImage(img, ext, trigger));
+    QCOMPARE(d.payloads().first(), request);
     QCOMPARE(img, image.bytes);
-    QVERIFY(ext.startsWith("IMGGET"));
-    QVERIFY(d.payloads().first().startsWith("@IMGGET"));
+    QVERIFY(ext.startsWith(request.mid(1, 6) + request.mid(7) + '#'));
     QVERIFY(d.model->imageFetchIdle());
+}
 
-    // A device that stops answering: the send fails, nothing is left behind.
+void TestDeviceAreas::replyWithoutImage()
+{
+    // Whatever the send reports, no image and no size part come out, and the next fetch may run.
+    AreaScanner d;
+    QVERIFY(d.start(QStringLiteral("IM3")));
     d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::Garbage);
-    QVERIFY(d.model->getImage(img, ext, true) || img.isEmpty());
-    QVERIFY(img.isEmpty());
-    QVERIFY(d.payloads().last().startsWith("@IMGTGT"));
+    QByteArray img("stale"), ext("stale");
+    d.model->getImage(img, ext, false);
+    QVERIFY(img.isEmpty() && ext.isEmpty());
     QVERIFY(d.model->imageFetchIdle());
 }
 

@@ -74,10 +74,7 @@ private slots:
 
 void TestDeviceConfigLib::initTestCase()
 {
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDDeviceKit::Instance());
+    devtest::initDeviceModelTest();
 }
 
 void TestDeviceConfigLib::record_data()

@@ -148,10 +148,7 @@ private:
 
 void TestDeviceSettingsFile::initTestCase()
 {
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDDeviceKit::Instance());
+    devtest::initDeviceModelTest();
     QVERIFY(m_dir.isValid());
 }
 
