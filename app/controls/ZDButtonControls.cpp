@@ -228,18 +228,14 @@ bool ZDButtonGroup::createWidget(QWidget *parent)
             alignment = Qt::AlignCenter;
     });
     grid->setAlignment(alignment);
-    const auto filter = zdcontrols::OptionFilter::ofItem(m_item, false);
-    int n = 0;
-    for (const ZDFeatureInfo &option : zdcontrols::itemOptions(m_item)) {
-        if (!filter.offers(option.key))
-            continue;
-        QPushButton *button = createButton(option.key, option.value.toString(), m_checkable);
-        if (itemWidth > 0)
-            button->setFixedWidth(itemWidth);
-        group->addButton(button, n);
-        zdcontrols::placeInGrid(grid, button, n, rowCount);
-        ++n;
-    }
+    const int n = zdcontrols::addOptionButtons(
+        m_item, zdcontrols::OptionFilter::ofItem(m_item, false), group, grid, rowCount,
+        [&](const ZDFeatureInfo &option) {
+            QPushButton *button = createButton(option.key, option.value.toString(), m_checkable);
+            if (itemWidth > 0)
+                button->setFixedWidth(itemWidth);
+            return button;
+        });
     if (n == 1)
         grid->setAlignment(Qt::AlignRight);
     setWidgetValue(m_item->value);
@@ -319,17 +315,12 @@ bool ZDCheckBox::createWidget(QWidget *parent)
         if (named(name, "RowCount"))
             rowCount = text.toInt();
     });
-    const auto filter = zdcontrols::OptionFilter::ofItem(m_item, false);
-    int n = 0;
-    for (const ZDFeatureInfo &option : zdcontrols::itemOptions(m_item)) {
-        if (!filter.offers(option.key))
-            continue;
-        auto *box = new QCheckBox(option.value.toString(), m_container);
-        box->setObjectName(option.key);
-        group->addButton(box, n);
-        zdcontrols::placeInGrid(grid, box, n, rowCount);
-        ++n;
-    }
+    zdcontrols::addOptionButtons(m_item, zdcontrols::OptionFilter::ofItem(m_item, false), group, grid, rowCount,
+                                 [this](const ZDFeatureInfo &option) {
+                                     auto *box = new QCheckBox(option.value.toString(), m_container);
+                                     box->setObjectName(option.key);
+                                     return box;
+                                 });
     setWidgetValue(m_item->value);
     connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
             [this]() { notifyValueChanged(true); }, Qt::DirectConnection);

@@ -240,17 +240,12 @@ bool ZDRadioButton::createWidget(QWidget *parent)
         if (named(name, "RowCount"))
             rowCount = text.toInt();
     });
-    const auto filter = zdcontrols::OptionFilter::ofItem(m_item, true);
-    int n = 0;
-    for (const ZDFeatureInfo &option : zdcontrols::itemOptions(m_item)) {
-        if (!filter.offers(option.key))
-            continue;
-        auto *button = new QRadioButton(option.value.toString(), m_container);
-        button->setObjectName(option.key);
-        group->addButton(button, n);
-        zdcontrols::placeInGrid(grid, button, n, rowCount);
-        ++n;
-    }
+    zdcontrols::addOptionButtons(m_item, zdcontrols::OptionFilter::ofItem(m_item, true), group, grid, rowCount,
+                                 [this](const ZDFeatureInfo &option) {
+                                     auto *button = new QRadioButton(option.value.toString(), m_container);
+                                     button->setObjectName(option.key);
+                                     return button;
+                                 });
     setWidgetValue(m_item->value);
     connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
             [this]() { notifyValueChanged(true); });

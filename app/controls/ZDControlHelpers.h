@@ -6,6 +6,8 @@
 #include "controls/ZDPropertyInfo.h"
 #include "controls/ZDPropertyText.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QSlider>
 #include <QStringList>
@@ -138,6 +140,24 @@ inline void placeInGrid(QGridLayout *grid, QWidget *w, int index, int rowCount)
         grid->addWidget(w, 0, index);
     else
         grid->addWidget(w, index / rowCount, index % rowCount);
+}
+
+// One button per option that `filter` offers, in option order: make(option) builds it, then it
+// joins `group` with its running index as id and takes its grid cell. Returns how many.
+template <typename Make>
+int addOptionButtons(const _tagZDPropertyItem *item, const OptionFilter &filter, QButtonGroup *group,
+                     QGridLayout *grid, int rowCount, Make make)
+{
+    int n = 0;
+    for (const ZDFeatureInfo &option : itemOptions(item)) {
+        if (!filter.offers(option.key))
+            continue;
+        QAbstractButton *button = make(option);
+        group->addButton(button, n);
+        placeInGrid(grid, button, n, rowCount);
+        ++n;
+    }
+    return n;
 }
 
 // The guard of setWidgetValue: a valid value with non-empty text.

@@ -1,8 +1,8 @@
 #pragma once
 // The model of one connected device's settings: its three answers to the setting queries (current
 // "@*", accepted values "@^", defaults "@&") kept as tag lists, every value lookup and support
-// question on them, the synchronisation that fills and refreshes them, and the device's command
-// worker thread, which the model starts and stops.
+// question on them, the synchronisation that fills and refreshes them, the setting pages filled
+// from them, and the device's command worker thread, which the model starts and stops.
 //
 // Threads: the model lives in the GUI thread, but tasks on the worker (the re-synchronisation after
 // a save, the settings import) read and write it too. One std::mutex (so the thread sanitizer sees
@@ -335,12 +335,11 @@ private:
     bool writeExportCommand(QXmlStreamWriter &xml, const QString &cmd, const QString &value, bool valueOk);
 
     // Page filling (ZDDeviceCommandPages.cpp).
-    struct FillIndex;
     bool fillItemValue(_tagZDPropertyItem *item, ZDParamValue *out, ConfigLib *lib);
     bool readItemTexts(const QString &cmd, QString &rangeText, QString &defaultText, QString &currentText,
                        ConfigLib *lib);
-    // A list's acknowledged value (non-null, possibly empty) or a null array; through the index of
-    // the running fill when there is one.
+    // A list's acknowledged value (non-null, possibly empty) or a null array; the lookup of
+    // listValue without its temporary strings.
     QByteArray fillListValue(List which, const QString &cmd) const;
     bool buildCmdPageMap();
 
@@ -372,11 +371,10 @@ private:
     std::atomic<int> m_bufferSize{-1};
     std::atomic<int> m_isStatisticsSupported{-1};
 
-    // GUI thread only: the page catalogue, the sub-pages being filled (a page naming itself, or
-    // two naming each other, must not recurse) and the list index of the fill that runs.
+    // GUI thread only: the page catalogue and the sub-pages being filled (a page naming itself,
+    // or two naming each other, must not recurse).
     QMap<QString, ZDPageItem> m_cmdPages;
     QSet<QString> m_subPagesFilling;
-    const FillIndex *m_fillIndex = nullptr;
 
     QPointer<ZDDeviceConnector> m_connector;
     std::atomic<ZDDeviceCommandThread *> m_worker{nullptr};

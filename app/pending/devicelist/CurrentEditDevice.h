@@ -3,10 +3,10 @@
 // frames exist: it answers the connection object that setCurrentEditDevice named (tests do), and
 // null otherwise. GUI thread only.
 
+#include "device/ZDDeviceConnector.h"
+
 #include <QPointer>
 #include <QString>
-
-class ZDDeviceConnector;
 
 // The connection object of the open edit frame, null when none is open or its connection is
 // gone. While one is open, *kind (when given) receives "BCodeEdit" or "VisionEdit"; otherwise

@@ -227,6 +227,7 @@ void TestControlsButtonClicks::objectsGoWhileLearning()
     button->click();
     QVERIFY(!button);
     QVERIFY(!d.model);
+    QVERIFY(!currentEditDevice()); // the edited device's connection is gone
     QVERIFY(!frame.frame.overlayShown);
     QCOMPARE(d.scanner.payloads().value(0), QByteArray("@ATLSTA"));
 }

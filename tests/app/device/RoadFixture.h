@@ -8,6 +8,9 @@
 #include "DeviceTestFixture.h"
 
 #include "base/ZDConfig.h"
+#include "base/ZDI18nUtil.h"
+#include "controls/ZDCoreUiLibrary.h"
+#include "device/ZDDeviceConfigs.h"
 #include "controls/ZDControlBase.h"
 #include "controls/ZDPropertyWidget.h"
 #include "device/ChangedCmdInfo.h"
@@ -56,6 +59,26 @@ inline bool prepareProgramFolder(const QString &dir)
     page.close();
     ZDConfig::instance()->setProgramFolderForTest(dir);
     return true;
+}
+
+// What the road needs of the program: the data root, the description tables, the setting folder
+// of prepareProgramFolder below `dir`, the English texts and the controls. False when the tables
+// or the folder cannot be read.
+inline bool startProgram(const QString &dir)
+{
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    ZDConfig::instance()->init();
+    if (!ZDDeviceConfigs::initInstance() || !prepareProgramFolder(dir))
+        return false;
+    ZDI18nUtil::instance()->load(QStringLiteral("en"));
+    initCoreUiLibrary();
+    return true;
+}
+
+inline void stopProgram()
+{
+    uninitCoreUiLibrary();
+    ZDConfig::instance()->setProgramFolderForTest(QString());
 }
 
 // The device side: the scanner knows the setting with the values 0 to 2, now 0.

@@ -10,10 +10,7 @@
 
 #include "RoadFixture.h"
 
-#include "base/ZDI18nUtil.h"
-#include "controls/ZDCoreUiLibrary.h"
 #include "device/LayoutConditions.h"
-#include "device/ZDDeviceConfigs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -70,15 +67,11 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
     QTemporaryDir folder;
-    if (!ZDDeviceConfigs::initInstance() || !road::prepareProgramFolder(folder.path())) {
+    if (!road::startProgram(folder.path())) {
         std::fprintf(stderr, "device_road: the setting folder cannot be read or copied\n");
         return 1;
     }
-    ZDI18nUtil::instance()->load(QStringLiteral("en"));
-    initCoreUiLibrary();
 
     int status = 1;
     {
@@ -142,7 +135,6 @@ int main(int argc, char **argv)
             app.exec();
         }
     }
-    uninitCoreUiLibrary();
-    ZDConfig::instance()->setProgramFolderForTest(QString());
+    road::stopProgram();
     return status;
 }

@@ -6,6 +6,7 @@
 
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
+#include "controls/ZDPropertyReader.h"
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDDeviceResource.h"
 #include "vision/ZDVisionTools.h"
@@ -160,6 +161,10 @@ void TestDeviceResource::cameraFetchesExtractsAndServes()
     QVERIFY(findParam(values, QStringLiteral("EXPTIM"), exposure));
     QCOMPARE(exposure.value.toString(), camera.connector->deviceCommand()->currentValueString(QStringLiteral("EXPTIM")));
     QVERIFY(!camera.connector->deviceCommand()->loadToolPage(QStringLiteral("NoSuchTool"), &values));
+    // A page loaded elsewhere gets the same treatment through preparePage.
+    std::unique_ptr<_tagZDPropertyInfo> other(loadPropertyInfo(dir + QStringLiteral("/toolkit/common/Tool.xml")));
+    QVERIFY(other && res->preparePage(other.get(), 0));
+    QVERIFY(other->findItem(QStringLiteral("EXPTIM"))->toolTip.startsWith(QLatin1String("EXPTIM  ")));
 
     // The package's page hides the program's page of the same name; ".xml" in any case is kept.
     for (const QString &name : {QStringLiteral("Page Interface"), QStringLiteral("Page Interface.XML")}) {

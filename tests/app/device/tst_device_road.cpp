@@ -5,10 +5,7 @@
 
 #include "RoadFixture.h"
 
-#include "base/ZDI18nUtil.h"
-#include "controls/ZDCoreUiLibrary.h"
 #include "device/LayoutConditions.h"
-#include "device/ZDDeviceConfigs.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -20,27 +17,23 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void oneSettingChangeEndToEnd();
+
+private:
+    QTemporaryDir m_folder;
 };
 
 void TestDeviceRoad::initTestCase()
 {
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDI18nUtil::instance()->load(QStringLiteral("en")));
-    initCoreUiLibrary();
+    QVERIFY(road::startProgram(m_folder.path()));
 }
 
 void TestDeviceRoad::cleanupTestCase()
 {
-    uninitCoreUiLibrary();
-    ZDConfig::instance()->setProgramFolderForTest(QString());
+    road::stopProgram();
 }
 
 void TestDeviceRoad::oneSettingChangeEndToEnd()
 {
-    QTemporaryDir folder;
-    QVERIFY(road::prepareProgramFolder(folder.path()));
     devtest::LoggedInScanner s;
     QVERIFY(s.start(QStringLiteral("ROAD1"), {}, road::prepareScanner));
     zdsim::SimulatedDevice *device = s.scanner.device();
