@@ -5,7 +5,6 @@
 #include "base/ByteTextFormat.h"
 #include "base/ZDI18nUtil.h"
 
-#include <QTextCodec>
 
 namespace {
 
@@ -27,15 +26,6 @@ int readLE32(const QByteArray &b, int at)
     for (int i = 3; i >= 0; --i)
         v = (v << 8) | quint8(b[at + i]);
     return qint32(v);
-}
-
-// Strict: any byte sequence that is not UTF-8 is refused.
-bool decodeUtf8(const QByteArray &bytes, QString &out)
-{
-    QTextCodec *codec = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
-    out = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 ChangedCmdInfo plainChange(const QString &key, const QVariant &value)
@@ -77,7 +67,7 @@ bool ConfigLib::fromRecordLocked(const QByteArray &hexText)
     const QByteArray field = bytes.mid(4, kNameSize);
     const int end = field.indexOf('\0');
     const QByteArray nameBytes = end < 0 ? field : field.left(end);
-    if (decodeUtf8(nameBytes, m_name)) {
+    if (decodeUtf8Strictly(nameBytes, m_name)) {
         m_rawNameField.clear();
         m_rawNameText.clear();
     } else {

@@ -6,6 +6,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
 
+#include "base/ByteTextFormat.h"
 #include "base/ZDI18nUtil.h"
 #include "settingcontrols/DataFormatList.h"
 
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
-#include <QTextCodec>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -46,14 +46,6 @@ bool isXmlText(const QString &text)
             return false;
     }
     return true;
-}
-
-// Strict UTF-8: false for any byte sequence that is not UTF-8.
-bool decodeUtf8(const QByteArray &bytes, QString &out)
-{
-    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
-    out = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 bool readSettingsDocument(const QString &path, QDomDocument &doc, int &code)
@@ -175,12 +167,12 @@ bool ZDDeviceCommand::exportValue(const QString &cmd, QString &text)
     if (cmd == QLatin1String("LUAQRY")) {
         const QByteArray script = cmdValue(cmd);
         QString ignored;
-        if (!decodeUtf8(script, ignored))
+        if (!decodeUtf8Strictly(script, ignored))
             return false;
         text = luaExportValue(script);
         return true;
     }
-    return decodeUtf8(cmdValue(cmd), text);
+    return decodeUtf8Strictly(cmdValue(cmd), text);
 }
 
 bool ZDDeviceCommand::writeExportCommand(QXmlStreamWriter &xml, const QString &cmd, const QString &value,
@@ -243,7 +235,7 @@ bool ZDDeviceCommand::exportSettings(const QString &path)
             writeExportCommand(xml, QStringLiteral("DFMADD"),
                                dataFormatExportText(QString::fromLatin1(cmdValue(QStringLiteral("DFMADD")))), true);
         else {
-            const bool ok = decodeUtf8(cmdValue(QStringLiteral("DFMQCU")), value);
+            const bool ok = decodeUtf8Strictly(cmdValue(QStringLiteral("DFMQCU")), value);
             writeExportCommand(xml, QStringLiteral("DFMADD"), value, ok);
         }
     }
