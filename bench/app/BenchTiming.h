@@ -3,6 +3,11 @@
 // bounded wait that keeps the event loop turning, and the generated command codes of the
 // benchmark tables ("AAA001" onwards, as bench_simdevice_server generates them).
 
+#include "base/ZDConfig.h"
+#include "device/ZDDeviceConfigs.h"
+
+#include "ZDDeviceKitTypes.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -68,6 +73,29 @@ inline void quietLogging()
         if (type >= QtWarningMsg)
             std::fprintf(stderr, "%s\n", qPrintable(msg));
     });
+}
+
+// The configuration and the description tables the command model reads; after the application.
+inline void initDeviceModel()
+{
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    ZDConfig::instance()->init();
+    ZDDeviceConfigs::initInstance();
+}
+
+// `rounds` runs of each, alternating which goes first, so neither profits from the other's warm
+// caches.
+inline void alternate(const std::function<void()> &a, const std::function<void()> &b, int rounds = 5)
+{
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2) {
+            b();
+            a();
+        } else {
+            a();
+            b();
+        }
+    }
 }
 
 } // namespace benchtiming

@@ -113,16 +113,7 @@ Run measure(int settings)
         timeRaw();
         sync.clear();
         raw.clear();
-        // Alternating which goes first, so neither profits from the other's warm caches.
-        for (int round = 0; round < 5; ++round) {
-            if (round % 2) {
-                timeRaw();
-                timeSync();
-            } else {
-                timeSync();
-                timeRaw();
-            }
-        }
+        alternate(timeSync, timeRaw);
         run.syncMs = median(sync);
         run.rawMs = median(raw);
         connector.disconnectDeviceEx();
@@ -165,9 +156,7 @@ int main(int argc, char **argv)
     isolateEnvironment(home.path());
     QApplication app(argc, argv);
     quietLogging();
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    ZDDeviceConfigs::initInstance();
+    initDeviceModel();
 
     std::printf("bare socket round trip: %.3f ms (median of 200)\n", bareRoundTrip());
     for (int settings : {200, 2000}) {

@@ -283,9 +283,7 @@ int main(int argc, char **argv)
     isolateEnvironment(home.path());
     QApplication app(argc, argv);
     quietLogging();
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    ZDDeviceConfigs::initInstance();
+    initDeviceModel();
     const QStringList args = app.arguments();
     const bool all = args.size() < 2;
     if (all || args.contains(QStringLiteral("save")))

@@ -92,15 +92,7 @@ ImportRun measureImport(const QString &id, ZDDeviceCommand *model, const QTempor
     timeRaw();
     imports.clear();
     raws.clear();
-    for (int round = 0; round < 5; ++round) {
-        if (round % 2) {
-            timeRaw();
-            timeImport();
-        } else {
-            timeImport();
-            timeRaw();
-        }
-    }
+    alternate(timeImport, timeRaw);
     run.importMs = median(imports);
     run.rawMs = median(raws);
     return run;
@@ -132,9 +124,7 @@ int main(int argc, char **argv)
     isolateEnvironment(home.path());
     QApplication app(argc, argv);
     quietLogging();
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    ZDDeviceConfigs::initInstance();
+    initDeviceModel();
 
     QProcess server;
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_simdevice_server"),
