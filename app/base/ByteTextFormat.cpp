@@ -155,6 +155,14 @@ bool isAllDigits(const QString &text)
     return true;
 }
 
+bool decodeUtf8Strictly(const QByteArray &bytes, QString &out)
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+    out = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
 QString decodeDeviceBytes(const QByteArray &bytes, bool withNames)
 {
     QByteArray prepared;

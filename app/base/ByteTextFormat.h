@@ -25,6 +25,9 @@ QByteArray hexTextToBytes(const QString &text);
 // True for a non-empty text of ASCII digits only.
 bool isAllDigits(const QString &text);
 
+// The bytes as UTF-8 text; false (out then holds what could be read) for any byte sequence
+// that is not UTF-8. Any thread.
+bool decodeUtf8Strictly(const QByteArray &bytes, QString &out);
 // Device bytes as readable text: NUL becomes a space (or every control character its name in
 // angle brackets with withNames), then UTF-8, else GBK, else Latin-1.
 QString decodeDeviceBytes(const QByteArray &bytes, bool withNames);

@@ -35,6 +35,7 @@
 #include <initializer_list>
 
 class ConfigLib;
+class QXmlStreamWriter;
 class ZDDeviceCommandThread;
 class ZDDeviceConnector;
 
@@ -91,8 +92,25 @@ public:
     bool syncSettings(bool full);
     bool syncSettingsEx(bool emitChanged, bool bEmitValueChanged);
     void loadImageSettings();
-    // Until configuration libraries land: only reloads the image settings.
+    // Rebuilds the configuration libraries from the device's MPCADD value, then reloads the image
+    // settings. GUI thread (elsewhere the libraries are only refreshed in place).
     void syncConfigLibs();
+
+    // ---- configuration libraries (ZDDeviceCommandConfigLibs.cpp)
+    // Applies imported records to the libraries of their index and sends each at once; false when
+    // a record does not decode, has no library, does not fit it or the device refuses it.
+    bool loadConfigLibs(const QString &mpcaddValue);
+    // The records of an MPCADD text re-encoded as the device writes them; bad parts dropped.
+    static QString buildConfigLibValue(const QString &text);
+    // The pointers stay valid until the next syncConfigLibs (GUI thread).
+    ConfigLib *configLib(int index) const;
+    QMap<int, ConfigLib *> configLibs() const;
+    QString configLibName(int index) const;
+    QMap<int, QString> configLibNames() const;
+    int configLibCount() const;
+    QStringList configLibIds() const;
+    bool isConfigLibCmd(const QString &cmd);
+    bool anyConfigLibEnabled() const;
 
     // ---- the worker's queues (ZDDeviceCommandTasks.cpp); without worker they do nothing
     void queueRawPacket(const QByteArray &packet, const _struResultUserDatas &ud, int type);
@@ -151,6 +169,8 @@ public:
     bool buildLuaCmds(const ChangedCmdInfo &script, QList<QPair<QString, QByteArray>> &cmds, bool query);
     // One task of the chunks, then the LUAQRY read-back carrying ud's processors.
     bool sendLuaScript(const ChangedCmdInfo &script, _struResultUserDatas &ud);
+    // The device's acknowledged DFMQCU value in the canonical data-format form; empty without one.
+    QString dataFormatsText() const;
     EDataResult sendCmd(EDataProtocol protocol, const QString &code, QByteArray &data, const QByteArray &payload,
                         int *error, int timeout);
     bool sendCmdTags(EDataProtocol protocol, const QString &cmd, DataStreamTagList &tags, int *error, int timeout);
@@ -163,8 +183,19 @@ public:
     static int cmdValueResultProcessor(bool bRet, const QByteArray &byteResponse, QPointer<QObject> receiver,
                                        const QVariant &userData);
 
+    // ---- decode areas and the image fetch (ZDDeviceCommandAreas.cpp)
+    // The decode-area text ("1S0I<l>L<t>T<r>R<b>B" or a multi-region text) of kind 1 (percent),
+    // 2/4 (centre and radius), 3 (ZORIVI), 5 (pixels) or 6 (distances from the aiming point).
+    QString getROIData(int kind) const;
+    // Changes the decode area: a QRect for kinds 1, 5, 6, the region text for kind 3.
+    bool setROIData(int kind, const QVariant &rect);
+    // One image read-back in the caller's thread; false at once while another fetch runs.
+    bool getImage(QByteArray &img, QByteArray &ext, bool trigger);
+
     // ---- the changed-command history
     void addChangedCmd(const ChangedCmdInfo &info);
+    // addChangedCmd for each, in order, with one pass over the history.
+    void addChangedCmds(const QVector<ChangedCmdInfo> &infos);
     void addChangedCmdVariant(const QVariant &v);
     void removeChangedCmd(const QString &cmd);
     void clearChangedCmds();
@@ -202,6 +233,24 @@ public:
     bool isPageSupported(const QString &page);
     _tagZDPropertyInfo *loadToolPage(const QString &name, ZDParamTree *out);
 
+    // ---- settings files (ZDDeviceCommandSettingsFile.cpp)
+    // Writes the settings to path as a whole or not at all; false when the page files cannot be
+    // read, a value cannot be written as XML by the writer or the file cannot be written. GUI thread.
+    bool exportSettings(const QString &path);
+    // 0 the file fits; 1 unreadable; 2 not well-formed; 3 another root; 4 another device type.
+    // With 0 and 4 the commands the device does not know are appended to unsupported. GUI thread.
+    int checkSettingsFile(const QString &path, QStringList &unsupported);
+    // Applies a file as temporary settings; failed gets the commands the device refused. Worker.
+    bool importSettings(const QString &path, QStringList &failed);
+    // Sends commands the device does not list; the acknowledged ones become the imported commands.
+    bool sendImportedCmds(QVector<ChangedCmdInfo> cmds);
+    // The export's command order, built by the first export and kept for the model's life.
+    QStringList exportCmdList() const;
+    // "<n>A0S0O<n>L<crc32 as 8 hex digits>C" followed by the script; empty for an empty script.
+    static QString luaExportValue(const QByteArray &script);
+    // "Data Format 0:" to "Data Format 3:", each with its entries and ";\r\n".
+    static QString dataFormatExportText(const QString &value);
+
     // ---- copies of the state, for the editors and the tests
     DataStreamTagList currentTags() const;
     DataStreamTagList rangeTags() const;
@@ -233,6 +282,7 @@ private slots:
                                     _struProcessCallback struCB);
 
 private:
+    friend class ConfigLib; // takes m_lock for its own data
     enum class List { Current, Range, Default };
     DataStreamTagList &list(List which);
     const DataStreamTagList &list(List which) const;
@@ -264,15 +314,25 @@ private:
     // Packs, sends and records a temporary batch; the acknowledged entries are reported.
     bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
 
+    // The ZORIVI text of getROIData, fitted to the device's region ranges on a w x h image.
+    QString regionText(qint64 w, qint64 h) const;
+
     int syncSyncCmds();
     int syncGetLenCmds();
     int syncExtendData();
     int syncResizeCmds();
     bool refreshConfigLibs();
+    // Emits the libraries' configChanged in the GUI thread, where a library cannot vanish meanwhile.
+    void notifyConfigChanged(int index, const QList<QPair<QString, QString>> &changes);
     void queryATLSLP();
     void loadImageSize();
     void adjustDecodeAreaRanges();
     int cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute);
+
+    // Settings export steps; a value that XML cannot carry is left out with a log line.
+    bool buildExportCmdList();
+    bool exportValue(const QString &cmd, QString &text);
+    bool writeExportCommand(QXmlStreamWriter &xml, const QString &cmd, const QString &value, bool valueOk);
 
     // Page filling (ZDDeviceCommandPages.cpp).
     bool fillItemValue(_tagZDPropertyItem *item, ZDParamValue *out, ConfigLib *lib);

@@ -266,9 +266,11 @@ bool ZDDeviceCommand::fillItemValue(_tagZDPropertyItem *item, ZDParamValue *out,
         paramsToJsonText(subValues, current);
     }
 
-    if (lib && lib->contains(item->id))
-        item->value = QVariant(QString::fromUtf8(lib->loadedValue(item->id)));
-    else
+    QVariant loaded;
+    if (lib && lib->contains(item->id)) {
+        lib->loadedValue(item->id, loaded);
+        item->value = QVariant(loaded.toString());
+    } else
         item->value = QVariant(current);
 
     const TipClass tip = tipClassOf(item->controlType);
@@ -414,7 +416,8 @@ bool ZDDeviceCommand::supportedCmds(QMap<QString, ZDPageItem> &out, QMap<QString
         if (!libHolds)
             return false;
         std::lock_guard<std::mutex> lock(m_lock);
-        return !m_configLibs.isEmpty() && m_configLibs.first()->contains(code);
+        QVariant ignored; // the library's own step, under the lock already held
+        return !m_configLibs.isEmpty() && m_configLibs.first()->valueLocked(code, ignored, false);
     };
     for (const QString &code : codes) {
         if (!pageCmds.contains(code) || heldByFirstLib(code))

@@ -1,10 +1,12 @@
 // The command model's side of its worker: the queue functions, jobs, statistics and image requests,
 // and the changed-command history the worker fills after acknowledged sends.
 
+#include "device/ConfigLib.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceCommandThread.h"
 
 #include <QDebug>
+#include <QHash>
 
 // ---------------------------------------------------------------------------------------------
 // Queues
@@ -152,18 +154,83 @@ void ZDDeviceCommand::addChangedCmd(const ChangedCmdInfo &info)
 {
     removeChangedCmd(info.cmd);
     if (info.cmd == QLatin1String("MPCADD")) {
-        // The modified configuration libraries' records; there are no libraries yet, so nothing.
+        // The entry carries the records of every modified library, whatever info's value was.
+        QList<QByteArray> records;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (const ConfigLib *lib : m_configLibs)
+                if (lib->m_record != lib->m_loadedRecord)
+                    records << lib->m_record;
+            if (!records.isEmpty()) {
+                const QByteArray joined = records.join('|');
+                m_changedCmds.append({info.cmd, info.name, QVariant(joined), QVariant(joined), 0});
+            }
+        }
+        if (!records.isEmpty())
+            emit signal_ChangedCmdsHistoryChange(true);
         return;
     }
-    const QByteArray device = currentValue(info.cmd);
-    const QByteArray wanted = info.value.toByteArray();
-    if (QVariant(device.isNull() ? QByteArray("") : device) == QVariant(wanted))
-        return; // set back to the device's value: no entry
+    if (info.cmd == QLatin1String("DFMADD")) {
+        // The formats are compared as a whole list, in the canonical form the device reports.
+        if (dataFormatsText() == info.value.toString())
+            return;
+    } else {
+        const QByteArray device = currentValue(info.cmd);
+        const QByteArray wanted = info.value.toByteArray();
+        if (QVariant(device.isNull() ? QByteArray("") : device) == QVariant(wanted))
+            return; // set back to the device's value: no entry
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_changedCmds.append(info);
     }
     emit signal_ChangedCmdsHistoryChange(true);
+}
+
+void ZDDeviceCommand::addChangedCmds(const QVector<ChangedCmdInfo> &infos)
+{
+    // As addChangedCmd for each in turn, in one pass over the history: a batch of a thousand
+    // changes must not scan the history a thousand times.
+    QVector<ChangedCmdInfo> plain;
+    for (const ChangedCmdInfo &info : infos) {
+        if (info.cmd == QLatin1String("MPCADD") || info.cmd == QLatin1String("DFMADD"))
+            addChangedCmd(info);
+        else
+            plain << info;
+    }
+    if (plain.isEmpty())
+        return;
+    QHash<QString, int> lastOf; // a later change of the same code replaces an earlier one
+    for (int i = 0; i < plain.size(); ++i)
+        lastOf.insert(plain.at(i).cmd, i);
+    QVector<bool> differs(plain.size(), false);
+    for (int i = 0; i < plain.size(); ++i) {
+        if (lastOf.value(plain.at(i).cmd) != i)
+            continue;
+        const QByteArray device = currentValue(plain.at(i).cmd);
+        differs[i] = QVariant(device.isNull() ? QByteArray("") : device) != QVariant(plain.at(i).value.toByteArray());
+    }
+    bool changed = false;
+    bool notEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const int before = m_changedCmds.size();
+        QVector<ChangedCmdInfo> kept;
+        kept.reserve(before + plain.size());
+        for (const ChangedCmdInfo &e : qAsConst(m_changedCmds))
+            if (!lastOf.contains(e.cmd))
+                kept << e;
+        changed = kept.size() != before;
+        for (int i = 0; i < plain.size(); ++i)
+            if (differs.at(i)) {
+                kept << plain.at(i);
+                changed = true;
+            }
+        m_changedCmds.swap(kept);
+        notEmpty = !m_changedCmds.isEmpty();
+    }
+    if (changed)
+        emit signal_ChangedCmdsHistoryChange(notEmpty);
 }
 
 void ZDDeviceCommand::addChangedCmdVariant(const QVariant &v)
