@@ -189,6 +189,9 @@ public:
     QString getROIData(int kind) const;
     // Changes the decode area: a QRect for kinds 1, 5, 6, the region text for kind 3.
     bool setROIData(int kind, const QVariant &rect);
+    // A multi-region text (the ZORIVI value) fitted to the device's ranges ("1-4S0-639L...") on a
+    // w x h image: padded to the device's region count, which is bounded (at most 1024).
+    static QString fitRegionText(const QString &value, const QString &rangeText, qint64 w, qint64 h);
     // One image read-back in the caller's thread; false at once while another fetch runs.
     bool getImage(QByteArray &img, QByteArray &ext, bool trigger);
 
@@ -313,9 +316,6 @@ private:
                      bool &result, QMap<QString, QVariant> *moved = nullptr);
     // Packs, sends and records a temporary batch; the acknowledged entries are reported.
     bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
-
-    // The ZORIVI text of getROIData, fitted to the device's region ranges on a w x h image.
-    QString regionText(qint64 w, qint64 h) const;
 
     int syncSyncCmds();
     int syncGetLenCmds();

@@ -95,18 +95,19 @@ QString ZDDeviceCommand::getROIData(int kind) const
         return areaText(x - r, y - r, x + r, y + r);
     }
     case 3:
-        return regionText(w, h);
+        return fitRegionText(cmdValueString(QStringLiteral("ZORIVI")), defaultValueString(QStringLiteral("ZORIVI")), w,
+                             h);
     default:
         return QString();
     }
 }
 
-QString ZDDeviceCommand::regionText(qint64 w, qint64 h) const
+QString ZDDeviceCommand::fitRegionText(const QString &value, const QString &rangeText, qint64 w, qint64 h)
 {
-    QString text = cmdValueString(QStringLiteral("ZORIVI"));
+    QString text = value;
     if (text.isEmpty())
         text = QStringLiteral("1S0I0L0T%1R%2B").arg(w - 1).arg(h - 1);
-    const LetterRanges ranges = parseRangeLetters(defaultValueString(QStringLiteral("ZORIVI")));
+    const LetterRanges ranges = parseRangeLetters(rangeText);
     const int s = text.indexOf(QLatin1Char('S'));
     if (s < 0)
         return QString();
