@@ -23,6 +23,8 @@ using zdsim::SimFirmwareLoader;
 
 namespace {
 
+constexpr int kEfpFile = 5;   // the selector the test's download helper takes for an .efp file
+
 strucUpdateOptions goodOptions()
 {
     strucUpdateOptions o;
@@ -46,6 +48,42 @@ QByteArray nfpWithExtension(quint32 deviceType)
     nfp.extend = {{"exfl", fwfix::randomBytes(1500, 15), 0x90000000u}};
     return nfp.build();
 }
+
+// A new-style package for the simulated device (whose product query answers "SIMPRN\r\n" and
+// whose CPU query is not answered).
+QByteArray efpNewStyle(quint32 mode, bool extension)
+{
+    fwfix::EfpFile efp;
+    efp.deviceType = 1;
+    efp.mode = mode;
+    efp.productMod = "SIMPRN\r\n";
+    efp.cpuMod = "";
+    efp.local = {{"kern", fwfix::randomBytes(2100, 21)}, {"appl", fwfix::randomBytes(900, 22)}};
+    if (extension) {
+        efp.local.removeLast();
+        efp.extend = {{"exfl", fwfix::randomBytes(700, 23), 0x90001000u}, {"exfl", fwfix::randomBytes(500, 24), 0x90002000u}};
+    }
+    return efp.build();
+}
+
+// An expand-style package: a kernel the main board needs ('B' flags: group 0), an application it
+// needs (group 1: entered with "~upGrade~") and a flash block for a board it does not have.
+QByteArray efpExpandStyle()
+{
+    fwfix::ExpandFile efp;
+    efp.productMod = "SIMPRN\r\n";
+    fwfix::ExpandEntryFix kern{"skern:1", fwfix::randomBytes(1900, 25)};
+    kern.boardName = "MB";
+    kern.subName = "other";
+    kern.hwCode = 0x9999;
+    fwfix::ExpandEntryFix appl{"sappl", fwfix::randomBytes(1300, 26), "E001"};
+    appl.boardName = "MB";
+    fwfix::ExpandEntryFix flash{"sflah:3", fwfix::randomBytes(600, 27), "E001"};
+    flash.boardName = "ZZ";
+    efp.entries = {kern, appl, flash};
+    return efp.build();
+}
+const QByteArray kMainBoards = "MB,V1.20.03,ABCD,xxkern-1|xxappl,1|0,1A2B|0\r\n";
 
 QByteArray pakThreeBlocks()
 {
@@ -78,6 +116,9 @@ private slots:
     void tcpDownloadReconnects();
     void rebootAfterUpDate_data();
     void rebootAfterUpDate();
+    void loaderComesBackElsewhere();
+    void extensionEntry_data();
+    void extensionEntry();
     void progressFromAnotherThread();
     // Last: these leave check scripts in the process-wide query cache.
     void refusedBeforeSending_data();
@@ -127,8 +168,18 @@ int TestZddsUpdate::download(zdsim::SimLoaderPty &device, const QByteArray &imag
         return -1;
     device.loader().clear();
     int code = -1;
-    const int ok = zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(image.constData()),
-                                             image.size(), selector, mask, progress, options, &code);
+    int ok = 0;
+    if (selector == kEfpFile) {
+        // Packages are read from files only.
+        const QString path = QDir(m_dir.path()).filePath(QStringLiteral("package%1.efp").arg(m_com));
+        if (!fwfix::writeFile(path, image))
+            return -3;
+        ok = zdds_update_firmware_file(&ds, reinterpret_cast<const char16_t *>(path.utf16()), mask, progress, options,
+                                       &code);
+    } else {
+        ok = zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(image.constData()), image.size(),
+                                       selector, mask, progress, options, &code);
+    }
     if (ok != (code == 0 ? 1 : 0))
         return -2;
     ds.close();
@@ -214,7 +265,7 @@ void TestZddsUpdate::downloads_data()
     QTest::addColumn<char>("startAnswer");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("fileTypes");   // of the blocks programmed, in order
-    QTest::addColumn<QStringList>("mustSee");     // events that must appear, in this order
+    QTest::addColumn<QStringList>("mustSee");     // events that must appear, in this order ("-x": x never)
     QTest::addColumn<QString>("lastEvent");
 
     const QByteArray bin = binTwoBlocks();
@@ -248,6 +299,26 @@ void TestZddsUpdate::downloads_data()
     QTest::newRow(".nfp, mode 1: extension only") << nfp << 4 << mode1 << 1 << QByteArray() << none << '0' << 0
                                                   << QStringList{"flah:2415919104"} << QStringList{"~upBlock~"}
                                                   << "@Exit";
+    QTest::newRow("new-style .efp, mode 2") << efpNewStyle(2, true) << kEfpFile << 30 << 1 << QByteArray() << none
+                                            << '0' << 0
+                                            << QStringList{"kern", "flah:2415923200", "flah:2415927296"}
+                                            << QStringList{"~upGrade~", "!FileType:kern", "@Exit", "~upBlock~",
+                                                           "!FileType:flah:2415923200", "@NextBlock",
+                                                           "!FileType:flah:2415927296"}
+                                            << "@Exit";
+    QTest::newRow("new-style .efp, mode 3: nothing between or after")
+        << efpNewStyle(3, false) << kEfpFile << 30 << 1 << QByteArray() << none << '0' << 0
+        << QStringList{"kern", "appl"} << QStringList{"~upGrade~", "<data 2100>", "-@NextDown", "!DataLens:900"}
+        << "<data 900>";
+    fwfix::EfpFile otherProduct;
+    otherProduct.local = {{"kern", fwfix::randomBytes(1000, 28)}};
+    QTest::newRow("new-style .efp of another product") << otherProduct.build() << kEfpFile << 30 << 1 << QByteArray()
+                                                       << none << '0' << 17 << QStringList() << QStringList()
+                                                       << QString();
+    QTest::newRow("expand-style .efp: the blocks the board needs")
+        << efpExpandStyle() << kEfpFile << 30 << 1 << QByteArray() << none << '0' << 0 << QStringList{"skern", "sappl"}
+        << QStringList{"~upDate~", "!FileType:skern", "<data 1900>", "-@NextDown", "!FileType:sappl", "<data 1300>"}
+        << "@Exit";
     QTest::newRow("options flag bit 0: nothing sent") << bin << 2 << 30 << 2 << QByteArray() << none << '0' << 8
                                                       << QStringList() << QStringList() << QString();
     QTest::newRow("options wait 60 001: nothing sent") << bin << 2 << 30 << 3 << QByteArray() << none << '0' << 8
@@ -319,6 +390,7 @@ void TestZddsUpdate::downloads()
     loader.setFault(SimFirmwareLoader::Fault(fault), -1);
     loader.setStartAnswer(startAnswer, 3, 5);
     loader.setStepAnswerAsFrame(true);
+    loader.changeModel([](zdsim::SimDeviceModel &model) { model.identity.mainBoards = kMainBoards; });
     QCOMPARE(download(device, image, selector, mask, optionsCase ? &options : nullptr), code);
 
     QStringList programmed;
@@ -328,12 +400,17 @@ void TestZddsUpdate::downloads()
     const QStringList events = loader.events();
     int at = 0;
     for (const QString &e : mustSee) {
+        if (e.startsWith('-')) {
+            QVERIFY2(!events.contains(e.mid(1)), qPrintable(e.mid(1) + " sent: " + events.join(" | ")));
+            continue;
+        }
         at = events.indexOf(e, at);
         QVERIFY2(at >= 0, qPrintable(e + " missing or out of order in: " + events.join(" | ")));
         ++at;
     }
     if (lastEvent.isEmpty())
-        QVERIFY2(events.isEmpty() && loader.bytesReceived() == 0, qPrintable(events.join(" | ")));
+        // Nothing reached the loader; a refused options record or mask sent no byte at all.
+        QVERIFY2(events.isEmpty() && (code != 8 || loader.bytesReceived() == 0), qPrintable(events.join(" | ")));
     else
         QCOMPARE(events.last(), lastEvent);
     QCOMPARE(loader.violations(), QStringList());
@@ -375,38 +452,153 @@ void TestZddsUpdate::loaderAlreadyRunning()
 void TestZddsUpdate::rebootAfterUpDate_data()
 {
     QTest::addColumn<int>("downMs");
+    QTest::addColumn<int>("comeBackAs");   // 0: the same number
+    QTest::addColumn<int>("waitResetMs");
     QTest::addColumn<int>("code");
-    QTest::newRow("back on the same COM number") << 300 << 0;
-    // Two tries of 200 ms each, and the port is still gone.
-    QTest::newRow("not back in time") << 5000 << 11;
+    QTest::addColumn<QByteArray>("logged");
+    // The folder watch reports the new link long before the wait would run out.
+    QTest::newRow("back on the same COM number") << 300 << 0 << 3000 << 0 << QByteArray("same device m_hevent.set");
+    // No event for another number; after one wait the old port's record cannot be rebuilt.
+    QTest::newRow("back as another number") << 300 << 90 << 700 << 11 << QByteArray("get_port_info_from_reg error");
+    QTest::newRow("not back in time") << 5000 << 0 << 200 << 11 << QByteArray("get_port_info_from_reg error");
 }
 
 void TestZddsUpdate::rebootAfterUpDate()
 {
-    // "~upDate~" makes the device re-enumerate: its port goes and comes back under the same
-    // name; the download reopens it by number and goes on, or fails once the tries run out.
+    // "~upDate~" makes the device re-enumerate: its port goes and comes back; the watcher sees
+    // it come back, the download reopens the port by number and goes on, or fails.
     ZD_REQUIRE_TEMP_COM_DIR();
     QFETCH(int, downMs);
+    QFETCH(int, comeBackAs);
+    QFETCH(int, waitResetMs);
     QFETCH(int, code);
-    writeIni("[main]\nWaitResetTimeout=200\nWaitResetRepeat=2\n");
+    QFETCH(QByteArray, logged);
+    writeIni("[main]\nWaitResetRepeat=3\nWaitResetTimeout=" + QByteArray::number(waitResetMs) + "\n");
+    const int savedLevel = zds::logLevel(), savedFileLevel = zds::fileLevel();
+    ZDSetLogLevel(5);
+    ZDSetLogFileLevel(5);
+    QFile::remove(QString::fromStdString(zds::logPath()));
     zdsim::SimLoaderPty device(m_comFolder, m_com);
     device.loader().setRebootOnUpDate(true, downMs);
+    device.setComeBackAs(comeBackAs);
     strucUpdateOptions options = goodOptions();
     options.flags = 2;
-    options.waitLoaderMs = 4000;
+    options.waitLoaderMs = 6000;
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(download(device, pakThreeBlocks(), 1, 30, &options), code);
-    QVERIFY(timer.elapsed() < 4000);
+    const qint64 took = timer.elapsed();
+    ZDSetLogLevel(savedLevel);
+    ZDSetLogFileLevel(savedFileLevel);
+    QVERIFY2(took < (code == 0 ? 2500 : waitResetMs + 2000), qPrintable(QString::number(took)));
     QVERIFY(device.loader().events().contains("~upDate~"));
     QCOMPARE(device.loader().blocks().size(), code == 0 ? 2 : 0);
+    QFile log(QString::fromStdString(zds::logPath()));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY2(log.readAll().contains(logged), logged.constData());
+    if (comeBackAs)
+        QFile::remove(QDir(m_comFolder).filePath(QStringLiteral("COM%1").arg(comeBackAs)));
+}
+
+void TestZddsUpdate::loaderComesBackElsewhere()
+{
+    // The loader ran at the start, so the port is closed and reconnected at the end; the device
+    // comes back under another number, the reconnect fails, and the download still reports 0.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    writeIni("[main]\nWaitResetTimeout=300\nWaitResetRepeat=2\n");
+    const int elsewhere = m_com + 100;
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    device.loader().setStepAnswerAsFrame(true);
+    device.setComeBackAs(elsewhere);
+    QVERIFY(device.start());
+    DataStream ds;
+    int err = -1;
+    QVERIFY(ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err));
+    strucUpdateOptions options = goodOptions();
+    options.flags = 2;
+    // A .pak leaves the loader running; the .bin after it finds it at once.
+    const QByteArray pak = pakThreeBlocks(), bin = binTwoBlocks();
+    int code = -1;
+    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
+                                       nullptr, &options, &code),
+             1);
+    device.loader().setRebootOnExit(true);
+    device.loader().clear();
+    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 4,
+                                       nullptr, &options, &code),
+             1);
+    QCOMPARE(code, 0);
+    QCOMPARE(device.loader().blocks().size(), 1);
+    QCOMPARE(device.loader().events().last(), QStringLiteral("@Exit"));
+    QVERIFY2(!ds.isOpen(), "the final reconnect failed and left the port closed");
+    QFile::remove(QDir(m_comFolder).filePath(QStringLiteral("COM%1").arg(elsewhere)));
+}
+
+void TestZddsUpdate::extensionEntry_data()
+{
+    QTest::addColumn<int>("upBlockRate");   // "~upBlock~" heard only at this rate (0 any)
+    QTest::addColumn<int>("retries");       // ">Start" answered '2' and that many ">Retry" refused
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("afterRate");    // flag at offset 53
+    QTest::addColumn<bool>("pressSeen");    // flag at offset 52 seen while the download ran
+    QTest::addColumn<int>("fault");
+    QTest::newRow("~upBlock~ heard after a rate change") << 115200 << -1 << 0 << true << false << 0;
+    QTest::newRow("reset button awaited") << 0 << 300 << 0 << false << true << 0;
+    QTest::newRow("reset button never pressed") << 0 << 0 << 11 << false << true
+                                                << int(SimFirmwareLoader::Fault::RetryNeverReady);
+}
+
+void TestZddsUpdate::extensionEntry()
+{
+    // The extension block of an .nfp alone (mode 1): entered with "~upBlock~".
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QFETCH(int, upBlockRate);
+    QFETCH(int, retries);
+    QFETCH(int, code);
+    QFETCH(bool, afterRate);
+    QFETCH(bool, pressSeen);
+    QFETCH(int, fault);
+    writeIni("[main]\nKernelResponseTimeout=200\nParamTimeout=500\n");
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    device.loader().setUpBlockRate(quint32(upBlockRate));
+    device.loader().setFault(SimFirmwareLoader::Fault(fault), -1);
+    if (retries >= 0) {
+        device.loader().setStartAnswer('2');
+        device.loader().setRetries(retries);
+    }
+    strucUpdateProgress progress;
+    std::memset(&progress, 0, sizeof progress);
+    std::atomic<bool> done{false}, pressed{false};
+    std::thread poller([&] {
+        while (!done.load()) {
+            if (zdfw::progressLoad(progress.pressReset))
+                pressed = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const int result = download(device, nfpWithExtension(1), 4, int(1u << 30), nullptr, &progress);
+    done = true;
+    poller.join();
+    QCOMPARE(result, code);
+    QCOMPARE(bool(zdfw::progressLoad(progress.upBlockAfterBaud)), afterRate);
+    QCOMPARE(pressed.load(), pressSeen);
+    QCOMPARE(int(zdfw::progressLoad(progress.pressReset)), 0);
+    QCOMPARE(device.loader().blocks().size(), code == 0 ? 1 : 0);
+    QCOMPARE(device.loader().violations(), QStringList());
+    if (retries >= 0)
+        QVERIFY(device.loader().events().contains(">Retry"));
+    if (code)
+        QVERIFY(timer.elapsed() >= 10000 && timer.elapsed() < 16000);
 }
 
 void TestZddsUpdate::tcpDownloadReconnects()
 {
     // The same engine over a TcpClient port on loopback: a .pak leaves the loader running, so the
     // following .bin download finds it at once and reopens the port from its saved record at the
-    // end (a new connection to the loader).
+    // end (a new connection to the loader), after one wait for an arrival no watcher reports.
+    writeIni("[main]\nWaitResetTimeout=300\n");
     zdsim::SimFirmwareLoaderServer server;
     QVERIFY(server.start());
     server.loader().setStepAnswerAsFrame(true);
