@@ -124,6 +124,7 @@ private slots:
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void twoDownloadsAtOnce();
+    void newStyleTakesItsPortsScript();
 
 private:
     void writeIni(const QByteArray &text);
@@ -742,6 +743,71 @@ void TestZddsUpdate::twoDownloadsAtOnce()
     QCOMPARE(a.loader().blocks().at(0).fileType, QByteArray("kern"));
     QCOMPARE(b.loader().blocks().size(), 1);
     QCOMPARE(b.loader().blocks().at(0).fileType, QByteArray("boot"));
+}
+
+void TestZddsUpdate::newStyleTakesItsPortsScript()
+{
+    // A new-style package fetches no script: each of two downloads side by side takes the one its
+    // own port last received (fetched by an earlier download and since changed on the device);
+    // a port that never received one has none, whatever other ports received.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    const int comA = ++m_com, comB = ++m_com, comC = ++m_com;
+    zdsim::SimLoaderPty a(m_comFolder, comA), b(m_comFolder, comB), c(m_comFolder, comC);
+    const auto script = [](int refusedType) {
+        return QByteArray("function FirmwareValidation(t) return t == " + QByteArray::number(refusedType)
+                          + " and 0 or 1 end")
+            .toHex();
+    };
+    a.loader().changeModel([&](zdsim::SimDeviceModel &model) { model.identity.checkScript = script(2); });
+    b.loader().changeModel([&](zdsim::SimDeviceModel &model) { model.identity.checkScript = script(4); });
+    for (auto *device : {&a, &b, &c})
+        device->loader().setStepAnswerAsFrame(true);
+    QVERIFY(a.start() && b.start() && c.start());
+    const QByteArray bin = binTwoBlocks();
+    const QByteArray efp = efpNewStyle(3, false);   // a kernel (2) and an application (4)
+    const QString path = QDir(m_dir.path()).filePath("perport.efp");
+    QVERIFY(fwfix::writeFile(path, efp));
+    strucUpdateOptions options = goodOptions();
+    options.flags = 2;
+    auto run = [&](int com, bool package, int *code) {
+        DataStream ds;
+        int err = -1;
+        *code = -1;
+        if (!ds.openCom(unsigned(com), 9600, 8, 0, 0, 0, &err))
+            return;
+        if (package)
+            zdds_update_firmware_file(&ds, reinterpret_cast<const char16_t *>(path.utf16()), 30, nullptr, &options,
+                                      code);
+        else
+            zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 30,
+                                      nullptr, &options, code);
+        ds.close();
+    };
+    int codeA = -1, codeB = -1, codeC = -1;
+    run(comA, false, &codeA);
+    run(comB, false, &codeB);
+    QCOMPARE(codeA, 0);
+    QCOMPARE(codeB, 0);
+    for (auto *device : {&a, &b}) {
+        device->loader().changeModel([&](zdsim::SimDeviceModel &model) { model.identity.checkScript = script(0); });
+        device->loader().clear();
+    }
+    std::thread first(run, comA, true, &codeA), second(run, comB, true, &codeB);
+    first.join();
+    second.join();
+    run(comC, true, &codeC);
+    QCOMPARE(codeA, 0);
+    QCOMPARE(codeB, 0);
+    QCOMPARE(codeC, 0);
+    const auto programmed = [](zdsim::SimLoaderPty &device) {
+        QStringList types;
+        for (const SimFirmwareLoader::Block &block : device.loader().blocks())
+            types << QString::fromLatin1(block.fileType);
+        return types;
+    };
+    QCOMPARE(programmed(a), QStringList{"appl"});
+    QCOMPARE(programmed(b), QStringList{"kern"});
+    QCOMPARE(programmed(c), (QStringList{"kern", "appl"}));
 }
 
 QTEST_GUILESS_MAIN(TestZddsUpdate)
