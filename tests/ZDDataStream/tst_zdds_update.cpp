@@ -7,6 +7,7 @@
 #include "SimLoaderPty.h"
 #include "TestSupport.h"
 #include "firmware/LoaderEngine.h"
+#include "UpdateTestSupport.h"
 #include "tst_firmware_fixtures.h"
 
 #include <QDir>
@@ -21,82 +22,9 @@
 
 using zdsim::SimFirmwareLoader;
 
-namespace {
+using namespace updatetest;
 
-constexpr int kEfpFile = 5;   // the selector the test's download helper takes for an .efp file
-
-strucUpdateOptions goodOptions()
-{
-    strucUpdateOptions o;
-    std::memset(&o, 0, sizeof o);
-    o.size = sizeof o;
-    return o;
-}
-
-QByteArray binTwoBlocks()
-{
-    fwfix::BinFile bin;
-    bin.entries = {{"boot", fwfix::randomBytes(3000, 11)}, {"kern", fwfix::randomBytes(5000, 12)}};
-    return bin.build();
-}
-
-QByteArray nfpWithExtension(quint32 deviceType)
-{
-    fwfix::NfpFile nfp;
-    nfp.deviceType = deviceType;
-    nfp.local = {{"kern", fwfix::randomBytes(2500, 13)}, {"appl", fwfix::randomBytes(1800, 14)}};
-    nfp.extend = {{"exfl", fwfix::randomBytes(1500, 15), 0x90000000u}};
-    return nfp.build();
-}
-
-// A new-style package for the simulated device (whose product query answers "SIMPRN\r\n" and
-// whose CPU query is not answered).
-QByteArray efpNewStyle(quint32 mode, bool extension)
-{
-    fwfix::EfpFile efp;
-    efp.deviceType = 1;
-    efp.mode = mode;
-    efp.productMod = "SIMPRN\r\n";
-    efp.cpuMod = "";
-    efp.local = {{"kern", fwfix::randomBytes(2100, 21)}, {"appl", fwfix::randomBytes(900, 22)}};
-    if (extension) {
-        efp.local.removeLast();
-        efp.extend = {{"exfl", fwfix::randomBytes(700, 23), 0x90001000u}, {"exfl", fwfix::randomBytes(500, 24), 0x90002000u}};
-    }
-    return efp.build();
-}
-
-// An expand-style package: a kernel the main board needs ('B' flags: group 0), an application it
-// needs (group 1: entered with "~upGrade~") and a flash block for a board it does not have.
-QByteArray efpExpandStyle()
-{
-    fwfix::ExpandFile efp;
-    efp.productMod = "SIMPRN\r\n";
-    fwfix::ExpandEntryFix kern{"skern:1", fwfix::randomBytes(1900, 25)};
-    kern.boardName = "MB";
-    kern.subName = "other";
-    kern.hwCode = 0x9999;
-    fwfix::ExpandEntryFix appl{"sappl", fwfix::randomBytes(1300, 26), "E001"};
-    appl.boardName = "MB";
-    fwfix::ExpandEntryFix flash{"sflah:3", fwfix::randomBytes(600, 27), "E001"};
-    flash.boardName = "ZZ";
-    efp.entries = {kern, appl, flash};
-    return efp.build();
-}
-const QByteArray kMainBoards = "MB,V1.20.03,ABCD,xxkern-1|xxappl,1|0,1A2B|0\r\n";
-
-QByteArray pakThreeBlocks()
-{
-    fwfix::PakFile pak;
-    pak.boot = fwfix::randomBytes(1200, 16);
-    pak.kernel = fwfix::randomBytes(3400, 17);
-    pak.flash = fwfix::randomBytes(900, 18);
-    return pak.build();
-}
-
-} // namespace
-
-class TestZddsUpdate : public QObject
+class TestZddsUpdate : public QObject, public UpdateTestBase
 {
     Q_OBJECT
 
@@ -112,11 +40,6 @@ private slots:
 
     void downloads_data();
     void downloads();
-    void loaderAlreadyRunning();
-    void tcpDownloadReconnects();
-    void rebootAfterUpDate_data();
-    void rebootAfterUpDate();
-    void loaderComesBackElsewhere();
     void extensionEntry_data();
     void extensionEntry();
     void progressFromAnotherThread();
@@ -126,66 +49,11 @@ private slots:
     void twoDownloadsAtOnce();
     void newStyleTakesItsPortsScript();
 
-private:
-    void writeIni(const QByteArray &text);
-    int download(zdsim::SimLoaderPty &device, const QByteArray &image, int selector, int mask,
-                 const strucUpdateOptions *options, strucUpdateProgress *progress = nullptr);
-
-    QTemporaryDir m_dir;
-    QString m_comFolder;
-    int m_com = 40;
 };
 
-void TestZddsUpdate::initTestCase()
-{
-    QVERIFY(m_dir.isValid());
-    zds::setModuleFolderForTest(m_dir.path().toStdString());
-    m_comFolder = QDir(m_dir.path()).filePath("com");
-    QVERIFY(QDir().mkpath(m_comFolder));
-    qputenv("ZD_COM_DIR", QFile::encodeName(m_comFolder));
-}
-
-void TestZddsUpdate::init()
-{
-    ++m_com;   // a fresh port for every case
-    writeIni("[main]\n");
-}
-
-void TestZddsUpdate::cleanup() { QFile::remove(QDir(m_dir.path()).filePath("ZDDataStream.ini")); }
-
-void TestZddsUpdate::writeIni(const QByteArray &text)
-{
-    QFile ini(QDir(m_dir.path()).filePath("ZDDataStream.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(text);
-}
-
-int TestZddsUpdate::download(zdsim::SimLoaderPty &device, const QByteArray &image, int selector, int mask,
-                             const strucUpdateOptions *options, strucUpdateProgress *progress)
-{
-    DataStream ds;
-    int err = -1;
-    if (!device.start() || !ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err))
-        return -1;
-    device.loader().clear();
-    int code = -1;
-    int ok = 0;
-    if (selector == kEfpFile) {
-        // Packages are read from files only.
-        const QString path = QDir(m_dir.path()).filePath(QStringLiteral("package%1.efp").arg(m_com));
-        if (!fwfix::writeFile(path, image))
-            return -3;
-        ok = zdds_update_firmware_file(&ds, reinterpret_cast<const char16_t *>(path.utf16()), mask, progress, options,
-                                       &code);
-    } else {
-        ok = zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(image.constData()), image.size(),
-                                       selector, mask, progress, options, &code);
-    }
-    if (ok != (code == 0 ? 1 : 0))
-        return -2;
-    ds.close();
-    return code;
-}
+void TestZddsUpdate::initTestCase() { QVERIFY(setUpFolders(40)); }
+void TestZddsUpdate::init() { QVERIFY(nextCase()); }
+void TestZddsUpdate::cleanup() { removeIni(); }
 
 void TestZddsUpdate::settingsRules_data()
 {
@@ -215,7 +83,7 @@ void TestZddsUpdate::settingsRules()
     QFETCH(int, flashSeconds);
     QFETCH(int, frameSize);
     QFETCH(bool, defaultFrame);
-    writeIni("[main]\n" + ini);
+    QVERIFY(writeIni("[main]\n" + ini));
     const zds::EngineSettings s = zds::EngineSettings::read();
     QCOMPARE(s.frameSleepMs(), sleepMs);
     QCOMPARE(s.extraFlashSeconds, flashSeconds);
@@ -376,7 +244,7 @@ void TestZddsUpdate::downloads()
     QFETCH(QStringList, mustSee);
     QFETCH(QString, lastEvent);
 
-    writeIni("[main]\nKernelResponseTimeout=300\n" + ini);
+    QVERIFY(writeIni("[main]\nKernelResponseTimeout=300\n" + ini));
     strucUpdateOptions options = goodOptions();
     options.waitLoaderMs = 4000;
     if (optionsCase == 1)
@@ -417,124 +285,6 @@ void TestZddsUpdate::downloads()
     QCOMPARE(loader.violations(), QStringList());
 }
 
-void TestZddsUpdate::loaderAlreadyRunning()
-{
-    // A .pak leaves the loader running (no "@Exit" after blocks that were not entered with
-    // "~upGrade~"); the next download finds it at once, asks for no entry and reopens its port.
-    ZD_REQUIRE_TEMP_COM_DIR();
-    writeIni("[main]\nWaitResetTimeout=200\nWaitResetRepeat=2\n");
-    zdsim::SimLoaderPty device(m_comFolder, m_com);
-    device.loader().setStepAnswerAsFrame(true);
-    QVERIFY(device.start());
-    DataStream ds;
-    int err = -1;
-    QVERIFY(ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err));
-    const QByteArray pak = pakThreeBlocks();
-    const QByteArray bin = binTwoBlocks();
-    int code = -1;
-    strucUpdateOptions options = goodOptions();
-    options.flags = 2;
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
-                                       nullptr, &options, &code),
-             1);
-    device.loader().clear();
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 4,
-                                       nullptr, &options, &code),
-             1);
-    QCOMPARE(code, 0);
-    const QStringList events = device.loader().events();
-    QVERIFY2(!events.contains("~upGrade~") && !events.contains("~upDate~"), qPrintable(events.join(" | ")));
-    QCOMPARE(device.loader().blocks().size(), 1);
-    QVERIFY2(ds.isOpen(), "the port was reopened after the download");
-    QCOMPARE(int(ds.comNumber()), m_com);
-    ds.close();
-}
-
-void TestZddsUpdate::rebootAfterUpDate_data()
-{
-    QTest::addColumn<int>("downMs");
-    QTest::addColumn<int>("comeBackAs");   // 0: the same number
-    QTest::addColumn<int>("waitResetMs");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QByteArray>("logged");
-    // The folder watch reports the new link long before the wait would run out.
-    QTest::newRow("back on the same COM number") << 300 << 0 << 3000 << 0 << QByteArray("same device m_hevent.set");
-    // No event for another number; after one wait the old port's record cannot be rebuilt.
-    QTest::newRow("back as another number") << 300 << 90 << 700 << 11 << QByteArray("get_port_info_from_reg error");
-    QTest::newRow("not back in time") << 5000 << 0 << 200 << 11 << QByteArray("get_port_info_from_reg error");
-}
-
-void TestZddsUpdate::rebootAfterUpDate()
-{
-    // "~upDate~" makes the device re-enumerate: its port goes and comes back; the watcher sees
-    // it come back, the download reopens the port by number and goes on, or fails.
-    ZD_REQUIRE_TEMP_COM_DIR();
-    QFETCH(int, downMs);
-    QFETCH(int, comeBackAs);
-    QFETCH(int, waitResetMs);
-    QFETCH(int, code);
-    QFETCH(QByteArray, logged);
-    writeIni("[main]\nWaitResetRepeat=3\nWaitResetTimeout=" + QByteArray::number(waitResetMs) + "\n");
-    const int savedLevel = zds::logLevel(), savedFileLevel = zds::fileLevel();
-    ZDSetLogLevel(5);
-    ZDSetLogFileLevel(5);
-    QFile::remove(QString::fromStdString(zds::logPath()));
-    zdsim::SimLoaderPty device(m_comFolder, m_com);
-    device.loader().setRebootOnUpDate(true, downMs);
-    device.setComeBackAs(comeBackAs);
-    strucUpdateOptions options = goodOptions();
-    options.flags = 2;
-    options.waitLoaderMs = 6000;
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(download(device, pakThreeBlocks(), 1, 30, &options), code);
-    const qint64 took = timer.elapsed();
-    ZDSetLogLevel(savedLevel);
-    ZDSetLogFileLevel(savedFileLevel);
-    QVERIFY2(took < (code == 0 ? 2500 : waitResetMs + 2000), qPrintable(QString::number(took)));
-    QVERIFY(device.loader().events().contains("~upDate~"));
-    QCOMPARE(device.loader().blocks().size(), code == 0 ? 2 : 0);
-    QFile log(QString::fromStdString(zds::logPath()));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY2(log.readAll().contains(logged), logged.constData());
-    if (comeBackAs)
-        QFile::remove(QDir(m_comFolder).filePath(QStringLiteral("COM%1").arg(comeBackAs)));
-}
-
-void TestZddsUpdate::loaderComesBackElsewhere()
-{
-    // The loader ran at the start, so the port is closed and reconnected at the end; the device
-    // comes back under another number, the reconnect fails, and the download still reports 0.
-    ZD_REQUIRE_TEMP_COM_DIR();
-    writeIni("[main]\nWaitResetTimeout=300\nWaitResetRepeat=2\n");
-    const int elsewhere = m_com + 100;
-    zdsim::SimLoaderPty device(m_comFolder, m_com);
-    device.loader().setStepAnswerAsFrame(true);
-    device.setComeBackAs(elsewhere);
-    QVERIFY(device.start());
-    DataStream ds;
-    int err = -1;
-    QVERIFY(ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err));
-    strucUpdateOptions options = goodOptions();
-    options.flags = 2;
-    // A .pak leaves the loader running; the .bin after it finds it at once.
-    const QByteArray pak = pakThreeBlocks(), bin = binTwoBlocks();
-    int code = -1;
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
-                                       nullptr, &options, &code),
-             1);
-    device.loader().setRebootOnExit(true);
-    device.loader().clear();
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 4,
-                                       nullptr, &options, &code),
-             1);
-    QCOMPARE(code, 0);
-    QCOMPARE(device.loader().blocks().size(), 1);
-    QCOMPARE(device.loader().events().last(), QStringLiteral("@Exit"));
-    QVERIFY2(!ds.isOpen(), "the final reconnect failed and left the port closed");
-    QFile::remove(QDir(m_comFolder).filePath(QStringLiteral("COM%1").arg(elsewhere)));
-}
-
 void TestZddsUpdate::extensionEntry_data()
 {
     QTest::addColumn<int>("upBlockRate");   // "~upBlock~" heard only at this rate (0 any)
@@ -559,7 +309,7 @@ void TestZddsUpdate::extensionEntry()
     QFETCH(bool, afterRate);
     QFETCH(bool, pressSeen);
     QFETCH(int, fault);
-    writeIni("[main]\nKernelResponseTimeout=200\nParamTimeout=500\n");
+    QVERIFY(writeIni("[main]\nKernelResponseTimeout=200\nParamTimeout=500\n"));
     zdsim::SimLoaderPty device(m_comFolder, m_com);
     device.loader().setUpBlockRate(quint32(upBlockRate));
     device.loader().setFault(SimFirmwareLoader::Fault(fault), -1);
@@ -594,47 +344,11 @@ void TestZddsUpdate::extensionEntry()
         QVERIFY(timer.elapsed() >= 10000 && timer.elapsed() < 16000);
 }
 
-void TestZddsUpdate::tcpDownloadReconnects()
-{
-    // The same engine over a TcpClient port on loopback: a .pak leaves the loader running, so the
-    // following .bin download finds it at once and reopens the port from its saved record at the
-    // end (a new connection to the loader), after one wait for an arrival no watcher reports.
-    writeIni("[main]\nWaitResetTimeout=300\n");
-    zdsim::SimFirmwareLoaderServer server;
-    QVERIFY(server.start());
-    server.loader().setStepAnswerAsFrame(true);
-    strucPortInfo record{};
-    const char16_t host[] = u"127.0.0.1";
-    std::memcpy(record.path, host, sizeof host);
-    record.portKind = TcpClient;
-    record.tcpPort = server.port();
-    DataStream ds;
-    int err = -1;
-    QVERIFY(ds.openDevice(record, 0, &err));
-    const QByteArray pak = pakThreeBlocks();
-    const QByteArray bin = binTwoBlocks();
-    int code = -1;
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
-                                       nullptr, nullptr, &code),
-             1);
-    QCOMPARE(server.loader().blocks().size(), 2);
-    server.loader().clear();
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 4,
-                                       nullptr, nullptr, &code),
-             1);
-    QCOMPARE(code, 0);
-    QCOMPARE(server.loader().blocks().size(), 1);
-    QVERIFY(!server.loader().events().contains("#COMM:115200,8,0,1"));
-    QVERIFY2(ds.isOpen(), "the TcpClient port was reopened from its record");
-    QCOMPARE(int(ds.portKind()), int(TcpClient));
-    ds.close();
-}
-
 void TestZddsUpdate::progressFromAnotherThread()
 {
     // Another thread polls the record while the download writes it (run under TSan too).
     ZD_REQUIRE_TEMP_COM_DIR();
-    writeIni("[main]\nFUSendInterval=1\n");
+    QVERIFY(writeIni("[main]\nFUSendInterval=1\n"));
     zdsim::SimLoaderPty device(m_comFolder, m_com);
     device.loader().setStepAnswerAsFrame(true);
     strucUpdateProgress progress;
