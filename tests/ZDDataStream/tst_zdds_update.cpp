@@ -211,6 +211,11 @@ void TestZddsUpdate::downloads_data()
                                       << QStringList{"kern"} << QStringList{"<data 5000>"} << "@Exit";
     QTest::newRow("send interval 5") << bin << 2 << 4 << 1 << QByteArray("FUSendInterval=5\n") << none << '0' << 0
                                      << QStringList{"kern"} << QStringList{"<data 5000>"} << "@Exit";
+    // A refused rate change is only logged: the download goes on at the rate it had.
+    QTest::newRow("rate change refused") << bin << 2 << 4 << 0 << QByteArray()
+                                         << int(SimFirmwareLoader::Fault::RefuseRate) << '0' << 0 << QStringList{"kern"}
+                                         << QStringList{"#COMM:115200,8,0,1", "-<rate check>", "<data 5000>"}
+                                         << "@Exit";
     QTest::newRow("DataLens refused") << bin << 2 << 4 << 1 << QByteArray()
                                       << int(SimFirmwareLoader::Fault::RefuseDataLens) << '0' << 11 << QStringList()
                                       << QStringList{"!DataLens:5000"} << "@Exit";
