@@ -38,18 +38,27 @@ struct Selection {
     bool overflow = false;
 };
 
+// A block inside the image; false when it would reach beyond it (the readers refuse this; kept
+// as a last guard).
+bool blockAt(const std::vector<uint8_t> &image, uint32_t offset, uint32_t size, uint32_t type, uint32_t extra,
+             strucUpdateBlock &b)
+{
+    if (uint64_t(offset) + size > image.size())
+        return false;
+    b.data = image.data() + offset;
+    b.size = size;
+    b.type = type;
+    b.extra = extra;
+    return true;
+}
+
 void take(Selection &sel, bool extension, const std::vector<uint8_t> &image, const zdfw::KernelBlockEntry &e)
 {
-    if (uint64_t(e.offset) + e.size > image.size()) {
-        sel.overflow = true;   // the readers refuse this; kept as a last guard
-        return;
-    }
     strucUpdateBlock b;
-    b.data = image.data() + e.offset;
-    b.size = e.size;
-    b.type = e.type;
-    b.extra = e.extra;
-    (extension ? sel.extension : sel.local).push_back(b);
+    if (!blockAt(image, e.offset, e.size, e.type, e.extra, b))
+        sel.overflow = true;
+    else
+        (extension ? sel.extension : sel.local).push_back(b);
 }
 
 // Blocks of the kinds 1 to 3, in the header's order.
@@ -126,15 +135,11 @@ ExpandSelection selectExpand(FirmwareCheckContext &checks, const zdfw::strucKern
             ZDS_LOG(4, "checkUpdateEFP2Block Block%i, Failed", int(i));
             continue;
         }
-        if (uint64_t(e.offset) + e.size > image.size()) {
-            sel.overflow = true;   // the reader refuses this; kept as a last guard
+        strucUpdateBlock b;
+        if (!blockAt(image, e.offset, e.size, e.type, e.number, b)) {
+            sel.overflow = true;
             continue;
         }
-        strucUpdateBlock b;
-        b.data = image.data() + e.offset;
-        b.size = e.size;
-        b.type = e.type;
-        b.extra = e.number;
         b.group = 1u << decision.group;
         std::memcpy(b.prefix, e.prefix, sizeof b.prefix - 1);
         sel.countsAsExtension.push_back(b.group == 1 && checks.extensionMark);

@@ -580,6 +580,13 @@ void SimFirmwareLoader::program()
 
 SimFirmwareLoaderServer::SimFirmwareLoaderServer() : m_thread(new QThread), m_loader(new SimFirmwareLoader) {}
 
+void startLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &setUp)
+{
+    loader->moveToThread(thread);
+    thread->start();
+    QMetaObject::invokeMethod(loader, setUp, Qt::BlockingQueuedConnection);
+}
+
 void stopLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &teardown)
 {
     if (thread->isRunning()) {
@@ -608,37 +615,32 @@ SimFirmwareLoaderServer::~SimFirmwareLoaderServer()
 
 bool SimFirmwareLoaderServer::start()
 {
-    m_loader->moveToThread(m_thread);
-    m_thread->start();
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_loader,
-        [this, &ok] {
-            m_server = new QTcpServer;
-            QObject::connect(m_server, &QTcpServer::newConnection, m_loader, [this] {
-                while (QTcpSocket *incoming = m_server->nextPendingConnection()) {
-                    delete m_socket;  // one host at a time, as a loader serves
-                    m_socket = incoming;
-                    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                    m_loader->reset();
-                    QObject::connect(m_socket, &QTcpSocket::readyRead, m_loader,
-                                     [this, incoming] { m_loader->feed(incoming->readAll()); });
-                    if (incoming->bytesAvailable())
-                        m_loader->feed(incoming->readAll());
-                }
-            });
-            QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader, [this](const QByteArray &bytes) {
-                if (m_socket)
-                    m_socket->write(bytes);
-            });
-            QObject::connect(m_loader, &SimFirmwareLoader::dropConnection, m_loader, [this] {
-                if (m_socket)
-                    m_socket->abort();
-            });
-            ok = m_server->listen(QHostAddress::LocalHost, 0);
-            m_port = m_server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    startLoaderThread(m_thread, m_loader, [this, &ok] {
+        m_server = new QTcpServer;
+        QObject::connect(m_server, &QTcpServer::newConnection, m_loader, [this] {
+            while (QTcpSocket *incoming = m_server->nextPendingConnection()) {
+                delete m_socket;  // one host at a time, as a loader serves
+                m_socket = incoming;
+                m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                m_loader->reset();
+                QObject::connect(m_socket, &QTcpSocket::readyRead, m_loader,
+                                 [this, incoming] { m_loader->feed(incoming->readAll()); });
+                if (incoming->bytesAvailable())
+                    m_loader->feed(incoming->readAll());
+            }
+        });
+        QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader, [this](const QByteArray &bytes) {
+            if (m_socket)
+                m_socket->write(bytes);
+        });
+        QObject::connect(m_loader, &SimFirmwareLoader::dropConnection, m_loader, [this] {
+            if (m_socket)
+                m_socket->abort();
+        });
+        ok = m_server->listen(QHostAddress::LocalHost, 0);
+        m_port = m_server->serverPort();
+    });
     return ok;
 }
 

@@ -173,6 +173,9 @@ private:
     quint32 m_switchedRate = 0;   // the rate "#COMM" switched to, until the host's '*'
 };
 
+// Moves the loader into `thread`, starts it and runs `setUp` there (the front end's sockets and
+// connections), returning once it ran.
+void startLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &setUp);
 // Ends a loader served in `thread` (started or not): `teardown` runs in that thread first, then
 // the loader and the thread go.
 void stopLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &teardown);

@@ -1,5 +1,7 @@
 #include "SimLoaderHid.h"
 
+#include "SimUsbDevice.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <QThread>
@@ -8,7 +10,6 @@
 #include <chrono>
 #include <cstring>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace zdsim {
@@ -50,16 +51,8 @@ void SimLoaderHid::clearTimes()
 
 bool SimLoaderHid::listen()
 {
-    const QByteArray path = QFile::encodeName(m_nodePath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    m_listen = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    QFile::remove(m_nodePath);
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listen, 4) != 0)
+    m_listen = listenOnNode(m_nodePath, SOCK_SEQPACKET | SOCK_NONBLOCK);
+    if (m_listen < 0)
         return false;
     m_listenNotifier = new QSocketNotifier(m_listen, QSocketNotifier::Read);
     QObject::connect(m_listenNotifier, &QSocketNotifier::activated, m_loader, [this] { accept(); });
@@ -141,36 +134,31 @@ void SimLoaderHid::sendBytes(const QByteArray &bytes)
 
 bool SimLoaderHid::start()
 {
-    m_loader->moveToThread(m_thread);
-    m_thread->start();
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_loader,
-        [this, &ok] {
-            ok = listen();
-            QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader,
-                             [this](const QByteArray &bytes) { sendBytes(bytes); });
-            QObject::connect(m_loader, &SimFirmwareLoader::reboot, m_loader, [this] {
-                closeAll();
-                QTimer::singleShot(m_loader->rebootDownMs(), m_loader, [this] {
-                    if (!listen())
-                        return;
-                    if (m_loader->rebootsIntoLoader())
-                        m_loader->resetIntoLoader();
-                    else
-                        m_loader->reset();
-                    std::function<void()> onBack;
-                    {
-                        std::lock_guard<std::mutex> guard(m_lock);
-                        onBack = m_onBack;
-                    }
-                    if (onBack)
-                        onBack();
-                });
+    startLoaderThread(m_thread, m_loader, [this, &ok] {
+        ok = listen();
+        QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader,
+                         [this](const QByteArray &bytes) { sendBytes(bytes); });
+        QObject::connect(m_loader, &SimFirmwareLoader::reboot, m_loader, [this] {
+            closeAll();
+            QTimer::singleShot(m_loader->rebootDownMs(), m_loader, [this] {
+                if (!listen())
+                    return;
+                if (m_loader->rebootsIntoLoader())
+                    m_loader->resetIntoLoader();
+                else
+                    m_loader->reset();
+                std::function<void()> onBack;
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    onBack = m_onBack;
+                }
+                if (onBack)
+                    onBack();
             });
-            m_loader->reset();
-        },
-        Qt::BlockingQueuedConnection);
+        });
+        m_loader->reset();
+    });
     return ok;
 }
 

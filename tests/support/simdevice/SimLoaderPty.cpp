@@ -199,39 +199,34 @@ bool SimLoaderPty::start()
     if (!openPty())
         return false;
 
-    m_loader->moveToThread(m_thread);
-    m_thread->start();
-    QMetaObject::invokeMethod(
-        m_loader,
-        [this] {
-            m_clock.start();
-            m_pacer = new QTimer;
-            m_pacer->setSingleShot(true);
-            m_pacer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(m_pacer, &QTimer::timeout, m_loader, [this] { deliverDue(); });
-            serve();
-            QObject::connect(m_loader, &SimFirmwareLoader::reboot, m_loader, [this] {
-                closePty();
-                QTimer::singleShot(m_loader->rebootDownMs(), m_loader, [this] {
-                    {
-                        std::lock_guard<std::mutex> guard(m_lock);
-                        if (m_comeBackAs)
-                            m_comNumber = m_comeBackAs;
-                    }
-                    if (!openPty())
-                        return;
-                    if (m_loader->rebootsIntoLoader())
-                        m_loader->resetIntoLoader();
-                    else
-                        m_loader->reset();
-                    serve();
-                });
+    startLoaderThread(m_thread, m_loader, [this] {
+        m_clock.start();
+        m_pacer = new QTimer;
+        m_pacer->setSingleShot(true);
+        m_pacer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_pacer, &QTimer::timeout, m_loader, [this] { deliverDue(); });
+        serve();
+        QObject::connect(m_loader, &SimFirmwareLoader::reboot, m_loader, [this] {
+            closePty();
+            QTimer::singleShot(m_loader->rebootDownMs(), m_loader, [this] {
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    if (m_comeBackAs)
+                        m_comNumber = m_comeBackAs;
+                }
+                if (!openPty())
+                    return;
+                if (m_loader->rebootsIntoLoader())
+                    m_loader->resetIntoLoader();
+                else
+                    m_loader->reset();
+                serve();
             });
-            QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader,
-                             [this](const QByteArray &bytes) { cross(bytes, false); });
-            m_loader->reset();
-        },
-        Qt::BlockingQueuedConnection);
+        });
+        QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader,
+                         [this](const QByteArray &bytes) { cross(bytes, false); });
+        m_loader->reset();
+    });
     return true;
 }
 
