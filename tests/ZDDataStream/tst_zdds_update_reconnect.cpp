@@ -173,12 +173,24 @@ void TestZddsUpdateReconnect::rebootAfterUpDate()
     const qint64 took = timer.elapsed();
     ZDSetLogLevel(savedLevel);
     ZDSetLogFileLevel(savedFileLevel);
-    QVERIFY2(took < (code == 0 ? 2500 : waitResetMs + 2000), qPrintable(QString::number(took)));
+    QVERIFY2(took < 3 * waitResetMs + 5000, qPrintable(QString::number(took)));
     QVERIFY(device.loader().events().contains("~upDate~"));
     QCOMPARE(device.loader().blocks().size(), code == 0 ? 2 : 0);
     QFile log(QString::fromStdString(zds::logPath()));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY2(log.readAll().contains(logged), logged.constData());
+    const QByteArray text = log.readAll();
+    QVERIFY2(text.contains(logged), logged.constData());
+    // Each wait for the device is logged with its length: the watcher's event ends it early; a
+    // record that cannot be rebuilt ends the reconnect after the first wait.
+    QList<int> waits;
+    for (const QByteArray &line : text.split('\n'))
+        if (line.contains("WaitTick="))
+            waits << line.mid(line.indexOf("WaitTick=") + 9).trimmed().toInt();
+    QVERIFY(!waits.isEmpty());
+    if (code == 0)
+        QVERIFY2(waits.first() < waitResetMs / 2, qPrintable(QString::number(waits.first())));
+    else
+        QCOMPARE(waits.size(), 1);
     if (comeBackAs)
         QFile::remove(QDir(m_comFolder).filePath(QStringLiteral("COM%1").arg(comeBackAs)));
 }
