@@ -322,6 +322,8 @@ int zdds_update_kernel(DataStream *handle, const uint8_t *image, int size, struc
     block.data = image;
     block.size = uint32_t(size);
     block.type = zdfw::BlockKernel;
+    if (kernelProgress)
+        zdfw::clearProgress(*kernelProgress);   // step 0 at 0 % while it waits for the USB lock
     zds::UsbDownloadGuard usbGuard(*handle);
     return zds::finish(zds::upgrade_kernel(*handle, &block, 1, 0, nullptr, kernelProgress, false, nullptr), err);
 }
