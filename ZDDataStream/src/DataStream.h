@@ -32,8 +32,6 @@ public:
 
     bool readerStarted() const { return m_readerStarted; }
     bool isOpen() const { return m_fd.load() >= 0; }
-    // Bytes the reader thread has put in the receive buffer and no read has taken yet.
-    uint32_t bufferedBytes() const { return m_buffer.stored(); }
 
     // ---- opens and close (DataStreamCom.cpp, DataStream.cpp)
     bool openCom(unsigned comNumber, int64_t baud, int dataBits, int stopBits, int parity, int flow, int *err);

@@ -8,9 +8,11 @@
 // Unpaced: data frames per second of the port library's loader engine (zdds_update_firmware_data,
 // one 256 KiB kernel block) against a bare stop-and-wait client writing the same data frames to
 // the same simulated loader and waiting for each '*', both timed by the loader from its first data
-// frame to its last. A third client makes the same exchange through the port library's own write
-// and read calls, without the engine, to show where the time goes. Frame sizes 512 and 4096,
-// median of several rounds taken in turn; goal: at least half the bare rate at 4096.
+// frame to its last. To show where the time goes, two more figures: a client that makes the same
+// exchange through the port library's own write and read calls without the engine, and the engine
+// on a device without a firmware check script (whose check runs in a forked child before the
+// download). Frame sizes 512 and 4096, median of the ratios of several rounds taken in turn;
+// goal: at least half the bare rate at 4096.
 // Usage: bench_zdds_download [rounds]
 #include "DataStream.h"
 #include "ModuleSettings.h"
@@ -135,18 +137,20 @@ strucUpdateOptions options(uint32_t flags)
     return o;
 }
 
-void useScript(zdsim::SimFirmwareLoader &loader)
+// A device whose check script accepts every block (or, without `script`, one with none).
+void useScript(zdsim::SimFirmwareLoader &loader, bool script = true)
 {
     loader.setStepAnswerAsFrame(true);
-    loader.changeModel([](zdsim::SimDeviceModel &model) {
-        model.identity.checkScript = QByteArray("function FirmwareValidation() return 1 end").toHex();
+    loader.changeModel([script](zdsim::SimDeviceModel &model) {
+        model.identity.checkScript =
+            script ? QByteArray("function FirmwareValidation() return 1 end").toHex() : QByteArray();
     });
 }
 
-qint64 engine(const QString &folder, int com, const QByteArray &bin)
+qint64 engine(const QString &folder, int com, const QByteArray &bin, bool script)
 {
     zdsim::SimLoaderPty device(folder, com);
-    useScript(device.loader());
+    useScript(device.loader(), script);
     DataStream ds;
     int err = 0;
     if (!device.start() || !ds.openCom(unsigned(com), 9600, 8, 0, 0, 0, &err))
@@ -236,30 +240,33 @@ int main(int argc, char **argv)
     for (uint32_t frameSize : {512u, 4096u}) {
         if (!writeIni(dir.path(), QByteArray("[main]\nFrameSize=") + QByteArray::number(frameSize) + "\n"))
             return 1;
-        std::vector<qint64> ours, base, library;
+        std::vector<qint64> ours, base, library, noScript;
         for (int r = 0; r < rounds; ++r) {
-            ours.push_back(engine(folder, ++com, image));
+            ours.push_back(engine(folder, ++com, image, true));
             base.push_back(bare(folder, ++com, block, frameSize));
             library.push_back(portLibrary(folder, ++com, block, frameSize));
-            if (ours.back() <= 0 || base.back() <= 0 || library.back() <= 0) {
+            noScript.push_back(engine(folder, ++com, image, false));
+            if (ours.back() <= 0 || base.back() <= 0 || library.back() <= 0 || noScript.back() <= 0) {
                 std::printf("frame %u: a download failed\n", frameSize);
                 return 1;
             }
         }
         // Rounds run back to back see the same machine: the median of their ratios.
-        std::vector<double> ratio, libraryRatio;
+        std::vector<double> ratio, libraryRatio, noScriptRatio;
         for (size_t r = 0; r < ours.size(); ++r) {
             ratio.push_back(double(base[r]) / double(ours[r]));
             libraryRatio.push_back(double(base[r]) / double(library[r]));
+            noScriptRatio.push_back(double(base[r]) / double(noScript[r]));
         }
-        std::sort(ratio.begin(), ratio.end());
-        std::sort(libraryRatio.begin(), libraryRatio.end());
+        for (auto *list : {&ratio, &libraryRatio, &noScriptRatio})
+            std::sort(list->begin(), list->end());
         const double frames = double(zds::loader::frameCount(kBlock, frameSize));
         std::printf("frame %5u (%d rounds): engine %.0f frames/s, bare stop-and-wait %.0f frames/s (medians); "
-                    "median ratio %.2f%s; port library calls alone: median ratio %.2f\n",
+                    "median ratio %.2f%s; port library calls alone: %.2f; engine, device without a check script: "
+                    "%.2f\n",
                     frameSize, rounds, frames * 1e9 / double(median(ours)), frames * 1e9 / double(median(base)),
                     ratio[ratio.size() / 2], frameSize == 4096 ? " (goal >= 0.5)" : "",
-                    libraryRatio[libraryRatio.size() / 2]);
+                    libraryRatio[libraryRatio.size() / 2], noScriptRatio[noScriptRatio.size() / 2]);
     }
     return 0;
 }

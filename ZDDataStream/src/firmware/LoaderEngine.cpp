@@ -17,8 +17,6 @@ namespace zds {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How long the engine looks for a data frame's '*' before it sleeps on the receive buffer.
-constexpr int kAckSpinUs = 300;
 using zdfw::progressStore;
 
 int64_t msSince(Clock::time_point start)
@@ -104,7 +102,6 @@ private:
     int changeBaud();
     int parameters(const strucUpdateBlock &b, bool extension, bool upgrade, uint32_t &frameSize);
     int sendData(const strucUpdateBlock &b, uint32_t frameSize);
-    bool awaitAck(uint8_t &c);
     int programming(const strucUpdateBlock &b, bool extension, bool upgrade);
     void afterBlock(uint32_t index, bool extension, bool upgrade);
     void betweenBlocks(uint32_t index, bool upgrade);
@@ -354,17 +351,6 @@ int Engine::parameters(const strucUpdateBlock &b, bool extension, bool upgrade, 
     return 11;
 }
 
-// The '*' of a data frame. It mostly comes within a fraction of a millisecond: look for it
-// (yielding the processor) for a short while before sleeping on the receive buffer, which
-// spares the wake-up of this thread that a sleep costs on every frame.
-bool Engine::awaitAck(uint8_t &c)
-{
-    const auto spinUntil = Clock::now() + std::chrono::microseconds(kAckSpinUs);
-    while (m_ds.bufferedBytes() == 0 && Clock::now() < spinUntil && m_ds.isOpen())
-        std::this_thread::yield();
-    return readByte(m_ds, 4000, c) && c == loader::kFrameOk;
-}
-
 int Engine::sendData(const strucUpdateBlock &b, uint32_t frameSize)
 {
     strucUpdateProgress &p = *m_ctx.progress;
@@ -380,7 +366,7 @@ int Engine::sendData(const strucUpdateBlock &b, uint32_t frameSize)
         progressStore(p.stepPercent[2], int32_t(uint64_t(i) * 100 / frames));
         uint8_t c = 0;
         if (!loader::dataFrame(b.data, b.size, frameSize, i, frame) || !m_ds.write(frame.data(), uint32_t(frame.size()))
-            || !awaitAck(c)) {
+            || !readByte(m_ds, 4000, c) || c != loader::kFrameOk) {
             ZDS_LOG(2, "data frame %u not taken", i);
             return 11;
         }
