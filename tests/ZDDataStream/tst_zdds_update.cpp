@@ -229,6 +229,14 @@ void TestZddsUpdate::downloads_data()
     QTest::newRow("data frame answered wrongly") << bin << 2 << 4 << 1 << QByteArray()
                                                  << int(SimFirmwareLoader::Fault::DataBadAck) << '0' << 11
                                                  << QStringList() << QStringList{">Start"} << "@Exit";
+    // Silence ends each bounded wait: the wait for the loader (4 s here) and a frame's '*' (4 s).
+    QTest::newRow("loader never answers '?'") << bin << 2 << 4 << 1 << QByteArray()
+                                              << int(SimFirmwareLoader::Fault::NoLoaderPrompt) << '0' << 11
+                                              << QStringList() << QStringList{"~upGrade~", "-!DataLens:5000"}
+                                              << "@Exit";
+    QTest::newRow("data frame not answered") << bin << 2 << 4 << 1 << QByteArray()
+                                             << int(SimFirmwareLoader::Fault::DataNoAck) << '0' << 11 << QStringList()
+                                             << QStringList{">Start", "-<data 5000>"} << "@Exit";
     QTest::newRow("programming error") << bin << 2 << 4 << 1 << QByteArray()
                                        << int(SimFirmwareLoader::Fault::ProgramFail) << '0' << 13 << QStringList()
                                        << QStringList{"<data 5000>"} << "@Exit";
