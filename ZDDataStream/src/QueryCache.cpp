@@ -1,6 +1,8 @@
 #include "QueryCache.h"
 
+#include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace zds {
@@ -17,6 +19,12 @@ std::vector<Entry> &entries()
 {
     static std::vector<Entry> list;
     return list;
+}
+
+std::map<std::pair<std::string, std::string>, std::string> &portAnswers()
+{
+    static std::map<std::pair<std::string, std::string>, std::string> answers;
+    return answers;
 }
 
 Entry *entryOf(const std::string &command)
@@ -68,6 +76,25 @@ bool find(const std::string &command, Entry *entry)
     if (found && entry)
         *entry = *found;
     return found != nullptr;
+}
+
+void storePortAnswer(const std::string &portKey, const std::string &command, const std::string &answer)
+{
+    if (portKey.empty())
+        return;
+    std::lock_guard<std::mutex> guard(lock());
+    portAnswers()[{portKey, command}] = answer;
+}
+
+bool findPortAnswer(const std::string &portKey, const std::string &command, std::string *answer)
+{
+    std::lock_guard<std::mutex> guard(lock());
+    const auto found = portAnswers().find({portKey, command});
+    if (found == portAnswers().end())
+        return false;
+    if (answer)
+        *answer = found->second;
+    return true;
 }
 
 } // namespace QueryCache

@@ -21,5 +21,10 @@ bool clearScript(const std::string &command);
 void storeAnswer(const std::string &command, const std::string &answer);
 bool find(const std::string &command, Entry *entry);
 
+// The answer last received over one port (a COM number, a USB path pattern or an address, as
+// portKeyOf gives it): a download that does not fetch a script takes its port's last one.
+void storePortAnswer(const std::string &portKey, const std::string &command, const std::string &answer);
+bool findPortAnswer(const std::string &portKey, const std::string &command, std::string *answer);
+
 } // namespace QueryCache
 } // namespace zds

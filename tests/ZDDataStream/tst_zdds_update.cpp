@@ -7,6 +7,7 @@
 #include "SimLoaderPty.h"
 #include "TestSupport.h"
 #include "firmware/LoaderEngine.h"
+#include "UpdateTestSupport.h"
 #include "tst_firmware_fixtures.h"
 
 #include <QDir>
@@ -21,44 +22,9 @@
 
 using zdsim::SimFirmwareLoader;
 
-namespace {
+using namespace updatetest;
 
-strucUpdateOptions goodOptions()
-{
-    strucUpdateOptions o;
-    std::memset(&o, 0, sizeof o);
-    o.size = sizeof o;
-    return o;
-}
-
-QByteArray binTwoBlocks()
-{
-    fwfix::BinFile bin;
-    bin.entries = {{"boot", fwfix::randomBytes(3000, 11)}, {"kern", fwfix::randomBytes(5000, 12)}};
-    return bin.build();
-}
-
-QByteArray nfpWithExtension(quint32 deviceType)
-{
-    fwfix::NfpFile nfp;
-    nfp.deviceType = deviceType;
-    nfp.local = {{"kern", fwfix::randomBytes(2500, 13)}, {"appl", fwfix::randomBytes(1800, 14)}};
-    nfp.extend = {{"exfl", fwfix::randomBytes(1500, 15), 0x90000000u}};
-    return nfp.build();
-}
-
-QByteArray pakThreeBlocks()
-{
-    fwfix::PakFile pak;
-    pak.boot = fwfix::randomBytes(1200, 16);
-    pak.kernel = fwfix::randomBytes(3400, 17);
-    pak.flash = fwfix::randomBytes(900, 18);
-    return pak.build();
-}
-
-} // namespace
-
-class TestZddsUpdate : public QObject
+class TestZddsUpdate : public QObject, public UpdateTestBase
 {
     Q_OBJECT
 
@@ -74,66 +40,20 @@ private slots:
 
     void downloads_data();
     void downloads();
-    void loaderAlreadyRunning();
-    void tcpDownloadReconnects();
-    void rebootAfterUpDate_data();
-    void rebootAfterUpDate();
+    void extensionEntry_data();
+    void extensionEntry();
     void progressFromAnotherThread();
     // Last: these leave check scripts in the process-wide query cache.
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void twoDownloadsAtOnce();
+    void newStyleTakesItsPortsScript();
 
-private:
-    void writeIni(const QByteArray &text);
-    int download(zdsim::SimLoaderPty &device, const QByteArray &image, int selector, int mask,
-                 const strucUpdateOptions *options, strucUpdateProgress *progress = nullptr);
-
-    QTemporaryDir m_dir;
-    QString m_comFolder;
-    int m_com = 40;
 };
 
-void TestZddsUpdate::initTestCase()
-{
-    QVERIFY(m_dir.isValid());
-    zds::setModuleFolderForTest(m_dir.path().toStdString());
-    m_comFolder = QDir(m_dir.path()).filePath("com");
-    QVERIFY(QDir().mkpath(m_comFolder));
-    qputenv("ZD_COM_DIR", QFile::encodeName(m_comFolder));
-}
-
-void TestZddsUpdate::init()
-{
-    ++m_com;   // a fresh port for every case
-    writeIni("[main]\n");
-}
-
-void TestZddsUpdate::cleanup() { QFile::remove(QDir(m_dir.path()).filePath("ZDDataStream.ini")); }
-
-void TestZddsUpdate::writeIni(const QByteArray &text)
-{
-    QFile ini(QDir(m_dir.path()).filePath("ZDDataStream.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(text);
-}
-
-int TestZddsUpdate::download(zdsim::SimLoaderPty &device, const QByteArray &image, int selector, int mask,
-                             const strucUpdateOptions *options, strucUpdateProgress *progress)
-{
-    DataStream ds;
-    int err = -1;
-    if (!device.start() || !ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err))
-        return -1;
-    device.loader().clear();
-    int code = -1;
-    const int ok = zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(image.constData()),
-                                             image.size(), selector, mask, progress, options, &code);
-    if (ok != (code == 0 ? 1 : 0))
-        return -2;
-    ds.close();
-    return code;
-}
+void TestZddsUpdate::initTestCase() { QVERIFY(setUpFolders(40)); }
+void TestZddsUpdate::init() { QVERIFY(nextCase()); }
+void TestZddsUpdate::cleanup() { removeIni(); }
 
 void TestZddsUpdate::settingsRules_data()
 {
@@ -163,7 +83,7 @@ void TestZddsUpdate::settingsRules()
     QFETCH(int, flashSeconds);
     QFETCH(int, frameSize);
     QFETCH(bool, defaultFrame);
-    writeIni("[main]\n" + ini);
+    QVERIFY(writeIni("[main]\n" + ini));
     const zds::EngineSettings s = zds::EngineSettings::read();
     QCOMPARE(s.frameSleepMs(), sleepMs);
     QCOMPARE(s.extraFlashSeconds, flashSeconds);
@@ -214,7 +134,7 @@ void TestZddsUpdate::downloads_data()
     QTest::addColumn<char>("startAnswer");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("fileTypes");   // of the blocks programmed, in order
-    QTest::addColumn<QStringList>("mustSee");     // events that must appear, in this order
+    QTest::addColumn<QStringList>("mustSee");     // events that must appear, in this order ("-x": x never)
     QTest::addColumn<QString>("lastEvent");
 
     const QByteArray bin = binTwoBlocks();
@@ -248,6 +168,26 @@ void TestZddsUpdate::downloads_data()
     QTest::newRow(".nfp, mode 1: extension only") << nfp << 4 << mode1 << 1 << QByteArray() << none << '0' << 0
                                                   << QStringList{"flah:2415919104"} << QStringList{"~upBlock~"}
                                                   << "@Exit";
+    QTest::newRow("new-style .efp, mode 2") << efpNewStyle(2, true) << kEfpFile << 30 << 1 << QByteArray() << none
+                                            << '0' << 0
+                                            << QStringList{"kern", "flah:2415923200", "flah:2415927296"}
+                                            << QStringList{"~upGrade~", "!FileType:kern", "@Exit", "~upBlock~",
+                                                           "!FileType:flah:2415923200", "@NextBlock",
+                                                           "!FileType:flah:2415927296"}
+                                            << "@Exit";
+    QTest::newRow("new-style .efp, mode 3: nothing between or after")
+        << efpNewStyle(3, false) << kEfpFile << 30 << 1 << QByteArray() << none << '0' << 0
+        << QStringList{"kern", "appl"} << QStringList{"~upGrade~", "<data 2100>", "-@NextDown", "!DataLens:900"}
+        << "<data 900>";
+    fwfix::EfpFile otherProduct;
+    otherProduct.local = {{"kern", fwfix::randomBytes(1000, 28)}};
+    QTest::newRow("new-style .efp of another product") << otherProduct.build() << kEfpFile << 30 << 1 << QByteArray()
+                                                       << none << '0' << 17 << QStringList() << QStringList()
+                                                       << QString();
+    QTest::newRow("expand-style .efp: the blocks the board needs")
+        << efpExpandStyle() << kEfpFile << 30 << 1 << QByteArray() << none << '0' << 0 << QStringList{"skern", "sappl"}
+        << QStringList{"~upDate~", "!FileType:skern", "<data 1900>", "-@NextDown", "!FileType:sappl", "<data 1300>"}
+        << "@Exit";
     QTest::newRow("options flag bit 0: nothing sent") << bin << 2 << 30 << 2 << QByteArray() << none << '0' << 8
                                                       << QStringList() << QStringList() << QString();
     QTest::newRow("options wait 60 001: nothing sent") << bin << 2 << 30 << 3 << QByteArray() << none << '0' << 8
@@ -271,6 +211,11 @@ void TestZddsUpdate::downloads_data()
                                       << QStringList{"kern"} << QStringList{"<data 5000>"} << "@Exit";
     QTest::newRow("send interval 5") << bin << 2 << 4 << 1 << QByteArray("FUSendInterval=5\n") << none << '0' << 0
                                      << QStringList{"kern"} << QStringList{"<data 5000>"} << "@Exit";
+    // A refused rate change is only logged: the download goes on at the rate it had.
+    QTest::newRow("rate change refused") << bin << 2 << 4 << 0 << QByteArray()
+                                         << int(SimFirmwareLoader::Fault::RefuseRate) << '0' << 0 << QStringList{"kern"}
+                                         << QStringList{"#COMM:115200,8,0,1", "-<rate check>", "<data 5000>"}
+                                         << "@Exit";
     QTest::newRow("DataLens refused") << bin << 2 << 4 << 1 << QByteArray()
                                       << int(SimFirmwareLoader::Fault::RefuseDataLens) << '0' << 11 << QStringList()
                                       << QStringList{"!DataLens:5000"} << "@Exit";
@@ -284,6 +229,14 @@ void TestZddsUpdate::downloads_data()
     QTest::newRow("data frame answered wrongly") << bin << 2 << 4 << 1 << QByteArray()
                                                  << int(SimFirmwareLoader::Fault::DataBadAck) << '0' << 11
                                                  << QStringList() << QStringList{">Start"} << "@Exit";
+    // Silence ends each bounded wait: the wait for the loader (4 s here) and a frame's '*' (4 s).
+    QTest::newRow("loader never answers '?'") << bin << 2 << 4 << 1 << QByteArray()
+                                              << int(SimFirmwareLoader::Fault::NoLoaderPrompt) << '0' << 11
+                                              << QStringList() << QStringList{"~upGrade~", "-!DataLens:5000"}
+                                              << "@Exit";
+    QTest::newRow("data frame not answered") << bin << 2 << 4 << 1 << QByteArray()
+                                             << int(SimFirmwareLoader::Fault::DataNoAck) << '0' << 11 << QStringList()
+                                             << QStringList{">Start", "-<data 5000>"} << "@Exit";
     QTest::newRow("programming error") << bin << 2 << 4 << 1 << QByteArray()
                                        << int(SimFirmwareLoader::Fault::ProgramFail) << '0' << 13 << QStringList()
                                        << QStringList{"<data 5000>"} << "@Exit";
@@ -304,7 +257,7 @@ void TestZddsUpdate::downloads()
     QFETCH(QStringList, mustSee);
     QFETCH(QString, lastEvent);
 
-    writeIni("[main]\nKernelResponseTimeout=300\n" + ini);
+    QVERIFY(writeIni("[main]\nKernelResponseTimeout=300\n" + ini));
     strucUpdateOptions options = goodOptions();
     options.waitLoaderMs = 4000;
     if (optionsCase == 1)
@@ -319,6 +272,7 @@ void TestZddsUpdate::downloads()
     loader.setFault(SimFirmwareLoader::Fault(fault), -1);
     loader.setStartAnswer(startAnswer, 3, 5);
     loader.setStepAnswerAsFrame(true);
+    loader.changeModel([](zdsim::SimDeviceModel &model) { model.identity.mainBoards = kMainBoards; });
     QCOMPARE(download(device, image, selector, mask, optionsCase ? &options : nullptr), code);
 
     QStringList programmed;
@@ -328,120 +282,86 @@ void TestZddsUpdate::downloads()
     const QStringList events = loader.events();
     int at = 0;
     for (const QString &e : mustSee) {
+        if (e.startsWith('-')) {
+            QVERIFY2(!events.contains(e.mid(1)), qPrintable(e.mid(1) + " sent: " + events.join(" | ")));
+            continue;
+        }
         at = events.indexOf(e, at);
         QVERIFY2(at >= 0, qPrintable(e + " missing or out of order in: " + events.join(" | ")));
         ++at;
     }
     if (lastEvent.isEmpty())
-        QVERIFY2(events.isEmpty() && loader.bytesReceived() == 0, qPrintable(events.join(" | ")));
+        // Nothing reached the loader; a refused options record or mask sent no byte at all.
+        QVERIFY2(events.isEmpty() && (code != 8 || loader.bytesReceived() == 0), qPrintable(events.join(" | ")));
     else
         QCOMPARE(events.last(), lastEvent);
     QCOMPARE(loader.violations(), QStringList());
 }
 
-void TestZddsUpdate::loaderAlreadyRunning()
+void TestZddsUpdate::extensionEntry_data()
 {
-    // A .pak leaves the loader running (no "@Exit" after blocks that were not entered with
-    // "~upGrade~"); the next download finds it at once, asks for no entry and reopens its port.
-    ZD_REQUIRE_TEMP_COM_DIR();
-    writeIni("[main]\nWaitResetTimeout=200\nWaitResetRepeat=2\n");
-    zdsim::SimLoaderPty device(m_comFolder, m_com);
-    device.loader().setStepAnswerAsFrame(true);
-    QVERIFY(device.start());
-    DataStream ds;
-    int err = -1;
-    QVERIFY(ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err));
-    const QByteArray pak = pakThreeBlocks();
-    const QByteArray bin = binTwoBlocks();
-    int code = -1;
-    strucUpdateOptions options = goodOptions();
-    options.flags = 2;
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
-                                       nullptr, &options, &code),
-             1);
-    device.loader().clear();
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 4,
-                                       nullptr, &options, &code),
-             1);
-    QCOMPARE(code, 0);
-    const QStringList events = device.loader().events();
-    QVERIFY2(!events.contains("~upGrade~") && !events.contains("~upDate~"), qPrintable(events.join(" | ")));
-    QCOMPARE(device.loader().blocks().size(), 1);
-    QVERIFY2(ds.isOpen(), "the port was reopened after the download");
-    QCOMPARE(int(ds.comNumber()), m_com);
-    ds.close();
-}
-
-void TestZddsUpdate::rebootAfterUpDate_data()
-{
-    QTest::addColumn<int>("downMs");
+    QTest::addColumn<int>("upBlockRate");   // "~upBlock~" heard only at this rate (0 any)
+    QTest::addColumn<int>("retries");       // ">Start" answered '2' and that many ">Retry" refused
     QTest::addColumn<int>("code");
-    QTest::newRow("back on the same COM number") << 300 << 0;
-    // Two tries of 200 ms each, and the port is still gone.
-    QTest::newRow("not back in time") << 5000 << 11;
+    QTest::addColumn<bool>("afterRate");    // flag at offset 53
+    QTest::addColumn<bool>("pressSeen");    // flag at offset 52 seen while the download ran
+    QTest::addColumn<int>("fault");
+    QTest::newRow("~upBlock~ heard after a rate change") << 115200 << -1 << 0 << true << false << 0;
+    QTest::newRow("reset button awaited") << 0 << 300 << 0 << false << true << 0;
+    QTest::newRow("reset button never pressed") << 0 << 0 << 11 << false << true
+                                                << int(SimFirmwareLoader::Fault::RetryNeverReady);
 }
 
-void TestZddsUpdate::rebootAfterUpDate()
+void TestZddsUpdate::extensionEntry()
 {
-    // "~upDate~" makes the device re-enumerate: its port goes and comes back under the same
-    // name; the download reopens it by number and goes on, or fails once the tries run out.
+    // The extension block of an .nfp alone (mode 1): entered with "~upBlock~".
     ZD_REQUIRE_TEMP_COM_DIR();
-    QFETCH(int, downMs);
+    QFETCH(int, upBlockRate);
+    QFETCH(int, retries);
     QFETCH(int, code);
-    writeIni("[main]\nWaitResetTimeout=200\nWaitResetRepeat=2\n");
+    QFETCH(bool, afterRate);
+    QFETCH(bool, pressSeen);
+    QFETCH(int, fault);
+    QVERIFY(writeIni("[main]\nKernelResponseTimeout=200\nParamTimeout=500\n"));
     zdsim::SimLoaderPty device(m_comFolder, m_com);
-    device.loader().setRebootOnUpDate(true, downMs);
-    strucUpdateOptions options = goodOptions();
-    options.flags = 2;
-    options.waitLoaderMs = 4000;
+    device.loader().setUpBlockRate(quint32(upBlockRate));
+    device.loader().setFault(SimFirmwareLoader::Fault(fault), -1);
+    if (retries >= 0) {
+        device.loader().setStartAnswer('2');
+        device.loader().setRetries(retries);
+    }
+    strucUpdateProgress progress;
+    std::memset(&progress, 0, sizeof progress);
+    std::atomic<bool> done{false}, pressed{false};
+    std::thread poller([&] {
+        while (!done.load()) {
+            if (zdfw::progressLoad(progress.pressReset))
+                pressed = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(download(device, pakThreeBlocks(), 1, 30, &options), code);
-    QVERIFY(timer.elapsed() < 4000);
-    QVERIFY(device.loader().events().contains("~upDate~"));
-    QCOMPARE(device.loader().blocks().size(), code == 0 ? 2 : 0);
-}
-
-void TestZddsUpdate::tcpDownloadReconnects()
-{
-    // The same engine over a TcpClient port on loopback: a .pak leaves the loader running, so the
-    // following .bin download finds it at once and reopens the port from its saved record at the
-    // end (a new connection to the loader).
-    zdsim::SimFirmwareLoaderServer server;
-    QVERIFY(server.start());
-    server.loader().setStepAnswerAsFrame(true);
-    strucPortInfo record{};
-    const char16_t host[] = u"127.0.0.1";
-    std::memcpy(record.path, host, sizeof host);
-    record.portKind = TcpClient;
-    record.tcpPort = server.port();
-    DataStream ds;
-    int err = -1;
-    QVERIFY(ds.openDevice(record, 0, &err));
-    const QByteArray pak = pakThreeBlocks();
-    const QByteArray bin = binTwoBlocks();
-    int code = -1;
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
-                                       nullptr, nullptr, &code),
-             1);
-    QCOMPARE(server.loader().blocks().size(), 2);
-    server.loader().clear();
-    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 4,
-                                       nullptr, nullptr, &code),
-             1);
-    QCOMPARE(code, 0);
-    QCOMPARE(server.loader().blocks().size(), 1);
-    QVERIFY(!server.loader().events().contains("#COMM:115200,8,0,1"));
-    QVERIFY2(ds.isOpen(), "the TcpClient port was reopened from its record");
-    QCOMPARE(int(ds.portKind()), int(TcpClient));
-    ds.close();
+    const int result = download(device, nfpWithExtension(1), 4, int(1u << 30), nullptr, &progress);
+    done = true;
+    poller.join();
+    QCOMPARE(result, code);
+    QCOMPARE(bool(zdfw::progressLoad(progress.upBlockAfterBaud)), afterRate);
+    QCOMPARE(pressed.load(), pressSeen);
+    QCOMPARE(int(zdfw::progressLoad(progress.pressReset)), 0);
+    QCOMPARE(device.loader().blocks().size(), code == 0 ? 1 : 0);
+    QCOMPARE(device.loader().violations(), QStringList());
+    if (retries >= 0)
+        QVERIFY(device.loader().events().contains(">Retry"));
+    if (code)
+        QVERIFY(timer.elapsed() >= 10000 && timer.elapsed() < 16000);
 }
 
 void TestZddsUpdate::progressFromAnotherThread()
 {
     // Another thread polls the record while the download writes it (run under TSan too).
     ZD_REQUIRE_TEMP_COM_DIR();
-    writeIni("[main]\nFUSendInterval=1\n");
+    QVERIFY(writeIni("[main]\nFUSendInterval=1\n"));
     zdsim::SimLoaderPty device(m_comFolder, m_com);
     device.loader().setStepAnswerAsFrame(true);
     strucUpdateProgress progress;
@@ -550,6 +470,71 @@ void TestZddsUpdate::twoDownloadsAtOnce()
     QCOMPARE(a.loader().blocks().at(0).fileType, QByteArray("kern"));
     QCOMPARE(b.loader().blocks().size(), 1);
     QCOMPARE(b.loader().blocks().at(0).fileType, QByteArray("boot"));
+}
+
+void TestZddsUpdate::newStyleTakesItsPortsScript()
+{
+    // A new-style package fetches no script: each of two downloads side by side takes the one its
+    // own port last received (fetched by an earlier download and since changed on the device);
+    // a port that never received one has none, whatever other ports received.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    const int comA = ++m_com, comB = ++m_com, comC = ++m_com;
+    zdsim::SimLoaderPty a(m_comFolder, comA), b(m_comFolder, comB), c(m_comFolder, comC);
+    const auto script = [](int refusedType) {
+        return QByteArray("function FirmwareValidation(t) return t == " + QByteArray::number(refusedType)
+                          + " and 0 or 1 end")
+            .toHex();
+    };
+    a.loader().changeModel([&](zdsim::SimDeviceModel &model) { model.identity.checkScript = script(2); });
+    b.loader().changeModel([&](zdsim::SimDeviceModel &model) { model.identity.checkScript = script(4); });
+    for (auto *device : {&a, &b, &c})
+        device->loader().setStepAnswerAsFrame(true);
+    QVERIFY(a.start() && b.start() && c.start());
+    const QByteArray bin = binTwoBlocks();
+    const QByteArray efp = efpNewStyle(3, false);   // a kernel (2) and an application (4)
+    const QString path = QDir(m_dir.path()).filePath("perport.efp");
+    QVERIFY(fwfix::writeFile(path, efp));
+    strucUpdateOptions options = goodOptions();
+    options.flags = 2;
+    auto run = [&](int com, bool package, int *code) {
+        DataStream ds;
+        int err = -1;
+        *code = -1;
+        if (!ds.openCom(unsigned(com), 9600, 8, 0, 0, 0, &err))
+            return;
+        if (package)
+            zdds_update_firmware_file(&ds, reinterpret_cast<const char16_t *>(path.utf16()), 30, nullptr, &options,
+                                      code);
+        else
+            zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(bin.constData()), bin.size(), 2, 30,
+                                      nullptr, &options, code);
+        ds.close();
+    };
+    int codeA = -1, codeB = -1, codeC = -1;
+    run(comA, false, &codeA);
+    run(comB, false, &codeB);
+    QCOMPARE(codeA, 0);
+    QCOMPARE(codeB, 0);
+    for (auto *device : {&a, &b}) {
+        device->loader().changeModel([&](zdsim::SimDeviceModel &model) { model.identity.checkScript = script(0); });
+        device->loader().clear();
+    }
+    std::thread first(run, comA, true, &codeA), second(run, comB, true, &codeB);
+    first.join();
+    second.join();
+    run(comC, true, &codeC);
+    QCOMPARE(codeA, 0);
+    QCOMPARE(codeB, 0);
+    QCOMPARE(codeC, 0);
+    const auto programmed = [](zdsim::SimLoaderPty &device) {
+        QStringList types;
+        for (const SimFirmwareLoader::Block &block : device.loader().blocks())
+            types << QString::fromLatin1(block.fileType);
+        return types;
+    };
+    QCOMPARE(programmed(a), QStringList{"appl"});
+    QCOMPARE(programmed(b), QStringList{"kern"});
+    QCOMPARE(programmed(c), (QStringList{"kern", "appl"}));
 }
 
 QTEST_GUILESS_MAIN(TestZddsUpdate)

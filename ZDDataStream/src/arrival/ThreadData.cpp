@@ -6,6 +6,7 @@
 #include "ModuleSettings.h"
 #include "usb/UsbEnum.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <sys/inotify.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace zds {
 namespace {
@@ -25,6 +27,13 @@ std::mutex &countLock()
     return lock;
 }
 int g_saveCount = 0;
+
+// The live records, under countLock.
+std::vector<ThreadData *> &liveRecords()
+{
+    static std::vector<ThreadData *> records;
+    return records;
+}
 
 std::u16string u16(const std::string &text) { return std::u16string(text.begin(), text.end()); }
 
@@ -77,6 +86,7 @@ ThreadData::ThreadData()
     m_queueFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::lock_guard<std::mutex> guard(countLock());
     ++g_saveCount;
+    liveRecords().push_back(this);
 }
 
 ThreadData::~ThreadData()
@@ -85,6 +95,8 @@ ThreadData::~ThreadData()
     {
         std::lock_guard<std::mutex> guard(countLock());
         --g_saveCount;
+        auto &records = liveRecords();
+        records.erase(std::remove(records.begin(), records.end(), this), records.end());
         if (g_saveCount < 0)
             ZDS_LOG(2, "%s %s", "ThreadData::~ThreadData", "saveCount Error");
     }
@@ -97,6 +109,13 @@ int ThreadData::liveCount()
 {
     std::lock_guard<std::mutex> guard(countLock());
     return g_saveCount;
+}
+
+void ThreadData::injectArrivalEverywhere(const std::u16string &path, ArrivalClass interfaceClass)
+{
+    std::lock_guard<std::mutex> guard(countLock());
+    for (ThreadData *record : liveRecords())
+        record->injectArrival(path, interfaceClass);
 }
 
 void ThreadData::init(const strucPortInfo &device, int notifyType, bool onVirtualBus, unsigned comNumber)

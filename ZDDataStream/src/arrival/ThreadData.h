@@ -68,6 +68,9 @@ public:
 
     // Live records (white-box tests).
     static int liveCount();
+    // An arrival given to every live record, as the monitor gives it to each (white-box tests
+    // reach a download's own watcher this way).
+    static void injectArrivalEverywhere(const std::u16string &path, ArrivalClass interfaceClass);
 
 private:
     void run();

@@ -1,5 +1,6 @@
 #include "CheckScripts.h"
 
+#include "DataStream.h"
 #include "BoardList.h"
 #include "DeviceChecks.h"
 #include "LuaFn.h"
@@ -130,6 +131,25 @@ std::string decodeHexAnswer(const std::string &hex)
     return bytes;
 }
 
+std::string portKeyOf(const DataStream &ds)
+{
+    const PortKind kind = ds.portKind();
+    if (kind == Com)
+        return "COM" + std::to_string(ds.comNumber());
+    const strucPortInfo record = ds.portRecord();
+    std::string path;
+    for (size_t i = 0; i < 254 && record.path[i]; ++i) {
+        const char16_t c = record.path[i];
+        path += c < 0x80 ? char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c) : '?';
+    }
+    if (kind == TcpClient)
+        return path + ':' + std::to_string(record.tcpPort);
+    // "\\?\hid#vid_…&pid_…#instance#{class}": a returning device keeps only its vendor and product.
+    const size_t first = path.find('#', 4);
+    const size_t second = first == std::string::npos ? first : path.find('#', first + 1);
+    return second == std::string::npos ? path : path.substr(0, second);
+}
+
 bool queryAndCache(FirmwareCheckContext &context, DataStream &ds, const std::string &code)
 {
     std::string answer;
@@ -138,6 +158,7 @@ bool queryAndCache(FirmwareCheckContext &context, DataStream &ds, const std::str
     const std::string decoded = decodeHexAnswer(answer);
     context.answers[code] = decoded;
     QueryCache::storeAnswer(code, decoded);
+    QueryCache::storePortAnswer(portKeyOf(ds), code, decoded);
     return true;
 }
 
@@ -151,7 +172,7 @@ bool checkBlock(const FirmwareCheckContext *context, const uint8_t *data, size_t
         script = cached.script;
     } else if (context && context->answers.count(command)) {
         script = context->answers.at(command);
-    } else if (inCache) {
+    } else if (inCache && !(context && context->portAnswersOnly)) {
         script = cached.answer;
     } else {
         return true;   // a device without a script accepts every block

@@ -20,13 +20,17 @@ struct FirmwareCheckContext;
 // an odd last character is read alone.
 std::string decodeHexAnswer(const std::string &hex);
 
+// The key under which a port's last answers are kept: "COM<n>", the vendor and product part of a
+// USB path ("\\?\hid#vid_…&pid_…", lower case) or "<address>:<port>" of a TcpClient port.
+std::string portKeyOf(const DataStream &ds);
+
 // Sends the query `code`; with an answer, stores its decoded bytes in the context and the query
-// cache and returns true. Without one nothing changes.
+// cache (also under the port's key) and returns true. Without one nothing changes.
 bool queryAndCache(FirmwareCheckContext &context, DataStream &ds, const std::string &code);
 
 // Offers one block to the check script of `command`: the override script when one is set, else
-// the answer this download fetched (context), else the one cached by an earlier download. No
-// script: the block passes. A fresh restricted state runs every block.
+// the answer this download fetched or took (context), else, unless the context says its port's
+// answer is the only one, the one cached by an earlier download. No script: the block passes. A fresh restricted state runs every block.
 bool checkBlock(const FirmwareCheckContext *context, const uint8_t *data, size_t size, uint32_t type,
                 const char *command = "FWULUA", const char *functionName = "FirmwareValidation");
 

@@ -23,6 +23,7 @@ struct FirmwareCheckContext {
     BoardList baseList;                          // "BPIQRY"
     BoardList mainList;                          // "HPIQRY"
     std::map<std::string, std::string> answers;  // decoded answers of queryAndCache, by command
+    bool portAnswersOnly = false;                // no fall-back to another port's cached answer
 };
 
 // Capacity every query passes, and the bounds of its read.

@@ -2,7 +2,9 @@
 
 #include "DataStream.h"
 #include "ModuleSettings.h"
+#include "arrival/ThreadData.h"
 #include "firmware/LoaderFrames.h"
+#include "firmware/Reconnect.h"
 
 #include <algorithm>
 #include <chrono>
@@ -62,54 +64,28 @@ void setStep(strucUpdateProgress &p, int step, int percent)
     progressStore(p.stepPercent[step], percent);
 }
 
-// Waits for the device to come back after it re-enumerated and reopens the port: a COM port by
-// its number (9600 8N1), a TcpClient port from its saved record. Each try waits at most
-// "WaitResetTimeout"; every wait is bounded.
-bool wait_and_reconnect(DownloadContext &ctx, DataStream &ds)
-{
-    const EngineSettings &s = ctx.settings;
-    for (int attempt = 0; attempt < std::max(1, s.waitResetRepeat); ++attempt) {
-        const auto start = Clock::now();
-        while (true) {
-            int err = 0;
-            if (ctx.portKind == Com && ds.openCom(ctx.comNumber, 9600, 8, 0, 0, 0, &err)) {
-                ZDS_LOG(3, "Open COM%u succ:%u", ctx.comNumber, 1u);
-                return true;
-            }
-            if (ctx.portKind == TcpClient) {
-                if (ds.isOpen())
-                    ds.close();
-                if (ds.openDevice(ctx.portRecord, 0, &err)) {
-                    ZDS_LOG(3, "%s %s", "reopen", "TcpClient");
-                    return true;
-                }
-            }
-            if (msSince(start) >= s.waitResetMs || (ctx.portKind != Com && ctx.portKind != TcpClient))
-                break;
-            sleepMs(50);
-        }
-        ZDS_LOG(3, "%s=%i", "WaitTick", int(msSince(start)));
-    }
-    ZDS_LOG(2, "%s %s", "wait_and_reconnect", "error");
-    return false;
-}
-
 class Engine
 {
 public:
+    // `efp`: the variant of new-style and expand-style packages, whose `mode` decides which
+    // blocks are extension blocks (only 2 has them) and what is sent between blocks.
     Engine(DownloadContext &ctx, DataStream &ds, const strucUpdateBlock *blocks, uint32_t local, uint32_t count,
-           bool upgradeDefault)
-        : m_ctx(ctx), m_ds(ds), m_blocks(blocks), m_local(local), m_count(count), m_upgradeDefault(upgradeDefault)
+           bool upgradeDefault, bool efp, uint32_t mode)
+        : m_ctx(ctx), m_ds(ds), m_blocks(blocks), m_local(local), m_count(count), m_upgradeDefault(upgradeDefault),
+          m_efp(efp), m_mode(mode)
     {
     }
 
     int run()
     {
-        ZDS_LOG(3, "Enter %s", "upgrade_kernel_impl");
+        ZDS_LOG(3, "Enter %s", m_efp ? "upgrade_kernel_efp_impl" : "upgrade_kernel_impl");
         m_ctx.portKind = m_ds.portKind();
         m_isCom = m_ctx.portKind == Com;
         m_ctx.comNumber = m_isCom ? m_ds.comNumber() : 0;
         m_ctx.portRecord = m_ds.portRecord();
+        // The watcher lets a reconnect see the device come back after it re-enumerated.
+        if (m_local > 0)
+            startWatcher(m_ctx, m_ds);
         for (uint32_t i = 0; i < m_count; ++i) {
             const int code = runBlock(i);
             if (code)
@@ -128,12 +104,16 @@ private:
     int sendData(const strucUpdateBlock &b, uint32_t frameSize);
     int programming(const strucUpdateBlock &b, bool extension, bool upgrade);
     void afterBlock(uint32_t index, bool extension, bool upgrade);
+    void betweenBlocks(uint32_t index, bool upgrade);
+    bool isExtension(uint32_t index) const { return index >= m_local && (!m_efp || m_mode == 2); }
 
     DownloadContext &m_ctx;
     DataStream &m_ds;
     const strucUpdateBlock *m_blocks;
     const uint32_t m_local, m_count;
     const bool m_upgradeDefault;
+    const bool m_efp;
+    const uint32_t m_mode;
     bool m_isCom = false;
     zdcom::TtyImage m_savedLine{};
     bool m_lineSaved = false;
@@ -176,11 +156,13 @@ int Engine::enterLoader(const strucUpdateBlock &b, bool &extension, bool upgrade
     const EngineSettings &s = m_ctx.settings;
     uint8_t c = 0;
     if (extension) {
-        if (!sendEntry(m_ds, loader::Entry::UpBlock))
-            return 11;
-        if (readByte(m_ds, s.kernelResponseMs, c))
+        // The package variant goes on with the other requests where the plain one fails.
+        if (!sendEntry(m_ds, loader::Entry::UpBlock)) {
+            if (!m_efp)
+                return 11;
+        } else if (readByte(m_ds, s.kernelResponseMs, c)) {
             return c == loader::kAck ? 0 : 11;
-        if (m_isCom) {
+        } else if (m_isCom) {
             const int64_t current = zdcom::outputBaud(m_ds.dcb());
             for (int64_t rate : {int64_t(s.extraBaud), int64_t(9600)}) {
                 if (rate == current || !setLine(m_ds, rate))
@@ -196,11 +178,14 @@ int Engine::enterLoader(const strucUpdateBlock &b, bool &extension, bool upgrade
             }
         }
         extension = false;   // nothing helped: handled as a local block from here on
+        if (!m_efp)
+            return 0;
     }
     if (upgrade) {
-        if (!sendEntry(m_ds, loader::Entry::UpGrade))
-            return 11;
-        if (readByte(m_ds, s.kernelResponseMs, c)) {
+        if (!sendEntry(m_ds, loader::Entry::UpGrade)) {
+            if (!m_efp)
+                return 11;
+        } else if (readByte(m_ds, s.kernelResponseMs, c)) {
             if (c != loader::kAck)
                 return 11;
             m_ctx.upGradeAcked = true;
@@ -238,14 +223,18 @@ int Engine::waitForLoader(uint32_t index)
                 ZDS_LOG(2, "write failed. error");
                 return 11;
             }
-            ZDS_LOG(3, "write failed. close. can_reconnect:%u enable_detect_usb:%u", m_ctx.upDateSent ? 1u : 0u, 0u);
+            const bool watching = m_ctx.watcher && m_ctx.watcher->isRunning();
+            ZDS_LOG(3, "write failed. close. can_reconnect:%u enable_detect_usb:%u", m_ctx.upDateSent ? 1u : 0u,
+                    watching ? 1u : 0u);
             m_ds.close();
-            if (!m_ctx.upDateSent || (m_ctx.portKind != Com && m_ctx.portKind != TcpClient))
+            if (!m_ctx.upDateSent || !watching)
                 return 11;
-            ZDS_LOG(3, "%s %s", "upgrade_kernel_impl", "wait_and_reconnect");
+            ZDS_LOG(3, "%s %s", m_efp ? "upgrade_kernel_efp_impl" : "upgrade_kernel_impl", "wait_and_reconnect");
             if (!wait_and_reconnect(m_ctx, m_ds))
                 return 11;
             m_ctx.reopened = true;
+            if (m_efp && m_ctx.portKind == TcpClient)
+                start = Clock::now();
             continue;
         }
         uint8_t c = 0;
@@ -299,7 +288,7 @@ int Engine::parameters(const strucUpdateBlock &b, bool extension, bool upgrade, 
     uint32_t frames = loader::frameCount(b.size, frameSize);
     const int startMs = extension ? 3000 : s.paramMs;
     const std::string tag = zdfw::tagOfBlockType(b.type);
-    const bool withAddress = b.type == zdfw::BlockFlash && (upgrade || extension);
+    const bool withAddress = b.type == zdfw::BlockFlash && (upgrade || extension || m_efp);
     ZDS_LOG(3, "----------------Step 2: Settings Parameters(DataLens:%u, FileType:%s%s:%u,FrameSize:%u, Frames:%u)"
                "----------------", b.size, b.prefix, tag.c_str(), b.extra, frameSize, frames);
     if (!command(m_ds, loader::dataLensText(b.size), s.paramMs)) {
@@ -412,7 +401,7 @@ int Engine::programming(const strucUpdateBlock &b, bool extension, bool upgrade)
             }
             return 13;
         }
-        if (!upgrade && !extension)
+        if (!upgrade && !extension && !m_efp)
             return 0;   // a local block not entered with "~upGrade~" may be programmed silently
         const int64_t percent = msSince(start) * 100 / limit;
         progressStore(p.stepPercent[3], int32_t(std::min<int64_t>(percent, 100)));
@@ -426,45 +415,54 @@ void Engine::afterBlock(uint32_t index, bool extension, bool upgrade)
     strucUpdateProgress &p = *m_ctx.progress;
     const uint32_t next = index + 1;
     const bool groupEnd = next == m_count || next == m_local;
-    if (groupEnd) {
-        if (upgrade || extension) {
-            if (!command(m_ds, loader::kExit, m_ctx.settings.exitMs))
-                ZDS_LOG(2, " ************* Error:@Exit  !!!!!!!!!!!!!!!!");
-        }
-        progressStore(p.stepPercent[3], 100);
-        discard(m_ds, 10);
-        if (m_ctx.reopened || m_ctx.loaderRanAtStart) {
-            ZDS_LOG(3, "Close Port and Try to reconnect");
-            m_ds.close();
-            wait_and_reconnect(m_ctx, m_ds);   // its result does not decide the download
-        } else {
-            // The device leaves its loader after "~upGrade~"; closed once the last block is done
-            // (closing at the local group's end would leave the extension blocks no port).
-            if (m_ctx.upGradeAcked && next == m_count) {
-                ZDS_LOG(3, "Close Port");
-                m_ds.close();
-            }
-            if (m_isCom && m_lineSaved && m_ds.isOpen())
-                m_ds.setDcb(m_savedLine);
-            if (m_local && m_count > m_local)
-                sleepMs(1000);
-        }
+    if (!groupEnd) {
+        betweenBlocks(index, upgrade);
         return;
     }
-    bool sent = false;
-    std::string answer;
-    if (next < m_local && upgrade) {
-        sent = true;
-        if (!command(m_ds, loader::kNextDown, m_ctx.settings.nextMs))
-            ZDS_LOG(2, " ************* Error:@NextBlock  !!!!!!!!!!!!!!!!");
-    } else if (next >= m_local) {
-        sent = true;
-        discard(m_ds, 100);
-        if (!command(m_ds, loader::kNextBlock, m_ctx.settings.nextMs))
-            ZDS_LOG(2, " ************* Error:@NextBlock  !!!!!!!!!!!!!!!!");
+    const bool sendExit = m_efp ? !(m_mode == 3 && (upgrade || extension)) : (upgrade || extension);
+    if (sendExit && !command(m_ds, loader::kExit, m_ctx.settings.exitMs))
+        ZDS_LOG(2, " ************* Error:@Exit  !!!!!!!!!!!!!!!!");
+    progressStore(p.stepPercent[3], 100);
+    discard(m_ds, 10);
+    if (m_ctx.reopened || m_ctx.loaderRanAtStart) {
+        ZDS_LOG(3, "Close Port and Try to reconnect");
+        m_ds.close();
+        wait_and_reconnect(m_ctx, m_ds);   // its result does not decide the download
+        return;
     }
-    if (sent)
-        progressStore(p.stepPercent[3], 100);
+    // The device leaves its loader after "~upGrade~"; closed once the last block is done
+    // (closing at the local group's end would leave the extension blocks no port).
+    if (m_ctx.upGradeAcked && next == m_count) {
+        ZDS_LOG(3, "Close Port");
+        m_ds.close();
+    }
+    if (m_isCom && m_lineSaved && m_ds.isOpen())
+        m_ds.setDcb(m_savedLine);
+    if (m_local && m_count > m_local)
+        sleepMs(1000);
+}
+
+// The command between two blocks of one group; a refusal is only logged.
+void Engine::betweenBlocks(uint32_t index, bool upgrade)
+{
+    const uint32_t next = index + 1;
+    const char *text = nullptr;
+    if (m_efp && m_mode == 3) {
+        text = nullptr;
+    } else if (m_efp && m_mode == 1) {
+        text = loader::kNextDown;
+    } else if (next < m_local) {
+        const bool nextDown = m_efp ? m_blocks[index].group != 1 : upgrade;
+        text = nextDown ? loader::kNextDown : nullptr;
+    } else {
+        discard(m_ds, 100);
+        text = loader::kNextBlock;
+    }
+    if (!text)
+        return;
+    if (!command(m_ds, text, m_ctx.settings.nextMs))
+        ZDS_LOG(2, " ************* Error:@NextBlock  !!!!!!!!!!!!!!!!");
+    progressStore(m_ctx.progress->stepPercent[3], 100);
 }
 
 int Engine::runBlock(uint32_t index)
@@ -473,7 +471,7 @@ int Engine::runBlock(uint32_t index)
     strucUpdateProgress &p = *m_ctx.progress;
     progressStore(p.block, int32_t(index));
     setStep(p, 0, 0);
-    bool extension = index >= m_local;
+    bool extension = isExtension(index);
     const bool upgrade = b.group == 0 ? m_upgradeDefault : b.group == 2;
     ZDS_LOG(3, "<<<----------------Step 1: Prepare  ---------------->>>");
 
@@ -491,7 +489,8 @@ int Engine::runBlock(uint32_t index)
         if (int code = waitForLoader(index))
             return code;
     }
-    const bool mayChangeBaud = m_isCom && !(m_ctx.options.flags & 2u) && (!extension || index == m_local);
+    const bool mayChangeBaud =
+        m_isCom && !(m_ctx.options.flags & 2u) && (m_efp || !extension || index == m_local);
     if (mayChangeBaud) {
         if (int code = changeBaud())
             return code;
@@ -545,24 +544,29 @@ int checkOptions(const strucUpdateOptions *o)
     return 0;
 }
 
+namespace {
+
 std::mutex &usbDownloadLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-int upgrade_kernel(DataStream &ds, const strucUpdateBlock *blocks, uint32_t local, uint32_t extension,
-                   strucUpdateProgress *progress, strucUpdateProgress *kernelProgress, bool upgradeDefault,
-                   const strucUpdateOptions *options)
+// The checks and the run both entries share; `efp` selects the package variant.
+int runDownload(DataStream &ds, const strucUpdateBlock *blocks, uint32_t local, uint32_t extension, bool efp,
+                uint32_t mode, strucUpdateProgress *progress, strucUpdateProgress *kernelProgress, bool upgradeDefault,
+                const strucUpdateOptions *options)
 {
-    ZDS_LOG(3, "Enter %s", "upgrade_kernel");
+    ZDS_LOG(3, "Enter %s", efp ? "upgrade_kernel_efp" : "upgrade_kernel");
     const uint32_t count = local + extension;
-    bool valid = blocks && count >= 1 && count <= 4 && local <= 4 && extension <= 4 && checkOptions(options) == 0;
+    const uint32_t most = efp ? kMaxBlocks : 4;
+    bool valid = blocks && count >= 1 && count <= most && local <= most && extension <= most
+                 && checkOptions(options) == 0;
     if (kernelProgress && (progress || count != 1))
         valid = false;
     for (uint32_t i = 0; valid && i < count; ++i) {
         const strucUpdateBlock &b = blocks[i];
-        if (!b.data || b.size == 0 || b.type < 1 || b.type > 4 || (i >= local && b.type != zdfw::BlockFlash))
+        if (!b.data || b.size == 0 || b.type < 1 || b.type > 4 || (!efp && i >= local && b.type != zdfw::BlockFlash))
             valid = false;
     }
     if (!valid) {
@@ -576,19 +580,14 @@ int upgrade_kernel(DataStream &ds, const strucUpdateBlock *blocks, uint32_t loca
     strucUpdateProgress own{};
     ctx.progress = progress ? progress : kernelProgress ? kernelProgress : &own;
     zdfw::clearProgress(*ctx.progress);
+    const bool typedExtension = efp && mode != 2;
     for (uint32_t i = 0; i < count; ++i)
-        progressStore(ctx.progress->blockType[i], uint8_t(i >= local ? 16 : blocks[i].type));
+        progressStore(ctx.progress->blockType[i], uint8_t(i >= local && !typedExtension ? 16 : blocks[i].type));
     if (options)
         ctx.options = *options;
     ctx.settings = EngineSettings::read();
 
-    // USB devices are told apart by vendor and product only: one USB download at a time.
-    std::unique_lock<std::mutex> usbLock(usbDownloadLock(), std::defer_lock);
-    const PortKind kind = ds.portKind();
-    if (kind == DataPipe || kind == HidPos || kind == HidPosMi)
-        usbLock.lock();
-
-    const int code = Engine(ctx, ds, blocks, local, count, upgradeDefault).run();
+    const int code = Engine(ctx, ds, blocks, local, count, upgradeDefault, efp, mode).run();
     if (code) {
         if (ds.isOpen()) {
             std::string ignored;
@@ -597,6 +596,32 @@ int upgrade_kernel(DataStream &ds, const strucUpdateBlock *blocks, uint32_t loca
         ZDS_LOG(2, "%s=%i", "error", code);
     }
     return code;
+}
+
+} // namespace
+
+DownloadContext::DownloadContext() = default;
+DownloadContext::~DownloadContext() = default;
+
+UsbDownloadGuard::UsbDownloadGuard(const DataStream &ds) : m_lock(usbDownloadLock(), std::defer_lock)
+{
+    const PortKind kind = ds.portKind();
+    if (kind == DataPipe || kind == HidPos || kind == HidPosMi)
+        m_lock.lock();
+}
+
+int upgrade_kernel(DataStream &ds, const strucUpdateBlock *blocks, uint32_t local, uint32_t extension,
+                   strucUpdateProgress *progress, strucUpdateProgress *kernelProgress, bool upgradeDefault,
+                   const strucUpdateOptions *options)
+{
+    return runDownload(ds, blocks, local, extension, false, 0, progress, kernelProgress, upgradeDefault, options);
+}
+
+int upgrade_kernel_efp(DataStream &ds, const strucUpdateBlock *blocks, uint32_t local, uint32_t extension,
+                       uint32_t mode, strucUpdateProgress *progress, strucUpdateProgress *kernelProgress,
+                       bool upgradeDefault, const strucUpdateOptions *options)
+{
+    return runDownload(ds, blocks, local, extension, true, mode, progress, kernelProgress, upgradeDefault, options);
 }
 
 } // namespace zds

@@ -4,21 +4,25 @@
 // the loader protocol, waits for it to be programmed and reopens the port when the device comes
 // back under it.
 //
-// Threads: one download runs wholly in its caller's thread. Everything a download changes lives
-// in its own DownloadContext; the progress record is written with relaxed atomic stores, so other
-// threads may poll it. HID and bulk USB downloads are serialised process-wide (usbDownloadLock),
-// because a returning USB device is recognised by vendor and product only.
+// Threads: one download runs wholly in its caller's thread (its arrival watcher in one more).
+// Everything a download changes lives in its own DownloadContext; the progress record is written
+// with relaxed atomic stores, so other threads may poll it. HID and bulk USB downloads are
+// serialised process-wide (UsbDownloadGuard, from before their first byte until after their
+// reconnect), because a returning USB device is recognised by vendor and product only.
 
 #include "ZDDataStream.h"
 #include "firmware/DeviceChecks.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 class DataStream;
 
 namespace zds {
+
+class ThreadData;
 
 // One block to send; the driver fills a table of these (local blocks first).
 struct strucUpdateBlock {
@@ -53,6 +57,9 @@ struct EngineSettings {
 
 // What one download changes: nothing of it is shared with another download.
 struct DownloadContext {
+    DownloadContext();
+    ~DownloadContext();
+
     FirmwareCheckContext checks;
     EngineSettings settings;
     strucUpdateOptions options{};
@@ -65,6 +72,9 @@ struct DownloadContext {
     PortKind portKind = PortNone;
     unsigned comNumber = 0;      // the COM port as the download began (0: not COM)
     strucPortInfo portRecord{};  // the open port's record, for a TcpClient reopen
+    strucPortInfo startRecord{}; // a COM port's looked-up record as the download began
+    bool startRecordFound = false;
+    std::unique_ptr<ThreadData> watcher;   // the arrival watcher, when it could be started
 };
 
 // Options validation: 0 or 8.
@@ -75,7 +85,20 @@ int upgrade_kernel(DataStream &ds, const strucUpdateBlock *blocks, uint32_t loca
                    strucUpdateProgress *progress, strucUpdateProgress *kernelProgress, bool upgradeDefault,
                    const strucUpdateOptions *options);
 
-// The process-wide lock of USB (HID, bulk) downloads.
-std::mutex &usbDownloadLock();
+// The same for new-style and expand-style packages: up to 16 blocks; `mode` 2 makes the blocks
+// from `local` on extension blocks, 1 and 3 choose the commands between blocks.
+int upgrade_kernel_efp(DataStream &ds, const strucUpdateBlock *blocks, uint32_t local, uint32_t extension,
+                       uint32_t mode, strucUpdateProgress *progress, strucUpdateProgress *kernelProgress,
+                       bool upgradeDefault, const strucUpdateOptions *options);
+
+// Held for a whole download on a HID or bulk USB port (nothing for other ports): one such
+// download at a time in the process.
+class UsbDownloadGuard
+{
+public:
+    explicit UsbDownloadGuard(const DataStream &ds);
+private:
+    std::unique_lock<std::mutex> m_lock;
+};
 
 } // namespace zds

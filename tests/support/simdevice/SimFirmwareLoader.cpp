@@ -155,6 +155,36 @@ void SimFirmwareLoader::setRebootOnUpDate(bool reboot, int downMs)
     m_rebootDownMs = downMs;
 }
 
+void SimFirmwareLoader::setRebootOnExit(bool reboot)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_rebootOnExit = reboot;
+}
+
+bool SimFirmwareLoader::rebootsIntoLoader() const
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    return m_rebootIntoLoader;
+}
+
+void SimFirmwareLoader::setRetries(int retries)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_retries = retries;
+}
+
+void SimFirmwareLoader::setLineRateProbe(const std::function<quint32()> &probe)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_lineRate = probe;
+}
+
+void SimFirmwareLoader::setUpBlockRate(quint32 rate)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_upBlockRate = rate;
+}
+
 int SimFirmwareLoader::rebootDownMs() const
 {
     std::lock_guard<std::mutex> locker(m_lock);
@@ -220,12 +250,18 @@ void SimFirmwareLoader::feed(const QByteArray &bytes)
             if (!takeCommandFrame())
                 return;
         } else if (c == '*' && m_mode == Mode::Loader) {
-            // The host's check after a rate change: echoed.
+            // The host's check after a rate change: echoed, when it comes at the new rate.
             m_input.remove(0, 1);
+            std::function<quint32()> probe;
             {
                 std::lock_guard<std::mutex> locker(m_lock);
                 m_events.append(QStringLiteral("<rate check>"));
+                probe = m_lineRate;
             }
+            const quint32 rate = probe ? probe() : 0;
+            if (probe && m_switchedRate && rate != m_switchedRate)
+                violation(QStringLiteral("rate check at %1 baud, the device runs at %2").arg(rate).arg(m_switchedRate));
+            m_switchedRate = 0;
             emit output("*");
         } else {
             violation(QStringLiteral("unexpected byte 0x%1").arg(quint8(c), 2, 16, QLatin1Char('0')));
@@ -279,10 +315,18 @@ bool SimFirmwareLoader::takeEntryFrame()
     if (faultHere(Fault::EntryNoAck))
         return true;
     bool reboot;
+    quint32 upBlockRate;
+    std::function<quint32()> probe;
     {
         std::lock_guard<std::mutex> locker(m_lock);
         reboot = m_rebootOnUpDate && text == "~upDate~";
+        if (reboot)
+            m_rebootIntoLoader = true;
+        upBlockRate = m_upBlockRate;
+        probe = m_lineRate;
     }
+    if (text == "~upBlock~" && upBlockRate && (!probe || probe() != upBlockRate))
+        return true;   // heard only at its own rate
     if (reboot) {
         QTimer::singleShot(0, this, [this] { emit this->reboot(); });
         return true;
@@ -373,6 +417,19 @@ void SimFirmwareLoader::handleCommand(const QByteArray &text)
         reply(QByteArray(1, answer));
         if (answer == '0')
             startData();
+        if (answer == '2') {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_retriesLeft = m_retries;
+        }
+    } else if (text == ">Retry") {
+        // Waiting for the reset button: '2' until it was pressed.
+        if (m_retriesLeft > 0 || faultHere(Fault::RetryNeverReady)) {
+            --m_retriesLeft;
+            reply("2");
+            return;
+        }
+        reply("0");
+        startData();
     } else if (text == ">Erase") {
         if (faultHere(Fault::RefuseErase)) {
             reply("1");
@@ -415,10 +472,24 @@ void SimFirmwareLoader::handleCommand(const QByteArray &text)
         const QList<QByteArray> parts = text.mid(6).split(',');
         if (parts.size() != 4 || !parseUnsigned(parts[0], baud) || parts[1] != "8" || parts[2] != "0" || parts[3] != "1")
             violation(QStringLiteral("malformed rate change ") + QString::fromLatin1(text));
+        if (faultHere(Fault::RefuseRate)) {
+            reply("1");
+            return;
+        }
         reply("0");
+        m_switchedRate = baud;   // the device's side runs at the new rate from here
     } else if (text == "@Exit") {
         reply("0");
         m_mode = Mode::Application;
+        bool reboot;
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            reboot = m_rebootOnExit;
+            if (reboot)
+                m_rebootIntoLoader = false;
+        }
+        if (reboot)
+            QTimer::singleShot(20, this, [this] { emit this->reboot(); });
     } else {
         violation(QStringLiteral("unknown command ") + QString::fromLatin1(text));
         reply("1");
@@ -509,6 +580,13 @@ void SimFirmwareLoader::program()
 
 SimFirmwareLoaderServer::SimFirmwareLoaderServer() : m_thread(new QThread), m_loader(new SimFirmwareLoader) {}
 
+void startLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &setUp)
+{
+    loader->moveToThread(thread);
+    thread->start();
+    QMetaObject::invokeMethod(loader, setUp, Qt::BlockingQueuedConnection);
+}
+
 void stopLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &teardown)
 {
     if (thread->isRunning()) {
@@ -537,37 +615,32 @@ SimFirmwareLoaderServer::~SimFirmwareLoaderServer()
 
 bool SimFirmwareLoaderServer::start()
 {
-    m_loader->moveToThread(m_thread);
-    m_thread->start();
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_loader,
-        [this, &ok] {
-            m_server = new QTcpServer;
-            QObject::connect(m_server, &QTcpServer::newConnection, m_loader, [this] {
-                while (QTcpSocket *incoming = m_server->nextPendingConnection()) {
-                    delete m_socket;  // one host at a time, as a loader serves
-                    m_socket = incoming;
-                    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                    m_loader->reset();
-                    QObject::connect(m_socket, &QTcpSocket::readyRead, m_loader,
-                                     [this, incoming] { m_loader->feed(incoming->readAll()); });
-                    if (incoming->bytesAvailable())
-                        m_loader->feed(incoming->readAll());
-                }
-            });
-            QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader, [this](const QByteArray &bytes) {
-                if (m_socket)
-                    m_socket->write(bytes);
-            });
-            QObject::connect(m_loader, &SimFirmwareLoader::dropConnection, m_loader, [this] {
-                if (m_socket)
-                    m_socket->abort();
-            });
-            ok = m_server->listen(QHostAddress::LocalHost, 0);
-            m_port = m_server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    startLoaderThread(m_thread, m_loader, [this, &ok] {
+        m_server = new QTcpServer;
+        QObject::connect(m_server, &QTcpServer::newConnection, m_loader, [this] {
+            while (QTcpSocket *incoming = m_server->nextPendingConnection()) {
+                delete m_socket;  // one host at a time, as a loader serves
+                m_socket = incoming;
+                m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                m_loader->reset();
+                QObject::connect(m_socket, &QTcpSocket::readyRead, m_loader,
+                                 [this, incoming] { m_loader->feed(incoming->readAll()); });
+                if (incoming->bytesAvailable())
+                    m_loader->feed(incoming->readAll());
+            }
+        });
+        QObject::connect(m_loader, &SimFirmwareLoader::output, m_loader, [this](const QByteArray &bytes) {
+            if (m_socket)
+                m_socket->write(bytes);
+        });
+        QObject::connect(m_loader, &SimFirmwareLoader::dropConnection, m_loader, [this] {
+            if (m_socket)
+                m_socket->abort();
+        });
+        ok = m_server->listen(QHostAddress::LocalHost, 0);
+        m_port = m_server->serverPort();
+    });
     return ok;
 }
 

@@ -50,6 +50,8 @@ public:
         ProgramFail,      // programming ends with '!'
         ProgramDisconnect,// the connection drops while programming
         StepNoAck,        // "@NextDown" / "@NextBlock" get no answer
+        RefuseRate,       // "#COMM:..." answered '1' (the loader keeps its rate)
+        RetryNeverReady,  // ">Retry" is answered '2' for ever
     };
     Q_ENUM(Fault)
 
@@ -73,6 +75,13 @@ public:
     // '3' erase first, the answer to ">Erase" saying it is done. A rate change "#COMM:..." is
     // answered '0' and the host's '*' that follows is echoed.
     void setStartAnswer(char answer, int eraseDots = 4, int gapMs = 5);
+    // ">Start" answered '2' (setStartAnswer): ">Retry" is answered '2' `retries` times, then '0'.
+    void setRetries(int retries);
+    // The front end's line rate as the device sees it (a pty master's termios), 0 when unknown.
+    // With it, the host's '*' after a rate change must come at the new rate.
+    void setLineRateProbe(const std::function<quint32()> &probe);
+    // "~upBlock~" is answered only while the line runs at `rate` (0: at any rate).
+    void setUpBlockRate(quint32 rate);
     // '*' bytes sent while programming, `gapMs` apart, before the '^'.
     void setProgramming(int stars, int gapMs = 1);
     // Answer "@NextDown" / "@NextBlock" with a reply frame "0" instead of the single 0x06.
@@ -83,6 +92,10 @@ public:
     // its front end brings it back (in its loader) after `downMs`.
     void setRebootOnUpDate(bool reboot, int downMs = 300);
     int rebootDownMs() const;
+    // "@Exit" is answered, then the device re-enumerates and comes back in its application.
+    void setRebootOnExit(bool reboot);
+    // Where the device comes back after its latest reboot: its loader or its application.
+    bool rebootsIntoLoader() const;
     // Changes what the application answers to command frames.
     void changeModel(const std::function<void(SimDeviceModel &)> &change);
 
@@ -136,7 +149,12 @@ private:
     bool m_stepAsFrame = false;
     bool m_wrongCrc = false;
     bool m_rebootOnUpDate = false;
+    bool m_rebootOnExit = false;
+    bool m_rebootIntoLoader = true;
     int m_rebootDownMs = 300;
+    int m_retries = 0;
+    quint32 m_upBlockRate = 0;
+    std::function<quint32()> m_lineRate;
     QStringList m_events;
     QList<Block> m_blocks;
     QStringList m_violations;
@@ -151,8 +169,13 @@ private:
     quint32 m_framesReceived = 0;
     QElapsedTimer m_dataClock;
     int m_blockIndex = 0;
+    int m_retriesLeft = 0;
+    quint32 m_switchedRate = 0;   // the rate "#COMM" switched to, until the host's '*'
 };
 
+// Moves the loader into `thread`, starts it and runs `setUp` there (the front end's sockets and
+// connections), returning once it ran.
+void startLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &setUp);
 // Ends a loader served in `thread` (started or not): `teardown` runs in that thread first, then
 // the loader and the thread go.
 void stopLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::function<void()> &teardown);

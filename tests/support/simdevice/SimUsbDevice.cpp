@@ -29,19 +29,29 @@ SimUsbDevice::~SimUsbDevice()
     QFile::remove(m_nodePath);
 }
 
-bool SimUsbDevice::start()
+int listenOnNode(const QString &nodePath, int type)
 {
-    const QByteArray path = QFile::encodeName(m_nodePath);
+    const QByteArray path = QFile::encodeName(nodePath);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof address.sun_path)
-        return false;
+        return -1;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    m_listen = ::socket(AF_UNIX, (m_side == Hid ? SOCK_SEQPACKET : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    QFile::remove(nodePath);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SimUsbDevice::start()
+{
+    m_listen = listenOnNode(m_nodePath, m_side == Hid ? SOCK_SEQPACKET : SOCK_STREAM);
     if (m_listen < 0 || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    QFile::remove(m_nodePath);
-    if (::bind(m_listen, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listen, 4) != 0)
         return false;
     m_thread = std::thread([this] { run(); });
     return true;

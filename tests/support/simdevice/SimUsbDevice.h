@@ -25,6 +25,10 @@
 
 namespace zdsim {
 
+// A UNIX socket of `type` (SOCK_SEQPACKET for HID, SOCK_STREAM for bulk) listening at a device
+// node's path, which it replaces; -1 when it cannot. The caller closes it.
+int listenOnNode(const QString &nodePath, int type);
+
 class SimUsbDevice
 {
 public:

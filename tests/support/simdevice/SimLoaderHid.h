@@ -1,0 +1,67 @@
+#pragma once
+// The simulated firmware loader behind a HID point-of-sale interface: a SimFirmwareLoader served
+// on a SOCK_SEQPACKET socket bound at the device node's path (under a fixture ZD_DEV_ROOT),
+// which the port library's HID layer accepts in place of a hidraw node. The host's output reports
+// (ID 4: length byte, data) feed the loader; its bytes go back in input reports (ID 2) of at most
+// 62 data bytes; a feature report is accepted. When the loader reboots, the node goes away and
+// comes back after the loader's down time, and `onBack` runs (a test injects the arrival there:
+// no udev event reaches the test's namespace).
+//
+// Served in a thread of its own; the loader's configuration and observation calls and the calls
+// below are safe from the test's thread.
+
+#include "SimFirmwareLoader.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class QSocketNotifier;
+class QThread;
+
+namespace zdsim {
+
+class SimLoaderHid
+{
+public:
+    explicit SimLoaderHid(const QString &nodePath);
+    ~SimLoaderHid();
+    SimLoaderHid(const SimLoaderHid &) = delete;
+    SimLoaderHid &operator=(const SimLoaderHid &) = delete;
+
+    bool start();
+    SimFirmwareLoader &loader() { return *m_loader; }
+    // Runs in the loader's thread once the node is back after a reboot.
+    void setOnBack(const std::function<void()> &onBack);
+
+    // Steady-clock times (ns) of the first byte a host sent, and of the latest host connection
+    // taken; 0 when none. Cleared by clearTimes.
+    qint64 firstByteNs() const { return m_firstByteNs.load(); }
+    qint64 lastConnectNs() const { return m_lastConnectNs.load(); }
+    void clearTimes();
+
+private:
+    bool listen();           // loader thread: bind the node
+    void closeAll();         // loader thread: host connection, listener and node go
+    void accept();
+    void takeMessages();
+    void sendBytes(const QByteArray &bytes);
+
+    const QString m_nodePath;
+    QThread *m_thread = nullptr;
+    SimFirmwareLoader *m_loader = nullptr;
+    // loader thread only
+    int m_listen = -1;
+    int m_client = -1;
+    QSocketNotifier *m_listenNotifier = nullptr;
+    QSocketNotifier *m_clientNotifier = nullptr;
+
+    std::mutex m_lock;
+    std::function<void()> m_onBack;   // guarded by m_lock
+    std::atomic<qint64> m_firstByteNs{0};
+    std::atomic<qint64> m_lastConnectNs{0};
+};
+
+} // namespace zdsim
