@@ -6,7 +6,7 @@
 
 #include "base/ZDI18nUtil.h"
 #include "device/ZDLoginedDevicesManage.h"
-#include "scanner/DeviceEditClient.h"
+#include "devicelist/DeviceEditClient.h"
 #include "shell/MainFrame.h"
 #include "shell/MainPageClient.h"
 #include "shell/USBDeviceManager.h"
