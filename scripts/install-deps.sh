@@ -31,6 +31,8 @@ packages=(
   xvfb xauth xdotool libx11-dev
   # the system ping behind the address-in-use check of the network settings dialog
   iputils-ping
+  # cJSON: the small value getters of the device resource package
+  libcjson-dev
 )
 
 missing=()

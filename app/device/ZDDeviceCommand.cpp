@@ -208,8 +208,8 @@ QByteArray ZDDeviceCommand::cmdValue(const QString &cmd, ConfigLib *lib, bool fr
     } else if (cmd == QLatin1String("MPCADD")) {
         QList<QByteArray> records;
         std::lock_guard<std::mutex> lock(m_lock);
-        for (ConfigLib *l : m_configLibs)
-            records.append(l->record);
+        for (const ConfigLib *l : m_configLibs)
+            records.append(l->m_record);
         result = records.isEmpty() ? QByteArray("", 0) : records.join('|');
     } else {
         result = pending.toByteArray();

@@ -15,6 +15,8 @@
 #include "device/ImageSettings.h"
 #include "device/ZDDeviceConfigs.h"
 
+#include "controls/ZDParamTree.h"
+
 #include "ZDDeviceKitTypes.h"
 
 #include <QByteArray>
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <QVector>
@@ -88,8 +91,25 @@ public:
     bool syncSettings(bool full);
     bool syncSettingsEx(bool emitChanged, bool bEmitValueChanged);
     void loadImageSettings();
-    // Until configuration libraries land: only reloads the image settings.
+    // Rebuilds the configuration libraries from the device's MPCADD value, then reloads the image
+    // settings. GUI thread (elsewhere the libraries are only refreshed in place).
     void syncConfigLibs();
+
+    // ---- configuration libraries (ZDDeviceCommandConfigLibs.cpp)
+    // Applies imported records to the libraries of their index and sends each at once; false when
+    // a record does not decode, has no library, does not fit it or the device refuses it.
+    bool loadConfigLibs(const QString &mpcaddValue);
+    // The records of an MPCADD text re-encoded as the device writes them; bad parts dropped.
+    static QString buildConfigLibValue(const QString &text);
+    // The pointers stay valid until the next syncConfigLibs (GUI thread).
+    ConfigLib *configLib(int index) const;
+    QMap<int, ConfigLib *> configLibs() const;
+    QString configLibName(int index) const;
+    QMap<int, QString> configLibNames() const;
+    int configLibCount() const;
+    QStringList configLibIds() const;
+    bool isConfigLibCmd(const QString &cmd);
+    bool anyConfigLibEnabled() const;
 
     // ---- the worker's queues (ZDDeviceCommandTasks.cpp); without worker they do nothing
     void queueRawPacket(const QByteArray &packet, const _struResultUserDatas &ud, int type);
@@ -148,6 +168,8 @@ public:
     bool buildLuaCmds(const ChangedCmdInfo &script, QList<QPair<QString, QByteArray>> &cmds, bool query);
     // One task of the chunks, then the LUAQRY read-back carrying ud's processors.
     bool sendLuaScript(const ChangedCmdInfo &script, _struResultUserDatas &ud);
+    // The device's acknowledged DFMQCU value in the canonical data-format form; empty without one.
+    QString dataFormatsText() const;
     EDataResult sendCmd(EDataProtocol protocol, const QString &code, QByteArray &data, const QByteArray &payload,
                         int *error, int timeout);
     bool sendCmdTags(EDataProtocol protocol, const QString &cmd, DataStreamTagList &tags, int *error, int timeout);
@@ -180,6 +202,25 @@ public:
     void setImportedCmds(const QVector<ChangedCmdInfo> &cmds);
     QVector<ChangedCmdInfo> importedCmds() const;
 
+    // ---- setting pages filled from the device (ZDDeviceCommandPages.cpp). GUI thread. The
+    // descriptions returned belong to the caller.
+    // The twelve page files of the command catalogue, in the order every walk takes them.
+    static const QStringList &catalogPages();
+    // The device's page with its values, ranges and defaults; items the device does not know
+    // are removed (unless fixed), empty groups and pages too. Null when nothing is left.
+    _tagZDPropertyInfo *loadPage(const QString &page, ZDParamTree *out, const QString &pageFilter = QString(),
+                                 ConfigLib *lib = nullptr);
+    _tagZDPropertyInfo *loadPageRaw(const QString &page, const QString &pageFilter = QString());
+    bool fillPageValues(_tagZDPropertyInfo *info, ZDParamTree *out, ConfigLib *lib);
+    // Names, shown values and restart flags of changed commands, from the catalogue pages.
+    bool fillCmdDisplayInfo(QVector<ChangedCmdInfo> &cmds);
+    bool collectPageCmds(QMap<QString, ZDPageItem> &cmds, QMap<QString, ZDPageItem> &exportableCmds);
+    bool supportedCmds(QMap<QString, ZDPageItem> &out, QMap<QString, ZDPageItem> &pageCmds, bool all);
+    // Command -> catalogue page of the program's own page files, built once from the current list.
+    QMap<QString, ZDPageItem> &cmdPageMap();
+    bool isPageSupported(const QString &page);
+    _tagZDPropertyInfo *loadToolPage(const QString &name, ZDParamTree *out);
+
     // ---- copies of the state, for the editors and the tests
     DataStreamTagList currentTags() const;
     DataStreamTagList rangeTags() const;
@@ -211,6 +252,7 @@ private slots:
                                     _struProcessCallback struCB);
 
 private:
+    friend class ConfigLib; // takes m_lock for its own data
     enum class List { Current, Range, Default };
     DataStreamTagList &list(List which);
     const DataStreamTagList &list(List which) const;
@@ -247,10 +289,22 @@ private:
     int syncExtendData();
     int syncResizeCmds();
     bool refreshConfigLibs();
+    // Emits the libraries' configChanged in the GUI thread, where a library cannot vanish meanwhile.
+    void notifyConfigChanged(int index, const QList<QPair<QString, QString>> &changes);
     void queryATLSLP();
     void loadImageSize();
     void adjustDecodeAreaRanges();
     int cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute);
+
+    // Page filling (ZDDeviceCommandPages.cpp).
+    struct FillIndex;
+    bool fillItemValue(_tagZDPropertyItem *item, ZDParamValue *out, ConfigLib *lib);
+    bool readItemTexts(const QString &cmd, QString &rangeText, QString &defaultText, QString &currentText,
+                       ConfigLib *lib);
+    // A list's acknowledged value (non-null, possibly empty) or a null array; through the index of
+    // the running fill when there is one.
+    QByteArray fillListValue(List which, const QString &cmd) const;
+    bool buildCmdPageMap();
 
     mutable std::mutex m_lock;
     // guarded by m_lock:
@@ -279,6 +333,12 @@ private:
     std::atomic<int> m_isPlainComPort{-1};
     std::atomic<int> m_bufferSize{-1};
     std::atomic<int> m_isStatisticsSupported{-1};
+
+    // GUI thread only: the page catalogue, the sub-pages being filled (a page naming itself, or
+    // two naming each other, must not recurse) and the list index of the fill that runs.
+    QMap<QString, ZDPageItem> m_cmdPages;
+    QSet<QString> m_subPagesFilling;
+    const FillIndex *m_fillIndex = nullptr;
 
     QPointer<ZDDeviceConnector> m_connector;
     std::atomic<ZDDeviceCommandThread *> m_worker{nullptr};

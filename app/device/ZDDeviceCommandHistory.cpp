@@ -197,7 +197,8 @@ bool ZDDeviceCommand::previousValueEntry(const ChangedCmdInfo &e, ChangedCmdInfo
         out.value = QByteArray("");
         return true;
     }
-    out.value = currentValue(e.cmd);
+    // DFMADD goes after a DFMCAL, so the device gets back its whole list.
+    out.value = e.cmd == QLatin1String("DFMADD") ? dataFormatsText().toUtf8() : currentValue(e.cmd);
     if (out.value.toByteArray().isNull())
         out.value = QByteArray("");
     return true;

@@ -1,6 +1,7 @@
 // Setting values and command packets: single changes queued on the worker, batches packed into
 // as few 7E01 frames as the device's command buffer allows and sent with an acknowledgement check.
 
+#include "device/ConfigLib.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceCommandThread.h"
 #include "device/ZDDeviceConfigs.h"
@@ -326,9 +327,13 @@ int ZDDeviceCommand::cmdValueResultProcessor(bool bRet, const QByteArray &, QPoi
 
 bool ZDDeviceCommand::setCmdValue(const ChangedCmdInfo &info, _struResultUserDatas &ud, ConfigLib *lib)
 {
-    if (lib) {
-        // Configuration libraries arrive with a later step; no library holds a code yet.
-        return false;
+    if (lib && lib->contains(info.cmd)) {
+        // The library takes the value; its whole record travels as MPCADD.
+        ChangedCmdInfo entry;
+        if (!lib->mpcaddChangeFor(info, entry))
+            return false;
+        ud.append(this, nullptr, QVariant::fromValue(entry), true);
+        return queueChangedCmd(entry, ud, false, false, false);
     }
     if (info.cmd == QLatin1String("LUAQRY")) {
         ud.append(this, &ZDDeviceCommand::cmdValueResultProcessor, QVariant::fromValue(info), true);
@@ -385,11 +390,26 @@ bool ZDDeviceCommand::applyCmds(QVector<ChangedCmdInfo> cmds, QStringList &faile
     return sendBatch(cmds, failed, false);
 }
 
-bool ZDDeviceCommand::setCmdValues(QVector<ChangedCmdInfo> cmds, _struResultUserDatas &, ConfigLib *lib,
+bool ZDDeviceCommand::setCmdValues(QVector<ChangedCmdInfo> cmds, _struResultUserDatas &ud, ConfigLib *lib,
                                    bool bBlockSignals)
 {
-    if (lib)
-        return false; // no configuration library exists yet
+    if (lib) {
+        // The library already holds its values: its record goes as one MPCADD, the rest as usual.
+        QVector<ChangedCmdInfo> others;
+        for (const ChangedCmdInfo &e : cmds)
+            if (!lib->contains(e.cmd))
+                others << e;
+        ChangedCmdInfo entry;
+        if (!lib->mpcaddChange(entry))
+            return false;
+        _struResultUserDatas libUd;
+        libUd.append(this, nullptr, QVariant::fromValue(entry), true);
+        if (!queueChangedCmd(entry, libUd, false, false, false))
+            return false;
+        if (!others.isEmpty())
+            setCmdValues(others, ud, nullptr, bBlockSignals);
+        return true;
+    }
     QStringList failed;
     return sendBatch(cmds, failed, bBlockSignals);
 }

@@ -4,6 +4,8 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceCommandThread.h"
 
+#include "settingcontrols/DataFormatList.h"
+
 #include "ZDDataStreamCodec.h"
 
 #include <array>
@@ -74,4 +76,15 @@ bool ZDDeviceCommand::sendLuaScript(const ChangedCmdInfo &script, _struResultUse
     // The read-back carries the caller's processors; it follows the chunks in the queue.
     queueCmdText(QStringLiteral("LUAQRY"), QByteArray(), ud, QLatin1Char('#'), 0, false);
     return true;
+}
+
+QString ZDDeviceCommand::dataFormatsText() const
+{
+    // Only an acknowledged value counts; the device's reply form becomes the canonical form that
+    // DFMADD carries.
+    const QByteArray value = currentValue(QStringLiteral("DFMQCU"));
+    QString text;
+    if (value.isNull() || !parseDataFormatList(QString::fromUtf8(value), text))
+        return QString();
+    return text;
 }

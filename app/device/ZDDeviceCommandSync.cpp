@@ -451,28 +451,3 @@ bool ZDDeviceCommand::syncSettingsEx(bool emitChanged, bool bEmitValueChanged)
         emit cmdChanged(names, bEmitValueChanged);
     return true;
 }
-
-bool ZDDeviceCommand::refreshConfigLibs()
-{
-    const QByteArray v = currentValue(QStringLiteral("MPCADD"));
-    if (v.isEmpty())
-        return false;
-    std::lock_guard<std::mutex> lock(m_lock);
-    for (const QByteArray &part : v.split('|')) {
-        if (part.size() < 4)
-            continue;
-        const QByteArray index = QByteArray::fromHex(part.left(4));
-        if (index.size() != 2)
-            continue;
-        const qint16 id = qint16(quint8(index[0]) | (quint8(index[1]) << 8));
-        if (ConfigLib *lib = m_configLibs.value(id))
-            lib->fromRecord(part);
-    }
-    return true;
-}
-
-void ZDDeviceCommand::syncConfigLibs()
-{
-    // The libraries themselves come later; their last step, the image settings, runs now.
-    loadImageSettings();
-}

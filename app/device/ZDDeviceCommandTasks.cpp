@@ -1,6 +1,7 @@
 // The command model's side of its worker: the queue functions, jobs, statistics and image requests,
 // and the changed-command history the worker fills after acknowledged sends.
 
+#include "device/ConfigLib.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceCommandThread.h"
 
@@ -152,13 +153,32 @@ void ZDDeviceCommand::addChangedCmd(const ChangedCmdInfo &info)
 {
     removeChangedCmd(info.cmd);
     if (info.cmd == QLatin1String("MPCADD")) {
-        // The modified configuration libraries' records; there are no libraries yet, so nothing.
+        // The entry carries the records of every modified library, whatever info's value was.
+        QList<QByteArray> records;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (const ConfigLib *lib : m_configLibs)
+                if (lib->m_record != lib->m_loadedRecord)
+                    records << lib->m_record;
+            if (!records.isEmpty()) {
+                const QByteArray joined = records.join('|');
+                m_changedCmds.append({info.cmd, info.name, QVariant(joined), QVariant(joined), 0});
+            }
+        }
+        if (!records.isEmpty())
+            emit signal_ChangedCmdsHistoryChange(true);
         return;
     }
-    const QByteArray device = currentValue(info.cmd);
-    const QByteArray wanted = info.value.toByteArray();
-    if (QVariant(device.isNull() ? QByteArray("") : device) == QVariant(wanted))
-        return; // set back to the device's value: no entry
+    if (info.cmd == QLatin1String("DFMADD")) {
+        // The formats are compared as a whole list, in the canonical form the device reports.
+        if (dataFormatsText() == info.value.toString())
+            return;
+    } else {
+        const QByteArray device = currentValue(info.cmd);
+        const QByteArray wanted = info.value.toByteArray();
+        if (QVariant(device.isNull() ? QByteArray("") : device) == QVariant(wanted))
+            return; // set back to the device's value: no entry
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_changedCmds.append(info);

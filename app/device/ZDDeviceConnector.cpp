@@ -360,7 +360,7 @@ int ZDDeviceConnector::login(const QString &user, const QString &password, bool 
         kit()->startKeepAlive(id, kKeepAliveMs);
     }
     if (!m_resource)
-        m_resource = new ZDDeviceResource(QPointer<ZDDeviceConnector>(this), vision, this);
+        m_resource = new ZDDeviceResource(QPointer<ZDDeviceConnector>(this), this);
     if (!m_resource->init()) {
         disconnectDeviceEx();
         return -4;

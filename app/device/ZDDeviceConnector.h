@@ -45,6 +45,8 @@ public:
     QString deviceId() const;
     QMap<QString, QString> deviceInfo() const;
     QPointer<ZDDeviceCommand> deviceCommand() const { return m_command; }
+    // The device's resource package, created at the first login; null before.
+    QPointer<ZDDeviceResource> deviceResource() const { return m_resource; }
     QMap<QString, QVariant> loginInfo() const { return m_loginInfo; }
     bool isConnected() const { return m_connected; }
     DeviceState state() const { return m_state; }

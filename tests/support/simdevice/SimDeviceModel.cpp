@@ -20,14 +20,26 @@ bool isLoneQuery(const QByteArray &value)
     return value == "*" || value == "&" || value == "^";
 }
 
+} // namespace
+
 // Splits a request body into whole commands: groups at ';', parts at ','; later parts of a group
-// take the group's tag.
-QList<QByteArray> splitCommands(const QByteArray &body)
+// take the group's tag. A script chunk is taken whole by the length its header states, since its
+// bytes may hold either separator.
+QList<QByteArray> SimDeviceModel::splitCommands(const QByteArray &body)
 {
     QList<QByteArray> commands;
-    for (const QByteArray &group : body.split(';')) {
+    for (int pos = 0; pos < body.size();) {
+        const int chunkEnd = scriptChunkEnd(body, pos);
+        if (chunkEnd > 0) {
+            commands.append(body.mid(pos, chunkEnd - pos));
+            pos = chunkEnd + 1; // past its ';'
+            continue;
+        }
+        int end = body.indexOf(';', pos);
+        if (end < 0)
+            end = body.size();
         QByteArray tag;
-        for (const QByteArray &part : group.split(',')) {
+        for (const QByteArray &part : body.mid(pos, end - pos).split(',')) {
             if (part.isEmpty())
                 continue;
             if (tag.isEmpty()) {
@@ -37,9 +49,12 @@ QList<QByteArray> splitCommands(const QByteArray &body)
                 commands.append(tag + part);
             }
         }
+        pos = end + 1;
     }
     return commands;
 }
+
+namespace {
 
 // Joins (code, answer, status) entries the way a device does: same tag with ',', others with ';'.
 class ReplyBody
@@ -66,6 +81,31 @@ private:
     QByteArray m_body;
     QByteArray m_tag;
 };
+
+// Configuration libraries: MPCADD holds '|'-joined hex records, and a set carries one record
+// that replaces the record of its index (the first two bytes) or joins the list. Null when the
+// record is too short to name an index.
+QByteArray replaceLibraryRecord(const QByteArray &records, const QByteArray &record)
+{
+    const QByteArray index = QByteArray::fromHex(record.left(4));
+    if (index.size() != 2)
+        return QByteArray();
+    QList<QByteArray> parts;
+    bool replaced = false;
+    for (const QByteArray &part : records.split('|')) {
+        if (part.isEmpty())
+            continue;
+        if (!replaced && QByteArray::fromHex(part.left(4)) == index) {
+            parts << record;
+            replaced = true;
+        } else {
+            parts << part;
+        }
+    }
+    if (!replaced)
+        parts << record;
+    return parts.join('|');
+}
 
 } // namespace
 
@@ -142,6 +182,9 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         "CPNQRY", "BRNQRY", "BPIQRY", "HPIQRY", "FWULUA"};
     if (nakAll || nakCodes.contains(code) || (code == QLatin1String("INTERF") && !identity.answersInterf))
         return {code, value, kNak};
+    Entry special;
+    if (answerScriptOrFormat(code, value, prefix, special))
+        return special;
     // A table that describes a network code takes its settings; queries still read the identity.
     const bool tableSet = settings.contains(code) && !value.isEmpty() && value != "*" && value != "&" && value != "^";
     if (identityCodes.contains(code) && !tableSet) {
@@ -161,6 +204,17 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         return {code, it->allowed, kAck};
     if (!accepts(*it, value))
         return {code, value, kNak};
+    if (code == QLatin1String("MPCADD") && !it->queryOnly) {
+        const QByteArray records = replaceLibraryRecord(it->current, value);
+        if (records.isNull())
+            return {code, value, kNak};
+        if (it->stored.isNull())
+            it->stored = it->current;
+        it->current = records;
+        if (prefix == '@')
+            it->stored = records;
+        return {code, value, kAck};
+    }
     if (it->queryOnly)
         return {code, it->current, kAck};
     if (it->stored.isNull())

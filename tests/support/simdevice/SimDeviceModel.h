@@ -4,6 +4,7 @@
 // Not thread-safe by itself: SimulatedDevice guards it.
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -83,6 +84,18 @@ struct SimImage
     QByteArray firstBlock = "JFIF;\x03hdr";   // IMGJGT block before the image length
 };
 
+// A script as the device assembles it from LUAADD chunks, checking every chunk's header.
+struct SimScript
+{
+    QByteArray assembling;      // the bytes received so far
+    qint64 total = -1;          // announced length; -1 while no script is under way
+    int nextIndex = 0;
+    QByteArray crcText;         // announced CRC, eight hex digits
+    QByteArray lastScript;      // the last script completed with a matching CRC
+    QList<QByteArray> headers;  // every chunk header received, in order
+    QStringList errors;         // why a chunk was refused, one line each
+};
+
 class SimDeviceModel
 {
 public:
@@ -110,6 +123,15 @@ public:
 
     static const QByteArray &imageCodes();
 
+    // ---- scripts, data formats, decode areas (SimScriptFormats.cpp)
+    SimScript script;
+    // The data-format list of DFMQCU as the device answers it: one line "Data Format <n>:<entries>"
+    // per format, each ended by CR LF (no ';' inside, which would end the reply entry).
+    static QByteArray emptyDataFormats();
+    // Adds the decode-area commands (percent, pixel and centre forms, the aiming-area pair) and a
+    // ZORIVI whose range text allows 1 to `maxRegions` regions on a width x height image.
+    void addDecodeAreaCommands(int width, int height, int maxRegions = 4);
+
 private:
     struct Entry
     {
@@ -118,6 +140,14 @@ private:
         char status;
     };
     Entry answerCommand(const QString &code, const QByteArray &value, char prefix);
+    // LUACLR, LUAADD, DFMCAL, DFMADD and DBGCNC; false for every other code.
+    bool answerScriptOrFormat(const QString &code, const QByteArray &value, char prefix, Entry &out);
+    Entry addScriptChunk(const QByteArray &value, char prefix);
+    static QList<QByteArray> splitCommands(const QByteArray &body);
+    // The end of a script chunk command starting at pos (header length + stated chunk length),
+    // or -1 when no LUAADD with a readable header starts there.
+    static int scriptChunkEnd(const QByteArray &body, int pos);
+    void addDataFormats(const QByteArray &rules);
     static bool accepts(SimSetting &setting, const QByteArray &value);
     QByteArray accountAnswer(const QString &code, const QByteArray &body) const;
     QByteArray listReply(char prefix, char query) const;

@@ -131,6 +131,8 @@ bool SimDeviceModel::loadTable(const QString &tableFile, const QString &offlineL
             s.queryOnly = queryOnly.contains(code) && code != QLatin1String("BUFQRY");
             s.notSupported = notSupported.contains(code);
             s.controlType = controlTypes.value(code);
+            if (s.defaultValue.isEmpty() && (code == QLatin1String("DFMQCU") || code == QLatin1String("DFMQFA")))
+                s.defaultValue = s.current = emptyDataFormats();
             table.insert(code, s);
         }
         row.clear();
