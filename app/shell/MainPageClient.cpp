@@ -4,9 +4,9 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "device/ZDLoginedDevicesManage.h"
-#include "devicelist/ChangeNetworkSettingDlg.h"
 #include "devicelist/DeviceInfoWidget.h"
 #include "devicelist/DeviceListWidget.h"
+#include "devicelist/groupEditWidget.h"
 #include "shell/MainFrame.h"
 #include "shell/USBDeviceManager.h"
 #include "widgets/ButtonsEx.h"
@@ -17,15 +17,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,9 +31,6 @@ constexpr char kGreyPanelStyle[] = ".QWidget{background-color: rgb(240, 240, 240
 // The account the device firmware ships with; a setting overrides it.
 constexpr char kDefaultUser[] = "qelto";
 constexpr char kDefaultPassword[] = "804791";
-// A blink command waits no longer than the command frame's reply time-out.
-constexpr int kBlinkReplyTimeoutMs = 4500;
-constexpr int kBlinkGapMs = 25;
 
 QVBoxLayout *vbox(QWidget *w, int spacing, int margin)
 {
@@ -91,6 +85,11 @@ MainPageClient::MainPageClient(QWidget *parent)
     connect(m_deviceList, &DeviceListWidget::usbNotificationsEnabled, usb, &USBDeviceManager::setEnabled);
 
     buildDeviceTools();
+
+    m_groupEdit = new groupEditWidget(m_pageNetGroupEdit);
+    m_pageNetGroupEdit->layout()->addWidget(m_groupEdit);
+    connect(m_groupEdit, &groupEditWidget::refreshUngroupDevList, this, &MainPageClient::signal_netGroupListRefresh);
+    connect(m_deviceList, &DeviceListWidget::addDevToNetGroup, m_groupEdit, &groupEditWidget::addDevToNetGroupSlot);
     connect(ZDDeviceKit::Instance(), &ZDDeviceKit::deviceUpdated, this, &MainPageClient::OnDeviceUpdated);
 }
 
@@ -193,55 +192,6 @@ void MainPageClient::buildForm()
     m_deviceInfo->setObjectName(QStringLiteral("widgetDeviceInfo"));
     w6->layout()->addWidget(m_deviceInfo);
     static_cast<QVBoxLayout *>(w6->layout())->setStretch(1, 1);
-}
-
-void MainPageClient::initToolBar()
-{
-    auto *layout = new QHBoxLayout(m_toolbar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_toolGroup = new QButtonGroup(this);
-    m_toolGroup->setExclusive(true);
-
-    ToolButtonEx *home = createToolButton(QStringLiteral("Id_Btn_MainPage"), translateText(QStringLiteral("#IDS_MainPage")),
-                                          QStringLiteral(":/res/images/home.png"),
-                                          QStringLiteral(":/res/images/home_checked.png"));
-    ToolButtonEx *settings = createToolButton(QStringLiteral("Id_Btn_Settings"),
-                                              translateText(QStringLiteral("#IDS_Settings")),
-                                              QStringLiteral(":/res/images/settings.png"),
-                                              QStringLiteral(":/res/images/settings_checked.png"));
-    ToolButtonEx *toolsBtn = createToolButton(QStringLiteral("Id_Btn_Tools"), translateText(QStringLiteral("#IDS_Tools")),
-                                              QStringLiteral(":/res/images/tools.svg"),
-                                              QStringLiteral(":/res/images/tools_checked.svg"));
-    for (ToolButtonEx *b : {home, settings, toolsBtn}) {
-        b->setParent(m_toolbar);
-        layout->addWidget(b);
-        connect(b, &QAbstractButton::clicked, this, &MainPageClient::OnToolBarBtnClicked);
-    }
-    layout->addStretch(1);
-    m_toolGroup->addButton(settings);
-    m_toolGroup->addButton(toolsBtn);
-    home->setCheckable(true);
-    home->setChecked(true);
-    m_toolGroup->addButton(home);
-
-    auto addMenu = [this](QToolButton *button, const QList<std::pair<const char *, const char *>> &actions,
-                          const QList<void (MainPageClient::*)()> &handlers) {
-        if (button->menu())
-            button->menu()->deleteLater();
-        auto *menu = new QMenu(button);
-        menu->setStyleSheet(QStringLiteral("font-size:14px;"));
-        for (int i = 0; i < actions.size(); ++i) {
-            QAction *a = menu->addAction(translateText(QLatin1String(actions.at(i).first)));
-            a->setObjectName(QLatin1String(actions.at(i).second));
-            connect(a, &QAction::triggered, this, handlers.at(i));
-        }
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-    };
-    addMenu(settings, {{"#IDS_Local_Settings", "menu_local_setting"}, {"#IDS_FTP_Settings", "menu_ftp"}},
-            {&MainPageClient::OnMenuActionTriggered_LocalSetting, &MainPageClient::OnMenuActionTriggered_Ftp});
-    addMenu(toolsBtn, {{"#IDS_Log_Update", "menu_log_update"}}, {&MainPageClient::OnMenuActionTriggered_LogUpdate});
 }
 
 QPushButton *MainPageClient::makeActionButton(const QString &objectName, const QString &textKey)
@@ -366,19 +316,25 @@ void MainPageClient::retire(ZDDeviceConnector *connector)
         connector->deleteLater();
         return;
     }
-    // Its connect or login is on the stack: end the link so the call returns, and delete the
-    // object once it has. Its late result opens nothing.
+    // A call on it is on the stack: delete it once that returned. When the page opened its link
+    // for the call, end the link so the call returns soon; its late result opens nothing.
     m_retired << connector;
-    connector->disconnectDeviceEx();
-    USBDeviceManager::instance()->setEnabled(true);
+    if (m_pageLinks.contains(connector)) {
+        connector->disconnectDeviceEx();
+        USBDeviceManager::instance()->setEnabled(true);
+    }
 }
 
-template <typename F> bool MainPageClient::useConnector(ZDDeviceConnector *connector, F &&call)
+bool MainPageClient::useConnector(ZDDeviceConnector *connector, const std::function<void()> &call, bool pageLink)
 {
     QPointer<ZDDeviceConnector> guard(connector);
     m_inUse << connector;
+    if (pageLink)
+        m_pageLinks << connector;
     call();
     m_inUse.removeOne(connector);
+    if (pageLink)
+        m_pageLinks.removeOne(connector);
     const bool replaced = m_connector.data() != connector;
     if (guard && !m_inUse.contains(connector) && m_retired.removeAll(guard) > 0)
         connector->deleteLater();
@@ -387,10 +343,15 @@ template <typename F> bool MainPageClient::useConnector(ZDDeviceConnector *conne
 
 void MainPageClient::setCurrentDevice(const QString &device_id, const ZDDeviceInfoMap &info)
 {
+    if (m_connector && m_connector->isSameDevice(device_id, info)) {
+        // While the login runs the overlay blocks the user: a selection now is the list
+        // re-selecting its row after a refresh, which must not cancel the editor being opened.
+        if (!m_connecting)
+            m_pendingMode = 0;
+        return;
+    }
     m_pendingMode = 0;
     if (m_connector) {
-        if (m_connector->isSameDevice(device_id, info))
-            return;
         ZDDeviceConnector *old = m_connector;
         m_connector = nullptr;
         retire(old);
@@ -442,11 +403,15 @@ void MainPageClient::OnDeviceConnectChanged(bool connected)
         int result = -1;
         const bool current = useConnector(c, [&] { result = c->login(loginUser(), loginPassword(), false); });
         m_connecting = false;
+        qDebug() << "MainPageClient::OnDeviceConnectChanged...login" << result << current;
         closeWaitingDlg();
         if (!current || result == 0)
             return;
         message = translateText(QStringLiteral("#IDS_DeviceConnectFail_Errcode")).arg(result, 0, 10, QLatin1Char(' '));
-        // A refused login ends as a refused connect: no editor on a later report, USB back on.
+        // A refused login ends as a refused connect: the link closed, no editor on a later
+        // report, USB back on.
+        if (c->isConnected())
+            c->disconnectDeviceEx();
         m_pendingMode = 0;
         USBDeviceManager::instance()->setEnabled(true);
     }
@@ -487,6 +452,12 @@ void MainPageClient::OnToolBarBtnClicked()
         openNetworkSettings();
     else if (name == QLatin1String("Id_Btn_NetworkGroupEdit"))
         emit signal_editNetGroup();
+    else if (name == QLatin1String("Id_Btn_FirmwareUpgrade"))
+        openFirmwareUpgrade();
+    else if (name == QLatin1String("Id_Btn_BatchSetting"))
+        openBatchUpgrade();
+    else if (name == QLatin1String("Id_Btn_SETUP"))
+        openSetupCodes();
 }
 
 bool MainPageClient::enter(QVariant param)
@@ -520,35 +491,6 @@ void MainPageClient::OnDeviceUpdated(QString device_id, ZDDeviceInfoMap device_i
     }
 }
 
-void MainPageClient::readyToEditNetGroupSlot(QList<QMap<QString, QString>> device_info_list)
-{
-    Q_UNUSED(device_info_list)
-    m_stackInfo->setCurrentWidget(m_pageNetGroupEdit);
-}
-
-void MainPageClient::finishEditNetGroupSlot()
-{
-    m_stackInfo->setCurrentWidget(m_pageTips);
-}
-
-void MainPageClient::OnMenuActionTriggered_LocalSetting()
-{
-    if (auto *frame = qobject_cast<MainFrame *>(::mainFrame))
-        frame->localSetting();
-}
-
-void MainPageClient::OnMenuActionTriggered_Ftp()
-{
-    if (auto *frame = qobject_cast<MainFrame *>(::mainFrame))
-        frame->settingFtp();
-}
-
-void MainPageClient::OnMenuActionTriggered_LogUpdate()
-{
-    if (auto *frame = qobject_cast<MainFrame *>(::mainFrame))
-        frame->logUpdate();
-}
-
 bool MainPageClient::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_widgetTips && event->type() == QEvent::Resize) {
@@ -558,80 +500,3 @@ bool MainPageClient::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void MainPageClient::openNetworkSettings()
-{
-    if (!m_connector)
-        return;
-    ZDDeviceConnector *c = m_connector;
-    QMap<QString, QString> settings;
-    if (!c->infoValue(QStringLiteral("Ip Address")).isEmpty()) {
-        for (const char *key : {"Serial Number", "MAC Address", "Ip Address", "SubNetmask", "Gateway Address", "Use DHCP"})
-            settings.insert(QLatin1String(key), c->infoValue(QLatin1String(key)));
-    } else {
-        settings.insert(QStringLiteral("Ip Address"), c->infoValue(QStringLiteral("NETLPA")));
-        settings.insert(QStringLiteral("SubNetmask"), c->infoValue(QStringLiteral("NETSMK")));
-        settings.insert(QStringLiteral("Gateway Address"), c->infoValue(QStringLiteral("NETGIP")));
-        settings.insert(QStringLiteral("Use DHCP"), c->infoValue(QStringLiteral("NETDEN")));
-        settings.insert(QStringLiteral("usb"), QStringLiteral("1"));
-    }
-    ChangeNetworkSettingDlg dialog(nullptr);
-    dialog.setDeviceInfo(settings, c->deviceId(), c->deviceInfo());
-    if (dialog.exec() == 1) {
-        showToast(translateText(QStringLiteral("#IDS_SetNetwork_Success")), 3000, 12, -1, -1);
-        emit signal_deviceRefresh();
-    }
-}
-
-void MainPageClient::deviceBlink(QString device_id, QMap<QString, QString> device_infos)
-{
-    if (device_infos.contains(QStringLiteral("Supp Blink Notify"))) {
-        if (device_infos.value(QStringLiteral("Supp Blink Notify")) == QLatin1String("1"))
-            ZDDeviceKit::Instance()->blinkNotify(device_infos);
-        return;
-    }
-    USBDeviceManager::instance()->setEnabled(false);
-    setCurrentDevice(device_id, device_infos);
-    ZDDeviceConnector *c = m_connector;
-    // No automatic login while the page connects for the blink.
-    disconnect(c, &ZDDeviceConnector::deviceConnectChanged, this, &MainPageClient::OnDeviceConnectChanged);
-    // Each step runs only while the blinked connection is still the page's; a replacement
-    // ended its link and turned USB notifications on again.
-    auto send = [this, c](const QString &code, const QByteArray &payload, QByteArray *value) {
-        QByteArray reply;
-        EDataResult result = DataResult_NAK;
-        if (!useConnector(c, [&] { result = c->sendCmd(Protocol_7E01, code, reply, payload, nullptr, kBlinkReplyTimeoutMs); }))
-            return false;
-        if (value)
-            *value = reply;
-        return result == DataResult_ACK;
-    };
-    auto pause = [] { QThread::msleep(kBlinkGapMs); };
-    bool ok = false;
-    if (!useConnector(c, [&] { ok = c->connectDevice(true); }))
-        return;
-    QByteArray illumination;
-    const bool queried = send(QStringLiteral("@ILLSCN"), "*", &illumination);
-    qDebug() << "result=" << queried;
-    if (m_connector != c)
-        return;
-    if (queried) {
-        send(QStringLiteral("ILLSCN"), "0", nullptr);
-        pause();
-        send(QStringLiteral("ILLSCN"), "2", nullptr);
-        pause();
-        send(QStringLiteral("ILLSCN"), illumination, nullptr);
-    }
-    pause();
-    send(QStringLiteral("SCNTRG"), "1", nullptr);
-    pause();
-    send(QStringLiteral("SCNTRG"), "0", nullptr);
-    if (m_connector != c)
-        return;
-    c->disconnectDeviceEx();
-    connect(c, &ZDDeviceConnector::deviceConnectChanged, this, &MainPageClient::OnDeviceConnectChanged,
-            Qt::UniqueConnection);
-    USBDeviceManager::instance()->setEnabled(true);
-    // The buttons and the information shown belong to the selected device: it stays current.
-    if (!m_shownId.isEmpty() && device_id != m_shownId)
-        setCurrentDevice(m_shownId, m_shownInfo);
-}

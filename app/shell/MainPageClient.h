@@ -13,10 +13,12 @@
 #include "device/ZDDeviceConnector.h"
 
 #include <QList>
+#include <functional>
 #include <QPointer>
 
 class DeviceInfoWidget;
 class DeviceListWidget;
+class groupEditWidget;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -41,6 +43,7 @@ public:
     ZDDeviceConnector *currentConnector() const { return m_connector.data(); }
     DeviceListWidget *deviceList() const { return m_deviceList; }
     DeviceInfoWidget *deviceInfo() const { return m_deviceInfo; }
+    groupEditWidget *groupEditor() const { return m_groupEdit; }
     int pendingEditMode() const { return m_pendingMode; }
 
     // The automatic login's account: settings group "deviceLogin", read at each login.
@@ -69,6 +72,8 @@ protected slots:
     void OnMenuActionTriggered_Ftp();
     void OnMenuActionTriggered_LocalSetting();
     void OnMenuActionTriggered_LogUpdate();
+    void OnMenuActionTriggered_Cmd();
+    void OnMenuActionTriggered_QuickSelectiontool();
     void readyToEditNetGroupSlot(QList<QMap<QString, QString>> device_info_list);
     void finishEditNetGroupSlot();
     void OnDeviceUpdated(QString device_id, ZDDeviceInfoMap device_info);
@@ -78,14 +83,24 @@ private:
     void buildForm();
     void openNetworkSettings();
     void initToolBar();
+    void openFirmwareUpgrade();
+    void openBatchUpgrade();
+    void openSetupCodes();
     void buildDeviceTools();
     void updateActionButtons(const ZDDeviceInfoMap &info);
     QPushButton *makeActionButton(const QString &objectName, const QString &textKey);
     void attach(ZDDeviceConnector *connector);
     // Runs a blocking call on the current connection; a replacement during the call is
-    // deleted only afterwards. Returns false when the connection was replaced meanwhile.
-    template <typename F> bool useConnector(ZDDeviceConnector *connector, F &&call);
+    // deleted only afterwards. `pageLink`: the page opened the link for this call, so a
+    // replacement closes it to end the call; a dialog's own link is left to the dialog.
+    // Returns false when the connection was replaced meanwhile.
+    bool useConnector(ZDDeviceConnector *connector, const std::function<void()> &call, bool pageLink = true);
     void retire(ZDDeviceConnector *connector);
+    // Stops the current connection's link reports from starting a login (while a tool connects
+    // the device itself) and gives back the connection it cut, or null without one.
+    QPointer<ZDDeviceConnector> cutAutoLogin();
+    // Rewires `cut` only when it is still the current connection, and never twice.
+    void restoreAutoLogin(const QPointer<ZDDeviceConnector> &cut);
 
     QPushButton *m_btnQuick = nullptr;
     QPushButton *m_btnAdvanced = nullptr;
@@ -94,6 +109,7 @@ private:
     QPushButton *m_btnNetGroup = nullptr;
     QPushButton *m_btnFirmware = nullptr;
     QPointer<ZDDeviceConnector> m_connector;
+    groupEditWidget *m_groupEdit = nullptr;
     // The device whose information and buttons are shown (the last one clicked).
     QString m_shownId;
     ZDDeviceInfoMap m_shownInfo;
@@ -113,7 +129,9 @@ private:
     QWidget *m_toolbar = nullptr;
     QButtonGroup *m_toolGroup = nullptr;
 
-    // Connections whose blocking call is on the stack, and those replaced meanwhile.
+    // Connections whose blocking call is on the stack (those whose link the page opened for
+    // it also in m_pageLinks), and those replaced meanwhile.
     QList<ZDDeviceConnector *> m_inUse;
+    QList<ZDDeviceConnector *> m_pageLinks;
     QList<QPointer<ZDDeviceConnector>> m_retired;
 };

@@ -20,11 +20,16 @@ class Canvas:
         self.w, self.h = w, h
         self.px = [list(bg) for _ in range(w * h)]
 
-    def fill(self, inside, color):
-        """Blends `color` wherever inside(x, y) holds, x/y in pixel units (sub-pixel sampled)."""
+    def fill(self, inside, color, box=None):
+        """Blends `color` wherever inside(x, y) holds, x/y in pixel units (sub-pixel sampled).
+        `box` (x0, y0, x1, y1), when given, bounds the shape and limits the pixels visited."""
         r, g, b, a = color
-        for y in range(self.h):
-            for x in range(self.w):
+        xs, ys = range(self.w), range(self.h)
+        if box is not None:
+            xs = range(max(0, int(box[0]) - 1), min(self.w, int(math.ceil(box[2])) + 1))
+            ys = range(max(0, int(box[1]) - 1), min(self.h, int(math.ceil(box[3])) + 1))
+        for y in ys:
+            for x in xs:
                 hits = 0
                 for sy in range(SS):
                     for sx in range(SS):
@@ -51,7 +56,7 @@ class Canvas:
             t = 0 if ll == 0 else max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / ll))
             cx, cy = x0 + t * dx, y0 + t * dy
             return (px - cx) ** 2 + (py - cy) ** 2 <= half * half
-        self.fill(inside, color)
+        self.fill(inside, color, (min(x0, x1) - half, min(y0, y1) - half, max(x0, x1) + half, max(y0, y1) + half))
 
     def rect(self, x0, y0, x1, y1, color, radius=0.0):
         def inside(px, py):
@@ -62,20 +67,22 @@ class Canvas:
             cx = min(max(px, x0 + radius), x1 - radius)
             cy = min(max(py, y0 + radius), y1 - radius)
             return (px - cx) ** 2 + (py - cy) ** 2 <= radius * radius
-        self.fill(inside, color)
+        self.fill(inside, color, (x0, y0, x1, y1))
 
     def frame(self, x0, y0, x1, y1, width, color):
         def inside(px, py):
             outer = x0 <= px <= x1 and y0 <= py <= y1
             inner = x0 + width < px < x1 - width and y0 + width < py < y1 - width
             return outer and not inner
-        self.fill(inside, color)
+        self.fill(inside, color, (x0, y0, x1, y1))
 
     def ring(self, cx, cy, r, width, color):
-        self.fill(lambda px, py: abs(math.hypot(px - cx, py - cy) - r) <= width / 2.0, color)
+        e = r + width / 2.0
+        self.fill(lambda px, py: abs(math.hypot(px - cx, py - cy) - r) <= width / 2.0, color,
+                  (cx - e, cy - e, cx + e, cy + e))
 
     def disc(self, cx, cy, r, color):
-        self.fill(lambda px, py: math.hypot(px - cx, py - cy) <= r, color)
+        self.fill(lambda px, py: math.hypot(px - cx, py - cy) <= r, color, (cx - r, cy - r, cx + r, cy + r))
 
     def rows_rgba(self):
         return [bytes(v for p in self.px[y * self.w:(y + 1) * self.w] for v in p) for y in range(self.h)]
@@ -224,6 +231,70 @@ def group_tree_icon():
     return c
 
 
+GREY = (89, 89, 89, 255)
+
+
+def home_icon(color):
+    """32 x 32 house: a roof line and a body with a door."""
+    c = Canvas(32, 32)
+    c.line(4, 15, 16, 5, 2.4, color)
+    c.line(16, 5, 28, 15, 2.4, color)
+    c.frame(8, 14, 24, 27, 2.2, color)
+    c.rect(14, 19, 18, 27, color)
+    return c
+
+
+def settings_icon(color):
+    """32 x 32 gear: eight teeth around a ring."""
+    c = Canvas(32, 32)
+    for i in range(8):
+        a = i * math.pi / 4
+        c.line(16 + 8 * math.cos(a), 16 + 8 * math.sin(a), 16 + 12.5 * math.cos(a), 16 + 12.5 * math.sin(a), 4.2, color)
+    c.ring(16, 16, 7.5, 3.4, color)
+    return c
+
+
+def batch_icon(color):
+    """32 x 32 batch upgrade: three stacked devices beside an upward arrow."""
+    c = Canvas(32, 32)
+    for y in (5, 13, 21):
+        c.frame(3, y, 19, y + 6, 1.8, color)
+    c.line(25, 27, 25, 7, 2.4, color)
+    c.line(20.5, 11.5, 25, 6, 2.4, color)
+    c.line(29.5, 11.5, 25, 6, 2.4, color)
+    return c
+
+
+def select_device(scale):
+    """The hint picture of the empty information area: a device list with a pointer on one row.
+    Drawn on a 300 x 220 grid, scaled by `scale`."""
+    s = scale
+    c = Canvas(int(300 * s), int(220 * s))
+    light, mid = (217, 217, 217, 255), (191, 191, 191, 255)
+    c.rect(40 * s, 20 * s, 260 * s, 200 * s, WHITE, radius=10 * s)
+    c.frame(40 * s, 20 * s, 260 * s, 200 * s, 2 * s, light)
+    for i, y in enumerate((40, 85, 130)):
+        row = (231, 236, 246, 255) if i == 1 else (245, 245, 245, 255)
+        c.rect(56 * s, y * s, 244 * s, (y + 34) * s, row, radius=5 * s)
+        c.rect(66 * s, (y + 7) * s, 86 * s, (y + 27) * s, ACCENT if i == 1 else mid, radius=3 * s)
+        c.rect(96 * s, (y + 9) * s, 200 * s, (y + 15) * s, mid)
+        c.rect(96 * s, (y + 20) * s, 160 * s, (y + 25) * s, light)
+    # The pointer on the middle row.
+    tip_x, tip_y = 190 * s, 110 * s
+    pts = [(0, 0), (0, 34), (9, 26), (15, 40), (21, 37), (15, 24), (26, 23)]
+    poly = [(tip_x + x * s, tip_y + y * s) for x, y in pts]
+
+    def inside(px, py):
+        hit = False
+        for k in range(len(poly)):
+            (x0, y0), (x1, y1) = poly[k], poly[(k + 1) % len(poly)]
+            if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+                hit = not hit
+        return hit
+    c.fill(inside, (64, 64, 64, 255), (tip_x, tip_y, tip_x + 26 * s, tip_y + 40 * s))
+    return c
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "images"), exist_ok=True)
@@ -241,6 +312,15 @@ def main():
             f.write(png_bytes(canvas))
     with open(os.path.join(out, "icon", "icon_group_tree_view_normal.png"), "wb") as f:
         f.write(png_bytes(group_tree_icon()))
+    # The main page's tool bar and its hint picture.
+    for name, canvas in (("home.png", home_icon(GREY)), ("home_checked.png", home_icon(ACCENT)),
+                         ("settings.png", settings_icon(GREY)), ("settings_checked.png", settings_icon(ACCENT)),
+                         ("batchsetting.png", batch_icon(GREY))):
+        with open(os.path.join(out, "images", name), "wb") as f:
+            f.write(png_bytes(canvas))
+    for name, scale in (("select_device.png", 1.0), ("select_device_small.png", 0.7)):
+        with open(os.path.join(out, "icon", name), "wb") as f:
+            f.write(png_bytes(select_device(scale)))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))
