@@ -240,26 +240,12 @@ bool ZDRadioButton::createWidget(QWidget *parent)
         if (named(name, "RowCount"))
             rowCount = text.toInt();
     });
-    // Asked on the ranges themselves: a limit such as 0-4294967295 is never expanded.
-    const ZDRangeSet allowed = m_item->limit.isEmpty() ? ZDRangeSet() : ZDRangeSet::fromLimit(m_item->limit);
-    const ZDRangeSet hidden =
-        m_item->stringListHide.isEmpty() ? ZDRangeSet() : ZDRangeSet::fromLimit(m_item->stringListHide);
-    const QString current = m_item->value.toString(); // the current value is never hidden
-    int n = 0;
-    for (const ZDFeatureInfo &option : zdcontrols::itemOptions(m_item)) {
-        if (!hidden.isEmpty() && option.key != current && hidden.contains(option.key))
-            continue;
-        if (!allowed.isEmpty() && !allowed.contains(option.key))
-            continue;
-        auto *button = new QRadioButton(option.value.toString(), m_container);
-        button->setObjectName(option.key);
-        group->addButton(button, n);
-        if (rowCount < 1)
-            grid->addWidget(button, 0, n);
-        else
-            grid->addWidget(button, n / rowCount, n % rowCount);
-        ++n;
-    }
+    zdcontrols::addOptionButtons(m_item, zdcontrols::OptionFilter::ofItem(m_item, true), group, grid, rowCount,
+                                 [this](const ZDFeatureInfo &option) {
+                                     auto *button = new QRadioButton(option.value.toString(), m_container);
+                                     button->setObjectName(option.key);
+                                     return button;
+                                 });
     setWidgetValue(m_item->value);
     connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
             [this]() { notifyValueChanged(true); });

@@ -6,6 +6,9 @@
 #include "controls/ZDPropertyInfo.h"
 #include "controls/ZDPropertyText.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGridLayout>
 #include <QSlider>
 #include <QStringList>
 #include <limits>
@@ -25,6 +28,12 @@ inline bool named(const QString &name, const char *expected)
     return textEquals(name, QLatin1String(expected), true);
 }
 
+// One option entry; a QVariant that is no ZDFeatureInfo becomes an empty option.
+inline ZDFeatureInfo featureOf(const QVariant &v)
+{
+    return v.canConvert<ZDFeatureInfo>() ? v.value<ZDFeatureInfo>() : ZDFeatureInfo();
+}
+
 // The options of a choice item: the last child list keyed "StringList" (any case), then the
 // entries of its stringList text. An entry that is no ZDFeatureInfo becomes an empty option.
 inline QList<ZDFeatureInfo> itemOptions(const _tagZDPropertyItem *item)
@@ -38,9 +47,41 @@ inline QList<ZDFeatureInfo> itemOptions(const _tagZDPropertyItem *item)
         parseFeatureList(item->stringList, raw);
     QList<ZDFeatureInfo> options;
     for (const QVariant &v : qAsConst(raw))
-        options.append(v.canConvert<ZDFeatureInfo>() ? v.value<ZDFeatureInfo>() : ZDFeatureInfo());
+        options.append(featureOf(v));
     return options;
 }
+
+// Which options of a choice item are offered: those its "limit" allows (no limit, or a limit
+// that expands to nothing, restricts nothing) and, where the control honours it, that its
+// "stringListHide" does not hide. The stored value is never hidden, so the value the device
+// holds stays visible. Asked on the ranges themselves: a device range such as 0-4294967295 is
+// never expanded.
+class OptionFilter
+{
+public:
+    OptionFilter() = default;
+    static OptionFilter ofItem(const _tagZDPropertyItem *item, bool withHidden)
+    {
+        OptionFilter f;
+        if (!item->limit.isEmpty())
+            f.m_allowed = ZDRangeSet::fromLimit(item->limit);
+        if (withHidden && !item->stringListHide.isEmpty())
+            f.m_hidden = ZDRangeSet::fromLimit(item->stringListHide);
+        f.m_kept = item->value.toString();
+        return f;
+    }
+    bool offers(const QString &key) const
+    {
+        if (!m_hidden.isEmpty() && key != m_kept && m_hidden.contains(key))
+            return false;
+        return m_allowed.isEmpty() || m_allowed.contains(key);
+    }
+
+private:
+    ZDRangeSet m_allowed;
+    ZDRangeSet m_hidden;
+    QString m_kept;
+};
 
 // The two bound texts of a limit: the part before '_' split at '-', else the whole text split
 // at '|'; empty unless exactly two parts come out.
@@ -90,6 +131,33 @@ inline void readSliderAttributes(const _tagZDPropertyItem *item, QSlider *slider
         else if (named(name, "Remainder"))
             *remainder = text.toInt();
     });
+}
+
+// Option widget `index` of a choice grid: `rowCount` per row, or all in row 0 when it is below 1.
+inline void placeInGrid(QGridLayout *grid, QWidget *w, int index, int rowCount)
+{
+    if (rowCount < 1)
+        grid->addWidget(w, 0, index);
+    else
+        grid->addWidget(w, index / rowCount, index % rowCount);
+}
+
+// One button per option that `filter` offers, in option order: make(option) builds it, then it
+// joins `group` with its running index as id and takes its grid cell. Returns how many.
+template <typename Make>
+int addOptionButtons(const _tagZDPropertyItem *item, const OptionFilter &filter, QButtonGroup *group,
+                     QGridLayout *grid, int rowCount, Make make)
+{
+    int n = 0;
+    for (const ZDFeatureInfo &option : itemOptions(item)) {
+        if (!filter.offers(option.key))
+            continue;
+        QAbstractButton *button = make(option);
+        group->addButton(button, n);
+        placeInGrid(grid, button, n, rowCount);
+        ++n;
+    }
+    return n;
 }
 
 // The guard of setWidgetValue: a valid value with non-empty text.

@@ -1,7 +1,9 @@
 #include "controls/ZDControlsMnt.h"
 
 #include "controls/ZDControlBase.h"
+#include "controls/ZDButtonControls.h"
 #include "controls/ZDChoiceControls.h"
+#include "controls/ZDComboBoxControl.h"
 #include "controls/ZDHexEdit.h"
 #include "controls/ZDNumericControls.h"
 #include "controls/ZDPointControls.h"
@@ -63,8 +65,7 @@ void destroyControl(ZDControlBase *control)
 
 void registerCoreControls()
 {
-    // One row per core control class, in the documented order; rows are added as the control
-    // classes are built.
+    // One row per core control class, in the documented order.
     struct Row
     {
         const char *key;
@@ -73,8 +74,12 @@ void registerCoreControls()
     };
     const QVector<Row> rows = {
         {"Label", &createControlOf<ZDLabel>, ""},
+        {"Button", &createControlOf<ZDButton>, ""},
+        {"ButtonGroup", &createControlOf<ZDButtonGroup>, ""},
+        {"CheckBox", &createControlOf<ZDCheckBox>, ""},
         {"ToggleButton", &createControlOf<ZDToggleButtonPrivate>, "int"},
         {"ToggleSlider", &createControlOf<ZDToggleSlider>, ""},
+        {"ComboBox", &createControlOf<ZDComboBox>, ""},
         {"SpinBox", &createControlOf<ZDSpinBox>, "int"},
         {"Panel", &createControlOf<ZDPanel>, ""},
         {"HexEdit", &createControlOf<ZDHexEdit>, ""},

@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include "base/IPluginWidget.h"
+#include "devicelist/CurrentEditDevice.h"
 
 #include <QPointer>
 
@@ -45,7 +46,3 @@ private:
     QString m_deviceId;
     int m_editMode = 0;
 };
-
-// The connection object of the open editing frame (scanner first, then vision), or null.
-// `editorKind` receives "BCodeEdit" or "VisionEdit" when a frame is found.
-QPointer<ZDDeviceConnector> currentEditDevice(QString *editorKind = nullptr);

@@ -185,6 +185,11 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
     Entry special;
     if (answerScriptOrFormat(code, value, prefix, special))
         return special;
+    if (code == QLatin1String("ATLSTA") && learns) {
+        for (auto it = learnt.cbegin(); it != learnt.cend(); ++it)
+            settings[it.key()].current = it.value();
+        return {code, QByteArray(), kAck};
+    }
     // A table that describes a network code takes its settings; queries still read the identity.
     const bool tableSet = settings.contains(code) && !value.isEmpty() && value != "*" && value != "&" && value != "^";
     if (identityCodes.contains(code) && !tableSet) {

@@ -109,6 +109,12 @@ public:
     bool nakAll = false;
     int nakSystemRounds = 0;   // this many frames that start with QRYSYS get NAK for everything
     QStringList nakCodes;  // these codes are answered with NAK whatever their value
+    // Self-learning ("ATLSTA"): with `learns`, the command is acknowledged `learnMs` after it
+    // arrived (SimulatedDevice holds the reply) and the `learnt` current values are in place by
+    // then, as a learning run leaves them; without, the code is unknown.
+    bool learns = false;
+    int learnMs = 0;
+    QMap<QString, QByteArray> learnt;
 
     // Replaces the settings by a description table (the offline scanner's XML), the query-only
     // and not-supported codes of an offline list file and the control types of its page files.

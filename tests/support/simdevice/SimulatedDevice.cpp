@@ -306,6 +306,7 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
     QByteArray reply;
     Failure failure;
     int lateMs;
+    int learnMs = -1;
     {
         QMutexLocker locker(&m_lock);
         CommandFrame stamped = frame;
@@ -313,6 +314,26 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         clock.start();
         stamped.receivedMs = clock.msecsSinceReference();
         m_received.append(stamped);
+        if (m_model.learns && frame.payload.mid(1).startsWith("ATLSTA"))
+            learnMs = m_model.learnMs;
+    }
+    if (learnMs >= 0) {
+        // Learning takes a while; its outcome is the model's answer once it is over.
+        emit frameReceived(frame.kind, frame.payload);
+        QPointer<Connection> guard = connection;
+        QTimer::singleShot(learnMs, this, [this, guard, frame] {
+            QByteArray learnt;
+            {
+                QMutexLocker locker(&m_lock);
+                learnt = m_model.answer(frame.kind, frame.payload);
+            }
+            if (guard && !guard->closed && !learnt.isEmpty())
+                send(guard, learnt);
+        });
+        return;
+    }
+    {
+        QMutexLocker locker(&m_lock);
         const auto canned = m_canned.constFind(frame.payload);
         reply = canned != m_canned.cend() ? canned.value() : m_model.answer(frame.kind, frame.payload);
         failure = m_failure;
