@@ -6,6 +6,7 @@
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDDeviceConnector.h"
 #include "device/ZDLoginedDevicesManage.h"
+#include "scanner/AdvancedSettingsWidget.h"
 #include "scanner/CompareWidget.h"
 #include "scanner/ConfigLibSettingsWidget.h"
 #include "scanner/DoSaveChangedCmds.h"
@@ -225,9 +226,7 @@ void BCodeEditFrame::buildToolBar()
         lib->setCheckable(true);
         lib->setMinimumWidth(140);
         group->addButton(lib);
-        // Shown from two libraries on, and never in stream mode; the library count is the
-        // configuration libraries' own and comes with them (until then none is known).
-        lib->setVisible(false);
+        lib->setVisible(command->configLibCount() >= 2 && !command->isIPPOPMEnabled());
         m_configLibButton = lib;
     }
     for (const ToolButtonSpec *spec : {&kQuick, &kAdvanced}) {
@@ -260,9 +259,9 @@ void BCodeEditFrame::buildToolsMenu(QToolButton *button)
 
 QString BCodeEditFrame::configLibButtonText() const
 {
-    // Whether any library is switched on is the configuration libraries' answer; until they
-    // land none is.
-    return translateText(QStringLiteral("#IDS_ConfigLib_Disable"));
+    QPointer<ZDDeviceCommand> command = m_connector ? m_connector->deviceCommand() : nullptr;
+    const bool enabled = command && command->anyConfigLibEnabled();
+    return translateText(enabled ? QStringLiteral("#IDS_ConfigLib_Enable") : QStringLiteral("#IDS_ConfigLib_Disable"));
 }
 
 bool BCodeEditFrame::switchPage(int page)
@@ -307,9 +306,18 @@ IPluginWidget *BCodeEditFrame::pageWidget(int page)
         }
         return qobject_cast<IPluginWidget *>(m_quickPage);
     }
-    case AdvancedPage:
-        // The advanced settings page comes with the setting pages of the device resource.
+    case AdvancedPage: {
+        if (!m_advancedPage) {
+            auto *advanced = new AdvancedSettingsWidget(this);
+            m_advancedPage = advanced;
+            m_pages->addWidget(advanced);
+            connect(advanced, &AdvancedSettingsWidget::OnSignalConfigLibStreamMode, this,
+                    &BCodeEditFrame::OnSlotConfigLibStreamMode);
+            connect(advanced, &AdvancedSettingsWidget::OnSignalBtnDeviceLogClick, this,
+                    &BCodeEditFrame::OnSignalBtnDeviceLogClicked);
+        }
         return qobject_cast<IPluginWidget *>(m_advancedPage);
+    }
     case ConfigLibPage: {
         auto *lib = new ConfigLibSettingsWidget(this);
         connect(lib, &ConfigLibSettingsWidget::OnSignalConfigLibEnable, this, &BCodeEditFrame::OnSlotConfigLibEnable);
@@ -519,8 +527,7 @@ void BCodeEditFrame::OnSlotConfigLibStreamMode(bool stream)
     if (!m_configLibButton || !command)
         return;
     QObject *from = sender();
-    // Visible only from two libraries on (none known until the libraries land) and not in stream mode.
-    m_configLibButton->setVisible(false);
+    m_configLibButton->setVisible(command->configLibCount() > 1 && !stream);
     emit OnSignalConfigLibStreamMode(stream);
     if (from && from != m_quickPage && from != m_advancedPage && from != this && stream)
         switchPage(QuickPage);

@@ -10,7 +10,10 @@
 #include "scanner/DoSaveChangedCmds.h"
 #include "widgets/MainFrameHandle.h"
 
+#include "ZDDataStreamCodec.h"
+
 #include <QDebug>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -145,8 +148,11 @@ bool BCodePropertyWidget::showInfo(_tagZDPropertyInfo *info, const ZDParamTree &
         return false;
     setProperty(info, values);
     if (m_devCommand && !m_devCommand->isFocusAdjustable())
-        if (ZDControlBase *focus = control(QStringLiteral("FOCPOS")))
+        if (ZDControlBase *focus = control(QStringLiteral("FOCPOS"))) {
             focus->setEnabled(false);
+            if (focus->widget())
+                focus->widget()->setEnabled(false);
+        }
     for (ZDControlBase *panel : controlsOfType(QStringLiteral("Panel"))) {
         QWidget *host = panel->widget();
         if (!host || !symbologyPages().contains(panel->id()))
@@ -302,11 +308,19 @@ bool BCodePropertyWidget::sendChangedCmd(const ChangedCmdInfo &info, const QStri
         return false;
     _struResultUserDatas ud;
     if (sendFlag == QLatin1String("@")) {
+        // A control reporting again while the prompt is open (a line edit losing the focus to
+        // it) opens no second prompt.
+        if (m_settling)
+            return false;
         QPointer<BCodePropertyWidget> self(this);
         QPointer<ZDDeviceCommand> command = m_devCommand;
+        m_settling = true;
         const bool goOn = DoSaveChangedCmds::Step(command->connector(), false, false);
         // The prompt is modal: the panel or the device may have gone while it was open.
-        if (!goOn || !self || !command)
+        if (!self)
+            return false;
+        m_settling = false;
+        if (!goOn || !command)
             return false;
         if (info.cmd == QLatin1String("DFMCAL"))
             showWaitingDlg(translateText(QStringLiteral("#IDS_DataFormat_Cleaning")));
@@ -348,11 +362,15 @@ int BCodePropertyWidget::onTempSendResult(bool ok, const QByteArray &, QPointer<
     return false;
 }
 
-int BCodePropertyWidget::onSaveSendResult(bool ok, const QByteArray &, QPointer<QObject> receiver,
+int BCodePropertyWidget::onSaveSendResult(bool sent, const QByteArray &reply, QPointer<QObject> receiver,
                                           const QVariant &userData)
 {
     const ChangedCmdInfo info = userData.value<ChangedCmdInfo>();
     const bool clearing = info.cmd == QLatin1String("DFMCAL");
+    // Sent is not stored: only a reply that acknowledges every command counts.
+    QList<QString> refused;
+    const bool ok = sent && ZDDataStreamParser(reply, DataType_Reply).checkAllCmdAck(refused);
+    qDebug() << "BCodePropertyWidget::onSaveSendResult..." << info.cmd << ok;
     // The overlay closes whatever became of the panel.
     if (clearing)
         closeWaitingDlg();
@@ -392,6 +410,14 @@ void BCodePropertyWidget::clearDataFormatOfPage(const QString &cmd)
         if (ZDControlBase *c = controlOfItem(formats)) {
             c->setSilent(true);
             c->setWidgetValue(QVariant(QString()));
+            // Text controls keep their text for an empty value: empty the editor itself.
+            if (QWidget *w = c->widget()) {
+                auto *edit = qobject_cast<QLineEdit *>(w);
+                if (!edit)
+                    edit = w->findChild<QLineEdit *>();
+                if (edit)
+                    edit->clear();
+            }
             c->setSilent(false);
         }
         return;

@@ -80,6 +80,7 @@ protected:
     // Guarded: a re-read of the libraries replaces them.
     QPointer<ConfigLib> m_configLib;
     int m_configLibIndex = -1;
+    bool m_settling = false; // a stored send's settle prompt is open
     QPointer<ZDDeviceCommand> m_devCommand;
 
 private:
