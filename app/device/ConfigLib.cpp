@@ -345,6 +345,7 @@ bool ConfigLib::applyToDevice()
     for (const auto &param : paramSubTagDatas())
         if (command->isCmdSupported(param.first))
             changes << plainChange(param.first, QVariant(param.second));
+    command->fillCmdDisplayInfo(changes);
     _struResultUserDatas ud;
     return command->setCmdValues(changes, ud, nullptr, true);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The model of one connected device's settings: its three answers to the setting queries (current
 // "@*", accepted values "@^", defaults "@&") kept as tag lists, every value lookup and support
-// question on them, the synchronisation that fills and refreshes them, and the device's command
-// worker thread, which the model starts and stops.
+// question on them, the synchronisation that fills and refreshes them, the setting pages filled
+// from them, and the device's command worker thread, which the model starts and stops.
 //
 // Threads: the model lives in the GUI thread, but tasks on the worker (the re-synchronisation after
 // a save, the settings import) read and write it too. One std::mutex (so the thread sanitizer sees
@@ -35,6 +35,7 @@
 #include <initializer_list>
 
 class ConfigLib;
+class QXmlStreamWriter;
 class ZDDeviceCommandThread;
 class ZDDeviceConnector;
 
@@ -184,8 +185,19 @@ public:
     static int cmdValueResultProcessor(bool bRet, const QByteArray &byteResponse, QPointer<QObject> receiver,
                                        const QVariant &userData);
 
+    // ---- decode areas and the image fetch (ZDDeviceCommandAreas.cpp)
+    // The decode-area text ("1S0I<l>L<t>T<r>R<b>B" or a multi-region text) of kind 1 (percent),
+    // 2/4 (centre and radius), 3 (ZORIVI), 5 (pixels) or 6 (distances from the aiming point).
+    QString getROIData(int kind) const;
+    // Changes the decode area: a QRect for kinds 1, 5, 6, the region text for kind 3.
+    bool setROIData(int kind, const QVariant &rect);
+    // One image read-back in the caller's thread; false at once while another fetch runs.
+    bool getImage(QByteArray &img, QByteArray &ext, bool trigger);
+
     // ---- the changed-command history
     void addChangedCmd(const ChangedCmdInfo &info);
+    // addChangedCmd for each, in order, with one pass over the history.
+    void addChangedCmds(const QVector<ChangedCmdInfo> &infos);
     void addChangedCmdVariant(const QVariant &v);
     void removeChangedCmd(const QString &cmd);
     void clearChangedCmds();
@@ -222,6 +234,24 @@ public:
     QMap<QString, ZDPageItem> &cmdPageMap();
     bool isPageSupported(const QString &page);
     _tagZDPropertyInfo *loadToolPage(const QString &name, ZDParamTree *out);
+
+    // ---- settings files (ZDDeviceCommandSettingsFile.cpp)
+    // Writes the settings to path as a whole or not at all; false when the page files cannot be
+    // read, a value cannot be written as XML by the writer or the file cannot be written. GUI thread.
+    bool exportSettings(const QString &path);
+    // 0 the file fits; 1 unreadable; 2 not well-formed; 3 another root; 4 another device type.
+    // With 0 and 4 the commands the device does not know are appended to unsupported. GUI thread.
+    int checkSettingsFile(const QString &path, QStringList &unsupported);
+    // Applies a file as temporary settings; failed gets the commands the device refused. Worker.
+    bool importSettings(const QString &path, QStringList &failed);
+    // Sends commands the device does not list; the acknowledged ones become the imported commands.
+    bool sendImportedCmds(QVector<ChangedCmdInfo> cmds);
+    // The export's command order, built by the first export and kept for the model's life.
+    QStringList exportCmdList() const;
+    // "<n>A0S0O<n>L<crc32 as 8 hex digits>C" followed by the script; empty for an empty script.
+    static QString luaExportValue(const QByteArray &script);
+    // "Data Format 0:" to "Data Format 3:", each with its entries and ";\r\n".
+    static QString dataFormatExportText(const QString &value);
 
     // ---- copies of the state, for the editors and the tests
     DataStreamTagList currentTags() const;
@@ -286,6 +316,9 @@ private:
     // Packs, sends and records a temporary batch; the acknowledged entries are reported.
     bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
 
+    // The ZORIVI text of getROIData, fitted to the device's region ranges on a w x h image.
+    QString regionText(qint64 w, qint64 h) const;
+
     int syncSyncCmds();
     int syncGetLenCmds();
     int syncExtendData();
@@ -298,13 +331,17 @@ private:
     void adjustDecodeAreaRanges();
     int cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute);
 
+    // Settings export steps; a value that XML cannot carry is left out with a log line.
+    bool buildExportCmdList();
+    bool exportValue(const QString &cmd, QString &text);
+    bool writeExportCommand(QXmlStreamWriter &xml, const QString &cmd, const QString &value, bool valueOk);
+
     // Page filling (ZDDeviceCommandPages.cpp).
-    struct FillIndex;
     bool fillItemValue(_tagZDPropertyItem *item, ZDParamValue *out, ConfigLib *lib);
     bool readItemTexts(const QString &cmd, QString &rangeText, QString &defaultText, QString &currentText,
                        ConfigLib *lib);
-    // A list's acknowledged value (non-null, possibly empty) or a null array; through the index of
-    // the running fill when there is one.
+    // A list's acknowledged value (non-null, possibly empty) or a null array; the lookup of
+    // listValue without its temporary strings.
     QByteArray fillListValue(List which, const QString &cmd) const;
     bool buildCmdPageMap();
 
@@ -336,11 +373,10 @@ private:
     std::atomic<int> m_bufferSize{-1};
     std::atomic<int> m_isStatisticsSupported{-1};
 
-    // GUI thread only: the page catalogue, the sub-pages being filled (a page naming itself, or
-    // two naming each other, must not recurse) and the list index of the fill that runs.
+    // GUI thread only: the page catalogue and the sub-pages being filled (a page naming itself,
+    // or two naming each other, must not recurse).
     QMap<QString, ZDPageItem> m_cmdPages;
     QSet<QString> m_subPagesFilling;
-    const FillIndex *m_fillIndex = nullptr;
 
     QPointer<ZDDeviceConnector> m_connector;
     std::atomic<ZDDeviceCommandThread *> m_worker{nullptr};

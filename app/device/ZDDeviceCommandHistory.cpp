@@ -9,6 +9,7 @@
 #include "ZDDataStreamCodec.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -122,27 +123,33 @@ bool ZDDeviceCommand::saveChangedCmds(QString &message, bool noEmit)
     // failed too); entries added or changed while the save waited stay.
     QVariantMap saved;
     bool removed = false;
+    // Looked up by code: a save of a thousand changes must not compare every pair.
+    const QSet<QString> failedCodes(failed.cbegin(), failed.cend());
+    QHash<QString, int> sentAt;
+    for (int i = sent.size() - 1; i >= 0; --i)
+        sentAt.insert(sent.at(i).cmd, i); // the first entry of a code, as a search from the front
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        for (int i = m_changedCmds.size() - 1; i >= 0; --i) {
-            const ChangedCmdInfo &e = m_changedCmds.at(i);
-            if (failed.contains(e.cmd))
+        QVector<ChangedCmdInfo> kept;
+        kept.reserve(m_changedCmds.size());
+        for (const ChangedCmdInfo &e : qAsConst(m_changedCmds)) {
+            const auto match = sentAt.constFind(e.cmd);
+            if (failedCodes.contains(e.cmd) || match == sentAt.cend() || !sameChange(sent.at(*match), e)) {
+                kept << e;
                 continue;
-            const auto match = std::find_if(sent.cbegin(), sent.cend(), [&](const ChangedCmdInfo &s) { return s.cmd == e.cmd; });
-            if (match == sent.cend() || !sameChange(*match, e))
-                continue;
+            }
             saved.insert(e.cmd, e.value);
-            m_changedCmds.remove(i);
             removed = true;
         }
+        m_changedCmds = kept;
         if (!imported.isEmpty()) {
             QVector<ChangedCmdInfo> keep;
             for (const ChangedCmdInfo &e : m_importedCmds)
-                if (failed.contains(e.cmd))
+                if (failedCodes.contains(e.cmd))
                     keep << e;
             m_importedCmds = keep;
             for (const ChangedCmdInfo &e : imported)
-                if (!failed.contains(e.cmd) && !saved.contains(e.cmd))
+                if (!failedCodes.contains(e.cmd) && !saved.contains(e.cmd))
                     saved.insert(e.cmd, e.value);
         }
     }

@@ -371,13 +371,16 @@ bool ZDDeviceCommand::sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList
         return false;
     // Only what the device acknowledged is recorded and reported as applied.
     QVariantMap first, second;
+    QVector<ChangedCmdInfo> acked;
+    const QSet<QString> refused(failed.cbegin(), failed.cend());
     for (int i = cmds.size() - 1; i >= 0; --i) {
         const ChangedCmdInfo &e = cmds.at(i);
-        if (failed.contains(e.cmd))
+        if (refused.contains(e.cmd))
             continue;
-        addChangedCmd(e);
+        acked << e;
         (moved.contains(e.cmd) ? second : first).insert(e.cmd, e.value);
     }
+    addChangedCmds(acked);
     if (!first.isEmpty())
         emit cmdValueChanged(first, bBlockSignals);
     if (!second.isEmpty())

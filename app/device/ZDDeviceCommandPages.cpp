@@ -16,33 +16,33 @@
 #include "ZDDataStreamCodec.h"
 
 #include <QDebug>
-#include <QHash>
 
+#include <algorithm>
 #include <set>
-
-// The three lists of the fill that runs, keyed by code. A code keeps the answer the linear scan
-// of ZDGetDataStreamResult gives: the first sub-tag of that name within the last pair of its tag.
-struct ZDDeviceCommand::FillIndex
-{
-    QHash<QString, QByteArray> raw[3];
-
-    void add(int slot, const DataStreamTagList &tags)
-    {
-        for (const auto &pair : tags) {
-            if (pair.first.size() != 3)
-                continue;
-            for (int i = pair.second.size() - 1; i >= 0; --i) {
-                const _tagDataStreamSubTag &sub = pair.second.at(i);
-                if (sub.name.size() == 3)
-                    raw[slot].insert(pair.first + sub.name, sub.data);
-            }
-        }
-    }
-};
 
 namespace {
 
 const QString kFixed = QStringLiteral("Fixed");
+
+// The data of a code in a tag list as ZDGetDataStreamResult finds it (the first sub-tag of that
+// name within the last pair of its tag that has one), compared in place: a page asks each list
+// once per item, and a device may report thousands of commands.
+const QByteArray *findCode(const DataStreamTagList &tags, const QString &cmd)
+{
+    const QChar *code = cmd.constData();
+    const QByteArray *found = nullptr;
+    for (const auto &pair : tags) {
+        if (pair.first.size() != 3 || !std::equal(code, code + 3, pair.first.constData()))
+            continue;
+        for (const _tagDataStreamSubTag &sub : pair.second) {
+            if (sub.name.size() == 3 && std::equal(code + 3, code + 6, sub.name.constData())) {
+                found = &sub.data;
+                break;
+            }
+        }
+    }
+    return found;
+}
 const QString kPanel = QStringLiteral("Panel");
 
 // Tool tip classes of the control types: which of range and default the tip shows.
@@ -137,15 +137,15 @@ _tagZDPropertyInfo *ZDDeviceCommand::loadPage(const QString &page, ZDParamTree *
 
 QByteArray ZDDeviceCommand::fillListValue(List which, const QString &cmd) const
 {
-    if (!m_fillIndex)
-        return listValue(which, cmd);
-    const auto &raw = m_fillIndex->raw[int(which)];
-    const auto it = raw.constFind(cmd);
-    if (it == raw.constEnd())
+    if (cmd.size() != 6)
         return QByteArray();
     QByteArray value;
-    if (ZDParseDataStreamResult(it.value(), value) != DataResult_ACK)
-        return QByteArray();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const QByteArray *data = findCode(list(which), cmd);
+        if (!data || ZDParseDataStreamResult(*data, value) != DataResult_ACK)
+            return QByteArray();
+    }
     return value.isNull() ? QByteArray("", 0) : value;
 }
 
@@ -153,19 +153,6 @@ bool ZDDeviceCommand::fillPageValues(_tagZDPropertyInfo *info, ZDParamTree *out,
 {
     if (!info)
         return false;
-    // One index of the lists for the whole fill (sub-pages included): a page asks each list
-    // once per item, and a device may report thousands of commands.
-    FillIndex index;
-    const bool outermost = !m_fillIndex;
-    if (outermost) {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            index.add(int(List::Current), m_currentTags);
-            index.add(int(List::Range), m_rangeTags);
-            index.add(int(List::Default), m_defaultTags);
-        }
-        m_fillIndex = &index;
-    }
     ZDParamTree scratch;
     ZDParamTree &tree = out ? *out : scratch;
 
@@ -218,8 +205,6 @@ bool ZDDeviceCommand::fillPageValues(_tagZDPropertyInfo *info, ZDParamTree *out,
             tree.insert(page->id, pageValues);
         }
     }
-    if (outermost)
-        m_fillIndex = nullptr;
     return true;
 }
 

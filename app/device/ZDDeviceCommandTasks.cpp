@@ -6,6 +6,7 @@
 #include "device/ZDDeviceCommandThread.h"
 
 #include <QDebug>
+#include <QHash>
 
 // ---------------------------------------------------------------------------------------------
 // Queues
@@ -184,6 +185,52 @@ void ZDDeviceCommand::addChangedCmd(const ChangedCmdInfo &info)
         m_changedCmds.append(info);
     }
     emit signal_ChangedCmdsHistoryChange(true);
+}
+
+void ZDDeviceCommand::addChangedCmds(const QVector<ChangedCmdInfo> &infos)
+{
+    // As addChangedCmd for each in turn, in one pass over the history: a batch of a thousand
+    // changes must not scan the history a thousand times.
+    QVector<ChangedCmdInfo> plain;
+    for (const ChangedCmdInfo &info : infos) {
+        if (info.cmd == QLatin1String("MPCADD") || info.cmd == QLatin1String("DFMADD"))
+            addChangedCmd(info);
+        else
+            plain << info;
+    }
+    if (plain.isEmpty())
+        return;
+    QHash<QString, int> lastOf; // a later change of the same code replaces an earlier one
+    for (int i = 0; i < plain.size(); ++i)
+        lastOf.insert(plain.at(i).cmd, i);
+    QVector<bool> differs(plain.size(), false);
+    for (int i = 0; i < plain.size(); ++i) {
+        if (lastOf.value(plain.at(i).cmd) != i)
+            continue;
+        const QByteArray device = currentValue(plain.at(i).cmd);
+        differs[i] = QVariant(device.isNull() ? QByteArray("") : device) != QVariant(plain.at(i).value.toByteArray());
+    }
+    bool changed = false;
+    bool notEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const int before = m_changedCmds.size();
+        QVector<ChangedCmdInfo> kept;
+        kept.reserve(before + plain.size());
+        for (const ChangedCmdInfo &e : qAsConst(m_changedCmds))
+            if (!lastOf.contains(e.cmd))
+                kept << e;
+        changed = kept.size() != before;
+        for (int i = 0; i < plain.size(); ++i)
+            if (differs.at(i)) {
+                kept << plain.at(i);
+                changed = true;
+            }
+        m_changedCmds.swap(kept);
+        notEmpty = !m_changedCmds.isEmpty();
+    }
+    if (changed)
+        emit signal_ChangedCmdsHistoryChange(notEmpty);
 }
 
 void ZDDeviceCommand::addChangedCmdVariant(const QVariant &v)

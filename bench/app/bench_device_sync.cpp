@@ -10,6 +10,7 @@
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDDeviceConnector.h"
 
+#include "BenchTiming.h"
 #include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
 
@@ -26,34 +27,7 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QString generatedCode(int i)
-{
-    return QStringLiteral("A%1%2%3")
-        .arg(QChar('a' + i / 1000 % 26))
-        .arg(QChar('a' + i / 100 % 10))
-        .arg(i % 100, 3, 10, QLatin1Char('0'))
-        .toUpper();
-}
-
-void waitFor(const std::function<bool()> &done, int ms)
-{
-    const auto start = Clock::now();
-    while (!done() && msSince(start) < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using namespace benchtiming;
 
 struct Run
 {
@@ -188,15 +162,9 @@ double bareRoundTrip()
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("ZD_DATA_PATH", home.path().toUtf8() + "/data");
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    isolateEnvironment(home.path());
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type >= QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    quietLogging();
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
     ZDConfig::instance()->init();
     ZDDeviceConfigs::initInstance();

@@ -234,6 +234,7 @@ void TestControlsButtonClicks::objectsGoWhileLearning()
     button->click();
     QVERIFY(!button);
     QVERIFY(!d.model);
+    QVERIFY(!currentEditDevice()); // the edited device's connection is gone
     QVERIFY(!frame.frame.overlayShown);
     QCOMPARE(d.scanner.payloads().value(0), QByteArray("@ATLSTA"));
 }

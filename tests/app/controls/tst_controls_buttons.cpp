@@ -8,6 +8,7 @@
 #include "controls/ZDCoreUiLibrary.h"
 #include "controls/ZDPropertyReader.h"
 #include "controls/ZDPropertyWidget.h"
+#include "devicelist/CurrentEditDevice.h"
 #include "widgets/ComboBoxEx.h"
 
 #include <QCheckBox>
@@ -294,6 +295,9 @@ void TestControlsButtons::comboSetItems()
 // No device is being edited: clicks on either button control raise nothing.
 void TestControlsButtons::clicksWithoutEditDevice()
 {
+    QString kind = QStringLiteral("unchanged");
+    QVERIFY(!currentEditDevice(&kind));
+    QCOMPARE(kind, QStringLiteral("unchanged"));
     for (const char *type : {"Button", "ButtonGroup"}) {
         Host host(type, {}, QVariant(), "Caption",
                   [](_tagZDPropertyItem &item) { withOptions(item, QStringLiteral("1:Go")); });

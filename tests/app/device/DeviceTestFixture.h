@@ -8,6 +8,7 @@
 
 #include "base/ZDConfig.h"
 #include "device/ZDDeviceCommand.h"
+#include "device/ZDDeviceConfigs.h"
 #include "device/ZDDeviceConnector.h"
 
 #include "ZDDeviceKit.h"
@@ -21,6 +22,16 @@
 namespace devtest {
 
 inline QString barcodeFolder() { return ZDConfig::instance()->barcodeSettingPath(); }
+
+// What every device model test needs first: the meta type, the configuration, the description
+// tables and the kit.
+inline void initDeviceModelTest()
+{
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    ZDConfig::instance()->init();
+    QVERIFY(ZDDeviceConfigs::initInstance());
+    QVERIFY(ZDDeviceKit::Instance());
+}
 
 // Enters a device into the kit's registry as a discovery reply would.
 inline void registerDevice(const QString &id, const ZDDeviceInfoMap &info)

@@ -4,6 +4,7 @@
 // saved, and imported records applied, refused or without a library.
 
 #include "DeviceTestFixture.h"
+#include "LibraryRecord.h"
 #include "Oracle.h"
 
 #include "base/ByteTextFormat.h"
@@ -22,33 +23,22 @@ using devtest::SimScanner;
 
 namespace {
 
-QByteArray le16(int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); }
-
-// A record written byte by byte; group or task below 0 writes '9' '9'.
 QByteArray rec(int index, int retry, char enable, const QByteArray &name, int group, int task, const QByteArray &text,
                int lengthDelta = 0)
 {
-    QByteArray b = le16(index);
-    b += char(retry);
-    b += enable;
-    b += name + QByteArray(32 - name.size(), '\0');
-    const quint32 n = quint32(text.size() + lengthDelta);
-    for (int i = 0; i < 4; ++i)
-        b += char((n >> (8 * i)) & 0xff);
-    b += group < 0 ? QByteArray("99") : le16(group);
-    b += task < 0 ? QByteArray("99") : le16(task);
-    b += "9999";
-    b += text;
-    return b.toHex().toUpper();
+    return devtest::libraryRecord(index, retry, enable, name, group, task, text, lengthDelta);
 }
 
 struct LoggedIn : devtest::LoggedInScanner
 {
-    bool start(const QString &id, const QByteArray &mpcadd)
+    bool start(const QString &id, const QByteArray &mpcadd, bool currentLibOffered = false)
     {
         return LoggedInScanner::start(id, {"EXPFET", "ILLPOS"}, [&](SimScanner &s) {
             s.set(QStringLiteral("MPCADD"), mpcadd);
-            s.set(QStringLiteral("MPCQL0"), "", "0");
+            if (currentLibOffered)
+                s.remove(QStringLiteral("MPCQL0"));
+            else
+                s.set(QStringLiteral("MPCQL0"), "", "0");
         });
     }
     QByteArray deviceMpcadd() const
@@ -76,6 +66,7 @@ private slots:
     void valuesByKey();
     void librariesFromDevice();
     void libraryChangeSentAndSaved();
+    void libraryChangeRestored();
     void overlongNameQueuesNothing();
     void importedRecords();
     void importRefusedByDevice();
@@ -83,10 +74,7 @@ private slots:
 
 void TestDeviceConfigLib::initTestCase()
 {
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDDeviceKit::Instance());
+    devtest::initDeviceModelTest();
 }
 
 void TestDeviceConfigLib::record_data()
@@ -297,10 +285,32 @@ void TestDeviceConfigLib::libraryChangeSentAndSaved()
     QVERIFY(!d.model->configLib(2)->isModified());
 }
 
+void TestDeviceConfigLib::libraryChangeRestored()
+{
+    const QByteArray one = rec(1, 0, '1', "One", -1, -1, "EXPFET100;ILLPOS1;");
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("CL6"), one));
+    ConfigLib *lib = d.model->configLib(1);
+    QVERIFY(lib->setValue(QStringLiteral("ILLPOS"), "5", true));
+    QTRY_COMPARE(d.model->changedCmds().size(), 1);
+    QVERIFY(d.deviceMpcadd() != one);
+    QSignalSpy values(d.model.data(), &ZDDeviceCommand::cmdValueChanged);
+    QString message;
+    QVERIFY(d.model->restoreChangedCmd(QStringLiteral("MPCADD"), message, false));
+    QCOMPARE(d.deviceMpcadd(), one);
+    QVERIFY(d.model->changedCmds().isEmpty());
+    // The libraries are built again from the device's value.
+    QVERIFY(d.model->configLib(1));
+    QVERIFY(!d.model->configLib(1)->isModified());
+    QCOMPARE(d.model->cmdValue(QStringLiteral("ILLPOS"), d.model->configLib(1)), QByteArray("1"));
+    QCOMPARE(values.size(), 1);
+}
+
 void TestDeviceConfigLib::overlongNameQueuesNothing()
 {
     LoggedIn d;
-    QVERIFY(d.start(QStringLiteral("CL3"), rec(1, 0, '1', "One", -1, -1, "EXPFET100;")));
+    QVERIFY(d.start(QStringLiteral("CL3"), rec(1, 0, '1', "One", -1, -1, "EXPFET100;"), true));
+    QVERIFY(d.model->hasCurrentConfigLib()); // no MPCQL0 among the accepted values
     ConfigLib *lib = d.model->configLib(1);
     QVERIFY(lib);
     QVERIFY(lib->setValue(QStringLiteral("_Name"), QString(33, QLatin1Char('n')), false));

@@ -13,6 +13,7 @@
 #include "device/ZDDeviceConfigs.h"
 
 #include "ZDDataStreamCodec.h"
+#include "ZDZip.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -183,19 +184,29 @@ void TestDeviceConnector::cameraLogin_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("package");
     QTest::addColumn<int>("expected");
-    QTest::newRow("account accepted") << "804791" << false << -4;
-    QTest::newRow("remember asked: still no password stored") << "804791" << true << -4;
-    QTest::newRow("account refused") << "wrong" << false << -2;
+    QTest::newRow("account accepted, package sent") << "804791" << false << true << 0;
+    QTest::newRow("account accepted, package refused") << "804791" << false << false << -4;
+    QTest::newRow("remember asked: still no password stored") << "804791" << true << false << -4;
+    QTest::newRow("account refused") << "wrong" << false << true << -2;
 }
 
 void TestDeviceConnector::cameraLogin()
 {
     QFETCH(QString, password);
     QFETCH(bool, remember);
+    QFETCH(bool, package);
     QFETCH(int, expected);
     SimScanner camera;
     QVERIFY(camera.start(QStringLiteral("CAM1"), {{QStringLiteral("VXI SUPPORT"), QStringLiteral("1")}}));
+    QByteArray zip;
+    QVERIFY(ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray("<language/>")}}, zip));
+    camera.device()->changeModel([&](zdsim::SimDeviceModel &m) {
+        m.answersResource = package;
+        m.resourcePackage = zip;
+    });
+    QDir(ZDConfig::instance()->dataPath(QStringLiteral("models")) + QStringLiteral("/SIMRES01")).removeRecursively();
     ZDSettings::instance()->setValue(QStringLiteral("password"), QStringLiteral("old"), camera.id);
     ZDSettings::instance()->remove(camera.id, QStringLiteral("account"));
     auto c = camera.connect();
@@ -203,7 +214,8 @@ void TestDeviceConnector::cameraLogin()
     QSignalSpy connected(c.get(), &ZDDeviceConnector::deviceConnectChanged);
 
     QCOMPARE(c->login(QStringLiteral("admin"), password, remember), expected);
-    QTRY_COMPARE(connected.size(), 1); // every failure closes the connection
+    if (expected != 0)
+        QTRY_COMPARE(connected.size(), 1); // every failure closes the connection
 
     const QList<zdsim::CommandFrame> frames = camera.device()->receivedFrames();
     const auto login = std::find_if(frames.cbegin(), frames.cend(),
@@ -221,7 +233,7 @@ void TestDeviceConnector::cameraLogin()
     QCOMPARE(c->loginInfo().value(QStringLiteral("level")).toInt(), 1);
     QCOMPARE(settings->value(QStringLiteral("account"), camera.id).toString(), QStringLiteral("admin"));
     QVERIFY(!settings->value(QStringLiteral("password"), camera.id).isValid());
-    QCOMPARE(c->state(), DeviceState_LoggedOut);
+    QCOMPARE(c->state(), expected == 0 ? DeviceState_LoggedIn : DeviceState_LoggedOut);
 }
 
 void TestDeviceConnector::logoutCodes()

@@ -70,10 +70,7 @@ private slots:
 
 void TestDeviceFormats::initTestCase()
 {
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    ZDConfig::instance()->init();
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDDeviceKit::Instance());
+    devtest::initDeviceModelTest();
 }
 
 void TestDeviceFormats::dataFormatList_data()

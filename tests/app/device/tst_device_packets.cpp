@@ -49,6 +49,7 @@ private slots:
     void oneQueuedChange();
     void refusedChangeLeavesHistory();
     void batchWithRefusedAndUnsentPackets();
+    void connectionDroppedMidBatch();
     void queuedPermanentChange();
     void crc32_data();
     void crc32();
@@ -222,6 +223,26 @@ void TestDevicePackets::batchWithRefusedAndUnsentPackets()
     QVERIFY(!d.model->applyCmds({change("TSTAAA", "1"), change("MPCADD", "A|B")}, failed));
     QCOMPARE(failed, (QStringList{"TSTAAA", "MPCADD"}));
     QVERIFY(d.model->changedCmds().isEmpty());
+}
+
+void TestDevicePackets::connectionDroppedMidBatch()
+{
+    // Three packets at BUFQRY 128; the first reply comes late, the device drops the line when the
+    // second arrives: the codes of the second and third packets fail.
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("PK8"), "128"));
+    d.scanner.device()->setFrameDelays({300});
+    d.scanner.device()->setDropAfterFrame(2);
+    QStringList failed;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!d.model->applyCmds({change("TSTAAA", QByteArray(100, 'a')), change("TSXDDD", QByteArray(100, 'b')),
+                                 change("TSTCCC", QByteArray(100, 'c'))},
+                                failed));
+    QVERIFY(t.elapsed() >= 300);
+    QCOMPARE(failed, (QStringList{"TSXDDD", "TSTCCC"}));
+    QCOMPARE(d.model->changedCmds().size(), 1);
+    QCOMPARE(d.scanner.device()->receivedBodySizes(), (QList<int>{106, 106}));
 }
 
 void TestDevicePackets::queuedPermanentChange()

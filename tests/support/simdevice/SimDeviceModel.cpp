@@ -182,14 +182,14 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         "CPNQRY", "BRNQRY", "BPIQRY", "HPIQRY", "FWULUA"};
     if (nakAll || nakCodes.contains(code) || (code == QLatin1String("INTERF") && !identity.answersInterf))
         return {code, value, kNak};
-    Entry special;
-    if (answerScriptOrFormat(code, value, prefix, special))
-        return special;
     if (code == QLatin1String("ATLSTA") && learns) {
         for (auto it = learnt.cbegin(); it != learnt.cend(); ++it)
             settings[it.key()].current = it.value();
         return {code, QByteArray(), kAck};
     }
+    Entry special;
+    if (answerScriptOrFormat(code, value, prefix, special))
+        return special;
     // A table that describes a network code takes its settings; queries still read the identity.
     const bool tableSet = settings.contains(code) && !value.isEmpty() && value != "*" && value != "&" && value != "^";
     if (identityCodes.contains(code) && !tableSet) {
@@ -209,24 +209,19 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         return {code, it->allowed, kAck};
     if (!accepts(*it, value))
         return {code, value, kNak};
+    QByteArray kept = value;
     if (code == QLatin1String("MPCADD") && !it->queryOnly) {
-        const QByteArray records = replaceLibraryRecord(it->current, value);
-        if (records.isNull())
+        kept = replaceLibraryRecord(it->current, value);
+        if (kept.isNull())
             return {code, value, kNak};
-        if (it->stored.isNull())
-            it->stored = it->current;
-        it->current = records;
-        if (prefix == '@')
-            it->stored = records;
-        return {code, value, kAck};
     }
     if (it->queryOnly)
         return {code, it->current, kAck};
     if (it->stored.isNull())
         it->stored = it->current;
-    it->current = value;
+    it->current = kept;
     if (prefix == '@')
-        it->stored = value;
+        it->stored = kept;
     return {code, value, kAck};
 }
 
@@ -305,6 +300,11 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
             return answerKeepAlive ? SimFrames::lengthFrame(7, QByteArray(1, prefix) + "KEPALV" + kAck) : QByteArray();
         if (code == QLatin1String("USRLGI") || code == QLatin1String("USRLGO"))
             return SimFrames::lengthFrame(7, QByteArray(1, prefix) + accountAnswer(code, body.mid(6)));
+        if (code == QLatin1String("RESDAT")) {
+            const bool ok = answersResource && !nakAll && !nakCodes.contains(code);
+            return SimFrames::lengthFrame(7, QByteArray(1, prefix) + "RESDAT"
+                                                 + (ok ? resourcePackage + kAck : QByteArray(1, kNak)));
+        }
         const Entry entry = answerCommand(code, body.mid(6), prefix);
         return SimFrames::lengthFrame(7, QByteArray(1, prefix) + entry.code.toLatin1() + entry.answer + entry.status);
     }

@@ -116,6 +116,11 @@ public:
     int learnMs = 0;
     QMap<QString, QByteArray> learnt;
 
+    // A vision camera's resource package (RESDAT over 7E07): with answersResource the bytes are
+    // sent with ACK (even when empty), without it RESDAT is refused.
+    bool answersResource = false;
+    QByteArray resourcePackage;
+
     // Replaces the settings by a description table (the offline scanner's XML), the query-only
     // and not-supported codes of an offline list file and the control types of its page files.
     // The reader is the simulator's own. False when the table cannot be read.

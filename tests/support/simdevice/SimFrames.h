@@ -11,6 +11,7 @@ struct CommandFrame
     int kind = 0;        // 1 (7E 01 "0000") or 7 (7E 07 length)
     QByteArray payload;  // prefix character and command text, without header and ';' 0x03
     qint64 receivedMs = 0;  // monotonic clock (QElapsedTimer reference) when the device took it
+    int bodySize = 0;       // bytes of command text between the prefix and ';' 0x03
 };
 
 namespace SimFrames {

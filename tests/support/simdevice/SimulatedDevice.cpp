@@ -285,6 +285,30 @@ void SimulatedDevice::restart()
     }, Qt::QueuedConnection);
 }
 
+void SimulatedDevice::setDropAfterFrame(int frame, bool answerFirst)
+{
+    QMutexLocker locker(&m_lock);
+    m_framesSinceShaping = 0;
+    m_dropAfterFrame = qMax(0, frame);
+    m_dropAnswerFirst = answerFirst;
+}
+
+void SimulatedDevice::setFrameDelays(const QList<int> &delaysMs)
+{
+    QMutexLocker locker(&m_lock);
+    m_framesSinceShaping = 0;
+    m_frameDelays = delaysMs;
+}
+
+QList<int> SimulatedDevice::receivedBodySizes() const
+{
+    QMutexLocker locker(&m_lock);
+    QList<int> sizes;
+    for (const CommandFrame &f : m_received)
+        sizes << f.bodySize;
+    return sizes;
+}
+
 void SimulatedDevice::setDecode(const SimDecodeSettings &decode)
 {
     QMutexLocker locker(&m_lock);
@@ -306,6 +330,9 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
     QByteArray reply;
     Failure failure;
     int lateMs;
+    int delayMs = 0;
+    bool drop = false;
+    bool answerBeforeDrop = false;
     int learnMs = -1;
     {
         QMutexLocker locker(&m_lock);
@@ -313,6 +340,8 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         QElapsedTimer clock;
         clock.start();
         stamped.receivedMs = clock.msecsSinceReference();
+        const bool prefixed = !frame.payload.isEmpty() && (frame.payload[0] == '@' || frame.payload[0] == '#');
+        stamped.bodySize = frame.payload.size() - (prefixed ? 1 : 0);
         m_received.append(stamped);
         if (m_model.learns && frame.payload.mid(1).startsWith("ATLSTA"))
             learnMs = m_model.learnMs;
@@ -338,10 +367,34 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         reply = canned != m_canned.cend() ? canned.value() : m_model.answer(frame.kind, frame.payload);
         failure = m_failure;
         lateMs = m_lateReplyMs;
+        const int index = m_framesSinceShaping++;
+        delayMs = index < m_frameDelays.size() ? m_frameDelays.at(index) : 0;
+        if (m_dropAfterFrame > 0 && index + 1 == m_dropAfterFrame) {
+            drop = true;
+            answerBeforeDrop = m_dropAnswerFirst;
+            m_dropAfterFrame = 0;
+        }
     }
     emit frameReceived(frame.kind, frame.payload);
+    if (drop) {
+        if (answerBeforeDrop && !reply.isEmpty())
+            send(connection, reply, true);
+        else if (connection->socket)
+            connection->socket->abort();
+        if (!answerBeforeDrop || reply.isEmpty())
+            removeConnection(connection);
+        return;
+    }
     if (reply.isEmpty())
         return;
+    if (delayMs > 0 && (failure == Failure::None || failure == Failure::NakAll)) {
+        QPointer<Connection> guard = connection;
+        QTimer::singleShot(delayMs, this, [this, guard, reply] {
+            if (guard && !guard->closed)
+                send(guard, reply);
+        });
+        return;
+    }
 
     switch (failure) {
     case Failure::NoReply:

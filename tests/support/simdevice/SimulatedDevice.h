@@ -74,10 +74,19 @@ public:
     // A restart: current values go back to the stored ones and every connection drops.
     void restart();
 
+    // ---- traffic shaping, counted in frames received from the call on (any thread)
+    // The connection drops when frame `frame` (1 = the next one) arrives, after its reply when
+    // `answerFirst`; 0 switches it off.
+    void setDropAfterFrame(int frame, bool answerFirst = false);
+    // The reply to the i-th frame from now waits delaysMs[i] ms (later frames: no delay).
+    void setFrameDelays(const QList<int> &delaysMs);
+
     // ---- observation (any thread)
     // The last image received by the decoding exchange, with its announced width and height.
     QByteArray decodedImage(int *width = nullptr, int *height = nullptr) const;
     QList<CommandFrame> receivedFrames() const;
+    // The body size of every frame received, in order.
+    QList<int> receivedBodySizes() const;
     void clearReceivedFrames();
     int connectionCount() const;
 
@@ -117,6 +126,10 @@ private:
     QByteArray m_decodedImage;
     int m_decodedWidth = 0;
     int m_decodedHeight = 0;
+    int m_framesSinceShaping = 0;
+    int m_dropAfterFrame = 0;
+    bool m_dropAnswerFirst = false;
+    QList<int> m_frameDelays;
 };
 
 } // namespace zdsim
