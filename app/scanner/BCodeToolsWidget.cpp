@@ -1,11 +1,13 @@
 #include "scanner/BCodeToolsWidget.h"
 
 #include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
 #include "devicelist/SendCmdDlg.h"
 #include "scanner/BCodeEditFrame.h"
 #include "scanner/DoSaveChangedCmds.h"
+#include "scanner/SettingsFileCodes.h"
 #include "scanner/ZDSearchCmd.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
 #include "widgets/GuiHelpers.h"
@@ -14,6 +16,8 @@
 #include "widgets/StyleConstants.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr int kDeviceCmdTimeoutMs = 60000;
+constexpr char kSettingsFilter[] = "Morvane Files (*.xml)";
 
 struct DefaultsEntry
 {
@@ -155,7 +160,11 @@ void BCodeToolsWidget::OnToolBtnClicked()
     if (!button)
         return;
     const QString name = button->objectName();
-    if (name == QLatin1String("Id_Btn_SendCmd")) {
+    if (name == QLatin1String("Id_Btn_ExportCfg")) {
+        exportSettings(button->text());
+    } else if (name == QLatin1String("Id_Btn_ImportCfg")) {
+        importSettings(button->text());
+    } else if (name == QLatin1String("Id_Btn_SendCmd")) {
         auto *console = new SendCmdDlg(m_command->connector(), nullptr);
         console->setAttribute(Qt::WA_DeleteOnClose);
         console->exec();
@@ -185,6 +194,151 @@ void BCodeToolsWidget::openHistory()
     if (result == ChangedCmds_Save)
         if (BCodeEditFrame *frame = BCodeEditFrame::instance())
             frame->openSettingCodes();
+}
+
+// ---- settings files
+
+QString BCodeToolsWidget::settingsFolder()
+{
+    return ZDSettings::instance()->value(QStringLiteral("folder"), QStringLiteral("EXPORT"), QDir::homePath()).toString();
+}
+
+void BCodeToolsWidget::rememberFolder(const QString &file, const QString &startFolder)
+{
+    const QString folder = QFileInfo(file).canonicalPath();
+    if (!folder.isEmpty() && folder != startFolder)
+        ZDSettings::instance()->setValue(QStringLiteral("folder"), folder, QStringLiteral("EXPORT"));
+}
+
+void BCodeToolsWidget::exportSettings(const QString &caption)
+{
+    const QString start = settingsFolder();
+    QPointer<BCodeToolsWidget> self(this);
+    const QStringList paths = showFileDialog(QStringLiteral("savefile"), caption, QString::fromLatin1(kSettingsFilter),
+                                             QStringLiteral("xml"), nullptr, start);
+    if (paths.size() != 1 || !self || !m_command)
+        return;
+    showWaitingDlg(translateText(QStringLiteral("#IDS_ExportConfig_ing")));
+    const bool ok = m_command->exportSettings(paths.first());
+    closeWaitingDlg();
+    showToast(translateText(ok ? QStringLiteral("#IDS_ExportConfig_Success") : QStringLiteral("#IDS_ExportConfig_Failed")),
+              3000, 12);
+    if (ok)
+        rememberFolder(paths.first(), start);
+}
+
+void BCodeToolsWidget::importSettings(const QString &caption)
+{
+    const QString start = settingsFolder();
+    QPointer<BCodeToolsWidget> self(this);
+    const QStringList paths = showFileDialog(QStringLiteral("openfile"), caption, QString::fromLatin1(kSettingsFilter),
+                                             QStringLiteral("xml"), nullptr, start);
+    if (paths.size() != 1 || !self || !m_command)
+        return;
+    m_unknownCodes.clear();
+    const int check = m_command->checkSettingsFile(paths.first(), m_unknownCodes);
+    if (check == 4) {
+        const int answer = NMessageBox::showMessage(translateText(QStringLiteral("#IDS_ImportConfig")),
+                                                    translateText(QStringLiteral("#IDS_ImportConfig_Unmatch_Tips")),
+                                                    translateText(QStringLiteral("#IDS_OK|Cancel")), 350, nullptr);
+        if (answer != 1 || !self || !m_command)
+            return;
+    } else if (check != 0) {
+        // A file that cannot be read, is no XML or no settings file: say so, as the comparison does.
+        showToast(translateText(QStringLiteral("#IDS_ImportFail")), 3000, 12);
+        return;
+    }
+    showWaitingDlg(translateText(QStringLiteral("#IDS_ImportConfig_ing")));
+    m_importPath = paths.first();
+    // The job works on copies; the callback reaches the bar only while it exists and always
+    // closes the overlay.
+    const QString path = m_importPath;
+    const QStringList codes = m_unknownCodes;
+    m_command->addTask([path, codes](ZDDeviceCommandPtr command) { return importTask(command, path, codes); },
+                       [self, start, path](ZDDeviceCommandPtr command, QMap<QString, QByteArray> result) {
+                           if (!self) {
+                               closeWaitingDlg();
+                               return;
+                           }
+                           self->onImportDone(command, result, start, path);
+                       });
+}
+
+QMap<QString, QByteArray> BCodeToolsWidget::importTask(ZDDeviceCommandPtr command, const QString &path,
+                                                       const QStringList &unknownCodes)
+{
+    QMap<QString, QByteArray> result{{QStringLiteral("result"), QByteArray("0")}};
+    if (!command)
+        return result;
+    if (command->isConfigLibSupported())
+        result.insert(QStringLiteral("IPPOPM"), command->cmdValue(QStringLiteral("IPPOPM")));
+    QStringList failed;
+    if (command->importSettings(path, failed))
+        result.insert(QStringLiteral("result"), QByteArray("1"));
+    if (!failed.isEmpty()) {
+        result.insert(QStringLiteral("FailCmdsCnt"), QByteArray::number(failed.size()));
+        result.insert(QStringLiteral("FailCmds"), SettingsFileCodes::joinFailCmds(failed).toLatin1());
+    }
+    if (unknownCodes.isEmpty() || !command)
+        return result;
+    // Only plain command codes go into the query; anything else is unrecognised as it stands.
+    QStringList rejected;
+    const QString query = SettingsFileCodes::unknownCmdsQuery(unknownCodes, &rejected);
+    int count = 0;
+    QString text;
+    if (!query.isEmpty()) {
+        DataStreamTagList tags;
+        command->sendCmdTags(Protocol_7E01, query, tags, nullptr, kDeviceCmdTimeoutMs);
+        text = SettingsFileCodes::joinUnknownCmds(tags, &count);
+    }
+    for (const QString &code : rejected) {
+        text += (text.isEmpty() ? QString() : QStringLiteral(",")) + code;
+        ++count;
+    }
+    if (count > 0) {
+        result.insert(QStringLiteral("UnknownCmdsCnt"), QByteArray::number(count));
+        result.insert(QStringLiteral("UnknownCmds"), text.toLatin1());
+    }
+    return result;
+}
+
+void BCodeToolsWidget::onImportDone(QPointer<ZDDeviceCommand> command, const QMap<QString, QByteArray> &result,
+                                    const QString &startFolder, const QString &path)
+{
+    if (!command) {
+        closeWaitingDlg();
+        return;
+    }
+    const int ok = result.value(QStringLiteral("result")).toInt();
+    const int unknownCount = result.value(QStringLiteral("UnknownCmdsCnt")).toInt();
+    const int failCount = result.value(QStringLiteral("FailCmdsCnt")).toInt();
+    const QString unknown = QString::fromUtf8(result.value(QStringLiteral("UnknownCmds")));
+    const QString failedCodes = QString::fromUtf8(result.value(QStringLiteral("FailCmds")));
+    const QString before = QString::fromUtf8(result.value(QStringLiteral("IPPOPM")));
+    if (!before.isEmpty()) {
+        const bool wasStream = before.toInt() == 1;
+        const bool isStream = QString::fromUtf8(command->cmdValue(QStringLiteral("IPPOPM"))).toInt() == 1;
+        if (wasStream != isStream)
+            emit OnSignalConfigLibStreamMode(isStream);
+    }
+    closeWaitingDlg();
+    QPointer<BCodeToolsWidget> self(this);
+    auto report = [](const QString &first, int count, const QString &codes) {
+        NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
+                                 QStringLiteral("%1%2\n%3 %4")
+                                     .arg(first)
+                                     .arg(count)
+                                     .arg(translateText(QStringLiteral("#ID_CFG_MAIN_ERROR_OPENCONFIG2")), codes),
+                                 translateText(QStringLiteral("#IDS_MessageBox_OK")), 350, nullptr);
+    };
+    if (unknownCount > 0)
+        report(translateText(QStringLiteral("#ID_CFG_MAIN_ERROR_OPENCONFIG1")), unknownCount, unknown);
+    if (ok == 1)
+        showToast(translateText(QStringLiteral("#IDS_ImportConfig_Success")), 3000, 12);
+    else
+        report(translateText(QStringLiteral("#IDS_ImportConfig_Failed")), failCount, failedCodes);
+    if (self)
+        rememberFolder(path, startFolder);
 }
 
 // ---- save to device

@@ -8,6 +8,9 @@
 // through a guarded pointer; every handler closes the waiting overlay it opened, also when the
 // bar is gone.
 
+#include "device/CommandTaskTypes.h"
+
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -35,6 +38,11 @@ public:
     static int onSaveResult(bool ok, const QByteArray &reply, QPointer<QObject> receiver, const QVariant &userData);
     static int onDefaultCmdDone(bool ok, const QByteArray &reply, QPointer<QObject> receiver, const QVariant &userData);
     static int onSaveCustomDone(bool ok, const QByteArray &reply, QPointer<QObject> receiver, const QVariant &userData);
+    // The import job on the worker: applies the file, asks the device about the codes the check
+    // did not recognise; inputs by value. Result keys: "result", "IPPOPM", "FailCmdsCnt",
+    // "FailCmds", "UnknownCmdsCnt", "UnknownCmds".
+    static QMap<QString, QByteArray> importTask(ZDDeviceCommandPtr command, const QString &path,
+                                               const QStringList &unknownCodes);
 
 public slots:
     void OnToolBtnClicked();
@@ -57,11 +65,22 @@ private:
     // Asks (unless confirmKey is empty) and queues one defaults command.
     void sendDefaultsCmd(const QString &text, const QString &confirmKey);
     void openHistory();
+    void exportSettings(const QString &caption);
+    void importSettings(const QString &caption);
+    // The remembered folder of settings files; the home folder when none is remembered (the
+    // program's own folder is read-only once installed).
+    static QString settingsFolder();
+    static void rememberFolder(const QString &file, const QString &startFolder);
+    void onImportDone(QPointer<ZDDeviceCommand> command, const QMap<QString, QByteArray> &result,
+                      const QString &startFolder, const QString &path);
 
     QPointer<ZDDeviceCommand> m_command;
     QString m_deviceId;
     QHBoxLayout *m_buttons = nullptr;
     QMenu *m_defaultsMenu = nullptr;
+    // From the import check until the next import.
+    QStringList m_unknownCodes;
+    QString m_importPath;
 };
 
 // Back to the device list from a scanner page: the open frame closes its device log and log port

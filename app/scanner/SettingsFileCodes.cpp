@@ -1,18 +1,10 @@
 #include "scanner/SettingsFileCodes.h"
 
+#include "device/CommandCodes.h"
+
 #include "ZDDataStreamCodec.h"
 
 namespace SettingsFileCodes {
-
-bool isCommandCode(const QString &code)
-{
-    if (code.size() != 6)
-        return false;
-    for (const QChar c : code)
-        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
-            return false;
-    return true;
-}
 
 QString unknownCmdsQuery(const QStringList &codes, QStringList *rejected)
 {

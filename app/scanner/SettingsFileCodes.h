@@ -2,7 +2,8 @@
 // Command codes that come from a settings file, made safe and readable: which file codes may be
 // put into a device query (six letters or digits, nothing that could end or add a command), the
 // query that asks the device about them, and the "FailCmds" / "UnknownCmds" texts of an import's
-// result map. Pure functions, any thread.
+// result map (the code rule itself is the device model's `isCommandCode`). Pure functions, any
+// thread.
 
 #include "ZDDeviceKitTypes.h"
 
@@ -11,8 +12,6 @@
 
 namespace SettingsFileCodes {
 
-// Six ASCII letters or digits.
-bool isCommandCode(const QString &code);
 // "@" followed by each acceptable code and "^;"; the codes that may not go into a query land in
 // `rejected` (reported as unrecognised without asking the device). Empty when none is acceptable.
 QString unknownCmdsQuery(const QStringList &codes, QStringList *rejected);

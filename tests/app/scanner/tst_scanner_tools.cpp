@@ -6,6 +6,8 @@
 #include "ScannerTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
+#include "widgets/GuiHelpers.h"
 #include "controls/ZDControlBase.h"
 #include "devicelist/DeviceEditClient.h"
 #include "scanner/AdvancedSettingsWidget.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using scannertest::ModalScript;
@@ -43,6 +46,11 @@ private slots:
     void saveToDevice();
     void saveWarningSecondButton();
     void barGoneDuringSave();
+    void exportRemembersFolder();
+    void importCheckFailures_data();
+    void importCheckFailures();
+    void importReportsUnknownCodes();
+    void barGoneDuringImport();
     void failCmds_data();
     void failCmds();
     void unknownCmds();
@@ -324,6 +332,137 @@ void TstScannerTools::barGoneDuringSave()
     delete bar;
     QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible(), 5000);
     QTRY_VERIFY(d.model->changedCmds().isEmpty());
+}
+
+namespace {
+
+// Answers the next file dialogs with `path`, recording the folder they started in.
+void answerFileDialogs(const QString &path, QString *startedIn)
+{
+    auto pick = [path, startedIn](QWidget *, const QString &, const QString &dir, const QString &) {
+        *startedIn = dir;
+        return path;
+    };
+    fileDialogCalls().saveFile = pick;
+    fileDialogCalls().openFile = pick;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+QPushButton *toolButton(AdvancedSettingsWidget *page, const char *name)
+{
+    return page->toolsBar()->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+void TstScannerTools::exportRemembersFolder()
+{
+    OpenScanner d;
+    AdvancedSettingsWidget *page = openAdvanced(d, QStringLiteral("EXPORT1"), {"TSTAAA"});
+    QVERIFY(page);
+    QTemporaryDir dir;
+    ZDSettings::instance()->remove(QStringLiteral("EXPORT"), QStringLiteral("folder"));
+    QString startedIn;
+    answerFileDialogs(dir.filePath(QStringLiteral("settings.xml")), &startedIn);
+    toolButton(page, "Id_Btn_ExportCfg")->click();
+    QCOMPARE(startedIn, QDir::homePath()); // nothing remembered: the home folder
+    QCOMPARE(scannertest::toastText(m_frame.data()), translateText(QStringLiteral("#IDS_ExportConfig_Success")));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("settings.xml"))));
+    const QString remembered = QFileInfo(dir.path()).canonicalFilePath();
+    QCOMPARE(ZDSettings::instance()->value(QStringLiteral("folder"), QStringLiteral("EXPORT")).toString(), remembered);
+    // An export that cannot be written says so and remembers nothing new.
+    answerFileDialogs(dir.filePath(QStringLiteral("missing/sub/settings.xml")), &startedIn);
+    toolButton(page, "Id_Btn_ExportCfg")->click();
+    QCOMPARE(startedIn, remembered);
+    QCOMPARE(scannertest::toastText(m_frame.data()), translateText(QStringLiteral("#IDS_ExportConfig_Failed")));
+    QCOMPARE(ZDSettings::instance()->value(QStringLiteral("folder"), QStringLiteral("EXPORT")).toString(), remembered);
+    fileDialogCalls() = FileDialogCalls::standard();
+}
+
+void TstScannerTools::importCheckFailures_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no file
+    QTest::newRow("1: cannot open") << QByteArray();
+    QTest::newRow("2: not XML") << QByteArray("<Morvane DeviceType=\"x\"><Command");
+    QTest::newRow("3: another root") << QByteArray("<?xml version=\"1.0\"?><Other/>");
+}
+
+void TstScannerTools::importCheckFailures()
+{
+    QFETCH(QByteArray, content);
+    OpenScanner d;
+    AdvancedSettingsWidget *page = openAdvanced(d, QStringLiteral("IMPCHK%1").arg(QTest::currentDataTag()[0]));
+    QVERIFY(page);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.xml"));
+    if (!content.isNull())
+        QVERIFY(writeFile(path, content));
+    QString startedIn;
+    answerFileDialogs(path, &startedIn);
+    d.scanner.device()->clearReceivedFrames();
+    toolButton(page, "Id_Btn_ImportCfg")->click();
+    QCOMPARE(scannertest::toastText(m_frame.data()), translateText(QStringLiteral("#IDS_ImportFail")));
+    QVERIFY(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible());
+    QTest::qWait(100);
+    QVERIFY(d.payloads().isEmpty());
+    fileDialogCalls() = FileDialogCalls::standard();
+}
+
+void TstScannerTools::importReportsUnknownCodes()
+{
+    OpenScanner d;
+    AdvancedSettingsWidget *page = openAdvanced(d, QStringLiteral("IMPORT1"), {"PREENA"});
+    QVERIFY(page);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.xml"));
+    const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Morvane DeviceType=\""
+                            + d.connector->productName().toUtf8()
+                            + "\">\n  <Command CommandName=\"PREENA\" Value=\"1\"/>\n"
+                              "  <Command CommandName=\"INTERF0;X\" Value=\"1\"/>\n"
+                              "  <Command CommandName=\"ZZZQQQ\" Value=\"1\"/>\n</Morvane>\n";
+    QVERIFY(writeFile(path, file));
+    QString startedIn;
+    answerFileDialogs(path, &startedIn);
+    d.scanner.device()->clearReceivedFrames();
+    ModalScript script({QStringLiteral("IDD_OK"), QStringLiteral("IDD_OK")});
+    toolButton(page, "Id_Btn_ImportCfg")->click();
+    QTRY_VERIFY(script.finished() || !scannertest::toastText(m_frame.data()).isEmpty());
+    QTRY_VERIFY(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible());
+    QVERIFY(!script.seen.isEmpty());
+    // The unrecognised codes: the one the device rated and the one that never went into a query.
+    QVERIFY2(script.seen.first().contains(QStringLiteral("INTERF0;X")), qPrintable(script.seen.first()));
+    QVERIFY(script.seen.first().contains(QStringLiteral("ZZZQQQ")));
+    const QList<QByteArray> payloads = d.payloads();
+    for (const QByteArray &payload : payloads)
+        QVERIFY2(!payload.contains("INTERF0"), payload.constData());
+    QVERIFY(std::any_of(payloads.cbegin(), payloads.cend(),
+                        [](const QByteArray &p) { return p.startsWith("@ZZZQQQ^"); })); // the device was asked
+    fileDialogCalls() = FileDialogCalls::standard();
+}
+
+void TstScannerTools::barGoneDuringImport()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("IMPGONE"), {"PREENA"}));
+    auto *bar = new BCodeToolsWidget;
+    QVERIFY(bar->setDeviceCommand(d.model));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.xml"));
+    QVERIFY(writeFile(path, "<?xml version=\"1.0\"?><Morvane DeviceType=\"" + d.connector->productName().toUtf8()
+                                + "\"><Command CommandName=\"PREENA\" Value=\"1\"/></Morvane>"));
+    QString startedIn;
+    answerFileDialogs(path, &startedIn);
+    d.scanner.device()->setLateReplyMs(300);
+    bar->findChild<QPushButton *>(QStringLiteral("Id_Btn_ImportCfg"))->click();
+    QVERIFY(m_frame->waitingOverlay() && m_frame->waitingOverlay()->isVisible());
+    delete bar;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible(), 10000);
+    fileDialogCalls() = FileDialogCalls::standard();
 }
 
 void TstScannerTools::failCmds_data()
