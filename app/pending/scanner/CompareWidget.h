@@ -1,13 +1,13 @@
 #pragma once
 // Stand-in for the settings comparison until it is built: a dialog saying so. GUI thread.
-#include "scanner/StandInDialog.h"
+#include "ui/PendingToolDialog.h"
 
-class CompareWidget : public StandInDialog
+class CompareWidget : public PendingToolDialog
 {
     Q_OBJECT
 public:
     explicit CompareWidget(QWidget *parent = nullptr)
-        : StandInDialog(QStringLiteral("CompareWidget"), parent)
+        : PendingToolDialog(QStringLiteral("#IDS_CompareConfig"), parent)
     {
     }
 };

@@ -15,7 +15,7 @@ QuickSettingsWidget::QuickSettingsWidget(QWidget *parent)
     m_card->setObjectName(QStringLiteral("widgetDeviceCard"));
     m_card->setFixedHeight(80);
     layout->addWidget(m_card);
-    auto *note = new QLabel(translateText(QStringLiteral("#IDS_NotBuiltYet")), this);
+    auto *note = new QLabel(translateText(QStringLiteral("#IDS_ToolNotBuilt")), this);
     note->setObjectName(QStringLiteral("labelNotBuilt"));
     layout->addWidget(note, 1);
 }

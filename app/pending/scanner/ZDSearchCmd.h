@@ -19,7 +19,7 @@ public:
         setObjectName(QStringLiteral("ZDSearchCmd"));
         setAttribute(Qt::WA_DeleteOnClose);
         auto *layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(translateText(QStringLiteral("#IDS_NotBuiltYet")), this));
+        layout->addWidget(new QLabel(translateText(QStringLiteral("#IDS_ToolNotBuilt")), this));
     }
     QPointer<ZDDeviceCommand> command;
 };

@@ -2,14 +2,14 @@
 // Stand-in for the training start dialog until model training lands: it records the device name
 // and ends with the result tests set (100 new project, 101 open project, else nothing).
 // GUI thread.
-#include "scanner/StandInDialog.h"
+#include "ui/PendingToolDialog.h"
 
-class ZDTrainingIndexDlg : public StandInDialog
+class ZDTrainingIndexDlg : public PendingToolDialog
 {
     Q_OBJECT
 public:
     explicit ZDTrainingIndexDlg(QWidget *parent = nullptr)
-        : StandInDialog(QStringLiteral("ZDTrainingIndexDlg"), parent)
+        : PendingToolDialog(QStringLiteral("#ID_TRAINING_INDEX_DLG_TITLE"), parent)
     {
     }
     void setDeviceName(const QString &name) { deviceName = name; }
@@ -25,6 +25,8 @@ public:
         return true;
     }
     void accept() override { done(nextResult()); }
+    // Unlike the other stand-ins, it answers with its result.
+    int exec() override { return NDialogEx::exec(); }
 
     QString deviceName;
 };

@@ -177,8 +177,11 @@ void TstScannerTools::toolButtons()
     QFETCH(QStringList, visible);
     OpenScanner d;
     QVERIFY(d.start(QStringLiteral("TOOLS%1").arg(offline)));
-    if (offline)
-        d.connector->setDeviceInfo(d.scanner.id, ZDDeviceInfoMap(d.scanner.info).unite({{"offLine", "1"}}));
+    if (offline) {
+        ZDDeviceInfoMap info = d.scanner.info;
+        info.insert(QStringLiteral("offLine"), QStringLiteral("1"));
+        d.connector->setDeviceInfo(d.scanner.id, info);
+    }
     ZDDeviceLogConnectManager::instance()->connectDevice(d.scanner.id);
     BCodeToolsWidget bar;
     QVERIFY(!bar.setDeviceCommand(nullptr));

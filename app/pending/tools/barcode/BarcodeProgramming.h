@@ -1,17 +1,17 @@
 #pragma once
 // Stand-in for the setting-code sheet until the maintenance tools land: it records the product
 // name and the commands it was given and whether the codes were made. GUI thread.
-#include "scanner/StandInDialog.h"
+#include "ui/PendingToolDialog.h"
 
 #include <QPair>
 #include <QStringList>
 
-class BarcodeProgramming : public StandInDialog
+class BarcodeProgramming : public PendingToolDialog
 {
     Q_OBJECT
 public:
     explicit BarcodeProgramming(QWidget *parent = nullptr)
-        : StandInDialog(QStringLiteral("BarcodeProgramming"), parent)
+        : PendingToolDialog(QStringLiteral("#IDS_SettingCode"), parent)
     {
     }
     void setProductName(const QString &name) { productName = name; }

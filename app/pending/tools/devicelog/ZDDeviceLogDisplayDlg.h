@@ -2,16 +2,16 @@
 // Stand-in for the device log window until the maintenance tools land: a window without parent
 // for one device that records the log levels it was given and whether its log was stopped.
 // GUI thread.
-#include "scanner/StandInDialog.h"
+#include "ui/PendingToolDialog.h"
 
 #include <QStringList>
 
-class ZDDeviceLogDisplayDlg : public StandInDialog
+class ZDDeviceLogDisplayDlg : public PendingToolDialog
 {
     Q_OBJECT
 public:
     explicit ZDDeviceLogDisplayDlg(const QString &deviceId, QWidget *parent = nullptr)
-        : StandInDialog(QStringLiteral("ZDDeviceLogDisplayDlg"), parent)
+        : PendingToolDialog(QStringLiteral("#ID_GRPNAME_DBGLVL"), parent)
         , deviceId(deviceId)
     {
     }

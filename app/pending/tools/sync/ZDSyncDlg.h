@@ -1,13 +1,13 @@
 #pragma once
 // Stand-in for the synchronisation dialog until the maintenance tools land. GUI thread.
-#include "scanner/StandInDialog.h"
+#include "ui/PendingToolDialog.h"
 
-class ZDSyncDlg : public StandInDialog
+class ZDSyncDlg : public PendingToolDialog
 {
     Q_OBJECT
 public:
     explicit ZDSyncDlg(QWidget *parent = nullptr)
-        : StandInDialog(QStringLiteral("ZDSyncDlg"), parent)
+        : PendingToolDialog(QStringLiteral("#ID_SYNC1"), parent)
     {
     }
 };
