@@ -70,6 +70,9 @@ void TstScannerSettle::step_data()
                            + QStringLiteral("%1:[TSTBBB]").arg(t("#IDS_Cmd"));
     QTest::newRow("nothing pending") << QStringList() << QStringList() << true << QStringList() << true << QStringList()
                                      << QStringList() << QByteArray("0");
+    // A simulated offline device has nothing to settle: no dialog, the changes stay.
+    QTest::newRow("offline device") << QStringList{"TSTAAA=5"} << QStringList() << true << QStringList() << true
+                                    << QStringList() << QStringList{"TSTAAA"} << QByteArray("0");
     QTest::newRow("cancel stays") << QStringList{"TSTAAA=5"} << QStringList() << true << QStringList{"IDS_Cancel"} << false
                                   << QStringList{"list:TSTAAA"} << QStringList{"TSTAAA"} << QByteArray("0");
     QTest::newRow("save") << QStringList{"TSTAAA=5", "TSTBBB=6"} << QStringList() << true << QStringList{"IDS_Save"} << true
@@ -113,6 +116,11 @@ void TstScannerSettle::step()
             d.model->addChangedCmd(e);
     }
     d.model->setImportedCmds(imported);
+    if (QByteArray(QTest::currentDataTag()) == "offline device") {
+        ZDDeviceInfoMap info = d.scanner.info;
+        info.insert(QStringLiteral("offLine"), QStringLiteral("1"));
+        d.connector->setDeviceInfo(d.scanner.id, info);
+    }
     d.scanner.device()->setNakCodes(nak);
 
     ModalScript script(buttons);
