@@ -2,7 +2,7 @@
 // The panel interface of the main window and of the edit frames and setting pages that other
 // parts of the program host: what a host asks before switching, closing or passing work on.
 
-#include <QSharedPointer>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -29,7 +29,8 @@ public:
     using QWidget::QWidget;
     ~IPluginWidget() override = default;
 
-    virtual bool setConnector(QSharedPointer<ZDDeviceConnector> connector, QVariant param)
+    // The registry of logged-in devices owns the connection objects; pages only watch them.
+    virtual bool setConnector(QPointer<ZDDeviceConnector> connector, QVariant param)
     {
         Q_UNUSED(connector)
         Q_UNUSED(param)

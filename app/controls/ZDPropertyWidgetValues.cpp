@@ -2,6 +2,8 @@
 // interface.
 #include "controls/ZDPropertyWidget.h"
 
+#include <QPointer>
+
 #include "controls/ZDControlBase.h"
 #include "controls/ZDControlEvents.h"
 #include "controls/ZDPropertyWidgetPrivate.h"
@@ -37,7 +39,11 @@ void ZDPropertyWidget::valueChangedEvent(ZDValueChangedEvent *event)
     const QString senderId = sender->id();
     const QVariant senderValue = sender->value();
     qDebug() << "ZDPropertyWidget::valueChangedEvent" << sender << sender->controlType() << senderId;
+    // A handler may delete the panel (an editor that closes while a prompt it opened is up).
+    QPointer<ZDPropertyWidget> self(this);
     emit valueChanged(event->controlId);
+    if (!self)
+        return;
     const _tagZDPropertyPage *page = findPage(currentPageId());
     if (!page)
         return;

@@ -58,6 +58,8 @@ public:
     // its own destructor, while the connection the worker uses still exists. GUI thread.
     void shutdownWorker();
     ZDDeviceCommandThread *workerThread() const { return m_worker.load(); }
+    // The connection object the model belongs to (null once it is gone).
+    QPointer<ZDDeviceConnector> connector() const { return m_connector; }
 
     // ---- lookups (a null QByteArray when the code is not six letters, absent or not ACKed)
     QByteArray currentValue(const QString &cmd, bool fromBase64 = false) const;

@@ -12,6 +12,8 @@
 
 #include "ZDDataStreamCodec.h"
 
+#include "device/CommandCodes.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QDomDocument>
@@ -345,7 +347,9 @@ bool ZDDeviceCommand::importSettings(const QString &path, QStringList &failed)
         const QDomElement e = commands.at(i).toElement();
         QString cmd = e.attribute(kCommandName);
         QString v = e.attribute(kValue);
-        if (cmd.isEmpty())
+        // File text never becomes a command of its own: a name that is no command code is left
+        // out (the file check reports it as unrecognised).
+        if (!isCommandCode(cmd))
             continue;
         if (cmd == QLatin1String("ATLSLP")) {
             std::lock_guard<std::mutex> lock(m_lock);

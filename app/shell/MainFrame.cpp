@@ -7,7 +7,7 @@
 #include "device/WaitWorker.h"
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDLoginedDevicesManage.h"
-#include "scanner/DeviceEditClient.h"
+#include "devicelist/DeviceEditClient.h"
 #include "shell/MainFrameTitle.h"
 #include "shell/MainPageClient.h"
 #include "shell/USBDeviceManager.h"

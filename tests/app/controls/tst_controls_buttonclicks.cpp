@@ -13,7 +13,9 @@
 #include "controls/ZDButtonControls.h"
 #include "controls/ZDCoreUiLibrary.h"
 #include "device/ZDDeviceConfigs.h"
+#include "device/ZDLoginedDevicesManage.h"
 #include "devicelist/CurrentEditDevice.h"
+#include "scanner/BCodeEditFrame.h"
 #include "widgets/NMessageBox.h"
 
 #include <QPushButton>
@@ -25,15 +27,20 @@ namespace {
 
 const QByteArray kLearnt = "TSTLRN"; // a setting the learning changes
 
+// A scanner opened in an editing frame, which makes it the edited device.
 struct EditedScanner : devtest::LoggedInScanner
 {
+    std::unique_ptr<BCodeEditFrame> frame;
+
     bool start(const QString &id)
     {
         if (!LoggedInScanner::start(id, {QString::fromLatin1(kLearnt), QStringLiteral("INTERF")}))
             return false;
-        setCurrentEditDevice(connector.get());
-        return true;
+        ZDLoginedDevicesManage::instance()->addDevice(id, connector.get());
+        frame = std::make_unique<BCodeEditFrame>();
+        return frame->setParam(id, QVariant()) && currentEditDevice() == connector.get();
     }
+    ~EditedScanner() { frame.reset(); }
 };
 
 std::unique_ptr<Host> buttonHost(const QString &type, const QString &id, const ZDValueMap &attributes = {})
@@ -91,7 +98,7 @@ void TestControlsButtonClicks::initTestCase()
 
 void TestControlsButtonClicks::cleanup()
 {
-    setCurrentEditDevice(nullptr);
+    QVERIFY(!currentEditDevice());
 }
 
 void TestControlsButtonClicks::clickReported_data()

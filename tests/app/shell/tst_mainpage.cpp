@@ -11,7 +11,7 @@
 #include "device/ZDDeviceConfigs.h"
 #include "devicelist/groupEditWidget.h"
 #include "device/ZDLoginedDevicesManage.h"
-#include "scanner/DeviceEditClient.h"
+#include "devicelist/DeviceEditClient.h"
 #include "shell/MainFrame.h"
 #include "shell/MainPageClient.h"
 #include "shell/USBDeviceManager.h"

@@ -1,0 +1,386 @@
+// The device edit panel, the device card and the scanner editing frame inside a real main window,
+// against the simulated scanner (with its log port) on loopback: which frame each mode builds,
+// the frame pointers `currentEditDevice` reads across a mode switch and a late deletion, the card's
+// lines and picture, the tool bar and its menus, the log levels of a DBGLVL range, every way out
+// closing the log port, and the log and training windows outliving the frame.
+#include "ScannerTestEnv.h"
+
+#include "base/ZDI18nUtil.h"
+#include "devicelist/DeviceCardWidget.h"
+#include "devicelist/DeviceEditClient.h"
+#include "scanner/BCodeEditFrame.h"
+#include "scanner/QuickSettingsWidget.h"
+#include "scanner/RFIDEditFrame.h"
+#include "tools/barcode/BarcodeProgramming.h"
+#include "tools/devicelog/ZDDeviceLogConnectManager.h"
+#include "tools/devicelog/ZDDeviceLogDisplayDlg.h"
+#include "training/ZDTrainingIndexDlg.h"
+#include "training/ZDTrainingMainDlg.h"
+#include "visioneditor/VisionEditFrame.h"
+#include "widgets/LabelEx.h"
+
+#include <QButtonGroup>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using scannertest::ModalScript;
+using scannertest::OpenScanner;
+
+class TstScannerFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void panelModes_data();
+    void panelModes();
+    void modeSwitchHandsOverFramePointer();
+    void lateFrameDeletionLeavesNewerFound();
+    void deviceCard_data();
+    void deviceCard();
+    void secondDeviceShowsItsOwnCard();
+    void logLevels_data();
+    void logLevels();
+    void toolBarAndMenus();
+    void leavingClosesLogPort();
+    void settingCodesOfHistory();
+    void windowsOutliveFrame();
+
+private:
+    DeviceEditClient *openPanel(const QString &id, const QVariant &mode);
+    QScopedPointer<MainFrame> m_frame;
+};
+
+void TstScannerFrame::initTestCase()
+{
+    maintest::initShell();
+    MainFrame::setPanelFactory(nullptr);
+}
+
+void TstScannerFrame::init()
+{
+    m_frame.reset(new MainFrame);
+}
+
+void TstScannerFrame::cleanup()
+{
+    if (m_frame)
+        m_frame->showPanel(MainPanel);
+    scannertest::logoutAll();
+    m_frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+DeviceEditClient *TstScannerFrame::openPanel(const QString &id, const QVariant &mode)
+{
+    m_frame->showPanel(DeviceEditPanel, id, mode);
+    return m_frame->findChild<DeviceEditClient *>();
+}
+
+void TstScannerFrame::panelModes_data()
+{
+    QTest::addColumn<QVariant>("mode");
+    QTest::addColumn<QString>("frameClass"); // empty: no frame
+    QTest::addColumn<QString>("kind");       // what currentEditDevice names
+    QTest::addColumn<QString>("checked");    // the page button toggled on
+    QTest::newRow("invalid: quick settings") << QVariant() << "BCodeEditFrame" << "BCodeEdit" << "Id_Btn_QuickSettings";
+    QTest::newRow("1") << QVariant(1) << "BCodeEditFrame" << "BCodeEdit" << "Id_Btn_QuickSettings";
+    QTest::newRow("2: advanced settings") << QVariant(2) << "BCodeEditFrame" << "BCodeEdit" << "Id_Btn_AdvancedSettings";
+    QTest::newRow("3") << QVariant(3) << "VisionEditFrame" << "VisionEdit" << QString();
+    QTest::newRow("4") << QVariant(4) << "RFIDEditFrame" << QString() << QString();
+    QTest::newRow("0 builds nothing") << QVariant(0) << QString() << QString() << QString();
+    QTest::newRow("5 builds nothing") << QVariant(5) << QString() << QString() << QString();
+}
+
+void TstScannerFrame::panelModes()
+{
+    QFETCH(QVariant, mode);
+    QFETCH(QString, frameClass);
+    QFETCH(QString, kind);
+    QFETCH(QString, checked);
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("MODE%1").arg(mode.isValid() ? mode.toInt() : 9)));
+    DeviceEditClient *panel = openPanel(d.scanner.id, mode);
+    QVERIFY(panel);
+    QCOMPARE(panel->deviceId(), d.scanner.id);
+    QCOMPARE(panel->editMode(), mode.isValid() ? mode.toInt() : 1);
+    QString found = QStringLiteral("unchanged");
+    QPointer<ZDDeviceConnector> current = currentEditDevice(&found);
+    if (frameClass.isEmpty()) {
+        QVERIFY(!panel->frame());
+        QVERIFY(panel->canLeave());
+        QVERIFY(!panel->isBusy());
+    } else {
+        QCOMPARE(panel->frame()->metaObject()->className(), frameClass.toLatin1().constData());
+    }
+    QCOMPARE(current.data(), kind.isEmpty() ? nullptr : d.connector.data());
+    QCOMPARE(found, kind.isEmpty() ? QStringLiteral("unchanged") : kind);
+    if (!checked.isEmpty()) {
+        auto *frame = qobject_cast<BCodeEditFrame *>(panel->frame());
+        QVERIFY(frame->toolBar()->findChild<QAbstractButton *>(checked)->isChecked());
+    }
+    if (mode == QVariant(1))
+        QCOMPARE(qobject_cast<BCodeEditFrame *>(panel->frame())->pageStack()->currentWidget()->metaObject()->className(),
+                 "QuickSettingsWidget");
+    if (frameClass == QLatin1String("RFIDEditFrame"))
+        QCOMPARE(static_cast<RFIDEditFrame *>(panel->frame())->calls, QStringList{"setParam:" + d.scanner.id + ":-"});
+}
+
+void TstScannerFrame::modeSwitchHandsOverFramePointer()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("SWITCH1")));
+    DeviceEditClient *panel = openPanel(d.scanner.id, 1);
+    QPointer<IPluginWidget> barcode = panel->frame();
+    // The same class stays and is opened again.
+    panel->changeEditMode(BarcodeAdvancedSettings, d.scanner.id);
+    QCOMPARE(panel->frame(), barcode.data());
+    // Right after a switch to the vision frame the old scanner frame, deleted later, is no longer found.
+    panel->changeEditMode(VisionEdit, d.scanner.id);
+    QVERIFY(barcode); // still waiting for its deferred deletion
+    QString kind;
+    QCOMPARE(currentEditDevice(&kind).data(), d.connector.data());
+    QCOMPARE(kind, QStringLiteral("VisionEdit"));
+    QVERIFY(!BCodeEditFrame::instance());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!barcode);
+    QCOMPARE(VisionEditFrame::instance(), panel->frame());
+}
+
+void TstScannerFrame::lateFrameDeletionLeavesNewerFound()
+{
+    auto *older = new BCodeEditFrame;
+    auto *newer = new BCodeEditFrame;
+    QCOMPARE(BCodeEditFrame::instance(), newer);
+    delete older;
+    QCOMPARE(BCodeEditFrame::instance(), newer);
+    delete newer;
+    QVERIFY(!BCodeEditFrame::instance());
+    auto *olderVision = new VisionEditFrame;
+    auto *newerVision = new VisionEditFrame;
+    delete olderVision;
+    QCOMPARE(VisionEditFrame::instance(), newerVision);
+    delete newerVision;
+    QVERIFY(!VisionEditFrame::instance());
+}
+
+void TstScannerFrame::deviceCard_data()
+{
+    QTest::addColumn<ZDDeviceInfoMap>("info");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("network device")
+        << ZDDeviceInfoMap{{"Product Name", "ZDS-H100"}, {"Serial Number", "SN123"}, {"Ip Address", "10.0.0.7"}}
+        << QStringList{"ZDS-H100", "SN:SN123", "IP:10.0.0.7"};
+    QTest::newRow("COM before IP")
+        << ZDDeviceInfoMap{{"Product Name", "P"}, {"Serial Number", "S"}, {"COM", "COM3"}, {"Ip Address", "10.0.0.7"}}
+        << QStringList{"P", "SN:S", "COM:COM3"};
+    QTest::newRow("no name, no serial") << ZDDeviceInfoMap{} << QStringList{"UNKNOW", "SN:", ""};
+}
+
+void TstScannerFrame::deviceCard()
+{
+    QFETCH(ZDDeviceInfoMap, info);
+    QFETCH(QStringList, lines);
+    DeviceCardWidget card;
+    card.setDevice(nullptr); // an empty card stays empty
+    QVERIFY(card.nameLabel()->text().isEmpty());
+    ZDDeviceConnector c;
+    c.setDeviceInfo(QStringLiteral("CARD"), info);
+    card.setDevice(&c);
+    QCOMPARE((QStringList{card.nameLabel()->text(), card.serialLabel()->text(), card.portLabel()->text()}), lines);
+}
+
+void TstScannerFrame::secondDeviceShowsItsOwnCard()
+{
+    const QString picture = ZDDeviceConfigs::instance()->devicePicture(QStringLiteral("ZDS-H100"), QString());
+    QVERIFY2(!QPixmap(picture).isNull(), qPrintable(picture));
+    DeviceCardWidget card;
+    ZDDeviceConnector first;
+    first.setDeviceInfo(QStringLiteral("FIRST"), {{"Product Name", "ZDS-H100"}, {"Ip Address", "10.0.0.7"}});
+    card.setDevice(&first);
+    const QImage firstPicture = card.pictureLabel()->pixmap(Qt::ReturnByValue).toImage();
+    QVERIFY(!firstPicture.isNull());
+    // Another device (an unknown model, shown with the unknown-device picture) without an
+    // address: nothing of the first one stays.
+    ZDDeviceConnector second;
+    second.setDeviceInfo(QStringLiteral("SECOND"), {{"Product Name", "NO-SUCH-MODEL"}});
+    card.setDevice(&second);
+    const QImage secondPicture = card.pictureLabel()->pixmap(Qt::ReturnByValue).toImage();
+    QVERIFY(!secondPicture.isNull());
+    QVERIFY(secondPicture != firstPicture);
+    QVERIFY(card.portLabel()->text().isEmpty());
+    QCOMPARE(card.nameLabel()->text(), QStringLiteral("NO-SUCH-MODEL"));
+    // The same device again keeps its address line when the address is gone.
+    card.setDevice(&first);
+    first.setDeviceInfo(QStringLiteral("FIRST"), {{"Product Name", "ZDS-H100"}});
+    card.setDevice(&first);
+    QCOMPARE(card.portLabel()->text(), QStringLiteral("IP:10.0.0.7"));
+}
+
+void TstScannerFrame::logLevels_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QStringList>("levels");
+    QTest::newRow("ranges and singles") << "0-2|4|7-7" << QStringList{"0", "1", "2", "4", "7"};
+    QTest::newRow("example") << "1-3|5" << QStringList{"1", "2", "3", "5"};
+    QTest::newRow("empty: one empty level") << "" << QStringList{""};
+    QTest::newRow("descending adds nothing") << "5-3" << QStringList();
+    QTest::newRow("not a number counts as 0") << "x-1" << QStringList{"0", "1"};
+    QTest::newRow("two billion levels add nothing") << "0-2000000000|9" << QStringList{"9"};
+    QStringList top;
+    for (qint64 v = 2147483600; v <= 2147483647; ++v)
+        top << QString::number(v);
+    QTest::newRow("top of int, no wrap") << "2147483600-2147483647" << top;
+}
+
+void TstScannerFrame::logLevels()
+{
+    QFETCH(QString, range);
+    QFETCH(QStringList, levels);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(BCodeEditFrame::expandLogLevels(range), levels);
+    QVERIFY(timer.elapsed() < 1000);
+}
+
+void TstScannerFrame::toolBarAndMenus()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("TOOLBAR1"), {}, [](devtest::SimScanner &s) { s.set(QStringLiteral("WLSBAT"), "1"); },
+                    {{"Product Name", "ZDS-H100"}}));
+    qApp->setProperty("Training_DevPNameList", QStringList{d.connector->infoValue(QStringLiteral("Product Name"))});
+    DeviceEditClient *panel = openPanel(d.scanner.id, 1);
+    auto *frame = qobject_cast<BCodeEditFrame *>(panel->frame());
+    QVERIFY(frame);
+    QStringList order;
+    for (QAbstractButton *b : frame->toolBar()->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        order << b->objectName();
+    order.removeAll(QStringLiteral("Id_Btn_ConfigLibSettings")); // only with configuration libraries
+    QCOMPARE(order, (QStringList{"Id_Btn_MainPage", "Id_Btn_Settings", "Id_Btn_Tools", "Id_Btn_QuickSettings",
+                                 "Id_Btn_AdvancedSettings"}));
+    auto actions = [frame](const char *button) {
+        QStringList names;
+        for (QAction *a : frame->toolBar()->findChild<QToolButton *>(QString::fromLatin1(button))->menu()->actions())
+            names << a->objectName();
+        return names;
+    };
+    QCOMPARE(actions("Id_Btn_Settings"), (QStringList{"menu_local_setting", "menu_ftp"}));
+    QCOMPARE(actions("Id_Btn_Tools"), (QStringList{"menu_barcode", "menu_compare", "menu_training", "menu_sync"}));
+    // Another product name and no WLSBAT: neither entry. The tool bar is rebuilt on setParam.
+    qApp->setProperty("Training_DevPNameList", QStringList{"other"});
+    d.scanner.remove(QStringLiteral("WLSBAT"));
+    QVERIFY(d.model->syncSettings(true));
+    frame->setParam(d.scanner.id, QVariant());
+    QCOMPARE(actions("Id_Btn_Tools"), (QStringList{"menu_barcode", "menu_compare"}));
+    QCOMPARE(frame->toolBar()->findChildren<QButtonGroup *>().size(), 1);
+    qApp->setProperty("Training_DevPNameList", QVariant());
+}
+
+void TstScannerFrame::leavingClosesLogPort()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("LEAVE1"), {"TSTAAA"}));
+    DeviceEditClient *panel = openPanel(d.scanner.id, 1);
+    auto *frame = qobject_cast<BCodeEditFrame *>(panel->frame());
+    QVERIFY(ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+    QTRY_COMPARE(d.logPort.port()->connectionCount(), 1);
+    frame->OnSignalBtnDeviceLogClicked();
+    QPointer<QWidget> log = frame->logDialog();
+    QVERIFY(log);
+
+    // A pending change: the list comes; Cancel keeps frame, log port and log window.
+    d.model->addChangedCmd(scannertest::change("TSTAAA", "5"));
+    auto *home = frame->toolBar()->findChild<QAbstractButton *>(QStringLiteral("Id_Btn_MainPage"));
+    {
+        ModalScript script({QStringLiteral("IDS_Cancel")});
+        home->click();
+        QCOMPARE(script.seen, QStringList{"list:TSTAAA"});
+    }
+    QCOMPARE(m_frame->getCurPanelId(), DeviceEditPanel);
+    QVERIFY(log && log->isVisible());
+    QVERIFY(ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+
+    // Save: the change is stored, the log window stopped and closed, the log port closed.
+    {
+        ModalScript script({QStringLiteral("IDS_Save")});
+        home->click();
+        QVERIFY(script.finished());
+    }
+    QCOMPARE(m_frame->getCurPanelId(), MainPanel);
+    QVERIFY(!ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+    QTRY_COMPARE(d.logPort.port()->connectionCount(), 0);
+    QTRY_VERIFY(!log);
+    d.scanner.device()->restart();
+    QCOMPARE(d.scanner.device()->settingValue(QStringLiteral("TSTAAA")), QByteArray("5"));
+}
+
+void TstScannerFrame::settingCodesOfHistory()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("CODES1")));
+    DeviceEditClient *panel = openPanel(d.scanner.id, 1);
+    auto *frame = qobject_cast<BCodeEditFrame *>(panel->frame());
+    d.model->addChangedCmd(scannertest::change("LUAADD", QByteArray("print(1)")));
+    d.model->addChangedCmd(scannertest::change("ILLPOS", QByteArray("2")));
+    QList<QPair<QString, QByteArray>> chunks;
+    QVERIFY(d.model->buildLuaCmds(d.model->changedCmds().first(), chunks, false));
+    QList<QPair<QString, QString>> expected;
+    for (const auto &c : chunks)
+        expected << qMakePair(c.first, QString::fromLatin1(c.second.indexOf('\0') < 0 ? c.second : c.second.left(c.second.indexOf('\0'))));
+    expected << qMakePair(QStringLiteral("ILLPOS"), QStringLiteral("2"));
+    QList<QPair<QString, QString>> got;
+    bool made = false;
+    widgettest::whenModal<BarcodeProgramming>([&](BarcodeProgramming *sheet) {
+        got = sheet->commands;
+        made = sheet->codesMade;
+        sheet->reject();
+    });
+    frame->openSettingCodes();
+    QVERIFY(made);
+    QCOMPARE(got, expected);
+}
+
+void TstScannerFrame::windowsOutliveFrame()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("OUTLIVE1"), {}, {}, {{"Product Name", "ZDS-H100"}}));
+    d.scanner.set(QStringLiteral("DBGLVL"), "1", "1-3|5");
+    QVERIFY(d.model->syncSettings(true));
+    DeviceEditClient *panel = openPanel(d.scanner.id, 1);
+    auto *frame = qobject_cast<BCodeEditFrame *>(panel->frame());
+    frame->OnSignalBtnDeviceLogClicked();
+    frame->OnSignalBtnDeviceLogClicked(); // at most one
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.cbegin(), windows.cend(), [](QWidget *w) { return qobject_cast<ZDDeviceLogDisplayDlg *>(w); }), 1);
+    QPointer<ZDDeviceLogDisplayDlg> log = qobject_cast<ZDDeviceLogDisplayDlg *>(frame->logDialog());
+    QCOMPARE(log->logLevels, (QStringList{"1", "2", "3", "5"}));
+
+    ZDTrainingIndexDlg::nextResult() = 100;
+    QString named;
+    widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
+        named = index->deviceName;
+        index->okButton()->click();
+    });
+    frame->OnMenuActionTriggered_Training();
+    QCOMPARE(named, QStringLiteral("ZDS-H100"));
+    QPointer<QWidget> training = frame->trainingWindow();
+    QVERIFY(training && training->isVisible());
+
+    // The frame goes first; the windows stay, and closing them later touches no frame.
+    m_frame->showPanel(MainPanel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!BCodeEditFrame::instance());
+    QVERIFY(log && training);
+    log->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!log);
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    QVERIFY(!training);
+    ZDTrainingIndexDlg::nextResult() = 0;
+}
+
+QTEST_MAIN(TstScannerFrame)
+#include "tst_scanner_frame.moc"
