@@ -227,7 +227,12 @@ void TstScannerTools::defaultsMenu()
     QFETCH(QStringList, supported);
     QFETCH(QStringList, menu);
     OpenScanner d;
-    QVERIFY(d.start(QStringLiteral("DEFMENU%1").arg(QTest::currentDataTag()[0]), supported));
+    // The simulated scanner knows all six; the row's device lacks the others.
+    QVERIFY(d.start(QStringLiteral("DEFMENU%1").arg(QTest::currentDataTag()[0]), {}, [&](devtest::SimScanner &s) {
+        for (const char *code : {"INCFMC", "INCFCM", "INCFOT", "FACDEF", "CUSDEF", "CUSSAV"})
+            if (!supported.contains(QLatin1String(code)))
+                s.remove(QLatin1String(code));
+    }));
     BCodeToolsWidget bar;
     QVERIFY(bar.setDeviceCommand(d.model));
     QStringList got;
