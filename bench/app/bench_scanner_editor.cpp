@@ -257,17 +257,22 @@ double afterPress(const QString &button, const std::function<void()> &step)
     return pressed == Clock::time_point{} ? -1 : msSince(pressed);
 }
 
-double listBuild(Device &d, QStringList *names, QStringList *values)
+// The list's build; `teardown` gets the time its deletion takes (part of what follows a press
+// of its Save).
+double listBuild(Device &d, QStringList *names, QStringList *values, double *teardown)
 {
     const auto t = Clock::now();
-    ChangedCmdsListDlg dialog(d.model, false, nullptr);
-    dialog.show();
+    auto dialog = std::make_unique<ChangedCmdsListDlg>(d.model, false, nullptr);
+    dialog->show();
     settleLayout();
     const double ms = msSince(t);
-    for (int r = 0; r < dialog.table()->rowCount(); ++r) {
-        *names << static_cast<QLabel *>(dialog.table()->cellWidget(r, 0))->text();
-        *values << static_cast<QLabel *>(dialog.table()->cellWidget(r, 1))->text();
+    for (int r = 0; r < dialog->table()->rowCount(); ++r) {
+        *names << static_cast<QLabel *>(dialog->table()->cellWidget(r, 0))->text();
+        *values << static_cast<QLabel *>(dialog->table()->cellWidget(r, 1))->text();
     }
+    const auto t2 = Clock::now();
+    dialog.reset();
+    *teardown = msSince(t2);
     return ms;
 }
 
@@ -355,7 +360,7 @@ int main(int argc, char **argv)
     frame.show();
 
     std::vector<double> mode2, mode1, second, bare;
-    std::vector<double> stepMs, saveMs, listMs, tableMs;
+    std::vector<double> stepMs, saveMs, listMs, tableMs, teardownMs;
     std::vector<double> barSave, workerSave, stalls;
     int serial = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -367,8 +372,9 @@ int main(int argc, char **argv)
         if (run == 0) {
             auto *adv = frame.findChild<AdvancedSettingsWidget *>();
             auto *page = qobject_cast<ZDPropertyWidget *>(adv ? adv->pageStack()->currentWidget() : nullptr);
-            std::fprintf(stderr, "check: %d navigation buttons, first page %d controls\n",
-                         adv ? int(adv->navButtons().size()) : -1, page ? int(page->findChildren<QLabel *>().size()) : -1);
+            // The generated layout must be the one measured.
+            if (!adv || adv->navButtons().size() != kPages || !page)
+                return std::fprintf(stderr, "the editor did not show the generated pages\n"), 1;
         }
         second.push_back(sw);
         if (!d.leave(frame))
@@ -380,20 +386,19 @@ int main(int argc, char **argv)
 
         // (2) Leaving with the history.
         d.model->addChangedCmds(d.changes(run));
-        if (run == 0)
-            std::fprintf(stderr, "check: %d changes in the history\n", int(d.model->changedCmds().size()));
+        if (d.model->changedCmds().size() != kChanges)
+            return std::fprintf(stderr, "the history does not hold the changes\n"), 1;
         QStringList names, values;
-        listMs.push_back(listBuild(d, &names, &values));
+        double teardown = 0;
+        listMs.push_back(listBuild(d, &names, &values, &teardown));
+        teardownMs.push_back(teardown);
         tableMs.push_back(bareTable(names, values));
         stepMs.push_back(afterPress(QStringLiteral("IDS_Save"), [&] { DoSaveChangedCmds::Step(d.connector, true, true); }));
         d.model->addChangedCmds(d.changes(run + 1));
         QString report;
         auto t = Clock::now();
-        d.scanner.device()->clearReceivedFrames();
         d.model->saveChangedCmds(report, true);
         saveMs.push_back(msSince(t));
-        if (run == 0)
-            std::fprintf(stderr, "check: the save sent %d frames\n", int(d.scanner.payloads().size()));
 
         // (3) The tools bar's save against the same job queued directly.
         frame.showPanel(DeviceEditPanel, d.scanner.id, 2);
@@ -427,6 +432,7 @@ int main(int argc, char **argv)
     print("    showPanel mode 1 / bare pages", mode1, bare, "report");
     print("    second switch to the page / first open (mode 2)", second, mode2, "< 0.05");
     print("(2) Save to Step's return / saveChangedCmds alone", stepMs, saveMs, "<= 1.2");
+    std::printf("    of which the list's deletion after Save: %.1f ms (median)\n", median(teardownMs));
     print("    changed-settings list build / QTableWidget of QLabels", listMs, tableMs, "<= 1.3");
     print("(3) tools bar save / saveChangedCmds on the worker", barSave, workerSave, "<= 1.1");
     std::printf("    GUI thread's longest stall during the tools bar save: %.1f ms (median of runs)\n", median(stalls));
