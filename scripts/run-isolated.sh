@@ -9,14 +9,18 @@
 #   --screenshot FILE   once the main window is shown, wait --after seconds (default 3), save the
 #                       screen as a PNG and end the program (needs the screen_grab helper)
 #   --sim-devices N     start N simulated network devices of every kind (zdsim_devices) inside
-#                       the namespace before the program; they end with it
+#                       the namespace before the program; they end with it. The plain ones (up
+#                       to four) are scanners that can be opened (command and log ports on loopback)
+#   --xdotool "ARGS"    before the screenshot, run "xdotool ARGS" on the program's display (may be
+#                       given several times, run in order), e.g. --xdotool "mousemove 200 150 click
+#                       --repeat 2 1" --xdotool "sleep 3" to open a listed device
 #   --display           show it on the caller's display instead; only a local display (":N")
 #                       works: a TCP display cannot be reached from inside the namespace
 # The program ends with Ctrl-C (SIGINT) or SIGTERM and runs its normal shutdown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build fresh=0 shot= after=3 own_x=1 sim=0
+build=build fresh=0 shot= after=3 own_x=1 sim=0 steps=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -25,6 +29,8 @@ while [ $# -gt 0 ]; do
     --after) after=$2; shift 2 ;;
     --display) own_x=0; shift ;;
     --sim-devices) sim=$2; shift 2 ;;
+    --xdotool) steps="$steps$2
+"; shift 2 ;;
     *) echo "run-isolated.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -77,7 +83,7 @@ inner='
   if [ "$5" -gt 0 ]; then
     # The simulated devices run until their standard input (descriptor 3 here) closes.
     fifo=$(mktemp -u "${TMPDIR:-/tmp}/zdsim.XXXXXX"); mkfifo "$fifo"
-    "$4" "$5" --kinds plain,base,member,ungrouped,plain --spread 50 <"$fifo" & sim_pid=$!
+    "$4" "$5" --kinds plain,base,member,ungrouped,plain --spread 50 --serve 4 <"$fifo" & sim_pid=$!
     exec 3>"$fifo"; rm -f "$fifo"
   fi
   "$0" & pid=$!
@@ -85,6 +91,9 @@ inner='
   if [ -n "$1" ]; then
     timeout 60 xdotool search --sync --onlyvisible --name "^Morvane\$" >/dev/null || echo "run-isolated.sh: no main window within 60 s" >&2
     sleep "$3"
+    printf "%s" "$6" | while IFS= read -r step; do
+      [ -n "$step" ] && { timeout 60 xdotool $step || echo "run-isolated.sh: xdotool $step failed" >&2; }
+    done
     "$2" "$1" && echo "run-isolated.sh: screen saved to $1"
     kill -TERM $pid
   fi
@@ -94,7 +103,7 @@ inner='
   exit $status
 '
 if [ "$own_x" -eq 1 ]; then
-  exec scripts/netns-run.sh xvfb-run -a -s "-screen 0 1920x1080x24" /bin/sh -c "$inner" "$program" "$shot" "$grabber" "$after" "$simulator" "$sim"
+  exec scripts/netns-run.sh xvfb-run -a -s "-screen 0 1920x1080x24" /bin/sh -c "$inner" "$program" "$shot" "$grabber" "$after" "$simulator" "$sim" "$steps"
 else
-  exec scripts/netns-run.sh /bin/sh -c "$inner" "$program" "$shot" "$grabber" "$after" "$simulator" "$sim"
+  exec scripts/netns-run.sh /bin/sh -c "$inner" "$program" "$shot" "$grabber" "$after" "$simulator" "$sim" "$steps"
 fi

@@ -262,6 +262,29 @@ def batch_icon(color):
     return c
 
 
+def dataformat_icon(color):
+    """40 x 40 data format: a page of text lines between angle brackets (the navigation button of
+    the prefix, suffix and data format page)."""
+    c = Canvas(40, 40)
+    c.frame(11, 5, 29, 35, 2.2, color)
+    for y, x1 in ((12, 25), (17, 23), (22, 25), (27, 21)):
+        c.line(15, y, x1, y, 2.0, color)
+    c.line(7, 14, 2.5, 20, 2.2, color)
+    c.line(2.5, 20, 7, 26, 2.2, color)
+    c.line(33, 14, 37.5, 20, 2.2, color)
+    c.line(37.5, 20, 33, 26, 2.2, color)
+    return c
+
+
+def devicecontrol_icon(color):
+    """40 x 40 device control: three sliders with their knobs at different places."""
+    c = Canvas(40, 40)
+    for y, knob in ((10, 26), (20, 13), (30, 21)):
+        c.line(5, y, 35, y, 2.0, color)
+        c.disc(knob, y, 3.6, color)
+    return c
+
+
 def select_device(scale):
     """The hint picture of the empty information area: a device list with a pointer on one row.
     Drawn on a 300 x 220 grid, scaled by `scale`."""
@@ -319,6 +342,14 @@ def main():
     for name, scale in (("select_device.png", 1.0), ("select_device_small.png", 0.7)):
         with open(os.path.join(out, "icon", name), "wb") as f:
             f.write(png_bytes(select_device(scale)))
+    # The scanner editor's navigation buttons: 0 normal (grey on light), 1 hovered or checked
+    # (white on the accent).
+    os.makedirs(os.path.join(out, "control"), exist_ok=True)
+    for name, canvas in (("dataformat0.png", dataformat_icon((89, 89, 89, 255))), ("dataformat1.png", dataformat_icon(WHITE)),
+                         ("devicecontrol0.png", devicecontrol_icon((89, 89, 89, 255))),
+                         ("devicecontrol1.png", devicecontrol_icon(WHITE))):
+        with open(os.path.join(out, "control", name), "wb") as f:
+            f.write(png_bytes(canvas))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

@@ -65,7 +65,7 @@ QSet<QString> layoutEvents()
 
 const QStringList kPages = {"Page Exposure Settings", "Page Global Settings", "Page Device Settings",
                             "Page Image Save", "Page Interface", "Page Other", "Page Prefix Suffix",
-                            "Page Scanning Options", "1D", "2D", "Postal", "OCR"};
+                            "Page Scanning Options", "Page Device Control", "1D", "2D", "Postal", "OCR"};
 
 } // namespace
 

@@ -249,8 +249,7 @@ void TstScannerFrame::logLevels()
 void TstScannerFrame::toolBarAndMenus()
 {
     OpenScanner d;
-    QVERIFY(d.start(QStringLiteral("TOOLBAR1"), {}, [](devtest::SimScanner &s) { s.set(QStringLiteral("WLSBAT"), "1"); },
-                    {{"Product Name", "ZDS-H100"}}));
+    QVERIFY(d.start(QStringLiteral("TOOLBAR1"), {}, {}, {{"Product Name", "ZDS-H100"}})); // it reports WLSBAT
     qApp->setProperty("Training_DevPNameList", QStringList{d.connector->infoValue(QStringLiteral("Product Name"))});
     DeviceEditClient *panel = openPanel(d.scanner.id, 1);
     auto *frame = qobject_cast<BCodeEditFrame *>(panel->frame());

@@ -36,6 +36,7 @@ private slots:
     void cleanup();
     void advancedPageButtons();
     void advancedPageRebuildFreesDescriptions();
+    void shippedCalibrationRunsBehindOverlay();
     void toolButtons_data();
     void toolButtons();
     void historyButtonFollows();
@@ -160,6 +161,29 @@ void TstScannerTools::advancedPageRebuildFreesDescriptions()
     QCOMPARE(page->pageStack()->count(), 1);
 }
 
+// The shipped device control page against the simulated scanner's defaults: its calibration
+// button is an asynchronous one, answered only once the run is over.
+void TstScannerTools::shippedCalibrationRunsBehindOverlay()
+{
+    OpenScanner d;
+    AdvancedSettingsWidget *page = openAdvanced(d, QStringLiteral("CALRUN1"));
+    QVERIFY(page);
+    QAbstractButton *nav = nullptr;
+    for (QAbstractButton *b : page->navButtons())
+        if (b->objectName() == QLatin1String("DeviceControl"))
+            nav = b;
+    QVERIFY(nav);
+    nav->click();
+    auto *panel = qobject_cast<CommandPropertyWidget *>(page->pageStack()->currentWidget());
+    QVERIFY(panel && panel->control(QStringLiteral("CALRUN")));
+    d.scanner.device()->clearReceivedFrames();
+    panel->control(QStringLiteral("CALRUN"))->widget()->findChild<QPushButton *>()->click();
+    QVERIFY(m_frame->waitingOverlay() && m_frame->waitingOverlay()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible(), 5000);
+    QCOMPARE(d.payloads(), (QList<QByteArray>{"@CALRUN1"}));
+    QVERIFY(d.model->changedCmds().isEmpty()); // a run, not a setting
+}
+
 void TstScannerTools::toolButtons_data()
 {
     QTest::addColumn<bool>("offline");
@@ -227,7 +251,12 @@ void TstScannerTools::defaultsMenu()
     QFETCH(QStringList, supported);
     QFETCH(QStringList, menu);
     OpenScanner d;
-    QVERIFY(d.start(QStringLiteral("DEFMENU%1").arg(QTest::currentDataTag()[0]), supported));
+    // The simulated scanner knows all six; the row's device lacks the others.
+    QVERIFY(d.start(QStringLiteral("DEFMENU%1").arg(QTest::currentDataTag()[0]), {}, [&](devtest::SimScanner &s) {
+        for (const char *code : {"INCFMC", "INCFCM", "INCFOT", "FACDEF", "CUSDEF", "CUSSAV"})
+            if (!supported.contains(QLatin1String(code)))
+                s.remove(QLatin1String(code));
+    }));
     BCodeToolsWidget bar;
     QVERIFY(bar.setDeviceCommand(d.model));
     QStringList got;

@@ -115,6 +115,9 @@ public:
     bool learns = false;
     int learnMs = 0;
     QMap<QString, QByteArray> learnt;
+    // Commands the device answers only once their run is over (ms after they arrived), as the
+    // calibration run of an asynchronous page button.
+    QMap<QString, int> slowCodes{{QStringLiteral("CALRUN"), 300}};
 
     // A vision camera's resource package (RESDAT over 7E07): with answersResource the bytes are
     // sent with ACK (even when empty), without it RESDAT is refused.

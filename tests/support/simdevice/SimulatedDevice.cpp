@@ -379,9 +379,11 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         m_received.append(stamped);
         if (m_model.learns && frame.payload.mid(1).startsWith("ATLSTA"))
             learnMs = m_model.learnMs;
+        else if (prefixed && frame.payload.size() > 7 && !QByteArray("*^&").contains(frame.payload[7]))
+            learnMs = m_model.slowCodes.value(QString::fromLatin1(frame.payload.mid(1, 6)), -1); // a run, not a query
     }
     if (learnMs >= 0) {
-        // Learning takes a while; its outcome is the model's answer once it is over.
+        // Learning (or a slow run) takes a while; its outcome is the model's answer once it is over.
         emit frameReceived(frame.kind, frame.payload);
         QPointer<Connection> guard = connection;
         QTimer::singleShot(learnMs, this, [this, guard, frame] {

@@ -3,16 +3,24 @@
 // by the device list benchmark. It sends only to whoever searched (inside the test namespace).
 //
 // Usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped] [--spread MS] [--port PORT]
+//                      [--serve N] [--models DIR]
 // Devices take the kinds in turn; members form groups of five ("Line<k>", its first member the
-// master, listing the others). Prints "ready COUNT" once it listens.
+// master, listing the others). With --serve, the first N plain devices are scanners that can be
+// opened: each answers commands on a loopback TCP port with the settings table of the barcode
+// models in DIR (default: "models/barcodesetting" beside the program) and serves a log port,
+// both reported in its discovery reply. Prints "ready COUNT" once it listens.
 
 #include "SimDiscoveryResponder.h"
+#include "SimLogPort.h"
+#include "SimulatedDevice.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <unistd.h>
 
 using zdsim::SimDiscoveryResponder;
@@ -56,12 +64,15 @@ int main(int argc, char *argv[])
     bool ok = false;
     const int count = args.value(0).toInt(&ok);
     if (!ok || count < 1 || count > 65000) {
-        std::fprintf(stderr, "usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped] [--spread MS] [--port PORT]\n");
+        std::fprintf(stderr, "usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped] [--spread MS] [--port PORT]"
+                             " [--serve N] [--models DIR]\n");
         return 2;
     }
     QStringList kinds{QStringLiteral("plain")};
     int spread = 5;
     int port = 36510;
+    int serve = 0;
+    QString models = QCoreApplication::applicationDirPath() + QStringLiteral("/models/barcodesetting");
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--kinds"))
             kinds = args.at(i + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -69,6 +80,10 @@ int main(int argc, char *argv[])
             spread = qBound(0, args.at(i + 1).toInt(), 10000);
         else if (args.at(i) == QLatin1String("--port"))
             port = qBound(1, args.at(i + 1).toInt(), 65535);
+        else if (args.at(i) == QLatin1String("--serve"))
+            serve = qBound(0, args.at(i + 1).toInt(), 64);
+        else if (args.at(i) == QLatin1String("--models"))
+            models = args.at(i + 1);
     }
     static const QStringList known{"plain", "base", "member", "ungrouped"};
     for (const QString &kind : kinds) {
@@ -98,6 +113,27 @@ int main(int argc, char *argv[])
                 slaves.append(QStringLiteral("<%1,%2,%3>").arg(d.ip, d.mac, d.serial));
         }
         master.extra.insert(QStringLiteral("Gr slave"), slaves.join(QLatin1Char(',')));
+    }
+    // The scanners that can be opened, on loopback only.
+    std::vector<std::unique_ptr<zdsim::SimulatedDevice>> scanners;
+    std::vector<std::unique_ptr<zdsim::SimLogPort>> logPorts;
+    for (int n = 0; n < devices.size() && int(scanners.size()) < serve; ++n) {
+        if (kinds.at(n % kinds.size()) != QLatin1String("plain"))
+            continue;
+        auto scanner = std::make_unique<zdsim::SimulatedDevice>();
+        auto log = std::make_unique<zdsim::SimLogPort>();
+        if (!scanner->listen() || !log->listen()
+            || !scanner->loadTable(models + QStringLiteral("/offline/ZDS-H100.xml"), models + QStringLiteral("/offLineCfg.xml"))) {
+            std::fprintf(stderr, "zdsim_devices: cannot serve a scanner (models in %s)\n", qPrintable(models));
+            return 1;
+        }
+        log->setStoredLog("[sim] started\r\n");
+        SimDiscoveryResponder::Device &d = devices[n];
+        d.ip = QStringLiteral("127.0.0.1");
+        d.extra.insert(QStringLiteral("Tcp Port Number"), QString::number(scanner->port()));
+        d.extra.insert(QStringLiteral("Log Port"), QString::number(log->port()));
+        scanners.push_back(std::move(scanner));
+        logPorts.push_back(std::move(log));
     }
     for (const SimDiscoveryResponder::Device &d : devices)
         responder.addDevice(d);
