@@ -28,15 +28,6 @@ namespace {
 
 const QString kMpcadd = QStringLiteral("MPCADD");
 
-// The option's shown text for a raw value; an empty value, or one no option names, stays.
-QString shownText(const QString &options, const QString &value)
-{
-    QVariant shown;
-    if (value.isEmpty() || !findFeatureInList(options, value, &shown))
-        return value;
-    return shown.toString();
-}
-
 CmdDescription described(const QString &code, const QString &name)
 {
     CmdDescription d;
@@ -48,6 +39,15 @@ CmdDescription described(const QString &code, const QString &name)
 } // namespace
 
 // ---- CompareBaseWidget
+
+QString CompareBaseWidget::shownText(const QString &options, const QString &value)
+{
+    // Walks the entries without expanding ranges: a range holding the value ends the search.
+    QVariant shown;
+    if (value.isEmpty() || !findFeatureInList(options, value, &shown))
+        return value;
+    return shown.toString();
+}
 
 CompareBaseWidget::CompareBaseWidget(QPointer<ZDDeviceConnector> connector, QWidget *parent)
     : QWidget(parent)

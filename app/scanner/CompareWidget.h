@@ -38,6 +38,9 @@ public:
     QCheckBox *showMatchedBox() const { return m_showMatchedBox; }
     QCheckBox *showUnmatchedBox() const { return m_showUnmatchedBox; }
     QCheckBox *selectAllBox() const { return m_selectAll; }
+    // A raw value as the options show it: the first entry naming it gives its text (a range
+    // entry keeps the value); an empty value, or one no entry names, stays as it is.
+    static QString shownText(const QString &options, const QString &value);
     static QColor matchedColor() { return QColor(240, 240, 240); }
     static QColor unmatchedColor() { return QColor(234, 177, 119); }
 

@@ -54,6 +54,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void shownText_data();
+    void shownText();
     void defaultTab_data();
     void defaultTab();
     void fileRefused_data();
@@ -116,6 +118,27 @@ bool TstScannerCompare::browse(const QByteArray &content)
         return false;
     m_dialog->xmlTab()->findChild<QPushButton *>(QStringLiteral("IDS_BrowseFile"))->click();
     return true;
+}
+
+void TstScannerCompare::shownText_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("key entry") << "0:Off|1:On" << "1" << "On";
+    QTest::newRow("range first: the value stays") << "0-10|5:Five" << "5" << "5";
+    QTest::newRow("wide range first") << "0-70000|5:Five" << "5" << "5";
+    QTest::newRow("range without it: the key entry") << "0-3|5:Five" << "5" << "Five";
+    QTest::newRow("unnamed value") << "0:Off|1:On" << "7" << "7";
+    QTest::newRow("empty value") << "0:Off|1:On" << "" << "";
+}
+
+void TstScannerCompare::shownText()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QCOMPARE(CompareBaseWidget::shownText(options, value), shown);
 }
 
 void TstScannerCompare::defaultTab_data()

@@ -55,6 +55,7 @@ private slots:
     void selectAll_data();
     void selectAll();
     void popupSurvivesModal();
+    void panelsShowInPropertyPage();
 
 private:
     bool open(OpenScanner &d, const QString &id, const QString &page, const QStringList &refused = {});
@@ -240,6 +241,23 @@ void TstScannerSymbology::popupSurvivesModal()
     popup->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!popup);
+}
+
+void TstScannerSymbology::panelsShowInPropertyPage()
+{
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("PAGE1"), QStringLiteral("1D")));
+    CommandPropertyWidget panel;
+    QVERIFY(panel.loadPropertyPage(d.model, QStringLiteral("Page Global Settings")));
+    panel.show();
+    QStringList lists;
+    for (CodeSettingWidget *list : panel.findChildren<CodeSettingWidget *>()) {
+        QVERIFY(list->isVisible());
+        QVERIFY(!list->cells().isEmpty());
+        lists << list->objectName();
+    }
+    lists.sort();
+    QCOMPARE(lists, (QStringList{"1D", "2D"}));
 }
 
 QTEST_MAIN(TstScannerSymbology)
