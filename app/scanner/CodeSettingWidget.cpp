@@ -448,9 +448,16 @@ CodePopupWidget::~CodePopupWidget()
 
 QWidget *CodePopupWidget::runningModal() const
 {
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window != this && window->isModal() && window->isVisible())
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isModal() || !window->isVisible())
+            continue;
+        // A dialog the list itself sits in was there before the popup: it does not hold it open.
+        bool holdsList = false;
+        for (QWidget *p = parentWidget(); p && !holdsList; p = p->parentWidget())
+            holdsList = p == window;
+        if (!holdsList)
             return window;
+    }
     return nullptr;
 }
 

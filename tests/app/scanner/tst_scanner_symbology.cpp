@@ -8,6 +8,8 @@
 #include "scanner/CodeSettingWidget.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -55,6 +57,7 @@ private slots:
     void selectAll_data();
     void selectAll();
     void popupSurvivesModal();
+    void popupInModalDialogCloses();
     void panelsShowInPropertyPage();
 
 private:
@@ -241,6 +244,26 @@ void TstScannerSymbology::popupSurvivesModal()
     popup->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!popup);
+}
+
+void TstScannerSymbology::popupInModalDialogCloses()
+{
+    // The list sits in a modal dialog: leaving the popup closes it, the dialog holds nothing open.
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("POPUP2"), QStringLiteral("1D")));
+    QDialog dialog;
+    dialog.setModal(true);
+    m_list->setParent(&dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(m_list.get());
+    dialog.show();
+    QTest::mouseClick(m_list->cell(QStringLiteral("C128EN"))->nameLabel(), Qt::LeftButton);
+    QPointer<CodePopupWidget> popup = m_list->findChild<CodePopupWidget *>();
+    QVERIFY(popup);
+    popup->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!popup);
+    m_list->setParent(nullptr);
 }
 
 void TstScannerSymbology::panelsShowInPropertyPage()
