@@ -279,8 +279,16 @@ QMap<QString, QByteArray> BCodeToolsWidget::importTask(ZDDeviceCommandPtr comman
         result.insert(QStringLiteral("FailCmdsCnt"), QByteArray::number(failed.size()));
         result.insert(QStringLiteral("FailCmds"), SettingsFileCodes::joinFailCmds(failed).toLatin1());
     }
+    if (command)
+        askUnknownCodes(command, unknownCodes, result);
+    return result;
+}
+
+void BCodeToolsWidget::askUnknownCodes(ZDDeviceCommandPtr command, const QStringList &unknownCodes,
+                                       QMap<QString, QByteArray> &result)
+{
     if (unknownCodes.isEmpty() || !command)
-        return result;
+        return;
     // Only plain command codes go into the query; anything else is unrecognised as it stands.
     QStringList rejected;
     const QString query = SettingsFileCodes::unknownCmdsQuery(unknownCodes, &rejected);
@@ -297,9 +305,8 @@ QMap<QString, QByteArray> BCodeToolsWidget::importTask(ZDDeviceCommandPtr comman
     }
     if (count > 0) {
         result.insert(QStringLiteral("UnknownCmdsCnt"), QByteArray::number(count));
-        result.insert(QStringLiteral("UnknownCmds"), text.toLatin1());
+        result.insert(QStringLiteral("UnknownCmds"), text.toUtf8());
     }
-    return result;
 }
 
 void BCodeToolsWidget::onImportDone(QPointer<ZDDeviceCommand> command, const QMap<QString, QByteArray> &result,

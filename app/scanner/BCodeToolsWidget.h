@@ -41,6 +41,11 @@ public:
     // The import job on the worker: applies the file, asks the device about the codes the check
     // did not recognise; inputs by value. Result keys: "result", "IPPOPM", "FailCmdsCnt",
     // "FailCmds", "UnknownCmdsCnt", "UnknownCmds".
+    // Worker thread: asks the device which of a file's unrecognised codes it does not know, into
+    // "UnknownCmdsCnt" and "UnknownCmds" (nothing when none). Codes unfit for a query count as
+    // unknown without being sent.
+    static void askUnknownCodes(ZDDeviceCommandPtr command, const QStringList &unknownCodes,
+                                QMap<QString, QByteArray> &result);
     static QMap<QString, QByteArray> importTask(ZDDeviceCommandPtr command, const QString &path,
                                                const QStringList &unknownCodes);
 

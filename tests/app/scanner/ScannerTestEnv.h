@@ -9,6 +9,7 @@
 
 #include "device/ZDLoginedDevicesManage.h"
 #include "shell/MainFrame.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/ToastLabel.h"
 
@@ -65,6 +66,23 @@ inline QString toastText(QWidget *frame)
         if (toast->isVisible())
             text = toast->text();
     return text;
+}
+
+// Answers the next file dialogs with `path`, recording the folder they started in.
+inline void answerFileDialogs(const QString &path, QString *startedIn)
+{
+    auto pick = [path, startedIn](QWidget *, const QString &, const QString &dir, const QString &) {
+        *startedIn = dir;
+        return path;
+    };
+    fileDialogCalls().saveFile = pick;
+    fileDialogCalls().openFile = pick;
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
 // Logs every device out and lets the deferred deletions run.

@@ -368,22 +368,8 @@ void TstScannerTools::barGoneDuringSave()
 
 namespace {
 
-// Answers the next file dialogs with `path`, recording the folder they started in.
-void answerFileDialogs(const QString &path, QString *startedIn)
-{
-    auto pick = [path, startedIn](QWidget *, const QString &, const QString &dir, const QString &) {
-        *startedIn = dir;
-        return path;
-    };
-    fileDialogCalls().saveFile = pick;
-    fileDialogCalls().openFile = pick;
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
+using scannertest::answerFileDialogs;
+using scannertest::writeFile;
 
 QPushButton *toolButton(AdvancedSettingsWidget *page, const char *name)
 {

@@ -1,0 +1,287 @@
+// The symbology list against the simulated scanner on loopback, opened in a real editing frame:
+// which symbologies are listed, one switch as one '#' frame, a refused switch, select-all as one
+// batch that skips the unsupported cell, a refused select-all, and the popup surviving a modal
+// dialog started from inside it.
+#include "ScannerTestEnv.h"
+
+#include "scanner/BCodePropertyWidget.h"
+#include "scanner/CodeSettingWidget.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QtTest>
+
+using scannertest::OpenScanner;
+
+namespace {
+
+const QStringList kSymbologies{"C128EN", "EAN13E", "C39ENA", "QRCENA", "PDFENA", "DMCENA"};
+
+QStringList cellCodes(const CodeSettingWidget &list)
+{
+    QStringList out;
+    for (CodeItem *item : list.cells())
+        out << item->objectName();
+    return out;
+}
+
+// The '#' frames the device received.
+QList<QByteArray> tempFrames(const OpenScanner &d)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &p : d.payloads())
+        if (p.startsWith('#'))
+            out << p;
+    return out;
+}
+
+} // namespace
+
+class TstScannerSymbology : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void offOnValues_data();
+    void offOnValues();
+    void fillsGrid_data();
+    void fillsGrid();
+    void switchOne_data();
+    void switchOne();
+    void selectAll_data();
+    void selectAll();
+    void popupSurvivesModal();
+    void popupInModalDialogCloses();
+    void panelsShowInPropertyPage();
+
+private:
+    bool open(OpenScanner &d, const QString &id, const QString &page, const QStringList &refused = {});
+    QScopedPointer<MainFrame> m_frame;
+    std::unique_ptr<CodeSettingWidget> m_list;
+};
+
+void TstScannerSymbology::initTestCase()
+{
+    maintest::initShell();
+    MainFrame::setPanelFactory(nullptr);
+}
+
+void TstScannerSymbology::init()
+{
+    m_frame.reset(new MainFrame);
+}
+
+void TstScannerSymbology::cleanup()
+{
+    m_list.reset();
+    m_frame->showPanel(MainPanel);
+    scannertest::logoutAll();
+    m_frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool TstScannerSymbology::open(OpenScanner &d, const QString &id, const QString &page, const QStringList &refused)
+{
+    // Every symbology off but Code 128.
+    QStringList zero = kSymbologies;
+    zero.removeOne(QStringLiteral("C128EN"));
+    if (!d.start(id, zero, [](devtest::SimScanner &s) { s.set(QStringLiteral("C128EN"), "1"); }))
+        return false;
+    m_frame->showPanel(DeviceEditPanel, id, 1);
+    m_list = std::make_unique<CodeSettingWidget>();
+    const bool filled = m_list->init(d.model, page, true, nullptr);
+    m_list->show();
+    d.scanner.device()->setNakCodes(refused);
+    d.scanner.device()->clearReceivedFrames();
+    return filled;
+}
+
+void TstScannerSymbology::offOnValues_data()
+{
+    QTest::addColumn<QString>("defaults");
+    QTest::addColumn<QString>("off");
+    QTest::addColumn<QString>("on");
+    QTest::newRow("0-1") << "0-1" << "0" << "1";
+    QTest::newRow("single value") << "1" << "0" << "1";
+    QTest::newRow("1-3") << "1-3" << "1" << "3";
+    QTest::newRow("0|2") << "0|2" << "0" << "2";
+    QTest::newRow("0-1|5") << "0-1|5" << "0" << "5";
+}
+
+void TstScannerSymbology::offOnValues()
+{
+    QFETCH(QString, defaults);
+    QFETCH(QString, off);
+    QFETCH(QString, on);
+    QString gotOff, gotOn;
+    CodeSettingWidget::offOnValues(defaults, gotOff, gotOn);
+    QCOMPARE(gotOff, off);
+    QCOMPARE(gotOn, on);
+}
+
+void TstScannerSymbology::fillsGrid_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("cells");   // in page order
+    QTest::addColumn<QStringList>("hidden");  // boxes of unsupported codes
+    QTest::addColumn<int>("height");
+    // Code 39's only group is invisible: not listed on device values.
+    QTest::newRow("1D: two cells, one row") << "1D" << QStringList{"C128EN", "EAN13E"} << QStringList{} << 78;
+    // Aztec is not on the device: listed with a hidden box.
+    QTest::newRow("2D: four cells, two rows") << "2D" << QStringList{"QRCENA", "PDFENA", "DMCENA", "AZTENA"}
+                                              << QStringList{"AZTENA"} << 146;
+}
+
+void TstScannerSymbology::fillsGrid()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, hidden);
+    QFETCH(int, height);
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("FILL") + page, page));
+    QCOMPARE(m_list->objectName(), page);
+    QCOMPARE(cellCodes(*m_list), cells);
+    QCOMPARE(m_list->grid()->height(), height);
+    for (CodeItem *item : m_list->cells()) {
+        QCOMPARE(item->isCheckable(), !hidden.contains(item->objectName()));
+        QCOMPARE(item->enableBox()->isVisible(), !hidden.contains(item->objectName()));
+        if (item->isCheckable())
+            QCOMPARE(item->enableBox()->isChecked(), item->objectName() == QLatin1String("C128EN"));
+    }
+    QVERIFY(!m_list->selectAllBox()->isChecked());
+    QVERIFY(d.payloads().isEmpty()); // filling sends nothing
+}
+
+void TstScannerSymbology::switchOne_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("on, acknowledged") << "EAN13E" << false << QByteArray("#EAN13E1");
+    QTest::newRow("off, acknowledged") << "C128EN" << false << QByteArray("#C128EN0");
+    QTest::newRow("on, refused: box back") << "EAN13E" << true << QByteArray("#EAN13E1");
+}
+
+void TstScannerSymbology::switchOne()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, frame);
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("ONE%1").arg(QTest::currentDataTag()[1]), QStringLiteral("1D"),
+                 refused ? QStringList{code} : QStringList{}));
+    QCheckBox *box = m_list->cell(code)->enableBox();
+    const bool before = box->isChecked();
+    box->click();
+    QTRY_COMPARE(tempFrames(d), QList<QByteArray>{frame});
+    QTRY_COMPARE(box->isChecked(), refused ? before : !before);
+    QTest::qWait(100);
+    QCOMPARE(box->isChecked(), refused ? before : !before);
+    QCOMPARE(tempFrames(d).size(), 1);
+}
+
+void TstScannerSymbology::selectAll_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("acknowledged") << false;
+    QTest::newRow("refused: the box follows the cells") << true;
+}
+
+void TstScannerSymbology::selectAll()
+{
+    QFETCH(bool, refused);
+    OpenScanner d;
+    const QStringList supported{"QRCENA", "PDFENA", "DMCENA"};
+    QVERIFY(open(d, QStringLiteral("ALL%1").arg(refused), QStringLiteral("2D"), refused ? supported : QStringList{}));
+    m_list->selectAllBox()->click();
+    // One batch with every supported code on; the hidden cell is not in it.
+    const QList<QByteArray> frames = tempFrames(d);
+    QCOMPARE(frames.size(), 1);
+    for (const QString &code : supported)
+        QVERIFY2(frames.first().contains(code.toLatin1() + '1'), frames.first().constData());
+    QVERIFY(!frames.first().contains("AZTENA"));
+    for (const QString &code : supported)
+        QCOMPARE(m_list->cell(code)->enableBox()->isChecked(), !refused);
+    QCOMPARE(m_list->selectAllBox()->isChecked(), !refused);
+}
+
+void TstScannerSymbology::popupSurvivesModal()
+{
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("POPUP1"), QStringLiteral("1D")));
+    m_list->activateWindow();
+    QLabel *name = m_list->cell(QStringLiteral("C128EN"))->nameLabel();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QPointer<CodePopupWidget> popup = m_list->findChild<CodePopupWidget *>();
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY(popup->findChild<CommandPropertyWidget *>());
+    // A prompt of the popup's own panel takes the activation while its handler runs.
+    QWidget *panel = popup->findChild<CommandPropertyWidget *>();
+    bool aliveDuring = false;
+    widgettest::whenModal<QMessageBox>([&](QMessageBox *box) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveDuring = !popup.isNull();
+        box->accept();
+    });
+    QPointer<QMessageBox> prompt = new QMessageBox(QMessageBox::Information, QStringLiteral("t"),
+                                                   QStringLiteral("prompt"), QMessageBox::Ok, panel);
+    prompt->exec();
+    QVERIFY(aliveDuring);
+    QVERIFY(prompt);
+    delete prompt;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible()); // back once the prompt is gone
+    // Without a dialog, closing deletes it as before.
+    popup->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!popup);
+}
+
+void TstScannerSymbology::popupInModalDialogCloses()
+{
+    // The list sits in a modal dialog: leaving the popup closes it, the dialog holds nothing open.
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("POPUP2"), QStringLiteral("1D")));
+    QDialog dialog;
+    dialog.setModal(true);
+    m_list->setParent(&dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(m_list.get());
+    dialog.show();
+    QTest::mouseClick(m_list->cell(QStringLiteral("C128EN"))->nameLabel(), Qt::LeftButton);
+    QPointer<CodePopupWidget> popup = m_list->findChild<CodePopupWidget *>();
+    QVERIFY(popup);
+    popup->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!popup);
+    m_list->setParent(nullptr);
+}
+
+void TstScannerSymbology::panelsShowInPropertyPage()
+{
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("PAGE1"), QStringLiteral("1D")));
+    CommandPropertyWidget panel;
+    QVERIFY(panel.loadPropertyPage(d.model, QStringLiteral("Page Global Settings")));
+    panel.show();
+    QStringList lists;
+    for (CodeSettingWidget *list : panel.findChildren<CodeSettingWidget *>()) {
+        QVERIFY(list->isVisible());
+        QVERIFY(!list->cells().isEmpty());
+        lists << list->objectName();
+    }
+    lists.sort();
+    QCOMPARE(lists, (QStringList{"1D", "2D"}));
+}
+
+QTEST_MAIN(TstScannerSymbology)
+#include "tst_scanner_symbology.moc"
