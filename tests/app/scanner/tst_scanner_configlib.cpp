@@ -90,6 +90,8 @@ private slots:
     void enablePopupSendsPerToggle();
     void popupsCollectValues();
     void copyBetweenLibraries();
+    void cellTexts();
+    void imageGroupMove();
 
 private:
     ConfigLibSettingsWidget *openPage(OpenScanner &d, const QString &id, const QByteArray &mpcadd,
@@ -228,6 +230,24 @@ void TstScannerConfigLib::editorsCommitOnlyTheChoice()
     QVERIFY(page);
     QTableWidget *table = page->table();
 
+    // The option editor: opening (and refilling) it is no choice.
+    const int gammaRow = page->rowOf(QStringLiteral("IPPGAM"));
+    table->setCurrentCell(gammaRow, 0);
+    table->editItem(table->item(gammaRow, 0));
+    auto *combo = qobject_cast<QComboBox *>(table->indexWidget(table->model()->index(gammaRow, 0)));
+    QVERIFY(combo);
+    table->itemDelegateForRow(gammaRow)->setEditorData(combo, table->model()->index(gammaRow, 0));
+    settle();
+    QCOMPARE(mpcaddSets(d), 0);
+    combo->hidePopup();
+    combo->setCurrentIndex(combo->findData(QStringLiteral("2")));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("IPPGAM")).value(0), QStringLiteral("2"));
+    QCOMPARE(table->item(gammaRow, 0)->text(), QStringLiteral("Middle"));
+    table->setCurrentCell(0, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    d.scanner.device()->clearReceivedFrames();
+
     const int groupRow = page->rowOf(QStringLiteral("_ImageGroupNo"));
     const int taskRow = page->rowOf(QStringLiteral("_TaskNo"));
     QVERIFY(groupRow >= 0 && taskRow >= 0);
@@ -259,7 +279,7 @@ void TstScannerConfigLib::editorsCommitOnlyTheChoice()
     QCOMPARE(mpcaddSets(d), 0);
     QTest::keyClick(spin, Qt::Key_Return);
     QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(0), QStringLiteral("100"));
-    QCOMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("100"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("100"));
     settle();
     // One MPCADD per library of the image group, none for the keystrokes 1 and 10.
     QCOMPARE(mpcaddSets(d), 2);
@@ -377,6 +397,66 @@ void TstScannerConfigLib::copyBetweenLibraries()
     QCOMPARE(deviceValues(d, QStringLiteral("_Name")).value(4), QStringLiteral("B"));
     const int expRow = page->rowOf(QStringLiteral("EXPFET"));
     QCOMPARE(page->table()->item(expRow, page->columnOf(4))->text(), QStringLiteral("111"));
+}
+
+// Option cells show the option's text and store its key; symbology summaries; FOCPOS read-only
+// on a device without focus adjustment.
+void TstScannerConfigLib::cellTexts()
+{
+    OpenScanner d;
+    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, kParams + "FOCPOS5;") + "|"
+                              + devtest::libraryRecord(1, 3, '1', "B", -1, -1, kParams + "C128EN1;QRCENA0;");
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB9"), mpcadd, [](devtest::SimScanner &s) {
+        s.set(QStringLiteral("INCQFE"), "1", "1");
+        s.set(QStringLiteral("FOCPOS"), "5");
+        s.set(QStringLiteral("C128EN"), "0");
+        s.set(QStringLiteral("QRCENA"), "0");
+    });
+    QVERIFY(page);
+    QTableWidget *table = page->table();
+    auto buttonText = [&](const QString &key, int column) {
+        auto *b = qobject_cast<QPushButton *>(table->cellWidget(page->rowOf(key), column));
+        return b ? b->text() : QStringLiteral("<none>");
+    };
+    const QString disabled = translateText(QStringLiteral("#IDS_BarCodeIsDisable"));
+    QCOMPARE(buttonText(QStringLiteral("_1DCode"), 0), disabled);
+    QCOMPARE(buttonText(QStringLiteral("_1DCode"), 1), translateText(QStringLiteral("#IDS_Cmd_C128EN")));
+    QCOMPARE(buttonText(QStringLiteral("_2DCode"), 1), disabled);
+
+    QTableWidgetItem *gamma = table->item(page->rowOf(QStringLiteral("IPPGAM")), 1);
+    QCOMPARE(gamma->text(), QStringLiteral("Off"));
+    gamma->setData(Qt::EditRole, QStringLiteral("High"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("IPPGAM")).value(1), QStringLiteral("3"));
+    QCOMPARE(gamma->text(), QStringLiteral("High"));
+
+    const int focus = page->rowOf(QStringLiteral("FOCPOS"));
+    QVERIFY(focus >= 0);
+    QVERIFY(!(table->item(focus, 0)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(table->item(focus, 0)->toolTip(), translateText(QStringLiteral("#ID_STRING_Disabled")));
+}
+
+// Moving a library into a used image group takes that group's imaging parameters and recounts
+// the task numbers, lowering one that no longer fits.
+void TstScannerConfigLib::imageGroupMove()
+{
+    OpenScanner d;
+    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", 1, 1, kParams) + "|"
+                              + devtest::libraryRecord(1, 3, '1', "B", 1, 2, kParams) + "|"
+                              + devtest::libraryRecord(2, 3, '1', "C", 2, 1, "EXPFET777;IPPGAM0;ILLPOS3;IPPPRE1;");
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB10"), mpcadd);
+    QVERIFY(page);
+    QCOMPARE(page->taskCounts(), (std::vector<int>{2, 2, 1}));
+    QTableWidget *table = page->table();
+    table->item(page->rowOf(QStringLiteral("_ImageGroupNo")), 0)->setData(Qt::EditRole, QStringLiteral("2"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(0), QStringLiteral("777"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("_TaskNo")).value(1), QStringLiteral("1"));
+    QCOMPARE(page->taskCounts(), (std::vector<int>{2, 1, 2}));
+    QCOMPARE(table->item(page->rowOf(QStringLiteral("_TaskNo")), 1)->text(), QStringLiteral("1"));
+    QCOMPARE(table->item(page->rowOf(QStringLiteral("EXPFET")), 0)->text(), QStringLiteral("777"));
+    // An imaging edit now reaches both libraries of group 2, not group 1.
+    table->item(page->rowOf(QStringLiteral("EXPFET")), 2)->setData(Qt::EditRole, QStringLiteral("555"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(0), QStringLiteral("555"));
+    QCOMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("300"));
 }
 
 QTEST_MAIN(TstScannerConfigLib)
