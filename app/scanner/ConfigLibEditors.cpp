@@ -19,7 +19,36 @@
 
 namespace {
 constexpr int kNameBytes = 32;
+
+// The option and task editors: a list whose every choice commits at once.
+QWidget *makeCommittingCombo(QWidget *parent, const ConfigLibEditDelegate *delegate)
+{
+    auto *combo = new ComboBoxEx(parent);
+    QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), delegate,
+                     &ConfigLibEditDelegate::on_commitEditor);
+    return combo;
 }
+
+// Writes the chosen item's text; the page maps an option text back to its key.
+void writeComboText(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        if (combo->currentIndex() >= 0)
+            model->setData(index, combo->currentText(), Qt::EditRole);
+}
+// Refills the list with its signals blocked (filling is not a choice: nothing may reach the
+// model from here) and selects the item showing `current`.
+void refillCombo(QComboBox *combo, const QList<QPair<QString, QVariant>> &items, const QString &current)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (const auto &item : items)
+        combo->addItem(item.first, item.second);
+    const int at = combo->findText(current);
+    if (at >= 0)
+        combo->setCurrentIndex(at);
+}
+} // namespace
 
 int configLibNameBytes(const QString &name)
 {
@@ -47,9 +76,7 @@ CEComboBoxDelegate::CEComboBoxDelegate(QObject *parent)
 
 QWidget *CEComboBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    auto *combo = new ComboBoxEx(parent);
-    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ConfigLibEditDelegate::on_commitEditor);
-    return combo;
+    return makeCommittingCombo(parent, this);
 }
 
 void CEComboBoxDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -57,27 +84,18 @@ void CEComboBoxDelegate::setEditorData(QWidget *editor, const QModelIndex &index
     auto *combo = qobject_cast<QComboBox *>(editor);
     if (!combo)
         return;
-    const QString current = index.data(Qt::EditRole).toString();
-    {
-        // Filling is not a choice: nothing may reach the model from here.
-        const QSignalBlocker block(combo);
-        combo->clear();
-        for (const QVariant &v : m_options) {
-            const ZDFeatureInfo f = v.value<ZDFeatureInfo>();
-            combo->addItem(f.value.toString(), f.key);
-        }
-        const int at = combo->findText(current);
-        if (at >= 0)
-            combo->setCurrentIndex(at);
+    QList<QPair<QString, QVariant>> items;
+    for (const QVariant &v : m_options) {
+        const ZDFeatureInfo f = v.value<ZDFeatureInfo>();
+        items.append({f.value.toString(), f.key});
     }
+    refillCombo(combo, items, index.data(Qt::EditRole).toString());
     combo->showPopup();
 }
 
 void CEComboBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        if (combo->currentIndex() >= 0)
-            model->setData(index, combo->currentText(), Qt::EditRole);
+    writeComboText(editor, model, index);
 }
 
 CESpinBoxDelegate::CESpinBoxDelegate(QObject *parent)
@@ -142,9 +160,7 @@ void CETaskNoDelegate::setTaskCounts(int *table, int count)
 
 QWidget *CETaskNoDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    auto *combo = new ComboBoxEx(parent);
-    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ConfigLibEditDelegate::on_commitEditor);
-    return combo;
+    return makeCommittingCombo(parent, this);
 }
 
 void CETaskNoDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -152,23 +168,17 @@ void CETaskNoDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
     auto *combo = qobject_cast<QComboBox *>(editor);
     if (!combo)
         return;
-    const QString current = index.data(Qt::EditRole).toString();
-    const QSignalBlocker block(combo);
-    combo->clear();
+    QList<QPair<QString, QVariant>> items;
     const int column = index.column();
     if (column >= 0 && column < m_taskCounts.size())
         for (int n = 1; n <= *m_taskCounts.at(column); ++n)
-            combo->addItem(QString::number(n), n);
-    const int at = combo->findText(current);
-    if (at >= 0)
-        combo->setCurrentIndex(at);
+            items.append({QString::number(n), n});
+    refillCombo(combo, items, index.data(Qt::EditRole).toString());
 }
 
 void CETaskNoDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        if (combo->currentIndex() >= 0)
-            model->setData(index, combo->currentText(), Qt::EditRole);
+    writeComboText(editor, model, index);
 }
 
 // ---- enable popup

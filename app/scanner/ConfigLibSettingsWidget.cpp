@@ -46,6 +46,14 @@ QString valueText(ConfigLib *lib, const QString &key, bool *held = nullptr)
     return ok ? v.toString() : QString();
 }
 
+void showButtonText(const QPointer<QPushButton> &button, const QString &text)
+{
+    if (button) {
+        button->setText(text);
+        button->setToolTip(text);
+    }
+}
+
 } // namespace
 
 ConfigLibSettingsWidget::ConfigLibSettingsWidget(QWidget *parent)
@@ -611,10 +619,7 @@ void ConfigLibSettingsWidget::renameLibrary(int libraryIndex, int, QPushButton *
     if (dlg.exec() != QDialog::Accepted || !dlg.isChanged)
         return;
     applyLibValue(m_command ? m_command->configLib(libraryIndex) : nullptr, QStringLiteral("_Name"), dlg.newName);
-    if (button) {
-        button->setText(dlg.newName);
-        button->setToolTip(dlg.newName);
-    }
+    showButtonText(button, dlg.newName);
 }
 
 void ConfigLibSettingsWidget::showCodePopup(int libraryIndex, int row, QPushButton *button)
@@ -633,19 +638,26 @@ void ConfigLibSettingsWidget::showCodePopup(int libraryIndex, int row, QPushButt
         return;
     for (auto it = dlg.changedValues.cbegin(); it != dlg.changedValues.cend(); ++it)
         applyLibValue(lib, it.key(), it.value());
-    if (guarded) {
-        const QString summary = codeSummary(lib, key == m_key1D ? m_codes1D : m_codes2D);
-        guarded->setText(summary);
-        guarded->setToolTip(summary);
-    }
+    showButtonText(guarded, codeSummary(lib, key == m_key1D ? m_codes1D : m_codes2D));
+}
+
+// The library may be gone once a popup returns: it is looked up again by index.
+void ConfigLibSettingsWidget::applyPopupValue(int libraryIndex, int row, const QString &value)
+{
+    applyLibValue(m_command ? m_command->configLib(libraryIndex) : nullptr, m_rows.at(size_t(row)).key, value);
+}
+
+bool ConfigLibSettingsWidget::heldValue(int libraryIndex, int row, QString &out) const
+{
+    bool held = false;
+    out = valueText(m_command ? m_command->configLib(libraryIndex) : nullptr, m_rows.at(size_t(row)).key, &held);
+    return held;
 }
 
 void ConfigLibSettingsWidget::showLedPopup(int libraryIndex, int row, QPushButton *button)
 {
-    ConfigLib *lib = m_command ? m_command->configLib(libraryIndex) : nullptr;
-    bool held = false;
-    const QString old = valueText(lib, m_rows.at(size_t(row)).key, &held);
-    if (!held)
+    QString old;
+    if (!heldValue(libraryIndex, row, old))
         return;
     QPointer<QPushButton> guarded(button);
     LedPopupDlg dlg;
@@ -658,19 +670,14 @@ void ConfigLibSettingsWidget::showLedPopup(int libraryIndex, int row, QPushButto
     if (dlg.exec() != QDialog::Accepted || dlg.ledValue == old.toInt())
         return;
     const QString value = QString::number(dlg.ledValue);
-    applyLibValue(m_command ? m_command->configLib(libraryIndex) : nullptr, m_rows.at(size_t(row)).key, value);
-    if (guarded) {
-        guarded->setText(value);
-        guarded->setToolTip(value);
-    }
+    applyPopupValue(libraryIndex, row, value);
+    showButtonText(guarded, value);
 }
 
 void ConfigLibSettingsWidget::showPreImagePopup(int libraryIndex, int row, QPushButton *button)
 {
-    ConfigLib *lib = m_command ? m_command->configLib(libraryIndex) : nullptr;
-    bool held = false;
-    const QString old = valueText(lib, m_rows.at(size_t(row)).key, &held);
-    if (!held)
+    QString old;
+    if (!heldValue(libraryIndex, row, old))
         return;
     QPointer<QPushButton> guarded(button);
     PreImagePopupDlg dlg;
@@ -682,10 +689,6 @@ void ConfigLibSettingsWidget::showPreImagePopup(int libraryIndex, int row, QPush
     dlg.setTitle(m_rows.at(size_t(row)).text);
     if (dlg.exec() != QDialog::Accepted || dlg.preImageValue == old)
         return;
-    applyLibValue(m_command ? m_command->configLib(libraryIndex) : nullptr, m_rows.at(size_t(row)).key, dlg.preImageValue);
-    if (guarded) {
-        const QString shown = m_methodTable.describeValue(dlg.preImageValue);
-        guarded->setText(shown);
-        guarded->setToolTip(shown);
-    }
+    applyPopupValue(libraryIndex, row, dlg.preImageValue);
+    showButtonText(guarded, m_methodTable.describeValue(dlg.preImageValue));
 }

@@ -107,6 +107,8 @@ private:
     void showLedPopup(int libraryIndex, int row, QPushButton *button);
     void showPreImagePopup(int libraryIndex, int row, QPushButton *button);
     QPushButton *makeCellButton(int row, const QString &text);
+    bool heldValue(int libraryIndex, int row, QString &out) const;
+    void applyPopupValue(int libraryIndex, int row, const QString &value);
 
     std::vector<ConfigLibRow> m_rows;
     QList<QPair<QString, QString>> m_codes1D;
