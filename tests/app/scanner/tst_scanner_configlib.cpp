@@ -85,6 +85,8 @@ private slots:
     void refusedEditRestoresCell();
     void deviceRangeLimitsOptions();
     void editorsCommitOnlyTheChoice();
+    void editorContents_data();
+    void editorContents();
     void renameDialog_data();
     void renameDialog();
     void enablePopupSendsPerToggle();
@@ -283,6 +285,75 @@ void TstScannerConfigLib::editorsCommitOnlyTheChoice()
     settle();
     // One MPCADD per library of the image group, none for the keystrokes 1 and 10.
     QCOMPARE(mpcaddSets(d), 2);
+}
+
+// The editors on a bare table: what each offers or clamps, without a device.
+void TstScannerConfigLib::editorContents_data()
+{
+    QTest::addColumn<QString>("editor"); // "combo", "task" or "spin"
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("cellText");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("result"); // the selected item's text, or the cell after commit
+    QTest::newRow("combo selects the cell's option") << "combo" << 0 << "On" << "" << QStringList{"Off", "On"} << "On";
+    QTest::newRow("combo cell matching no option") << "combo" << 0 << "Other" << "" << QStringList{"Off", "On"} << "Off";
+    QTest::newRow("task column of count 3") << "task" << 0 << "2" << "" << QStringList{"1", "2", "3"} << "2";
+    QTest::newRow("task column beyond the counts") << "task" << 2 << "1" << "" << QStringList{} << "";
+    QTest::newRow("spin clamps 300 to 255") << "spin" << 0 << "7" << "300" << QStringList{} << "255";
+}
+
+void TstScannerConfigLib::editorContents()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, column);
+    QFETCH(QString, cellText);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, result);
+    QTableWidget table(1, 3);
+    int counts[2] = {3, 1};
+    std::unique_ptr<ConfigLibEditDelegate> delegate;
+    if (editor == QLatin1String("combo")) {
+        auto *d = new CEComboBoxDelegate(&table);
+        QVariantList options;
+        parseFeatureList(QStringLiteral("0:Off|1:On"), options);
+        d->setItems(options);
+        delegate.reset(d);
+    } else if (editor == QLatin1String("task")) {
+        auto *d = new CETaskNoDelegate(&table);
+        d->setTaskCounts(counts, 2);
+        delegate.reset(d);
+    } else {
+        auto *d = new CESpinBoxDelegate(&table);
+        d->setRange(1, 255, 1);
+        delegate.reset(d);
+    }
+    table.setItemDelegateForRow(0, delegate.get());
+    table.setItem(0, column, new QTableWidgetItem(cellText));
+    QSignalSpy changed(&table, &QTableWidget::itemChanged);
+    table.show();
+    table.editItem(table.item(0, column));
+    QWidget *w = table.indexWidget(table.model()->index(0, column));
+    QVERIFY(w);
+    QCOMPARE(changed.count(), 0); // opening commits nothing
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        combo->hidePopup();
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        QCOMPARE(items, offered);
+        QCOMPARE(combo->currentText(), result);
+    } else {
+        auto *spin = qobject_cast<QSpinBox *>(w);
+        QVERIFY(spin);
+        spin->selectAll();
+        QTest::keyClicks(spin, typed);
+        QCOMPARE(changed.count(), 0);
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(table.item(0, column)->text(), result);
+    }
+    table.setItemDelegateForRow(0, nullptr);
 }
 
 void TstScannerConfigLib::renameDialog_data()
