@@ -615,8 +615,10 @@ void ConfigLibSettingsWidget::renameLibrary(int libraryIndex, int, QPushButton *
 {
     if (!m_command)
         return;
-    ConfigLibRenameDlg dlg(m_command, libraryIndex, this);
-    if (dlg.exec() != QDialog::Accepted || !dlg.isChanged)
+    // No parent: the dialog lives on this stack, and the page may go while it runs.
+    QPointer<ConfigLibSettingsWidget> self(this);
+    ConfigLibRenameDlg dlg(m_command, libraryIndex, nullptr);
+    if (dlg.exec() != QDialog::Accepted || !self || !dlg.isChanged)
         return;
     applyLibValue(m_command ? m_command->configLib(libraryIndex) : nullptr, QStringLiteral("_Name"), dlg.newName);
     showButtonText(button, dlg.newName);
@@ -631,7 +633,8 @@ void ConfigLibSettingsWidget::showCodePopup(int libraryIndex, int row, QPushButt
     const QString key = m_rows.at(size_t(row)).key;
     TablePopupDlg dlg;
     dlg.loadCodePage(m_command, lib, m_rows.at(size_t(row)).text, key);
-    if (dlg.exec() != QDialog::Accepted)
+    QPointer<ConfigLibSettingsWidget> self(this);
+    if (dlg.exec() != QDialog::Accepted || !self)
         return;
     lib = m_command ? m_command->configLib(libraryIndex) : nullptr;
     if (!lib)
@@ -667,7 +670,8 @@ void ConfigLibSettingsWidget::showLedPopup(int libraryIndex, int row, QPushButto
     dlg.ledValue = old.toInt();
     dlg.initUi();
     dlg.setTitle(m_rows.at(size_t(row)).text);
-    if (dlg.exec() != QDialog::Accepted || dlg.ledValue == old.toInt())
+    QPointer<ConfigLibSettingsWidget> self(this);
+    if (dlg.exec() != QDialog::Accepted || !self || dlg.ledValue == old.toInt())
         return;
     const QString value = QString::number(dlg.ledValue);
     applyPopupValue(libraryIndex, row, value);
@@ -687,7 +691,8 @@ void ConfigLibSettingsWidget::showPreImagePopup(int libraryIndex, int row, QPush
     dlg.preImageValue = old;
     dlg.initUi();
     dlg.setTitle(m_rows.at(size_t(row)).text);
-    if (dlg.exec() != QDialog::Accepted || dlg.preImageValue == old)
+    QPointer<ConfigLibSettingsWidget> self(this);
+    if (dlg.exec() != QDialog::Accepted || !self || dlg.preImageValue == old)
         return;
     applyPopupValue(libraryIndex, row, dlg.preImageValue);
     showButtonText(guarded, m_methodTable.describeValue(dlg.preImageValue));

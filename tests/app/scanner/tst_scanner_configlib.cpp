@@ -93,6 +93,7 @@ private slots:
     void popupsCollectValues();
     void copyBetweenLibraries();
     void cellTexts();
+    void pageGoneWhilePopupRuns();
     void imageGroupMove();
 
 private:
@@ -528,6 +529,25 @@ void TstScannerConfigLib::imageGroupMove()
     table->item(page->rowOf(QStringLiteral("EXPFET")), 2)->setData(Qt::EditRole, QStringLiteral("555"));
     QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(0), QStringLiteral("555"));
     QCOMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("300"));
+}
+
+// The page deleted while its popup runs: the accepted popup applies nothing and nothing crashes.
+void TstScannerConfigLib::pageGoneWhilePopupRuns()
+{
+    OpenScanner d;
+    QPointer<ConfigLibSettingsWidget> page = openPage(d, QStringLiteral("LIB11"), libraries({0}));
+    QVERIFY(page);
+    widgettest::whenModal<LedPopupDlg>([&](LedPopupDlg *dlg) {
+        delete page.data();
+        dlg->ledValue = 1;
+        dlg->accept();
+    });
+    auto *led = qobject_cast<QPushButton *>(page->table()->cellWidget(page->rowOf(QStringLiteral("ILLPOS")), 0));
+    QVERIFY(led);
+    led->click();
+    QVERIFY(!page);
+    settle();
+    QCOMPARE(mpcaddSets(d), 0);
 }
 
 QTEST_MAIN(TstScannerConfigLib)
