@@ -94,6 +94,7 @@ private slots:
     void copyBetweenLibraries();
     void cellTexts();
     void pageGoneWhilePopupRuns();
+    void copyWithCurrentSettings();
     void imageGroupMove();
 
 private:
@@ -548,6 +549,40 @@ void TstScannerConfigLib::pageGoneWhilePopupRuns()
     QVERIFY(!page);
     settle();
     QCOMPARE(mpcaddSets(d), 0);
+}
+
+// With a current configuration library: the current settings copied into a library, and a
+// library sent as the current settings (no MPCADD, no column change).
+void TstScannerConfigLib::copyWithCurrentSettings()
+{
+    OpenScanner d;
+    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET111;IPPGAM0;ILLPOS3;IPPPRE1;")
+                              + "|" + devtest::libraryRecord(4, 3, '1', "B", -1, -1, kParams);
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB12"), mpcadd, [](devtest::SimScanner &s) {
+        s.remove(QStringLiteral("MPCQL0"));
+        s.set(QStringLiteral("EXPFET"), "222", "1-10000");
+    });
+    QVERIFY(page);
+    ComboBoxEx *from = page->copyFromBox();
+    ComboBoxEx *to = page->copyToBox();
+    QCOMPARE(from->itemData(0).toInt(), 255);
+    from->setCurrentIndex(0);
+    QCOMPARE(to->findData(255), -1);
+    to->setCurrentIndex(to->findData(4));
+    page->copyButton()->click();
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(4), QStringLiteral("222"));
+    const int expRow = page->rowOf(QStringLiteral("EXPFET"));
+    QCOMPARE(page->table()->item(expRow, 1)->text(), QStringLiteral("222"));
+
+    d.scanner.device()->clearReceivedFrames();
+    from->setCurrentIndex(from->findData(0));
+    QVERIFY(to->findData(255) >= 0);
+    to->setCurrentIndex(to->findData(255));
+    page->copyButton()->click();
+    QTRY_VERIFY(d.payloads().join(' ').contains("EXPFET111"));
+    settle();
+    QCOMPARE(mpcaddSets(d), 0);
+    QCOMPARE(page->table()->item(expRow, 0)->text(), QStringLiteral("111"));
 }
 
 QTEST_MAIN(TstScannerConfigLib)
