@@ -95,6 +95,7 @@ private slots:
     void cellTexts();
     void pageGoneWhilePopupRuns();
     void copyWithCurrentSettings();
+    void popupResultsApplied();
     void imageGroupMove();
 
 private:
@@ -583,6 +584,37 @@ void TstScannerConfigLib::copyWithCurrentSettings()
     settle();
     QCOMPARE(mpcaddSets(d), 0);
     QCOMPARE(page->table()->item(expRow, 0)->text(), QStringLiteral("111"));
+}
+
+// What an accepted popup collected reaches the library and its cell button.
+void TstScannerConfigLib::popupResultsApplied()
+{
+    OpenScanner d;
+    ConfigLibSettingsWidget *page =
+        openPage(d, QStringLiteral("LIB13"),
+                 devtest::libraryRecord(0, 3, '1', "A", -1, -1, kParams + "C128EN0;"), [](devtest::SimScanner &s) {
+                     s.set(QStringLiteral("C128EN"), "0");
+                     s.set(QStringLiteral("EAN13E"), "0");
+                 });
+    QVERIFY(page);
+    auto button = [&](const QString &key) {
+        return qobject_cast<QPushButton *>(page->table()->cellWidget(page->rowOf(key), 0));
+    };
+    widgettest::whenModal<TablePopupDlg>([](TablePopupDlg *dlg) {
+        dlg->changedValues.insert(QStringLiteral("C128EN"), QStringLiteral("1"));
+        dlg->accept();
+    });
+    button(QStringLiteral("_1DCode"))->click();
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("C128EN")).value(0), QStringLiteral("1"));
+    QCOMPARE(button(QStringLiteral("_1DCode"))->text(), translateText(QStringLiteral("#IDS_Cmd_C128EN")));
+
+    widgettest::whenModal<LedPopupDlg>([](LedPopupDlg *dlg) {
+        dlg->ledPanel()->ledBoxes().last()->click();
+        dlg->accept();
+    });
+    button(QStringLiteral("ILLPOS"))->click();
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("ILLPOS")).value(0), QStringLiteral("11"));
+    QCOMPARE(button(QStringLiteral("ILLPOS"))->text(), QStringLiteral("11"));
 }
 
 QTEST_MAIN(TstScannerConfigLib)
