@@ -4,6 +4,7 @@
 // Run it inside the test network (scripts/netns-run.sh scripts/test-env.sh …): the main page
 // scans for devices. Only the simulated device is talked to.
 
+#include "LibraryRecord.h"
 #include "ScannerTestEnv.h"
 
 #include "devicelist/DeviceEditClient.h"
@@ -26,7 +27,15 @@ int main(int argc, char **argv)
     frame.resize(1600, 900);
     frame.show();
     scannertest::OpenScanner device;
-    if (!device.start(QStringLiteral("GALLERY1"), {"TSTAAA", "TSTBBB", "PREENA", "SUFENA"}, {},
+    // Three libraries, two sharing an image group, for the library page.
+    auto libraries = [](devtest::SimScanner &s) {
+        const QByteArray params = "EXPFET300;IPPGAM2;ILLPOS3;IPPPRE1;C128EN1;";
+        s.set(QStringLiteral("MPCADD"), devtest::libraryRecord(0, 3, '1', "Daylight", 1, 1, params) + "|"
+                                            + devtest::libraryRecord(1, 3, '0', "Night", 1, 2, params) + "|"
+                                            + devtest::libraryRecord(4, 5, '1', "Metal parts", 2, 1, params));
+        s.set(QStringLiteral("MPCQL0"), "", "0");
+    };
+    if (!device.start(QStringLiteral("GALLERY1"), {"TSTAAA", "TSTBBB", "PREENA", "SUFENA"}, libraries,
                       {{"Product Name", "ZDS-H100"}, {"Serial Number", "SN000001"}})) {
         qCritical() << "scanner_gallery: the simulated scanner did not start";
         return 1;
@@ -51,6 +60,12 @@ int main(int argc, char **argv)
     panel->changeEditMode(BarcodeAdvancedSettings, device.scanner.id);
     QTest::qWait(500);
     grabNow(QStringLiteral("mode2_advanced"), &frame);
+    if (BCodeEditFrame *editor = BCodeEditFrame::instance()) {
+        editor->switchPage(BCodeEditFrame::ConfigLibPage);
+        QTest::qWait(300);
+        grabNow(QStringLiteral("library_table"), &frame);
+        editor->switchPage(BCodeEditFrame::AdvancedPage);
+    }
 
     auto *list = new ChangedCmdsListDlg(device.model, false, nullptr);
     list->show();

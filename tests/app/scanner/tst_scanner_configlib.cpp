@@ -1,0 +1,621 @@
+// The configuration library page against the simulated scanner on loopback, opened as page 2 of a
+// real editing frame: libraries with index gaps and more than 64 of them, each edit reaching its
+// own library on the device, a refused edit restoring the cell, option rows and LED rows limited
+// by a wide device range, the cell editors committing only the user's choice, the rename and
+// enable dialogs, and the popups' collected values.
+
+#include "ScannerTestEnv.h"
+#include "LibraryRecord.h"
+#include "WidgetTestEnv.h"
+
+#include "device/ConfigLib.h"
+#include "scanner/BCodeEditFrame.h"
+#include "scanner/ConfigLibEditors.h"
+#include "scanner/ConfigLibPopups.h"
+#include "scanner/ConfigLibSettingsWidget.h"
+#include "settingcontrols/LedBasePanel.h"
+#include "settingcontrols/ZDPreImageDlg.h"
+#include "shell/MainFrame.h"
+#include "widgets/ComboBoxEx.h"
+#include "widgets/ToggleButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+
+using scannertest::OpenScanner;
+
+namespace {
+
+const QByteArray kParams = "EXPFET300;IPPGAM0;ILLPOS3;IPPPRE1;";
+
+QByteArray libraries(const QList<int> &indices, int group = -1, int task = -1)
+{
+    QList<QByteArray> records;
+    for (int i : indices)
+        records << devtest::libraryRecord(i, 3, '1', "Lib" + QByteArray::number(i), group, task, kParams);
+    return records.join('|');
+}
+
+// The device's libraries, decoded from its MPCADD value.
+QMap<int, QString> deviceValues(OpenScanner &d, const QString &key)
+{
+    QByteArray mpcadd;
+    d.scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) { mpcadd = m.settings.value("MPCADD").current; });
+    QMap<int, QString> out;
+    for (const QByteArray &record : mpcadd.split('|')) {
+        ConfigLib lib(QPointer<ZDDeviceCommand>(), nullptr);
+        QVariant v;
+        if (lib.fromRecord(record) && lib.value(key, v))
+            out.insert(lib.index(), v.toString());
+    }
+    return out;
+}
+
+int mpcaddSets(OpenScanner &d)
+{
+    int n = 0;
+    for (const QByteArray &p : d.payloads())
+        if (p.contains("MPCADD") && !p.contains("MPCADD^") && !p.contains("MPCADD*"))
+            ++n;
+    return n;
+}
+
+// Lets queued sends reach the device.
+void settle(int ms = 300)
+{
+    QTest::qWait(ms);
+}
+
+} // namespace
+
+class TstScannerConfigLib : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void librariesAsColumns_data();
+    void librariesAsColumns();
+    void refusedEditRestoresCell();
+    void deviceRangeLimitsOptions();
+    void editorsCommitOnlyTheChoice();
+    void editorContents_data();
+    void editorContents();
+    void renameDialog_data();
+    void renameDialog();
+    void enablePopupSendsPerToggle();
+    void popupsCollectValues();
+    void copyBetweenLibraries();
+    void cellTexts();
+    void pageGoneWhilePopupRuns();
+    void copyWithCurrentSettings();
+    void popupResultsApplied();
+    void imageGroupMove();
+
+private:
+    ConfigLibSettingsWidget *openPage(OpenScanner &d, const QString &id, const QByteArray &mpcadd,
+                                      const std::function<void(devtest::SimScanner &)> &extra = {});
+    std::unique_ptr<MainFrame> m_frame;
+};
+
+void TstScannerConfigLib::initTestCase()
+{
+    maintest::initShell();
+    MainFrame::setPanelFactory(nullptr);
+}
+
+void TstScannerConfigLib::init()
+{
+    m_frame.reset(new MainFrame);
+    m_frame->show();
+}
+
+void TstScannerConfigLib::cleanup()
+{
+    m_frame->showPanel(MainPanel);
+    scannertest::logoutAll();
+    m_frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ConfigLibSettingsWidget *TstScannerConfigLib::openPage(OpenScanner &d, const QString &id, const QByteArray &mpcadd,
+                                                       const std::function<void(devtest::SimScanner &)> &extra)
+{
+    const bool started = d.start(id, {"IPPGAM"}, [&](devtest::SimScanner &s) {
+        s.set(QStringLiteral("MPCADD"), mpcadd);
+        s.set(QStringLiteral("MPCQL0"), "", "0");
+        if (extra)
+            extra(s);
+    });
+    if (!started)
+        return nullptr;
+    m_frame->showPanel(DeviceEditPanel, id, 2);
+    BCodeEditFrame *frame = BCodeEditFrame::instance();
+    if (!frame || !frame->switchPage(BCodeEditFrame::ConfigLibPage))
+        return nullptr;
+    d.scanner.device()->clearReceivedFrames();
+    return frame->findChild<ConfigLibSettingsWidget *>();
+}
+
+void TstScannerConfigLib::librariesAsColumns_data()
+{
+    QTest::addColumn<QList<int>>("indices");
+    QTest::newRow("from 0 without gaps") << QList<int>{0, 1, 2};
+    QTest::newRow("index gaps") << QList<int>{0, 2, 5};
+    QList<int> many;
+    for (int i = 0; i < 65; ++i)
+        many << i;
+    QTest::newRow("65 libraries") << many;
+}
+
+// Every column shows its own library, and an edit in a column reaches that library alone.
+void TstScannerConfigLib::librariesAsColumns()
+{
+    QFETCH(QList<int>, indices);
+    OpenScanner d;
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB1"), libraries(indices));
+    QVERIFY(page);
+    QTableWidget *table = page->table();
+    QCOMPARE(table->columnCount(), indices.size());
+    const int nameRow = page->rowOf(QStringLiteral("_Name"));
+    const int expRow = page->rowOf(QStringLiteral("EXPFET"));
+    QVERIFY(nameRow >= 0 && expRow >= 0);
+    for (int c = 0; c < indices.size(); ++c) {
+        auto *button = qobject_cast<QPushButton *>(table->cellWidget(nameRow, c));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Lib%1").arg(indices.at(c)));
+    }
+    // Edit the last and a middle column.
+    for (int c : {indices.size() - 1, indices.size() / 2}) {
+        const int libIndex = indices.at(c);
+        QCOMPARE(page->columnOf(libIndex), c);
+        table->item(expRow, c)->setData(Qt::EditRole, QString::number(400 + libIndex));
+        QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(libIndex), QString::number(400 + libIndex));
+    }
+    const QMap<int, QString> values = deviceValues(d, QStringLiteral("EXPFET"));
+    int changed = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        changed += it.value() != QLatin1String("300");
+    QCOMPARE(changed, indices.size() > 2 ? 2 : 1);
+    QCOMPARE(page->copyBar()->isHidden(), false);
+}
+
+// A value the library refuses shows the library's value again and sends nothing.
+void TstScannerConfigLib::refusedEditRestoresCell()
+{
+    OpenScanner d;
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB2"), libraries({0, 1}));
+    QVERIFY(page);
+    const int row = page->rowOf(QStringLiteral("_RetryCount"));
+    QTableWidgetItem *item = page->table()->item(row, 1);
+    item->setData(Qt::EditRole, QStringLiteral("abc"));
+    QCOMPARE(item->text(), QStringLiteral("3"));
+    item->setData(Qt::EditRole, QStringLiteral("3")); // unchanged
+    settle();
+    QCOMPARE(mpcaddSets(d), 0);
+}
+
+// A device range such as 5-4294967295 still limits the option row and the LED popup.
+void TstScannerConfigLib::deviceRangeLimitsOptions()
+{
+    OpenScanner d;
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB3"), libraries({0}), [](devtest::SimScanner &s) {
+        s.set(QStringLiteral("IPPGAM"), "0", "5-4294967295");
+        s.set(QStringLiteral("ILLPOS"), "3", "5-4294967295");
+    });
+    QVERIFY(page);
+    QVERIFY(page->copyBar()->isHidden()); // one library
+    const int gamma = page->rowOf(QStringLiteral("IPPGAM"));
+    auto *combo = dynamic_cast<QTableWidgetItemConfig *>(page->table()->item(gamma, 0));
+    QVERIFY(combo);
+    QCOMPARE(combo->range, QStringLiteral("5:Highest"));
+
+    QStringList ledKeys;
+    widgettest::whenModal<LedPopupDlg>([&](LedPopupDlg *dlg) {
+        ledKeys = dlg->ledPanel()->ledKeys();
+        dlg->reject();
+    });
+    auto *led = qobject_cast<QPushButton *>(page->table()->cellWidget(page->rowOf(QStringLiteral("ILLPOS")), 0));
+    QVERIFY(led);
+    led->click();
+    QCOMPARE(ledKeys, QStringList{"8"});
+}
+
+// Opening an editor sends nothing; one choice sends one MPCADD; a typed number commits once.
+void TstScannerConfigLib::editorsCommitOnlyTheChoice()
+{
+    OpenScanner d;
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB4"), libraries({0, 1}, 0, 1));
+    QVERIFY(page);
+    QTableWidget *table = page->table();
+
+    // The option editor: opening (and refilling) it is no choice.
+    const int gammaRow = page->rowOf(QStringLiteral("IPPGAM"));
+    table->setCurrentCell(gammaRow, 0);
+    table->editItem(table->item(gammaRow, 0));
+    auto *combo = qobject_cast<QComboBox *>(table->indexWidget(table->model()->index(gammaRow, 0)));
+    QVERIFY(combo);
+    table->itemDelegateForRow(gammaRow)->setEditorData(combo, table->model()->index(gammaRow, 0));
+    settle();
+    QCOMPARE(mpcaddSets(d), 0);
+    combo->hidePopup();
+    combo->setCurrentIndex(combo->findData(QStringLiteral("2")));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("IPPGAM")).value(0), QStringLiteral("2"));
+    QCOMPARE(table->item(gammaRow, 0)->text(), QStringLiteral("Middle"));
+    table->setCurrentCell(0, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    d.scanner.device()->clearReceivedFrames();
+
+    const int groupRow = page->rowOf(QStringLiteral("_ImageGroupNo"));
+    const int taskRow = page->rowOf(QStringLiteral("_TaskNo"));
+    QVERIFY(groupRow >= 0 && taskRow >= 0);
+    QCOMPARE(page->taskCounts(), (std::vector<int>{2, 2}));
+    table->setCurrentCell(taskRow, 1);
+    table->editItem(table->item(taskRow, 1));
+    auto *taskEditor = qobject_cast<QComboBox *>(table->indexWidget(table->model()->index(taskRow, 1)));
+    QVERIFY(taskEditor);
+    QCOMPARE(taskEditor->count(), 2);
+    settle();
+    QCOMPARE(mpcaddSets(d), 0);
+    taskEditor->setCurrentIndex(1);
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("_TaskNo")).value(1), QStringLiteral("2"));
+    settle();
+    QCOMPARE(mpcaddSets(d), 1);
+    table->closePersistentEditor(table->item(taskRow, 1));
+    QTest::keyClick(taskEditor, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    d.scanner.device()->clearReceivedFrames();
+    const int expRow = page->rowOf(QStringLiteral("EXPFET"));
+    table->setCurrentCell(expRow, 0);
+    table->editItem(table->item(expRow, 0));
+    auto *spin = qobject_cast<QSpinBox *>(table->indexWidget(table->model()->index(expRow, 0)));
+    QVERIFY(spin);
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("100"));
+    settle();
+    QCOMPARE(mpcaddSets(d), 0);
+    QTest::keyClick(spin, Qt::Key_Return);
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(0), QStringLiteral("100"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("100"));
+    settle();
+    // One MPCADD per library of the image group, none for the keystrokes 1 and 10.
+    QCOMPARE(mpcaddSets(d), 2);
+}
+
+// The editors on a bare table: what each offers or clamps, without a device.
+void TstScannerConfigLib::editorContents_data()
+{
+    QTest::addColumn<QString>("editor"); // "combo", "task" or "spin"
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("cellText");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("result"); // the selected item's text, or the cell after commit
+    QTest::newRow("combo selects the cell's option") << "combo" << 0 << "On" << "" << QStringList{"Off", "On"} << "On";
+    QTest::newRow("combo cell matching no option") << "combo" << 0 << "Other" << "" << QStringList{"Off", "On"} << "Off";
+    QTest::newRow("task column of count 3") << "task" << 0 << "2" << "" << QStringList{"1", "2", "3"} << "2";
+    QTest::newRow("task column beyond the counts") << "task" << 2 << "1" << "" << QStringList{} << "";
+    QTest::newRow("spin clamps 300 to 255") << "spin" << 0 << "7" << "300" << QStringList{} << "255";
+}
+
+void TstScannerConfigLib::editorContents()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, column);
+    QFETCH(QString, cellText);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, result);
+    QTableWidget table(1, 3);
+    int counts[2] = {3, 1};
+    std::unique_ptr<ConfigLibEditDelegate> delegate;
+    if (editor == QLatin1String("combo")) {
+        auto *d = new CEComboBoxDelegate(&table);
+        QVariantList options;
+        parseFeatureList(QStringLiteral("0:Off|1:On"), options);
+        d->setItems(options);
+        delegate.reset(d);
+    } else if (editor == QLatin1String("task")) {
+        auto *d = new CETaskNoDelegate(&table);
+        d->setTaskCounts(counts, 2);
+        delegate.reset(d);
+    } else {
+        auto *d = new CESpinBoxDelegate(&table);
+        d->setRange(1, 255, 1);
+        delegate.reset(d);
+    }
+    table.setItemDelegateForRow(0, delegate.get());
+    table.setItem(0, column, new QTableWidgetItem(cellText));
+    QSignalSpy changed(&table, &QTableWidget::itemChanged);
+    table.show();
+    table.editItem(table.item(0, column));
+    QWidget *w = table.indexWidget(table.model()->index(0, column));
+    QVERIFY(w);
+    QCOMPARE(changed.count(), 0); // opening commits nothing
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        combo->hidePopup();
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        QCOMPARE(items, offered);
+        QCOMPARE(combo->currentText(), result);
+    } else {
+        auto *spin = qobject_cast<QSpinBox *>(w);
+        QVERIFY(spin);
+        spin->selectAll();
+        QTest::keyClicks(spin, typed);
+        QCOMPARE(changed.count(), 0);
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(table.item(0, column)->text(), result);
+    }
+    table.setItemDelegateForRow(0, nullptr);
+}
+
+void TstScannerConfigLib::renameDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("result"); // the new name, or the toast
+    QTest::newRow("colons and blanks dropped") << " Fa:st " << true << "Fast";
+    QTest::newRow("own name") << "Lib0" << true << "Lib0";
+    QTest::newRow("only colons") << ": :" << false << "#IDS_ConfigNameIsEmpty";
+    QTest::newRow("another library's name") << "Lib1" << false << "#IDS_ConfigNameIsExist";
+}
+
+void TstScannerConfigLib::renameDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, result);
+    OpenScanner d;
+    QVERIFY(openPage(d, QStringLiteral("LIB5"), libraries({0, 1})));
+    ConfigLibRenameDlg dlg(d.model, 0);
+    QVERIFY(dlg.lineEdit());
+    // 33 bytes of UTF-8 (eleven three-byte characters) never stand in the field.
+    dlg.lineEdit()->setText(QString(11, QChar(0x4E2D)));
+    QCOMPARE(dlg.lineEdit()->text(), QStringLiteral("Lib0"));
+    dlg.lineEdit()->setText(typed);
+    QCOMPARE(dlg.onConfirm(), accepted);
+    if (accepted) {
+        QVERIFY(dlg.isChanged);
+        QCOMPARE(dlg.newName, result);
+    } else {
+        QCOMPARE(scannertest::toastText(&dlg), translateText(result));
+    }
+}
+
+// Each switch sends at once; losing the activation closes the popup.
+void TstScannerConfigLib::enablePopupSendsPerToggle()
+{
+    OpenScanner d;
+    QVERIFY(openPage(d, QStringLiteral("LIB6"), libraries({0, 3})));
+    QPointer<ConfigLibEnableDlg> dlg = new ConfigLibEnableDlg(d.model);
+    dlg->show();
+    dlg->activateWindow();
+    QList<ToggleButton *> toggles = dlg->findChildren<ToggleButton *>();
+    QCOMPARE(toggles.size(), 2);
+    QTest::mouseClick(toggles.at(1), Qt::LeftButton);
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("_Enable")).value(3), QStringLiteral("0"));
+    QCOMPARE(deviceValues(d, QStringLiteral("_Enable")).value(0), QStringLiteral("1"));
+    m_frame->activateWindow();
+    QApplication::setActiveWindow(m_frame.get());
+    QTRY_VERIFY(!dlg);
+}
+
+void TstScannerConfigLib::popupsCollectValues()
+{
+    OpenScanner d;
+    QVERIFY(openPage(d, QStringLiteral("LIB7"), libraries({0}), [](devtest::SimScanner &s) {
+        s.set(QStringLiteral("C128EN"), "0");
+        s.set(QStringLiteral("EAN13E"), "0");
+    }));
+    ConfigLib *lib = d.model->configLib(0);
+
+    // The symbology popup keeps each touched code's last value only.
+    TablePopupDlg codes;
+    QVERIFY(codes.loadCodePage(d.model, lib, QStringLiteral("1D"), QStringLiteral("_1DCode")));
+    QVERIFY(!codes.loadCodePage(d.model, lib, QStringLiteral("x"), QStringLiteral("_Name")));
+    codes.OnPropertyValueChanged(QStringLiteral("C128EN"));
+    QVERIFY(codes.changedValues.contains(QStringLiteral("C128EN")));
+    QCOMPARE(codes.changedValues.size(), 1);
+
+    // LEDs clicked one by one tick the select-all box; unticking it switches all off.
+    LedPopupDlg led;
+    led.command = d.model;
+    led.rowKey = QStringLiteral("ILLPOS");
+    led.rowRange = QStringLiteral("1:A|2:B");
+    led.ledValue = 1;
+    led.initUi();
+    QVERIFY(led.selectAllBox());
+    QVERIFY(!led.selectAllBox()->isChecked());
+    led.ledPanel()->ledBoxes().at(1)->click();
+    QCOMPARE(led.ledValue, 3);
+    QVERIFY(led.selectAllBox()->isChecked());
+    led.selectAllBox()->click();
+    QCOMPARE(led.ledValue, 0);
+
+    // Accepted without an edit, the pre-processing popup returns the value it was given.
+    PreImageMethodTable methods;
+    PreImagePopupDlg pre;
+    pre.command = d.model;
+    pre.methodTable = &methods;
+    pre.preImageValue = QStringLiteral("1");
+    pre.initUi();
+    QCOMPARE(pre.preImageValue, QStringLiteral("1"));
+    QTest::keyClicks(pre.editor()->lineEdit(), QStringLiteral("2"));
+    QCOMPARE(pre.preImageValue, QStringLiteral("12"));
+}
+
+// A copy between libraries sends the target's record with the source's parameters; the target
+// list never offers the source.
+void TstScannerConfigLib::copyBetweenLibraries()
+{
+    OpenScanner d;
+    QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET111;IPPGAM0;ILLPOS3;IPPPRE1;") + "|"
+                        + devtest::libraryRecord(4, 3, '1', "B", -1, -1, kParams);
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB8"), mpcadd);
+    QVERIFY(page);
+    page->copyFromBox()->setCurrentIndex(page->copyFromBox()->findData(0));
+    QCOMPARE(page->copyToBox()->findData(0), -1);
+    page->copyToBox()->setCurrentIndex(page->copyToBox()->findData(4));
+    page->copyButton()->click();
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(4), QStringLiteral("111"));
+    QCOMPARE(deviceValues(d, QStringLiteral("_Name")).value(4), QStringLiteral("B"));
+    const int expRow = page->rowOf(QStringLiteral("EXPFET"));
+    QCOMPARE(page->table()->item(expRow, page->columnOf(4))->text(), QStringLiteral("111"));
+}
+
+// Option cells show the option's text and store its key; symbology summaries; FOCPOS read-only
+// on a device without focus adjustment.
+void TstScannerConfigLib::cellTexts()
+{
+    OpenScanner d;
+    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, kParams + "FOCPOS5;") + "|"
+                              + devtest::libraryRecord(1, 3, '1', "B", -1, -1, kParams + "C128EN1;QRCENA0;");
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB9"), mpcadd, [](devtest::SimScanner &s) {
+        s.set(QStringLiteral("INCQFE"), "1", "1");
+        s.set(QStringLiteral("FOCPOS"), "5");
+        s.set(QStringLiteral("C128EN"), "0");
+        s.set(QStringLiteral("QRCENA"), "0");
+    });
+    QVERIFY(page);
+    QTableWidget *table = page->table();
+    auto buttonText = [&](const QString &key, int column) {
+        auto *b = qobject_cast<QPushButton *>(table->cellWidget(page->rowOf(key), column));
+        return b ? b->text() : QStringLiteral("<none>");
+    };
+    const QString disabled = translateText(QStringLiteral("#IDS_BarCodeIsDisable"));
+    QCOMPARE(buttonText(QStringLiteral("_1DCode"), 0), disabled);
+    QCOMPARE(buttonText(QStringLiteral("_1DCode"), 1), translateText(QStringLiteral("#IDS_Cmd_C128EN")));
+    QCOMPARE(buttonText(QStringLiteral("_2DCode"), 1), disabled);
+
+    QTableWidgetItem *gamma = table->item(page->rowOf(QStringLiteral("IPPGAM")), 1);
+    QCOMPARE(gamma->text(), QStringLiteral("Off"));
+    gamma->setData(Qt::EditRole, QStringLiteral("High"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("IPPGAM")).value(1), QStringLiteral("3"));
+    QCOMPARE(gamma->text(), QStringLiteral("High"));
+
+    const int focus = page->rowOf(QStringLiteral("FOCPOS"));
+    QVERIFY(focus >= 0);
+    QVERIFY(!(table->item(focus, 0)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(table->item(focus, 0)->toolTip(), translateText(QStringLiteral("#ID_STRING_Disabled")));
+}
+
+// Moving a library into a used image group takes that group's imaging parameters and recounts
+// the task numbers, lowering one that no longer fits.
+void TstScannerConfigLib::imageGroupMove()
+{
+    OpenScanner d;
+    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", 1, 1, kParams) + "|"
+                              + devtest::libraryRecord(1, 3, '1', "B", 1, 2, kParams) + "|"
+                              + devtest::libraryRecord(2, 3, '1', "C", 2, 1, "EXPFET777;IPPGAM0;ILLPOS3;IPPPRE1;");
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB10"), mpcadd);
+    QVERIFY(page);
+    QCOMPARE(page->taskCounts(), (std::vector<int>{2, 2, 1}));
+    QTableWidget *table = page->table();
+    table->item(page->rowOf(QStringLiteral("_ImageGroupNo")), 0)->setData(Qt::EditRole, QStringLiteral("2"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(0), QStringLiteral("777"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("_TaskNo")).value(1), QStringLiteral("1"));
+    QCOMPARE(page->taskCounts(), (std::vector<int>{2, 1, 2}));
+    QCOMPARE(table->item(page->rowOf(QStringLiteral("_TaskNo")), 1)->text(), QStringLiteral("1"));
+    QCOMPARE(table->item(page->rowOf(QStringLiteral("EXPFET")), 0)->text(), QStringLiteral("777"));
+    // An imaging edit now reaches both libraries of group 2, not group 1.
+    table->item(page->rowOf(QStringLiteral("EXPFET")), 2)->setData(Qt::EditRole, QStringLiteral("555"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(0), QStringLiteral("555"));
+    QCOMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("300"));
+}
+
+// The page deleted while its popup runs: the accepted popup applies nothing and nothing crashes.
+void TstScannerConfigLib::pageGoneWhilePopupRuns()
+{
+    OpenScanner d;
+    QPointer<ConfigLibSettingsWidget> page = openPage(d, QStringLiteral("LIB11"), libraries({0}));
+    QVERIFY(page);
+    widgettest::whenModal<LedPopupDlg>([&](LedPopupDlg *dlg) {
+        delete page.data();
+        dlg->ledValue = 1;
+        dlg->accept();
+    });
+    auto *led = qobject_cast<QPushButton *>(page->table()->cellWidget(page->rowOf(QStringLiteral("ILLPOS")), 0));
+    QVERIFY(led);
+    led->click();
+    QVERIFY(!page);
+    settle();
+    QCOMPARE(mpcaddSets(d), 0);
+}
+
+// With a current configuration library: the current settings copied into a library, and a
+// library sent as the current settings (no MPCADD, no column change).
+void TstScannerConfigLib::copyWithCurrentSettings()
+{
+    OpenScanner d;
+    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET111;IPPGAM0;ILLPOS3;IPPPRE1;")
+                              + "|" + devtest::libraryRecord(4, 3, '1', "B", -1, -1, kParams);
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB12"), mpcadd, [](devtest::SimScanner &s) {
+        s.remove(QStringLiteral("MPCQL0"));
+        s.set(QStringLiteral("EXPFET"), "222", "1-10000");
+    });
+    QVERIFY(page);
+    ComboBoxEx *from = page->copyFromBox();
+    ComboBoxEx *to = page->copyToBox();
+    QCOMPARE(from->itemData(0).toInt(), 255);
+    from->setCurrentIndex(0);
+    QCOMPARE(to->findData(255), -1);
+    to->setCurrentIndex(to->findData(4));
+    page->copyButton()->click();
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(4), QStringLiteral("222"));
+    const int expRow = page->rowOf(QStringLiteral("EXPFET"));
+    QCOMPARE(page->table()->item(expRow, 1)->text(), QStringLiteral("222"));
+
+    d.scanner.device()->clearReceivedFrames();
+    from->setCurrentIndex(from->findData(0));
+    QVERIFY(to->findData(255) >= 0);
+    to->setCurrentIndex(to->findData(255));
+    page->copyButton()->click();
+    QTRY_VERIFY(d.payloads().join(' ').contains("EXPFET111"));
+    settle();
+    QCOMPARE(mpcaddSets(d), 0);
+    QCOMPARE(page->table()->item(expRow, 0)->text(), QStringLiteral("111"));
+}
+
+// What an accepted popup collected reaches the library and its cell button.
+void TstScannerConfigLib::popupResultsApplied()
+{
+    OpenScanner d;
+    ConfigLibSettingsWidget *page =
+        openPage(d, QStringLiteral("LIB13"),
+                 devtest::libraryRecord(0, 3, '1', "A", -1, -1, kParams + "C128EN0;"), [](devtest::SimScanner &s) {
+                     s.set(QStringLiteral("C128EN"), "0");
+                     s.set(QStringLiteral("EAN13E"), "0");
+                 });
+    QVERIFY(page);
+    auto button = [&](const QString &key) {
+        return qobject_cast<QPushButton *>(page->table()->cellWidget(page->rowOf(key), 0));
+    };
+    widgettest::whenModal<TablePopupDlg>([](TablePopupDlg *dlg) {
+        dlg->changedValues.insert(QStringLiteral("C128EN"), QStringLiteral("1"));
+        dlg->accept();
+    });
+    button(QStringLiteral("_1DCode"))->click();
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("C128EN")).value(0), QStringLiteral("1"));
+    QCOMPARE(button(QStringLiteral("_1DCode"))->text(), translateText(QStringLiteral("#IDS_Cmd_C128EN")));
+
+    widgettest::whenModal<LedPopupDlg>([](LedPopupDlg *dlg) {
+        dlg->ledPanel()->ledBoxes().last()->click();
+        dlg->accept();
+    });
+    button(QStringLiteral("ILLPOS"))->click();
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("ILLPOS")).value(0), QStringLiteral("11"));
+    QCOMPARE(button(QStringLiteral("ILLPOS"))->text(), QStringLiteral("11"));
+}
+
+QTEST_MAIN(TstScannerConfigLib)
+#include "tst_scanner_configlib.moc"
