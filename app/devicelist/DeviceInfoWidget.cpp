@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,16 +85,30 @@ void DeviceInfoWidget::setDevice(QPointer<ZDDeviceConnector> connector)
     // A file that does not load keeps the previous picture (setLabelImage leaves the label).
     const QString picture = ZDDeviceConfigs::instance()->devicePicture(
         connector->infoValue(QStringLiteral("Product Name")), connector->infoValue(QStringLiteral("PRNQRY")));
-    // Switching between devices would decode the same few files again and again: keep the
-    // scaled pictures (the label's size is fixed).
-    const QString cacheKey = QStringLiteral("DeviceInfoWidget/") + picture;
+    // Switching between devices would decode and scale the same few files again and again: keep
+    // each picture as the label paints it (the label's size is fixed).
+    const qreal ratio = m_picture->devicePixelRatioF();
+    const QSize painted = m_picture->contentsRect().size() * ratio;
+    const QString cacheKey = QStringLiteral("DeviceInfoWidget/%1x%2/").arg(painted.width()).arg(painted.height())
+                             + picture;
     QPixmap cached;
-    if (QPixmapCache::find(cacheKey, &cached))
+    if (QPixmapCache::find(cacheKey, &cached)) {
         m_picture->setPixmap(cached);
-    else if (setLabelImage(m_picture, picture))
-        QPixmapCache::insert(cacheKey, m_picture->pixmap(Qt::ReturnByValue));
+    } else if (setLabelImage(m_picture, picture)) {
+        // A scaled-contents label stretches its pixmap to its size at every first paint of a new
+        // pixmap; doing it once here gives the same pixels, which it then paints unscaled.
+        const QImage stretched = m_picture->pixmap(Qt::ReturnByValue)
+                                     .toImage()
+                                     .scaled(painted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        cached = QPixmap::fromImage(stretched);
+        cached.setDevicePixelRatio(ratio);
+        m_picture->setPixmap(cached);
+        QPixmapCache::insert(cacheKey, cached);
+    }
 
     m_infoText = connector->infoText();
+    // One repaint for the whole switch instead of one request per changed row.
+    m_content->setUpdatesEnabled(false);
     const QStringList lines = m_infoText.split(QStringLiteral("\r\n"), Qt::KeepEmptyParts);
     int index = 0;
     for (const QString &line : lines) {
@@ -111,6 +126,7 @@ void DeviceInfoWidget::setDevice(QPointer<ZDDeviceConnector> connector)
         m_rows[i].field->hide();
         m_rows[i].used = false;
     }
+    m_content->setUpdatesEnabled(true);
     updateTableHeight();
 }
 
@@ -146,8 +162,11 @@ bool DeviceInfoWidget::setRow(int index, const QString &key, const QString &valu
     Row &row = m_rows[index];
     const bool hadSelection = row.field->hasSelectedText();
     row.label->setText(key + QLatin1Char(':'));
-    row.field->setText(value);
-    row.field->setToolTip(value);
+    // A line edit lays its text out again even when it is the same.
+    if (row.field->text() != value) {
+        row.field->setText(value);
+        row.field->setToolTip(value);
+    }
     row.label->show();
     row.field->show();
     row.used = true;
@@ -167,8 +186,9 @@ int DeviceInfoWidget::usedRowCount() const
 void DeviceInfoWidget::updateTableHeight()
 {
     // Before the first layout the pane may be smaller than the margin.
+    // The scroll area fits the rows' widget itself (widgetResizable) before the next paint;
+    // sizing it here as well made every switch lay out the word-wrapped keys twice.
     m_scrollArea->setFixedHeight(qMax(0, qMin(usedRowCount() * kRowHeight + 10, height() - 20)));
-    m_content->resize(m_content->sizeHint());
 }
 
 void DeviceInfoWidget::resizeEvent(QResizeEvent *event)
