@@ -319,6 +319,10 @@ void TestDevicePages::dataSetPagesFilled()
                     QVERIFY2(i->value.toString().startsWith(QLatin1Char('{')), qPrintable(i->value.toString()));
                     continue;
                 }
+                // A fixed group keeps items the device does not know, with their defaults.
+                if (!model()->isCmdSupported(i->id)
+                    && (g->attributes.contains(QStringLiteral("Fixed")) || i->attributes.contains(QStringLiteral("Fixed"))))
+                    continue;
                 // Every other kept item is the device's, with its current value shown and stored.
                 QVERIFY2(!model()->currentValue(i->id).isNull(), qPrintable(i->id));
                 ZDParamValue v;
