@@ -192,7 +192,8 @@ void TestPing::realPingLoopback()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ping")).isEmpty())
         QSKIP("no ping program installed");
-    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 200);
+    // A replying ping ends at once; the wait only has to cover starting the program under load.
+    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 5000);
     QVERIFY2(reply.replied, qPrintable(reply.output));
     QCOMPARE(childProcessCount(), 0);
 }
