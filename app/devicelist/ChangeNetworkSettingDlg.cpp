@@ -31,7 +31,6 @@ constexpr QLatin1String kMac = ZDDeviceInfoKey::MacAddress;
 const QString kUsb = QStringLiteral("usb");
 
 constexpr int kReplyWaitMs = 20000;
-constexpr int kPingWaitMs = 200;
 constexpr int kDirectWaitMs = 60000;
 
 IpEditWidget *makeAddressEditor(QWidget *parent, const char *name, bool hostAddress)
@@ -178,7 +177,7 @@ void ChangeNetworkSettingDlg::toast(const char *textKey)
 
 bool ChangeNetworkSettingDlg::addressInUse(const QString &address)
 {
-    const zdping::PingReply reply = zdping::pingAddress(address, kPingWaitMs);
+    const zdping::PingReply reply = zdping::pingAddress(address, m_pingWaitMs);
     qDebug().noquote() << "ChangeNetworkSettingDlg::pingAddress..." << address << reply.output;
     return reply.replied;
 }

@@ -52,6 +52,8 @@ public:
     QListWidget *localAddressList() const { return m_localAddresses; }
     // Tests only: the wait for the device's answer (20 000 ms otherwise).
     void setReplyTimeoutForTest(int ms) { m_replyTimer.setInterval(ms); }
+    // Tests only: the wait for the ping of a changed address (200 ms otherwise).
+    void setPingWaitForTest(int ms) { m_pingWaitMs = ms; }
 
     bool onConfirm() override;
 
@@ -77,4 +79,5 @@ private:
     IpEditWidget *m_gatewayEditor = nullptr;
     QListWidget *m_localAddresses = nullptr;
     QTimer m_replyTimer;
+    int m_pingWaitMs = 200;
 };
