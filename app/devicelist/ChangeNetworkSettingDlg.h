@@ -52,8 +52,7 @@ public:
     QListWidget *localAddressList() const { return m_localAddresses; }
     // Tests only: the wait for the device's answer (20 000 ms otherwise).
     void setReplyTimeoutForTest(int ms) { m_replyTimer.setInterval(ms); }
-    // Tests only: the bound of the address-in-use ping (200 ms otherwise), for a loaded machine
-    // where starting the system ping alone can take longer.
+    // Tests only: the wait for the ping of a changed address (200 ms otherwise).
     void setPingWaitForTest(int ms) { m_pingWaitMs = ms; }
 
     bool onConfirm() override;
@@ -80,5 +79,5 @@ private:
     IpEditWidget *m_gatewayEditor = nullptr;
     QListWidget *m_localAddresses = nullptr;
     QTimer m_replyTimer;
-    int m_pingWaitMs = 200;  // the address-in-use check waits this long for the ping
+    int m_pingWaitMs = 200;
 };

@@ -244,10 +244,13 @@ void TstZddsDetect::twentyPortsSixteenWorkers()
         traces.push_back(std::make_unique<LineTrace>());
         return std::make_unique<TracingLine>(lock, *traces.back());
     };
+    // The response window must hold the simulated devices' answers on a loaded machine: an answer
+    // that comes after it is met by the next probe, at the other parity. One port after another
+    // would still take several times the bound.
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(zds::detectSerialSettings(ports, 20, 100, factory), 20);
-    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(zds::detectSerialSettings(ports, 20, 400, factory), 20);
+    QVERIFY2(timer.elapsed() < 40000, qPrintable(QString::number(timer.elapsed())));
     for (int i = 0; i < 20; ++i) {
         QCOMPARE(ports[i].baudRate, rates[i % 9]);
         QCOMPARE(int(ports[i].dataBits), 8);

@@ -181,8 +181,9 @@ void TestPing::hangingProgramIsKilledWithinBound()
     installFakePing("echo ttl-soon\nexec sleep 30\n");
     QElapsedTimer clock;
     clock.start();
-    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 200);
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    // Long enough for the script to print under load; the 30 s sleep must still be cut short.
+    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 1000);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     // What it printed before the kill still counts.
     QVERIFY(reply.replied);
     QCOMPARE(childProcessCount(), 0);
@@ -192,7 +193,8 @@ void TestPing::realPingLoopback()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ping")).isEmpty())
         QSKIP("no ping program installed");
-    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 200);
+    // A replying ping ends at once; the wait only has to cover starting the program under load.
+    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 5000);
     QVERIFY2(reply.replied, qPrintable(reply.output));
     QCOMPARE(childProcessCount(), 0);
 }

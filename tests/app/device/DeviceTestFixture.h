@@ -94,18 +94,18 @@ struct SimScanner
         return out;
     }
 
-    // A connection object for the device, connected (the kit reported the link up).
+    // A connection object for the device, connected: the kit reported the link up and the device
+    // has taken the connection. The client sees the link up as soon as the handshake is done,
+    // which can be before the device's thread has accepted it; bytes the device pushes before
+    // that go to no one.
     std::unique_ptr<ZDDeviceConnector> connect()
     {
         auto c = std::make_unique<ZDDeviceConnector>();
         c->setDeviceInfo(id, info);
         if (!c->connectDevice(false))
             return nullptr;
-        QElapsedTimer t;
-        t.start();
-        while (!c->isConnected() && t.elapsed() < 5000)
-            QTest::qWait(10);
-        return c->isConnected() ? std::move(c) : nullptr;
+        const bool up = QTest::qWaitFor([&] { return c->isConnected() && device()->connectionCount() > 0; }, 5000);
+        return up ? std::move(c) : nullptr;
     }
 };
 

@@ -121,6 +121,7 @@ void TestDeviceConnector::connectReportsOnceAndFiltersOtherIds()
     QCOMPARE(barcodes.size(), 0);
 
     // The kit's pushes for this device are passed on.
+    QTRY_COMPARE(scanner.device()->connectionCount(), 1); // pushes go to the connections it has taken
     scanner.device()->pushRunData("CODE-1");
     QTRY_COMPARE(messages.size(), 1);
     QVERIFY(messages.at(0).at(0).toByteArray().contains("CODE-1"));

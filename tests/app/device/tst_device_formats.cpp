@@ -60,6 +60,7 @@ private slots:
     void dataFormatList_data();
     void dataFormatList();
     void formatsComparedAndRestored();
+    void offlineDeviceFormatsAcknowledged();
     void crcAgainstZlib();
     void scriptAssembledAndReadBack_data();
     void scriptAssembledAndReadBack();
@@ -134,6 +135,34 @@ void TestDeviceFormats::formatsComparedAndRestored()
     QVERIFY(d.model->changedCmds().isEmpty());
     QCOMPARE(values.last().at(0).toMap().value(QStringLiteral("DFMADD")).toByteArray(), QByteArray("DFMQCU"));
     QVERIFY(d.scanner.device()->settingValue(QStringLiteral("DFMQCU")).startsWith("Data Format 0:" + kEntryA + "\r\nData Format 1:\r\n"));
+}
+
+// The offline adaptor answers DFMQCU with ';' inside the value (one per format line). The
+// single-command query reads the value up to the reply's closing ';' 0x03, so the answer is still
+// acknowledged and the formats reach the data-format text.
+void TestDeviceFormats::offlineDeviceFormatsAcknowledged()
+{
+    ZDDeviceConnector c;
+    c.setDeviceInfo(QStringLiteral("DFOFF"),
+                    {{QStringLiteral("offLine"), QStringLiteral("1")},
+                     {QStringLiteral("offLine_xml"), devtest::barcodeFolder() + QStringLiteral("/offline/ZDS-H100.xml")}});
+    QVERIFY(c.connectDevice(false));
+    QTRY_VERIFY(c.isConnected());
+    QCOMPARE(c.login(QString(), QString(), false), 0);
+    QPointer<ZDDeviceCommand> model = c.deviceCommand();
+    QVERIFY(model);
+    QCOMPARE(model->currentValue(QStringLiteral("DFMQCU")),
+             QByteArray("Data Format 0:;\r\nData Format 1:;\r\nData Format 2:;\r\nData Format 3:;\r\n"));
+    QVERIFY(model->dataFormatsText().isEmpty()); // four formats without a rule
+
+    QByteArray value;
+    QCOMPARE(c.sendCmd(Protocol_7E01, QStringLiteral("DFMADD"), value, kEntryA + "|" + kEntryB, nullptr, 60000),
+             DataResult_ACK);
+    QVERIFY(model->syncSettingsEx(false, false));
+    QCOMPARE(model->currentValue(QStringLiteral("DFMQCU")),
+             "Data Format 0:" + kEntryA + ";\r\nData Format 1:" + kEntryB + ";\r\nData Format 2:;\r\nData Format 3:;\r\n");
+    QCOMPARE(model->dataFormatsText(), QString::fromLatin1(kEntryA + "|" + kEntryB));
+    c.disconnectDeviceEx();
 }
 
 void TestDeviceFormats::crcAgainstZlib()

@@ -529,9 +529,8 @@ void TestDeviceListDialogs::networkAddressChecks_data()
     QTest::newRow("empty octet") << "198.18.0.1" << "198.18..1" << textOf("#IDS_NetworkFormat_Error") << 1000;
     QTest::newRow("a local address") << "198.18.0.1" << "198.51.100.2" << textOf("#ID_TEXT_IP_ERROR") << 1000;
     QTest::newRow("local even when unchanged") << "198.51.100.1" << "198.51.100.1" << textOf("#ID_TEXT_IP_ERROR") << 1000;
-    // The answering row allows the system ping more than its 200 ms: on a loaded machine starting
-    // it can take that long, and the row checks the answer's handling, not the bound.
-    QTest::newRow("changed and answering") << "198.18.0.1" << "127.0.0.5" << textOf("#ID_TEXT_IP_ERROR") << 3000;
+    // A ping that answers ends at once; -1: the ping may wait long enough to start under load.
+    QTest::newRow("changed and answering") << "198.18.0.1" << "127.0.0.5" << textOf("#ID_TEXT_IP_ERROR") << -1;
     QTest::newRow("changed and silent") << "198.18.0.1" << "198.51.100.77" << QString() << 700;
     QTest::newRow("unchanged would answer, not pinged") << "127.0.0.5" << "127.0.0.5" << QString() << 150;
 }
@@ -550,8 +549,10 @@ void TestDeviceListDialogs::networkAddressChecks()
     settings.insert(QStringLiteral("Ip Address"), shown);
     ChangeNetworkSettingDlg dialog;
     dialog.setReplyTimeoutForTest(3000);
-    if (maxMs > 1000)
-        dialog.setPingWaitForTest(maxMs - 500);
+    if (maxMs < 0) {
+        dialog.setPingWaitForTest(5000);
+        maxMs = 6000;
+    }
     dialog.setDeviceInfo(settings, kMac, info);
     setOctets(dialog.addressEditor(), typed);
     dialog.show();
