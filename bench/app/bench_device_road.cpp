@@ -6,6 +6,7 @@
 // (2) loadPage of the twelve data-set pages filled against a device list of 2 000 more commands,
 //     against loadPropertyInfo of the same files (goal: within 2 times); median of 5 runs each.
 
+#include "BenchTiming.h"
 #include "RoadFixture.h"
 
 #include "controls/ZDPropertyReader.h"
@@ -23,28 +24,10 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    const auto start = Clock::now();
-    while (!done() && msSince(start) < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using benchtiming::Clock;
+using benchtiming::msSince;
+using benchtiming::percentile;
+using benchtiming::waitFor;
 
 // Six-letter codes that no page names: 200 tags of 10 sub-tags.
 QString generatedCode(int i)
@@ -112,7 +95,7 @@ int main(int argc, char **argv)
             const int before = reported;
             auto start = Clock::now();
             combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
-            if (!waitUntil([&] { return reported > before; }, 5000))
+            if (!waitFor([&] { return reported > before; }, 5000))
                 break;
             change.push_back(msSince(start));
             QByteArray reply;
