@@ -373,10 +373,8 @@ private:
     std::atomic<int> m_bufferSize{-1};
     std::atomic<int> m_isStatisticsSupported{-1};
 
-    // GUI thread only: the page catalogue and the sub-pages being filled (a page naming itself,
-    // or two naming each other, must not recurse).
+    // GUI thread only: the page catalogue.
     QMap<QString, ZDPageItem> m_cmdPages;
-    QSet<QString> m_subPagesFilling;
 
     QPointer<ZDDeviceConnector> m_connector;
     std::atomic<ZDDeviceCommandThread *> m_worker{nullptr};

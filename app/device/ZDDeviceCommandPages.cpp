@@ -249,16 +249,18 @@ bool ZDDeviceCommand::fillItemValue(_tagZDPropertyItem *item, ZDParamValue *out,
             return false;
         const QPointer<ZDDeviceResource> resource = m_connector->deviceResource();
         // A sub-page already being filled (one naming itself, or a circle of them) is unknown
-        // here rather than filled again without end.
-        if (!resource || m_subPagesFilling.contains(item->id))
+        // here rather than filled again without end. The chain is per thread: an import fills
+        // display texts on the worker while the GUI thread may be filling a page.
+        thread_local QSet<QString> subPagesFilling;
+        if (!resource || subPagesFilling.contains(item->id))
             return false;
         _tagZDPropertyInfo *sub = resource->loadPage(item->id, QString());
         if (!sub)
             return false;
-        m_subPagesFilling.insert(item->id);
+        subPagesFilling.insert(item->id);
         ZDParamTree subValues;
         fillPageValues(sub, &subValues, nullptr);
-        m_subPagesFilling.remove(item->id);
+        subPagesFilling.remove(item->id);
         const bool empty = sub->pages.isEmpty();
         delete sub;
         if (empty)
