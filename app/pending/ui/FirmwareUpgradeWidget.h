@@ -1,14 +1,14 @@
 #pragma once
-// Stand-in for the single-device firmware upgrade dialog until the maintenance tools land: a
-// modal dialog that says the tool is not built; exec returns 0. `upgradeStarted` is what callers
-// read after exec (tests set it on the open dialog).
-#include "widgets/NDialogEx.h"
+// Stand-in for the single-device firmware upgrade dialog until the maintenance tools land: the
+// not-built tool dialog; exec returns 0. `upgradeStarted` is what callers read after exec (tests
+// set it on the open dialog).
+#include "ui/PendingToolDialog.h"
 
 #include <QPointer>
 
 class ZDDeviceConnector;
 
-class FirmwareUpgradeWidget : public NDialogEx
+class FirmwareUpgradeWidget : public PendingToolDialog
 {
     Q_OBJECT
 public:
