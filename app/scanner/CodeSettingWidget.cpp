@@ -90,6 +90,9 @@ CodeSettingWidget::CodeSettingWidget(QWidget *parent)
     m_grid->setStyleSheet(QStringLiteral("QListWidget{border-style:none;background:transparent;}"));
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The grid's height is fixed when it is filled; an expanding list would pull the page's
+    // spare height into the list and spread the select-all box and the grid apart.
+    m_grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_grid->hide();
     layout->addWidget(m_grid);
 

@@ -8,12 +8,21 @@
 #include "ScannerTestEnv.h"
 
 #include "devicelist/DeviceEditClient.h"
+#include "devicelist/SendCmdDlg.h"
 #include "scanner/AdvancedSettingsWidget.h"
 #include "scanner/BCodeEditFrame.h"
+#include "scanner/BCodePropertyWidget.h"
 #include "scanner/BCodeToolsWidget.h"
+#include "scanner/CodeSettingWidget.h"
+#include "scanner/CompareWidget.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 int main(int argc, char **argv)
@@ -34,6 +43,11 @@ int main(int argc, char **argv)
                                             + devtest::libraryRecord(1, 3, '0', "Night", 1, 2, params) + "|"
                                             + devtest::libraryRecord(4, 5, '1', "Metal parts", 2, 1, params));
         s.set(QStringLiteral("MPCQL0"), "", "0");
+        // A mixed symbology grid: Code 39 and PDF417 off, Code 128 off against its default on.
+        s.set(QStringLiteral("C39ENA"), "0", "0-1", "1");
+        s.set(QStringLiteral("PDFENA"), "0", "0-1", "1");
+        s.set(QStringLiteral("C128EN"), "0", "0-1", "1");
+        s.set(QStringLiteral("EAN13E"), "1", "0-1", "1");
     };
     if (!device.start(QStringLiteral("GALLERY1"), {"TSTAAA", "TSTBBB", "PREENA", "SUFENA"}, libraries,
                       {{"Product Name", "ZDS-H100"}, {"Serial Number", "SN000001"}})) {
@@ -95,8 +109,87 @@ int main(int argc, char **argv)
     QTest::qWait(200);
     grabNow(QStringLiteral("toolsbar_offline"), offlineBar);
 
+    // The global settings page with its 1D and 2D symbology grids (Aztec is not on the device: its
+    // cell has no box), and the settings popup of one 2D symbology.
+    auto *global = new CommandPropertyWidget;
+    global->loadPropertyPage(device.model, QStringLiteral("Page Global Settings"));
+    global->resize(900, 760);
+    global->show();
+    QTest::qWait(300);
+    grabNow(QStringLiteral("symbology_global_page"), global);
+    QPointer<CodePopupWidget> popup;
+    for (CodeSettingWidget *grid : global->findChildren<CodeSettingWidget *>()) {
+        if (grid->objectName() != QLatin1String("2D"))
+            continue;
+        grabNow(QStringLiteral("symbology_2d_grid"), grid);
+        if (CodeItem *qr = grid->cell(QStringLiteral("QRCENA"))) {
+            QTest::mouseClick(qr->nameLabel(), Qt::LeftButton);
+            popup = grid->findChild<CodePopupWidget *>();
+        }
+    }
+    if (popup) {
+        QTest::qWait(300);
+        grabNow(QStringLiteral("symbology_2d_popup"), popup);
+        popup->close();
+    }
+
+    // The comparison: every row of the default tab, then the device's own settings as a file in
+    // which three values differ (grey rows match, orange ones differ).
+    auto *compare = new CompareWidget(nullptr);
+    compare->resize(1200, 700);
+    compare->show();
+    QByteArray fileCommands;
+    if (CompareDefaultWidget *tab = compare->defaultTab()) {
+        compare->findChild<QTabWidget *>()->setCurrentWidget(tab);
+        tab->showMatchedBox()->click();
+        tab->showUnmatchedBox()->click();
+        QTest::qWait(300);
+        grabNow(QStringLiteral("compare_defaults"), compare);
+        const QMap<QString, QString> changed{{"ATLSLP", "1"}, {"CSNTMO", "25"}, {"DBGCNT", "7"}};
+        for (int r = 0; r < tab->table()->rowCount(); ++r) {
+            const QString code = tab->table()->item(r, 1)->data(Qt::UserRole).toString();
+            const QString value = changed.value(code, device.model->cmdValueString(code));
+            fileCommands += QStringLiteral("<Command CommandName=\"%1\" Value=\"%2\"/>\n").arg(code, value.toHtmlEscaped()).toUtf8();
+        }
+    }
+    QTemporaryDir scratch;
+    if (CompareXmlWidget *tab = compare->xmlTab(); tab && scratch.isValid()) {
+        const QString path = scratch.filePath(QStringLiteral("line4.xml"));
+        scannertest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Morvane>\n" + fileCommands + "</Morvane>\n");
+        QString startedIn;
+        scannertest::answerFileDialogs(path, &startedIn);
+        compare->findChild<QTabWidget *>()->setCurrentWidget(tab);
+        tab->findChild<QPushButton *>(QStringLiteral("IDS_BrowseFile"))->click();
+        tab->showMatchedBox()->click();
+        tab->showUnmatchedBox()->click();
+        tab->selectAllBox()->click();
+        QTest::qWait(300);
+        grabNow(QStringLiteral("compare_file"), compare);
+        fileDialogCalls() = FileDialogCalls::standard();
+    }
+
+    // The command console of the opened device after a query, a set command and their replies.
+    auto *console = new SendCmdDlg(QPointer<ZDDeviceConnector>(device.connector));
+    console->setAttribute(Qt::WA_DeleteOnClose, false);
+    console->resize(1200, 720);
+    console->show();
+    auto *cmdBox = console->findChild<QComboBox *>(QStringLiteral("cmdBox"));
+    auto *send = console->findChild<QPushButton *>(QStringLiteral("btnSend"));
+    for (const char *cmd : {"C128EN", "#GLBVOL2", "GLBVOL"}) {
+        const int before = console->records().size();
+        cmdBox->setEditText(QString::fromLatin1(cmd));
+        send->click();
+        if (!QTest::qWaitFor([&] { return console->records().size() >= before + 2; }, 3000))
+            qWarning() << "scanner_gallery: no reply to" << cmd;
+    }
+    QTest::qWait(200);
+    grabNow(QStringLiteral("console_device"), console);
+
     if (grabDir.isEmpty())
         return app.exec();
+    delete console;
+    delete compare;
+    delete global;
     delete list;
     delete history;
     delete real;
