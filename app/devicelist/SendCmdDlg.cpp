@@ -133,7 +133,10 @@ void SendCmdDlg::buildWidgets()
     if (m_cmdBox->completer())
         m_cmdBox->completer()->setCaseSensitivity(Qt::CaseSensitive);
     m_cmdLine->selectAll();
+    // Typed keys reach the box (the line edit's focus proxy), which passes them to the line edit
+    // without its event filters: Return is caught on both.
     m_cmdLine->installEventFilter(this);
+    m_cmdBox->installEventFilter(this);
     row1->addWidget(m_cmdBox, 1);
 
     auto addOption = [&](const char *key, const char *name, bool checked, QHBoxLayout *row) {

@@ -311,9 +311,10 @@ void TestDeviceListConsole::historyRulesAndUtf8File()
         QCOMPARE(dialog.history().count(QStringLiteral("CMD5")), 1);
         QCOMPARE(ui.box->findText(QStringLiteral("CMD5")), 0);
         QCOMPARE(ui.box->itemText(1), QStringLiteral("CMD12"));
-        // Return in the command box sends.
+        // Return in the command box sends. A typed key reaches the box, the line edit's focus
+        // proxy, which hands it on to the line edit without its event filters.
         ui.type(wide);
-        QTest::keyClick(ui.line, Qt::Key_Return);
+        QTest::keyClick(ui.box, Qt::Key_Return);
         QCOMPARE(dialog.history().first(), wide);
     }
     QFile file(SendCmdDlg::historyFilePath());
