@@ -10,10 +10,12 @@
 #                       screen as a PNG and end the program (needs the screen_grab helper)
 #   --sim-devices N     start N simulated network devices of every kind (zdsim_devices) inside
 #                       the namespace before the program; they end with it. The plain ones (up
-#                       to four) are scanners that can be opened (command and log ports on loopback)
+#                       to four) are scanners that can be opened (command and log ports on
+#                       loopback), each with three configuration libraries
 #   --xdotool "ARGS"    before the screenshot, run "xdotool ARGS" on the program's display (may be
 #                       given several times, run in order), e.g. --xdotool "mousemove 200 150 click
 #                       --repeat 2 1" --xdotool "sleep 3" to open a listed device
+#                       ("exec --sync build/bin/screen_grab STEP.png" saves a step on the way)
 #   --display           show it on the caller's display instead; only a local display (":N")
 #                       works: a TCP display cannot be reached from inside the namespace
 # The program ends with Ctrl-C (SIGINT) or SIGTERM and runs its normal shutdown.
@@ -83,7 +85,7 @@ inner='
   if [ "$5" -gt 0 ]; then
     # The simulated devices run until their standard input (descriptor 3 here) closes.
     fifo=$(mktemp -u "${TMPDIR:-/tmp}/zdsim.XXXXXX"); mkfifo "$fifo"
-    "$4" "$5" --kinds plain,base,member,ungrouped,plain --spread 50 --serve 4 <"$fifo" & sim_pid=$!
+    "$4" "$5" --kinds plain,base,member,ungrouped,plain --spread 50 --serve 4 --libraries 3 <"$fifo" & sim_pid=$!
     exec 3>"$fifo"; rm -f "$fifo"
   fi
   "$0" & pid=$!

@@ -285,6 +285,20 @@ def devicecontrol_icon(color):
     return c
 
 
+def symbology_icon(color):
+    """40 x 40 symbologies: a barcode of bars of different widths under a scan line's brackets."""
+    c = Canvas(40, 40)
+    for x, w in ((8, 2.0), (11.5, 1.2), (14.5, 3.0), (19, 1.2), (22, 2.0), (25.5, 3.0), (30, 1.2), (32.5, 2.0)):
+        c.rect(x, 11, x + w, 29, color)
+    for x0, x1 in ((3, 7), (33, 37)):
+        c.line(x0, 5, x1, 5, 2.0, color)
+        c.line(x0, 35, x1, 35, 2.0, color)
+    for x in (3, 37):
+        c.line(x, 5, x, 10, 2.0, color)
+        c.line(x, 30, x, 35, 2.0, color)
+    return c
+
+
 def select_device(scale):
     """The hint picture of the empty information area: a device list with a pointer on one row.
     Drawn on a 300 x 220 grid, scaled by `scale`."""
@@ -347,7 +361,8 @@ def main():
     os.makedirs(os.path.join(out, "control"), exist_ok=True)
     for name, canvas in (("dataformat0.png", dataformat_icon((89, 89, 89, 255))), ("dataformat1.png", dataformat_icon(WHITE)),
                          ("devicecontrol0.png", devicecontrol_icon((89, 89, 89, 255))),
-                         ("devicecontrol1.png", devicecontrol_icon(WHITE))):
+                         ("devicecontrol1.png", devicecontrol_icon(WHITE)),
+                         ("symbology0.png", symbology_icon((89, 89, 89, 255))), ("symbology1.png", symbology_icon(WHITE))):
         with open(os.path.join(out, "control", name), "wb") as f:
             f.write(png_bytes(canvas))
     frames, palette = busy_frames()

@@ -3,13 +3,15 @@
 // by the device list benchmark. It sends only to whoever searched (inside the test namespace).
 //
 // Usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped] [--spread MS] [--port PORT]
-//                      [--serve N] [--models DIR]
+//                      [--serve N] [--models DIR] [--libraries N]
 // Devices take the kinds in turn; members form groups of five ("Line<k>", its first member the
 // master, listing the others). With --serve, the first N plain devices are scanners that can be
 // opened: each answers commands on a loopback TCP port with the settings table of the barcode
 // models in DIR (default: "models/barcodesetting" beside the program) and serves a log port,
-// both reported in its discovery reply. Prints "ready COUNT" once it listens.
+// both reported in its discovery reply; with --libraries, each holds N configuration libraries
+// (two to an image group, up to 64). Prints "ready COUNT" once it listens.
 
+#include "LibraryRecord.h"
 #include "SimDiscoveryResponder.h"
 #include "SimLogPort.h"
 #include "SimulatedDevice.h"
@@ -55,6 +57,21 @@ SimDiscoveryResponder::Device makeDevice(int n, const QString &kind, int memberI
     return d;
 }
 
+// The served scanners' configuration libraries: a few named ones, then numbered ones, two to an
+// image group, each switching Code 128 on and every other one QR Code too.
+QByteArray libraryRecords(int count)
+{
+    static const QByteArray names[] = {"Daylight", "Night", "Metal parts", "Labels"};
+    QList<QByteArray> records;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = i < 4 ? names[i] : "Library " + QByteArray::number(i + 1);
+        const QByteArray params = "EXPFET" + QByteArray::number(300 + 100 * (i % 3)) + ";IPPGAM2;ILLPOS3;IPPPRE1;C128EN1;"
+                                  + (i % 2 ? "QRCENA1;" : "");
+        records << devtest::libraryRecord(i, 3, i == 1 ? '0' : '1', name, i / 2 + 1, i % 2 + 1, params);
+    }
+    return records.join('|');
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -65,13 +82,14 @@ int main(int argc, char *argv[])
     const int count = args.value(0).toInt(&ok);
     if (!ok || count < 1 || count > 65000) {
         std::fprintf(stderr, "usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped] [--spread MS] [--port PORT]"
-                             " [--serve N] [--models DIR]\n");
+                             " [--serve N] [--models DIR] [--libraries N]\n");
         return 2;
     }
     QStringList kinds{QStringLiteral("plain")};
     int spread = 5;
     int port = 36510;
     int serve = 0;
+    int libraries = 0;
     QString models = QCoreApplication::applicationDirPath() + QStringLiteral("/models/barcodesetting");
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--kinds"))
@@ -84,6 +102,8 @@ int main(int argc, char *argv[])
             serve = qBound(0, args.at(i + 1).toInt(), 64);
         else if (args.at(i) == QLatin1String("--models"))
             models = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--libraries"))
+            libraries = qBound(0, args.at(i + 1).toInt(), 64);
     }
     static const QStringList known{"plain", "base", "member", "ungrouped"};
     for (const QString &kind : kinds) {
@@ -128,6 +148,16 @@ int main(int argc, char *argv[])
             return 1;
         }
         log->setStoredLog("[sim] started\r\n");
+        if (libraries > 0)
+            scanner->changeModel([libraries](zdsim::SimDeviceModel &m) {
+                zdsim::SimSetting &records = m.settings[QStringLiteral("MPCADD")];
+                records.current = libraryRecords(libraries);
+                records.queryOnly = records.notSupported = false;
+                zdsim::SimSetting &current = m.settings[QStringLiteral("MPCQL0")];
+                current.current.clear();
+                current.allowed = "0";
+                current.queryOnly = current.notSupported = false;
+            });
         SimDiscoveryResponder::Device &d = devices[n];
         d.ip = QStringLiteral("127.0.0.1");
         d.extra.insert(QStringLiteral("Tcp Port Number"), QString::number(scanner->port()));
