@@ -382,9 +382,10 @@ QMap<QString, CmdDescription> CompareXmlWidget::extraCommands()
     for (auto it = m_fileValues.cbegin(); it != m_fileValues.cend(); ++it) {
         if (m_compared.contains(it.key()))
             continue;
-        out.insert(it.key(), described(it.key(), m_known.contains(it.key())
-                                                     ? translateText(m_known.value(it.key()).displayName)
-                                                     : it.key()));
+        // A code the device only lists among its ranges is known without a name: it is named by
+        // its code, as an unknown one is, not by an empty text.
+        const QString name = translateText(m_known.value(it.key()).displayName);
+        out.insert(it.key(), described(it.key(), name.isEmpty() ? it.key() : name));
     }
     return out;
 }
