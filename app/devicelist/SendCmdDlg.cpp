@@ -399,6 +399,10 @@ void SendCmdDlg::slotEnable(bool bEnable)
 {
     for (QWidget *widget : qAsConst(m_serialWidgets))
         widget->setEnabled(bEnable && !m_portOpen);
+    // Runs on every change of the current port: a kit port key (address, product and serial) is
+    // wider than the box, so its tool tip shows it whole.
+    if (m_portBox)
+        m_portBox->setToolTip(m_portBox->currentText());
 }
 
 // ---------------------------------------------------------------------------------------------
