@@ -33,7 +33,8 @@ int main(int argc, char **argv)
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
 
     MainFrame frame;
-    frame.resize(1600, 900);
+    // The main window's least width: what fits here fits at every size.
+    frame.resize(1380, 900);
     frame.show();
     scannertest::OpenScanner device;
     // Three libraries, two sharing an image group, for the library page.
