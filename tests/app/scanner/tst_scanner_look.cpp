@@ -75,9 +75,9 @@ void TstScannerLook::symbologyListsStayCompact()
 
 void TstScannerLook::rangeOnlyFileCodeNamedByCode()
 {
-    // DBGLVL is in the device's range list but on no page of the catalogue.
+    // ZZRANG is in the device's range list but on no page of the catalogue.
     OpenScanner d;
-    QVERIFY(d.start(QStringLiteral("LOOK2")));
+    QVERIFY(d.start(QStringLiteral("LOOK2"), {}, [](devtest::SimScanner &s) { s.set(QStringLiteral("ZZRANG"), "0", "0-9", "0"); }));
     m_frame->showPanel(DeviceEditPanel, d.scanner.id, 1);
     QVERIFY(BCodeEditFrame::instance());
     CompareWidget dialog(nullptr);
@@ -86,7 +86,7 @@ void TstScannerLook::rangeOnlyFileCodeNamedByCode()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cmp.xml"));
     QVERIFY(scannertest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Morvane>\n"
-                                         "<Command CommandName=\"DBGLVL\" Value=\"0\"/>\n</Morvane>\n"));
+                                         "<Command CommandName=\"ZZRANG\" Value=\"0\"/>\n</Morvane>\n"));
     QString startedIn;
     scannertest::answerFileDialogs(path, &startedIn);
     tab->findChild<QPushButton *>(QStringLiteral("IDS_BrowseFile"))->click();
@@ -95,9 +95,9 @@ void TstScannerLook::rangeOnlyFileCodeNamedByCode()
     tab->showUnmatchedBox()->click();
     QString shown;
     for (int r = 0; r < tab->table()->rowCount(); ++r)
-        if (tab->table()->item(r, 1)->data(Qt::UserRole).toString() == QLatin1String("DBGLVL"))
+        if (tab->table()->item(r, 1)->data(Qt::UserRole).toString() == QLatin1String("ZZRANG"))
             shown = tab->table()->item(r, 1)->text();
-    QCOMPARE(shown, QStringLiteral("DBGLVL(DBGLVL)"));
+    QCOMPARE(shown, QStringLiteral("ZZRANG(ZZRANG)"));
 }
 
 QTEST_MAIN(TstScannerLook)
