@@ -31,6 +31,7 @@
 #include <QtTest>
 
 using scannertest::OpenScanner;
+using scannertest::deviceValues;
 
 namespace {
 
@@ -42,21 +43,6 @@ QByteArray libraries(const QList<int> &indices, int group = -1, int task = -1)
     for (int i : indices)
         records << devtest::libraryRecord(i, 3, '1', "Lib" + QByteArray::number(i), group, task, kParams);
     return records.join('|');
-}
-
-// The device's libraries, decoded from its MPCADD value.
-QMap<int, QString> deviceValues(OpenScanner &d, const QString &key)
-{
-    QByteArray mpcadd;
-    d.scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) { mpcadd = m.settings.value("MPCADD").current; });
-    QMap<int, QString> out;
-    for (const QByteArray &record : mpcadd.split('|')) {
-        ConfigLib lib(QPointer<ZDDeviceCommand>(), nullptr);
-        QVariant v;
-        if (lib.fromRecord(record) && lib.value(key, v))
-            out.insert(lib.index(), v.toString());
-    }
-    return out;
 }
 
 int mpcaddSets(OpenScanner &d)
