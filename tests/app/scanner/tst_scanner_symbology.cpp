@@ -5,6 +5,7 @@
 #include "ScannerTestEnv.h"
 #include "LibraryRecord.h"
 
+#include "base/ZDConfig.h"
 #include "device/ConfigLib.h"
 #include "scanner/BCodePropertyWidget.h"
 #include "scanner/CodeSettingWidget.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using scannertest::OpenScanner;
@@ -56,6 +58,8 @@ private slots:
     void offOnValues();
     void fillsGrid_data();
     void fillsGrid();
+    void gridRows_data();
+    void gridRows();
     void switchOne_data();
     void switchOne();
     void selectAll_data();
@@ -150,17 +154,18 @@ void TstScannerSymbology::fillsGrid_data()
     QTest::addColumn<QStringList>("checked");
     QTest::addColumn<int>("height");          // 0: the grid is hidden
     // Code 39's only group is invisible: not listed on device values.
-    QTest::newRow("1D: two cells, one row") << "1D" << QByteArray() << QStringList{"C128EN", "EAN13E"} << QStringList{}
-                                            << QStringList{"C128EN"} << 78;
+    QTest::newRow("1D: two cells, one row")
+        << "1D" << QByteArray() << QStringList{"C128EN", "EAN13E"} << QStringList{} << QStringList{"C128EN"} << 78;
     // Aztec is not on the device: listed with a hidden box.
-    QTest::newRow("2D: four cells, two rows") << "2D" << QByteArray() << QStringList{"QRCENA", "PDFENA", "DMCENA", "AZTENA"}
+    QTest::newRow("2D: four cells, two rows") << "2D" << QByteArray()
+                                              << QStringList{"QRCENA", "PDFENA", "DMCENA", "AZTENA"}
                                               << QStringList{"AZTENA"} << QStringList{} << 146;
     // On a library what it holds is listed, the invisible Code 39 too; three cells fill one row.
-    QTest::newRow("1D on a library: invisible group listed") << "1D" << QByteArray("C128EN0;EAN13E1;C39ENA1;")
-                                                            << QStringList{"C128EN", "EAN13E", "C39ENA"} << QStringList{}
-                                                            << QStringList{"EAN13E", "C39ENA"} << 78;
-    QTest::newRow("library without symbologies: no cell, no grid") << "1D" << QByteArray("EXPFET300;") << QStringList{}
-                                                                   << QStringList{} << QStringList{} << 0;
+    QTest::newRow("1D on a library: invisible group listed")
+        << "1D" << QByteArray("C128EN0;EAN13E1;C39ENA1;") << QStringList{"C128EN", "EAN13E", "C39ENA"}
+        << QStringList{} << QStringList{"EAN13E", "C39ENA"} << 78;
+    QTest::newRow("library without symbologies: no cell, no grid")
+        << "1D" << QByteArray("EXPFET300;") << QStringList{} << QStringList{} << QStringList{} << 0;
 }
 
 void TstScannerSymbology::fillsGrid()
@@ -190,6 +195,42 @@ void TstScannerSymbology::fillsGrid()
     }
     QCOMPARE(m_list->selectAllBox()->isChecked(), cells.isEmpty()); // vacuously all on
     QVERIFY(d.payloads().isEmpty()); // filling sends nothing
+}
+
+// Three cells a row, 68 pixels each and 10 more, whatever the count: a page of its own with
+// `cells` symbologies, read from a program folder of the test's.
+void TstScannerSymbology::gridRows_data()
+{
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("height");
+    QTest::newRow("six cells: two rows") << 6 << 146;
+    QTest::newRow("seven cells: three rows") << 7 << 214;
+}
+
+void TstScannerSymbology::gridRows()
+{
+    QFETCH(int, cells);
+    QFETCH(int, height);
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("GRID%1").arg(cells), QStringLiteral("1D")));
+    QString pages;
+    for (int i = 1; i <= cells; ++i)
+        pages += QStringLiteral("<Page Id=\"SYM%1\" DisplayName=\"S%1\">"
+                                "<Group Id=\"G%1\" DisplayName=\"S%1\" Fixed=\"1\">"
+                                "<Item Id=\"SYM%1\" DisplayName=\"S%1\" ControlType=\"ComboBox\""
+                                " StringList=\"0:Off|1:On\"/></Group></Page>")
+                     .arg(i, 3, 10, QLatin1Char('0'));
+    QTemporaryDir folder;
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("models/barcodesetting/pages"))));
+    QVERIFY(scannertest::writeFile(folder.filePath(QStringLiteral("models/barcodesetting/pages/Grid.xml")),
+                                   "<Root><Pages>" + pages.toUtf8() + "</Pages></Root>"));
+    ZDConfig::instance()->setProgramFolderForTest(folder.path());
+    CodeSettingWidget list;
+    const bool filled = list.init(d.model, QStringLiteral("Grid"), true, nullptr);
+    ZDConfig::instance()->setProgramFolderForTest(QString());
+    QVERIFY(filled);
+    QCOMPARE(list.cells().size(), cells);
+    QCOMPARE(list.grid()->height(), height);
 }
 
 void TstScannerSymbology::switchOne_data()
