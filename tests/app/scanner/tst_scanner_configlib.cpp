@@ -434,9 +434,11 @@ void TstScannerConfigLib::popupsCollectValues()
     led.initUi();
     QVERIFY(led.selectAllBox());
     QVERIFY(!led.selectAllBox()->isChecked());
+    QSignalSpy boxClicked(led.selectAllBox(), &QCheckBox::clicked);
     led.ledPanel()->ledBoxes().at(1)->click();
     QCOMPARE(led.ledValue, 3);
     QVERIFY(led.selectAllBox()->isChecked());
+    QCOMPARE(boxClicked.count(), 0);
     led.selectAllBox()->click();
     QCOMPARE(led.ledValue, 0);
 
