@@ -357,10 +357,15 @@ void TstScannerCompare::closedDuringUnknownCheck()
 {
     OpenScanner d;
     QVERIFY(open(d, QStringLiteral("GONE1")));
+    // The device answers the query about the unknown code late: the dialog is gone by then.
     d.scanner.device()->setLateReplyMs(400);
+    d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     QVERIFY(browse(settingsFile("Morvane", "<Command CommandName=\"ZZZQQQ\" Value=\"1\"/>\n")));
     QVERIFY(overlayUp(m_frame.data()));
+    QTRY_VERIFY(d.payloads().contains("@ZZZQQQ^"));
     delete m_dialog;
+    QTest::qWait(100);
+    QVERIFY(overlayUp(m_frame.data())); // still waiting for the device
     QTRY_VERIFY_WITH_TIMEOUT(!overlayUp(m_frame.data()), 10000);
     QTest::qWait(100);
 }
