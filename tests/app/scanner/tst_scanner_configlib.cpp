@@ -10,6 +10,7 @@
 
 #include "controls/ZDControlBase.h"
 #include "controls/ZDPropertyWidget.h"
+#include "base/ZDConfig.h"
 #include "device/ConfigLib.h"
 #include "scanner/BCodeEditFrame.h"
 #include "scanner/ConfigLibEditors.h"
@@ -25,7 +26,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDirIterator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
@@ -73,6 +76,8 @@ private slots:
     void librariesAsColumns();
     void refusedEditRestoresCell();
     void deviceRangeLimitsOptions();
+    void hiddenOptionsSpareTheValue_data();
+    void hiddenOptionsSpareTheValue();
     void editorsCommitOnlyTheChoice();
     void editorContents_data();
     void editorContents();
@@ -219,6 +224,58 @@ void TstScannerConfigLib::deviceRangeLimitsOptions()
     QVERIFY(led);
     led->click();
     QCOMPARE(ledKeys, QStringList{"8"});
+}
+
+// A ComboBox row's hidden options (StringListHide, a wide range here) leave out every option in
+// the range but the library's current value; the device's range still limits what remains. The
+// pages come from a copy of the program's models with the hide range added to IPPGAM.
+void TstScannerConfigLib::hiddenOptionsSpareTheValue_data()
+{
+    QTest::addColumn<QByteArray>("hidden");
+    QTest::addColumn<QByteArray>("allowed"); // the device's range of IPPGAM
+    QTest::addColumn<QByteArray>("value");   // the library's IPPGAM
+    QTest::addColumn<QString>("range");
+    QTest::newRow("wide hide range, the value spared") << QByteArray("1-4294967295") << QByteArray() << QByteArray("2")
+                                                       << "0:Off|2:Middle";
+    QTest::newRow("hidden within a wide device range") << QByteArray("3-4") << QByteArray("2-4294967295")
+                                                       << QByteArray("3") << "2:Middle|3:High|5:Highest";
+}
+
+void TstScannerConfigLib::hiddenOptionsSpareTheValue()
+{
+    QFETCH(QByteArray, hidden);
+    QFETCH(QByteArray, allowed);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, range);
+    QTemporaryDir program;
+    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/models");
+    QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = program.filePath(QStringLiteral("models") + from.mid(shipped.size()));
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()) && QFile::copy(from, to));
+    }
+    const QString exposure =
+        program.filePath(QStringLiteral("models/barcodesetting/pages/Page Exposure Settings.xml"));
+    QFile page(exposure);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QByteArray xml = page.readAll();
+    page.close();
+    QVERIFY(xml.contains("<Item Id=\"IPPGAM\""));
+    xml.replace("<Item Id=\"IPPGAM\"", "<Item Id=\"IPPGAM\" StringListHide=\"" + hidden + "\"");
+    QVERIFY(QFile::remove(exposure) && scannertest::writeFile(exposure, xml));
+
+    ZDConfig::instance()->setProgramFolderForTest(program.path());
+    OpenScanner d;
+    const QByteArray library = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET300;IPPGAM" + value + ";");
+    auto deviceRange = [&](devtest::SimScanner &s) { s.set(QStringLiteral("IPPGAM"), "0", allowed); };
+    ConfigLibSettingsWidget *built = openPage(d, QStringLiteral("LIB15%1").arg(value.constData()), library, deviceRange);
+    ZDConfig::instance()->setProgramFolderForTest(QString());
+    QVERIFY(built);
+    const int row = built->rowOf(QStringLiteral("IPPGAM"));
+    auto *cell = dynamic_cast<QTableWidgetItemConfig *>(built->table()->item(row, 0));
+    QVERIFY(cell);
+    QCOMPARE(cell->range, range);
 }
 
 // Opening an editor sends nothing; one choice sends one MPCADD; a typed number commits once.
