@@ -139,6 +139,7 @@ private slots:
     void atlstaKeepsTheFirstSavedTimeout();
     void clientModeOnARawConnection();
     void networkPushesGoThroughTheParser();
+    void closedWhileAwaitingReply();
     void logFileUtf8WithBomAndCrLf();
     void portModeKitKeyClosesClientModeWithExit();
     void portModeSerialOpenSendReboot();
@@ -439,6 +440,25 @@ void TestDeviceListConsole::networkPushesGoThroughTheParser()
     emit parser->onSignalShowBarcodeInfo(info);
     QCOMPARE(dialog->records().size(), 1);
     QCOMPARE(dialog->records().first().data, QByteArray("0123456789"));
+}
+
+// A device-mode console closed while its command's reply is on the way: the late result finds no
+// console and is dropped; the connection stays.
+void TestDeviceListConsole::closedWhileAwaitingReply()
+{
+    DeviceConsole console;
+    QVERIFY(console.start(QStringLiteral("CON0008")));
+    zdsim::SimulatedDevice *device = console.scanner.scanner.device();
+    device->setLateReplyMs(400);
+    device->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
+    ConsoleUi ui(console.dialog);
+    ui.sendText(QStringLiteral("QRYPSN"));
+    QTRY_VERIFY(console.scanner.scanner.payloads().contains("@QRYPSN"));
+    QCOMPARE(console.dialog->records().size(), 1); // the request only
+    console.dialog->close();
+    QTRY_VERIFY(!console.guard);
+    QTest::qWait(800);
+    QVERIFY(console.scanner.connector->isConnected());
 }
 
 void TestDeviceListConsole::logFileUtf8WithBomAndCrLf()

@@ -7,6 +7,7 @@
 #include "MainTestEnv.h"
 #include "tst_kit_fixtures.h"
 
+#include "device/ConfigLib.h"
 #include "device/ZDLoginedDevicesManage.h"
 #include "shell/MainFrame.h"
 #include "widgets/GuiHelpers.h"
@@ -83,6 +84,22 @@ inline bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+// The device's configuration libraries, decoded from its MPCADD value: library index -> the
+// library's value of `key`.
+inline QMap<int, QString> deviceValues(OpenScanner &d, const QString &key)
+{
+    QByteArray mpcadd;
+    d.scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) { mpcadd = m.settings.value("MPCADD").current; });
+    QMap<int, QString> out;
+    for (const QByteArray &record : mpcadd.split('|')) {
+        ConfigLib lib(QPointer<ZDDeviceCommand>(), nullptr);
+        QVariant v;
+        if (lib.fromRecord(record) && lib.value(key, v))
+            out.insert(lib.index(), v.toString());
+    }
+    return out;
 }
 
 // Logs every device out and lets the deferred deletions run.

@@ -1,8 +1,10 @@
 // The settings comparison against the simulated scanner on loopback, opened for the scanner in a
-// real editing frame: the default tab's filters and colours, the file tab's loading and refusals,
-// file codes that never reach the device raw, the dialog closed while the device is asked about
-// unknown codes, and a copy putting the chosen values on the wire.
+// real editing frame: the default tab's filters and colours (as painted), the file tab's loading,
+// data formats and refusals, file codes that never reach the device raw, the dialog closed while
+// the device is asked about unknown codes, and a copy putting the chosen values on the wire,
+// recording the deferred ones unsent and loading library text into the libraries.
 #include "ScannerTestEnv.h"
+#include "LibraryRecord.h"
 
 #include "base/ZDI18nUtil.h"
 #include "scanner/BCodeEditFrame.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +43,15 @@ QByteArray settingsFile(const QByteArray &root, const QByteArray &commands)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">\n" + commands + "</" + root + ">\n";
 }
 
+// The colour painted in a cell, away from its centred text.
+QColor paintedColour(QTableWidget *table, int row, int column)
+{
+    table->scrollToItem(table->item(row, column));
+    const QImage image = table->viewport()->grab().toImage();
+    const QRect cell = table->visualItemRect(table->item(row, column));
+    return image.pixelColor(cell.topLeft() + QPoint(4, 4));
+}
+
 bool overlayUp(MainFrame *frame)
 {
     return frame->waitingOverlay() && frame->waitingOverlay()->isVisible();
@@ -61,11 +73,14 @@ private slots:
     void fileRefused_data();
     void fileRefused();
     void fileRowsAndCopy();
+    void dataFormatCompared_data();
+    void dataFormatCompared();
+    void copyDefersAndLoadsLibraries();
     void fileCodesNeverRaw();
     void closedDuringUnknownCheck();
 
 private:
-    bool open(OpenScanner &d, const QString &id);
+    bool open(OpenScanner &d, const QString &id, const std::function<void(devtest::SimScanner &)> &extra = {});
     bool browse(const QByteArray &content);
     QScopedPointer<MainFrame> m_frame;
     QPointer<CompareWidget> m_dialog;
@@ -93,12 +108,14 @@ void TstScannerCompare::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool TstScannerCompare::open(OpenScanner &d, const QString &id)
+bool TstScannerCompare::open(OpenScanner &d, const QString &id, const std::function<void(devtest::SimScanner &)> &extra)
 {
     // Code 128 off against its default on; EAN-13 on as its default.
-    if (!d.start(id, {}, [](devtest::SimScanner &s) {
+    if (!d.start(id, {}, [&](devtest::SimScanner &s) {
             s.set(QStringLiteral("C128EN"), "0", "0-1", "1");
             s.set(QStringLiteral("EAN13E"), "1", "0-1", "1");
+            if (extra)
+                extra(s);
         }))
         return false;
     m_frame->showPanel(DeviceEditPanel, id, 1);
@@ -175,6 +192,15 @@ void TstScannerCompare::defaultTab()
     for (const Row &row : shown)
         QCOMPARE(row.colour, row.other == row.current ? CompareBaseWidget::matchedColor()
                                                       : CompareBaseWidget::unmatchedColor());
+    // What the user sees: both value cells of a row painted in its colour.
+    m_dialog->findChild<QTabWidget *>()->setCurrentWidget(tab);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+    for (int r = 0; r < tab->table()->rowCount(); ++r) {
+        const Row row = shown.value(tab->table()->item(r, 1)->data(Qt::UserRole).toString());
+        QCOMPARE(paintedColour(tab->table(), r, 2), row.colour);
+        QCOMPARE(paintedColour(tab->table(), r, 3), row.colour);
+    }
     QVERIFY(d.payloads().isEmpty());
 }
 
@@ -212,12 +238,93 @@ void TstScannerCompare::fileRowsAndCopy()
     QCOMPARE(shown.keys().contains(QStringLiteral("C128EN")), true);
     QCOMPARE(shown.value(QStringLiteral("C128EN")).other, QStringLiteral("On"));
     QVERIFY(!shown.contains(QStringLiteral("EAN13E"))); // matched: not shown
+    // Select-all ticks the rows shown and those a later refresh adds.
     tab->selectAllBox()->click();
+    tab->showMatchedBox()->click();
+    QVERIFY(rows(tab->table()).contains(QStringLiteral("EAN13E")));
+    for (int r = 0; r < tab->table()->rowCount(); ++r)
+        QVERIFY(qobject_cast<QCheckBox *>(tab->table()->cellWidget(r, 0))->isChecked());
+    // The copy sends what differs only: not the matching EAN-13, nor the codes the file lacks.
     d.scanner.device()->clearReceivedFrames();
     tab->findChild<QPushButton *>(QStringLiteral("IDS_Copy"))->click();
     QVERIFY2(d.payloads().contains("#C128EN1"), d.payloads().join(" | ").constData());
+    for (const QByteArray &p : d.payloads())
+        QVERIFY2(!p.contains("EAN13E") && !p.contains("INTERF"), p.constData());
     QCOMPARE(d.model->changedCmds().size(), 1);
-    QVERIFY(!rows(tab->table()).contains(QStringLiteral("C128EN"))); // now matched
+    QCOMPARE(rows(tab->table()).value(QStringLiteral("C128EN")).colour, CompareBaseWidget::matchedColor());
+}
+
+// A DFMADD value holding "Data Format" is compared in its normalised form, any other as written.
+void TstScannerCompare::dataFormatCompared_data()
+{
+    QTest::addColumn<QByteArray>("fileValue");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("matched");
+    QTest::newRow("reply form: normalised") << QByteArray("Data Format 0:069999999999AB;&#13;&#10;Data Format 1:;")
+                                            << "069999999999AB" << true;
+    QTest::newRow("plain text: as written") << QByteArray("069999999999AB;") << "069999999999AB;" << false;
+}
+
+void TstScannerCompare::dataFormatCompared()
+{
+    QFETCH(QByteArray, fileValue);
+    QFETCH(QString, shown);
+    QFETCH(bool, matched);
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("DFM%1").arg(matched), [](devtest::SimScanner &s) {
+        s.set(QStringLiteral("DFMADD"), "069999999999AB");
+    }));
+    CompareXmlWidget *tab = m_dialog->xmlTab();
+    tab->showMatchedBox()->click();
+    tab->showUnmatchedBox()->click();
+    QVERIFY(browse(settingsFile("Morvane", "<Command CommandName=\"DFMADD\" Value=\"" + fileValue + "\"/>\n")));
+    QTRY_VERIFY(!tab->pathBox()->text().isEmpty());
+    const Row row = rows(tab->table()).value(QStringLiteral("DFMADD"));
+    QCOMPARE(row.current, QStringLiteral("069999999999AB"));
+    QCOMPARE(row.other, shown);
+    QCOMPARE(row.colour, matched ? CompareBaseWidget::matchedColor() : CompareBaseWidget::unmatchedColor());
+}
+
+// A copy sends the send list at once, records the settings that wait for a restart (INTERF)
+// unsent, and hands library text to the libraries, which send their own records.
+void TstScannerCompare::copyDefersAndLoadsLibraries()
+{
+    OpenScanner d;
+    const QByteArray params = "EXPFET300;IPPGAM0;";
+    QVERIFY(open(d, QStringLiteral("COPY2"), [&](devtest::SimScanner &s) {
+        s.set(QStringLiteral("MPCADD"), devtest::libraryRecord(0, 3, '1', "A", -1, -1, params) + "|"
+                                            + devtest::libraryRecord(1, 3, '1', "B", -1, -1, params));
+        s.set(QStringLiteral("MPCQL0"), "", "0");
+    }));
+    const QByteArray copied = devtest::libraryRecord(1, 3, '1', "B", -1, -1, "EXPFET555;IPPGAM0;");
+    CompareXmlWidget *tab = m_dialog->xmlTab();
+    tab->showUnmatchedBox()->click();
+    QVERIFY(browse(settingsFile("Morvane", "<Command CommandName=\"C128EN\" Value=\"1\"/>\n"
+                                           "<Command CommandName=\"INTERF\" Value=\"2\"/>\n"
+                                           "<Command CommandName=\"MPCADD\" Value=\"" + copied + "\"/>\n")));
+    QTRY_VERIFY(!tab->pathBox()->text().isEmpty());
+    const QMap<QString, Row> shown = rows(tab->table());
+    QVERIFY(shown.contains(QStringLiteral("INTERF")));
+    QVERIFY(shown.contains(QStringLiteral("MPCADD")));
+    tab->selectAllBox()->click();
+    d.scanner.device()->clearReceivedFrames();
+    tab->findChild<QPushButton *>(QStringLiteral("IDS_Copy"))->click();
+
+    QTRY_VERIFY(d.payloads().contains("#C128EN1"));
+    // The library text reaches library 1 alone.
+    QTRY_COMPARE(scannertest::deviceValues(d, QStringLiteral("EXPFET")),
+                 (QMap<int, QString>{{0, QStringLiteral("300")}, {1, QStringLiteral("555")}}));
+    QVariant exposure;
+    QVERIFY(d.model->configLib(1)->value(QStringLiteral("EXPFET"), exposure));
+    QCOMPARE(exposure.toString(), QStringLiteral("555"));
+    // INTERF is recorded as a change to save, never sent.
+    QTest::qWait(200);
+    bool recorded = false;
+    for (const ChangedCmdInfo &c : d.model->changedCmds())
+        recorded = recorded || (c.cmd == QLatin1String("INTERF") && c.value.toString() == QLatin1String("2"));
+    QVERIFY(recorded);
+    for (const QByteArray &p : d.payloads())
+        QVERIFY2(!p.contains("INTERF"), p.constData());
 }
 
 void TstScannerCompare::fileCodesNeverRaw()
@@ -237,16 +344,28 @@ void TstScannerCompare::fileCodesNeverRaw()
         asked = asked || p.startsWith("@ZZZQQQ^");
     }
     QVERIFY(asked);
+    // A code the pages do not define is a row of its own, named by its code.
+    QTableWidget *table = m_dialog->xmlTab()->table();
+    m_dialog->xmlTab()->showUnmatchedBox()->click();
+    QStringList names;
+    for (int r = 0; r < table->rowCount(); ++r)
+        names << table->item(r, 1)->text();
+    QVERIFY2(names.contains(QStringLiteral("ZZZQQQ(ZZZQQQ)")), qPrintable(names.join(QLatin1Char(','))));
 }
 
 void TstScannerCompare::closedDuringUnknownCheck()
 {
     OpenScanner d;
     QVERIFY(open(d, QStringLiteral("GONE1")));
+    // The device answers the query about the unknown code late: the dialog is gone by then.
     d.scanner.device()->setLateReplyMs(400);
+    d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     QVERIFY(browse(settingsFile("Morvane", "<Command CommandName=\"ZZZQQQ\" Value=\"1\"/>\n")));
     QVERIFY(overlayUp(m_frame.data()));
+    QTRY_VERIFY(d.payloads().contains("@ZZZQQQ^"));
     delete m_dialog;
+    QTest::qWait(100);
+    QVERIFY(overlayUp(m_frame.data())); // still waiting for the device
     QTRY_VERIFY_WITH_TIMEOUT(!overlayUp(m_frame.data()), 10000);
     QTest::qWait(100);
 }

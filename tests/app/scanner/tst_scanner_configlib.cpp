@@ -8,6 +8,9 @@
 #include "LibraryRecord.h"
 #include "WidgetTestEnv.h"
 
+#include "controls/ZDControlBase.h"
+#include "controls/ZDPropertyWidget.h"
+#include "base/ZDConfig.h"
 #include "device/ConfigLib.h"
 #include "scanner/BCodeEditFrame.h"
 #include "scanner/ConfigLibEditors.h"
@@ -23,11 +26,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
 
 using scannertest::OpenScanner;
+using scannertest::deviceValues;
 
 namespace {
 
@@ -39,21 +46,6 @@ QByteArray libraries(const QList<int> &indices, int group = -1, int task = -1)
     for (int i : indices)
         records << devtest::libraryRecord(i, 3, '1', "Lib" + QByteArray::number(i), group, task, kParams);
     return records.join('|');
-}
-
-// The device's libraries, decoded from its MPCADD value.
-QMap<int, QString> deviceValues(OpenScanner &d, const QString &key)
-{
-    QByteArray mpcadd;
-    d.scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) { mpcadd = m.settings.value("MPCADD").current; });
-    QMap<int, QString> out;
-    for (const QByteArray &record : mpcadd.split('|')) {
-        ConfigLib lib(QPointer<ZDDeviceCommand>(), nullptr);
-        QVariant v;
-        if (lib.fromRecord(record) && lib.value(key, v))
-            out.insert(lib.index(), v.toString());
-    }
-    return out;
 }
 
 int mpcaddSets(OpenScanner &d)
@@ -84,6 +76,8 @@ private slots:
     void librariesAsColumns();
     void refusedEditRestoresCell();
     void deviceRangeLimitsOptions();
+    void hiddenOptionsSpareTheValue_data();
+    void hiddenOptionsSpareTheValue();
     void editorsCommitOnlyTheChoice();
     void editorContents_data();
     void editorContents();
@@ -97,6 +91,7 @@ private slots:
     void copyWithCurrentSettings();
     void popupResultsApplied();
     void imageGroupMove();
+    void toggleAndRenameReport();
 
 private:
     ConfigLibSettingsWidget *openPage(OpenScanner &d, const QString &id, const QByteArray &mpcadd,
@@ -146,6 +141,7 @@ ConfigLibSettingsWidget *TstScannerConfigLib::openPage(OpenScanner &d, const QSt
 void TstScannerConfigLib::librariesAsColumns_data()
 {
     QTest::addColumn<QList<int>>("indices");
+    QTest::newRow("one library: no copy bar") << QList<int>{0};
     QTest::newRow("from 0 without gaps") << QList<int>{0, 1, 2};
     QTest::newRow("index gaps") << QList<int>{0, 2, 5};
     QList<int> many;
@@ -183,10 +179,11 @@ void TstScannerConfigLib::librariesAsColumns()
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         changed += it.value() != QLatin1String("300");
     QCOMPARE(changed, indices.size() > 2 ? 2 : 1);
-    QCOMPARE(page->copyBar()->isHidden(), false);
+    QCOMPARE(page->copyBar()->isHidden(), indices.size() == 1);
 }
 
-// A value the library refuses shows the library's value again and sends nothing.
+// A value the library refuses shows the library's value again and sends nothing; the value the
+// cell already holds sends and emits nothing.
 void TstScannerConfigLib::refusedEditRestoresCell()
 {
     OpenScanner d;
@@ -196,9 +193,11 @@ void TstScannerConfigLib::refusedEditRestoresCell()
     QTableWidgetItem *item = page->table()->item(row, 1);
     item->setData(Qt::EditRole, QStringLiteral("abc"));
     QCOMPARE(item->text(), QStringLiteral("3"));
+    QSignalSpy changed(d.model->configLib(1), &ConfigLib::configChanged);
     item->setData(Qt::EditRole, QStringLiteral("3")); // unchanged
     settle();
     QCOMPARE(mpcaddSets(d), 0);
+    QCOMPARE(changed.count(), 0);
 }
 
 // A device range such as 5-4294967295 still limits the option row and the LED popup.
@@ -225,6 +224,58 @@ void TstScannerConfigLib::deviceRangeLimitsOptions()
     QVERIFY(led);
     led->click();
     QCOMPARE(ledKeys, QStringList{"8"});
+}
+
+// A ComboBox row's hidden options (StringListHide, a wide range here) leave out every option in
+// the range but the library's current value; the device's range still limits what remains. The
+// pages come from a copy of the program's models with the hide range added to IPPGAM.
+void TstScannerConfigLib::hiddenOptionsSpareTheValue_data()
+{
+    QTest::addColumn<QByteArray>("hidden");
+    QTest::addColumn<QByteArray>("allowed"); // the device's range of IPPGAM
+    QTest::addColumn<QByteArray>("value");   // the library's IPPGAM
+    QTest::addColumn<QString>("range");
+    QTest::newRow("wide hide range, the value spared") << QByteArray("1-4294967295") << QByteArray() << QByteArray("2")
+                                                       << "0:Off|2:Middle";
+    QTest::newRow("hidden within a wide device range") << QByteArray("3-4") << QByteArray("2-4294967295")
+                                                       << QByteArray("3") << "2:Middle|3:High|5:Highest";
+}
+
+void TstScannerConfigLib::hiddenOptionsSpareTheValue()
+{
+    QFETCH(QByteArray, hidden);
+    QFETCH(QByteArray, allowed);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, range);
+    QTemporaryDir program;
+    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/models");
+    QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = program.filePath(QStringLiteral("models") + from.mid(shipped.size()));
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()) && QFile::copy(from, to));
+    }
+    const QString exposure =
+        program.filePath(QStringLiteral("models/barcodesetting/pages/Page Exposure Settings.xml"));
+    QFile page(exposure);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QByteArray xml = page.readAll();
+    page.close();
+    QVERIFY(xml.contains("<Item Id=\"IPPGAM\""));
+    xml.replace("<Item Id=\"IPPGAM\"", "<Item Id=\"IPPGAM\" StringListHide=\"" + hidden + "\"");
+    QVERIFY(QFile::remove(exposure) && scannertest::writeFile(exposure, xml));
+
+    ZDConfig::instance()->setProgramFolderForTest(program.path());
+    OpenScanner d;
+    const QByteArray library = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET300;IPPGAM" + value + ";");
+    auto deviceRange = [&](devtest::SimScanner &s) { s.set(QStringLiteral("IPPGAM"), "0", allowed); };
+    ConfigLibSettingsWidget *built = openPage(d, QStringLiteral("LIB15%1").arg(value.constData()), library, deviceRange);
+    ZDConfig::instance()->setProgramFolderForTest(QString());
+    QVERIFY(built);
+    const int row = built->rowOf(QStringLiteral("IPPGAM"));
+    auto *cell = dynamic_cast<QTableWidgetItemConfig *>(built->table()->item(row, 0));
+    QVERIFY(cell);
+    QCOMPARE(cell->range, range);
 }
 
 // Opening an editor sends nothing; one choice sends one MPCADD; a typed number commits once.
@@ -423,9 +474,13 @@ void TstScannerConfigLib::popupsCollectValues()
     TablePopupDlg codes;
     QVERIFY(codes.loadCodePage(d.model, lib, QStringLiteral("1D"), QStringLiteral("_1DCode")));
     QVERIFY(!codes.loadCodePage(d.model, lib, QStringLiteral("x"), QStringLiteral("_Name")));
-    codes.OnPropertyValueChanged(QStringLiteral("C128EN"));
-    QVERIFY(codes.changedValues.contains(QStringLiteral("C128EN")));
-    QCOMPARE(codes.changedValues.size(), 1);
+    ZDControlBase *c128 = codes.propertyWidget()->control(QStringLiteral("C128EN"));
+    QVERIFY(c128);
+    for (const char *value : {"1", "0"}) {
+        c128->setWidgetValue(QString::fromLatin1(value));
+        c128->notifyValueChanged(true);
+    }
+    QCOMPARE(codes.changedValues, (QMap<QString, QString>{{QStringLiteral("C128EN"), QStringLiteral("0")}}));
 
     // LEDs clicked one by one tick the select-all box; unticking it switches all off.
     LedPopupDlg led;
@@ -436,9 +491,11 @@ void TstScannerConfigLib::popupsCollectValues()
     led.initUi();
     QVERIFY(led.selectAllBox());
     QVERIFY(!led.selectAllBox()->isChecked());
+    QSignalSpy boxClicked(led.selectAllBox(), &QCheckBox::clicked);
     led.ledPanel()->ledBoxes().at(1)->click();
     QCOMPARE(led.ledValue, 3);
     QVERIFY(led.selectAllBox()->isChecked());
+    QCOMPARE(boxClicked.count(), 0);
     led.selectAllBox()->click();
     QCOMPARE(led.ledValue, 0);
 
@@ -454,31 +511,41 @@ void TstScannerConfigLib::popupsCollectValues()
     QCOMPARE(pre.preImageValue, QStringLiteral("12"));
 }
 
-// A copy between libraries sends the target's record with the source's parameters; the target
-// list never offers the source.
+// A copy between libraries sends the target's record with the source's parameters. Without a
+// current configuration library neither list offers it; the target list never offers the source,
+// and a new source keeps the chosen target while it is still offered.
 void TstScannerConfigLib::copyBetweenLibraries()
 {
     OpenScanner d;
     QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET111;IPPGAM0;ILLPOS3;IPPPRE1;") + "|"
-                        + devtest::libraryRecord(4, 3, '1', "B", -1, -1, kParams);
+                        + devtest::libraryRecord(4, 3, '1', "B", -1, -1, kParams) + "|"
+                        + devtest::libraryRecord(7, 3, '1', "C", -1, -1, kParams);
     ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB8"), mpcadd);
     QVERIFY(page);
-    page->copyFromBox()->setCurrentIndex(page->copyFromBox()->findData(0));
-    QCOMPARE(page->copyToBox()->findData(0), -1);
-    page->copyToBox()->setCurrentIndex(page->copyToBox()->findData(4));
+    ComboBoxEx *from = page->copyFromBox();
+    ComboBoxEx *to = page->copyToBox();
+    QCOMPARE(from->findData(255), -1);
+    from->setCurrentIndex(from->findData(7));
+    QCOMPARE(to->findData(7), -1);
+    QCOMPARE(to->findData(255), -1);
+    to->setCurrentIndex(to->findData(4));
+    from->setCurrentIndex(from->findData(0));
+    QCOMPARE(to->findData(0), -1);
+    QCOMPARE(to->currentData().toInt(), 4);
     page->copyButton()->click();
     QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(4), QStringLiteral("111"));
     QCOMPARE(deviceValues(d, QStringLiteral("_Name")).value(4), QStringLiteral("B"));
+    QCOMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(7), QStringLiteral("300"));
     const int expRow = page->rowOf(QStringLiteral("EXPFET"));
     QCOMPARE(page->table()->item(expRow, page->columnOf(4))->text(), QStringLiteral("111"));
 }
 
 // Option cells show the option's text and store its key; symbology summaries; FOCPOS read-only
-// on a device without focus adjustment.
+// on a device without focus adjustment; a parameter the exposure page does not describe has no row.
 void TstScannerConfigLib::cellTexts()
 {
     OpenScanner d;
-    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, kParams + "FOCPOS5;") + "|"
+    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, kParams + "FOCPOS5;BEPENA1;") + "|"
                               + devtest::libraryRecord(1, 3, '1', "B", -1, -1, kParams + "C128EN1;QRCENA0;");
     ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB9"), mpcadd, [](devtest::SimScanner &s) {
         s.set(QStringLiteral("INCQFE"), "1", "1");
@@ -507,6 +574,7 @@ void TstScannerConfigLib::cellTexts()
     QVERIFY(focus >= 0);
     QVERIFY(!(table->item(focus, 0)->flags() & Qt::ItemIsEditable));
     QCOMPARE(table->item(focus, 0)->toolTip(), translateText(QStringLiteral("#ID_STRING_Disabled")));
+    QCOMPARE(page->rowOf(QStringLiteral("BEPENA")), -1);
 }
 
 // Moving a library into a used image group takes that group's imaging parameters and recounts
@@ -531,6 +599,51 @@ void TstScannerConfigLib::imageGroupMove()
     table->item(page->rowOf(QStringLiteral("EXPFET")), 2)->setData(Qt::EditRole, QStringLiteral("555"));
     QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(0), QStringLiteral("555"));
     QCOMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("300"));
+
+    // Into a group no other library uses: only the number changes.
+    settle();
+    d.scanner.device()->clearReceivedFrames();
+    table->item(page->rowOf(QStringLiteral("_ImageGroupNo")), 1)->setData(Qt::EditRole, QStringLiteral("3"));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("_ImageGroupNo")).value(1), QStringLiteral("3"));
+    settle();
+    QCOMPARE(mpcaddSets(d), 1);
+    QCOMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("300"));
+    QCOMPARE(deviceValues(d, QStringLiteral("_TaskNo")).value(1), QStringLiteral("1"));
+    QCOMPARE(page->taskCounts(), (std::vector<int>{2, 1, 2}));
+}
+
+// The enable toggle and the rename dialog of a column reach that library and tell the frame.
+void TstScannerConfigLib::toggleAndRenameReport()
+{
+    OpenScanner d;
+    ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB14"), libraries({0, 2}));
+    QVERIFY(page);
+    QSignalSpy enabled(page, &ConfigLibSettingsWidget::OnSignalConfigLibEnable);
+    QSignalSpy renamed(page, &ConfigLibSettingsWidget::OnSignalConfigLibNameChange);
+    QWidget *host = page->table()->cellWidget(page->rowOf(QStringLiteral("_Enable")), 1);
+    QVERIFY(host && host->findChild<ToggleButton *>());
+    QTest::mouseClick(host->findChild<ToggleButton *>(), Qt::LeftButton);
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("_Enable")).value(2), QStringLiteral("0"));
+    QCOMPARE(enabled.count(), 1);
+    QCOMPARE(deviceValues(d, QStringLiteral("_Enable")).value(0), QStringLiteral("1"));
+
+    // Ten UTF-8 bytes fit the 32-byte field.
+    const QString name = QString::fromUtf8("Fast\xe6\xb5\x8b\xe8\xaf\x95");
+    widgettest::whenModal<ConfigLibRenameDlg>([&](ConfigLibRenameDlg *dlg) {
+        dlg->lineEdit()->setText(name);
+        if (dlg->onConfirm())
+            dlg->accept();
+        else
+            dlg->reject();
+    });
+    auto *button = qobject_cast<QPushButton *>(page->table()->cellWidget(page->rowOf(QStringLiteral("_Name")), 1));
+    QVERIFY(button);
+    button->click();
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(renamed.first(), (QVariantList{2, name}));
+    QTRY_COMPARE(deviceValues(d, QStringLiteral("_Name")).value(2), name);
+    QCOMPARE(button->text(), name);
+    QCOMPARE(deviceValues(d, QStringLiteral("_Name")).value(0), QStringLiteral("Lib0"));
 }
 
 // The page deleted while its popup runs: the accepted popup applies nothing and nothing crashes.

@@ -1,18 +1,24 @@
 // The symbology list against the simulated scanner on loopback, opened in a real editing frame:
-// which symbologies are listed, one switch as one '#' frame, a refused switch, select-all as one
-// batch that skips the unsupported cell, a refused select-all, and the popup surviving a modal
-// dialog started from inside it.
+// which symbologies are listed (on device values and on a library), one switch as one '#' frame,
+// a refused switch, select-all as one batch that skips the unsupported cell, a refused
+// select-all, following its library, and the popup surviving the save prompt of its own panel.
 #include "ScannerTestEnv.h"
+#include "LibraryRecord.h"
 
+#include "base/ZDConfig.h"
+#include "device/ConfigLib.h"
 #include "scanner/BCodePropertyWidget.h"
 #include "scanner/CodeSettingWidget.h"
+#include "scanner/DoSaveChangedCmds.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using scannertest::OpenScanner;
@@ -52,16 +58,20 @@ private slots:
     void offOnValues();
     void fillsGrid_data();
     void fillsGrid();
+    void gridRows_data();
+    void gridRows();
     void switchOne_data();
     void switchOne();
     void selectAll_data();
     void selectAll();
+    void followsItsLibrary();
     void popupSurvivesModal();
     void popupInModalDialogCloses();
     void panelsShowInPropertyPage();
 
 private:
-    bool open(OpenScanner &d, const QString &id, const QString &page, const QStringList &refused = {});
+    bool open(OpenScanner &d, const QString &id, const QString &page, const QStringList &refused = {},
+              const QByteArray &libraries = {}, int libraryIndex = -1);
     QScopedPointer<MainFrame> m_frame;
     std::unique_ptr<CodeSettingWidget> m_list;
 };
@@ -86,16 +96,26 @@ void TstScannerSymbology::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool TstScannerSymbology::open(OpenScanner &d, const QString &id, const QString &page, const QStringList &refused)
+// `libraries` (MPCADD records) and `libraryIndex`: the list works on that library instead of the
+// device's values.
+bool TstScannerSymbology::open(OpenScanner &d, const QString &id, const QString &page, const QStringList &refused,
+                               const QByteArray &libraries, int libraryIndex)
 {
     // Every symbology off but Code 128.
     QStringList zero = kSymbologies;
     zero.removeOne(QStringLiteral("C128EN"));
-    if (!d.start(id, zero, [](devtest::SimScanner &s) { s.set(QStringLiteral("C128EN"), "1"); }))
+    if (!d.start(id, zero, [&](devtest::SimScanner &s) {
+            s.set(QStringLiteral("C128EN"), "1");
+            if (!libraries.isEmpty())
+                s.set(QStringLiteral("MPCADD"), libraries);
+        }))
         return false;
     m_frame->showPanel(DeviceEditPanel, id, 1);
+    ConfigLib *lib = libraryIndex >= 0 ? d.model->configLib(libraryIndex) : nullptr;
+    if (libraryIndex >= 0 && !lib)
+        return false;
     m_list = std::make_unique<CodeSettingWidget>();
-    const bool filled = m_list->init(d.model, page, true, nullptr);
+    const bool filled = m_list->init(d.model, page, true, lib);
     m_list->show();
     d.scanner.device()->setNakCodes(refused);
     d.scanner.device()->clearReceivedFrames();
@@ -128,35 +148,89 @@ void TstScannerSymbology::offOnValues()
 void TstScannerSymbology::fillsGrid_data()
 {
     QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("library"); // the library's parameters; empty: device values
     QTest::addColumn<QStringList>("cells");   // in page order
     QTest::addColumn<QStringList>("hidden");  // boxes of unsupported codes
-    QTest::addColumn<int>("height");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<int>("height");          // 0: the grid is hidden
     // Code 39's only group is invisible: not listed on device values.
-    QTest::newRow("1D: two cells, one row") << "1D" << QStringList{"C128EN", "EAN13E"} << QStringList{} << 78;
+    QTest::newRow("1D: two cells, one row")
+        << "1D" << QByteArray() << QStringList{"C128EN", "EAN13E"} << QStringList{} << QStringList{"C128EN"} << 78;
     // Aztec is not on the device: listed with a hidden box.
-    QTest::newRow("2D: four cells, two rows") << "2D" << QStringList{"QRCENA", "PDFENA", "DMCENA", "AZTENA"}
-                                              << QStringList{"AZTENA"} << 146;
+    QTest::newRow("2D: four cells, two rows") << "2D" << QByteArray()
+                                              << QStringList{"QRCENA", "PDFENA", "DMCENA", "AZTENA"}
+                                              << QStringList{"AZTENA"} << QStringList{} << 146;
+    // On a library what it holds is listed, the invisible Code 39 too; three cells fill one row.
+    QTest::newRow("1D on a library: invisible group listed")
+        << "1D" << QByteArray("C128EN0;EAN13E1;C39ENA1;") << QStringList{"C128EN", "EAN13E", "C39ENA"}
+        << QStringList{} << QStringList{"EAN13E", "C39ENA"} << 78;
+    QTest::newRow("library without symbologies: no cell, no grid")
+        << "1D" << QByteArray("EXPFET300;") << QStringList{} << QStringList{} << QStringList{} << 0;
 }
 
 void TstScannerSymbology::fillsGrid()
 {
     QFETCH(QString, page);
+    QFETCH(QByteArray, library);
     QFETCH(QStringList, cells);
     QFETCH(QStringList, hidden);
+    QFETCH(QStringList, checked);
     QFETCH(int, height);
     OpenScanner d;
-    QVERIFY(open(d, QStringLiteral("FILL") + page, page));
+    const QString id = QStringLiteral("FILL%1").arg(qHash(QByteArray(QTest::currentDataTag())) % 10000);
+    if (library.isEmpty())
+        QVERIFY(open(d, id, page));
+    else
+        QVERIFY(open(d, id, page, {}, devtest::libraryRecord(0, 3, '1', "L0", -1, -1, library), 0));
     QCOMPARE(m_list->objectName(), page);
     QCOMPARE(cellCodes(*m_list), cells);
-    QCOMPARE(m_list->grid()->height(), height);
+    QCOMPARE(m_list->grid()->isVisible(), height > 0);
+    if (height > 0)
+        QCOMPARE(m_list->grid()->height(), height);
     for (CodeItem *item : m_list->cells()) {
         QCOMPARE(item->isCheckable(), !hidden.contains(item->objectName()));
         QCOMPARE(item->enableBox()->isVisible(), !hidden.contains(item->objectName()));
         if (item->isCheckable())
-            QCOMPARE(item->enableBox()->isChecked(), item->objectName() == QLatin1String("C128EN"));
+            QCOMPARE(item->enableBox()->isChecked(), checked.contains(item->objectName()));
     }
-    QVERIFY(!m_list->selectAllBox()->isChecked());
+    QCOMPARE(m_list->selectAllBox()->isChecked(), cells.isEmpty()); // vacuously all on
     QVERIFY(d.payloads().isEmpty()); // filling sends nothing
+}
+
+// Three cells a row, 68 pixels each and 10 more, whatever the count: a page of its own with
+// `cells` symbologies, read from a program folder of the test's.
+void TstScannerSymbology::gridRows_data()
+{
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("height");
+    QTest::newRow("six cells: two rows") << 6 << 146;
+    QTest::newRow("seven cells: three rows") << 7 << 214;
+}
+
+void TstScannerSymbology::gridRows()
+{
+    QFETCH(int, cells);
+    QFETCH(int, height);
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("GRID%1").arg(cells), QStringLiteral("1D")));
+    QString pages;
+    for (int i = 1; i <= cells; ++i)
+        pages += QStringLiteral("<Page Id=\"SYM%1\" DisplayName=\"S%1\">"
+                                "<Group Id=\"G%1\" DisplayName=\"S%1\" Fixed=\"1\">"
+                                "<Item Id=\"SYM%1\" DisplayName=\"S%1\" ControlType=\"ComboBox\""
+                                " StringList=\"0:Off|1:On\"/></Group></Page>")
+                     .arg(i, 3, 10, QLatin1Char('0'));
+    QTemporaryDir folder;
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("models/barcodesetting/pages"))));
+    QVERIFY(scannertest::writeFile(folder.filePath(QStringLiteral("models/barcodesetting/pages/Grid.xml")),
+                                   "<Root><Pages>" + pages.toUtf8() + "</Pages></Root>"));
+    ZDConfig::instance()->setProgramFolderForTest(folder.path());
+    CodeSettingWidget list;
+    const bool filled = list.init(d.model, QStringLiteral("Grid"), true, nullptr);
+    ZDConfig::instance()->setProgramFolderForTest(QString());
+    QVERIFY(filled);
+    QCOMPARE(list.cells().size(), cells);
+    QCOMPARE(list.grid()->height(), height);
 }
 
 void TstScannerSymbology::switchOne_data()
@@ -212,6 +286,40 @@ void TstScannerSymbology::selectAll()
     QCOMPARE(m_list->selectAllBox()->isChecked(), !refused);
 }
 
+// The list follows its own library only: a change signal naming another index changes nothing,
+// and a library it dropped keeps its other receivers but no longer reaches the list.
+void TstScannerSymbology::followsItsLibrary()
+{
+    OpenScanner d;
+    const QByteArray libraries = devtest::libraryRecord(0, 3, '1', "L0", -1, -1, "C128EN1;EAN13E0;") + "|"
+                                 + devtest::libraryRecord(1, 3, '1', "L1", -1, -1, "C128EN0;EAN13E1;");
+    QVERIFY(open(d, QStringLiteral("FOLLOW1"), QStringLiteral("1D"), {}, libraries, 0));
+    ConfigLib *lib0 = d.model->configLib(0);
+    ConfigLib *lib1 = d.model->configLib(1);
+    QVERIFY(lib1);
+    QCheckBox *c128 = m_list->cell(QStringLiteral("C128EN"))->enableBox();
+    QCheckBox *ean = m_list->cell(QStringLiteral("EAN13E"))->enableBox();
+    QVERIFY(c128->isChecked());
+    emit lib0->configChanged(1, QStringLiteral("C128EN"), QStringLiteral("0"));
+    QVERIFY(c128->isChecked());
+    lib0->setValue(QStringLiteral("C128EN"), QStringLiteral("0"), false);
+    QVERIFY(!c128->isChecked());
+
+    QSignalSpy otherReceiver(lib0, &ConfigLib::configChanged);
+    m_list->setConfigLib(lib1);
+    QVERIFY(!c128->isChecked());
+    QVERIFY(ean->isChecked());
+    lib0->setValue(QStringLiteral("EAN13E"), QStringLiteral("0"), false);
+    QCOMPARE(otherReceiver.count(), 1);
+    QVERIFY(ean->isChecked());
+
+    // Back on the device's values (Code 128 on, EAN-13 off).
+    m_list->setConfigLib(nullptr);
+    QVERIFY(c128->isChecked());
+    QVERIFY(!ean->isChecked());
+    QVERIFY(!m_list->selectAllBox()->isChecked());
+}
+
 void TstScannerSymbology::popupSurvivesModal()
 {
     OpenScanner d;
@@ -222,21 +330,22 @@ void TstScannerSymbology::popupSurvivesModal()
     QPointer<CodePopupWidget> popup = m_list->findChild<CodePopupWidget *>();
     QVERIFY(popup);
     QTRY_VERIFY(popup->isVisible());
-    QVERIFY(popup->findChild<CommandPropertyWidget *>());
-    // A prompt of the popup's own panel takes the activation while its handler runs.
-    QWidget *panel = popup->findChild<CommandPropertyWidget *>();
+    // An "@" setting of the popup's own panel, with changes pending, prompts to save first: the
+    // prompt takes the activation while the panel's handler runs.
+    auto *panel = popup->findChild<CommandPropertyWidget *>();
+    QVERIFY(panel);
+    d.model->addChangedCmd(scannertest::change(QStringLiteral("EAN13E"), "1"));
+    bool prompted = false;
     bool aliveDuring = false;
-    widgettest::whenModal<QMessageBox>([&](QMessageBox *box) {
+    widgettest::whenModal<SaveChangedCmdsTipDlg>([&](SaveChangedCmdsTipDlg *tip) {
+        prompted = true;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         aliveDuring = !popup.isNull();
-        box->accept();
+        tip->findChild<QAbstractButton *>(QStringLiteral("IDS_Cancel"))->click();
     });
-    QPointer<QMessageBox> prompt = new QMessageBox(QMessageBox::Information, QStringLiteral("t"),
-                                                   QStringLiteral("prompt"), QMessageBox::Ok, panel);
-    prompt->exec();
+    QVERIFY(!panel->sendChangedCmd(scannertest::change(QStringLiteral("C128EN"), "0"), QStringLiteral("@")));
+    QVERIFY(prompted);
     QVERIFY(aliveDuring);
-    QVERIFY(prompt);
-    delete prompt;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(popup);
     QTRY_VERIFY(popup->isVisible()); // back once the prompt is gone
