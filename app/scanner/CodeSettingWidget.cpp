@@ -181,6 +181,15 @@ CodeItem *CodeSettingWidget::cell(const QString &cmd) const
     return nullptr;
 }
 
+QHash<QString, CodeItem *> CodeSettingWidget::cellsByCode() const
+{
+    QHash<QString, CodeItem *> out;
+    for (CodeItem *item : cells())
+        if (!out.contains(item->objectName())) // the first cell of a code answers for it
+            out.insert(item->objectName(), item);
+    return out;
+}
+
 void CodeSettingWidget::updateSelectAll()
 {
     bool all = true;
@@ -259,8 +268,10 @@ void CodeSettingWidget::OnCmdChanged(QStringList cmds, bool bEmitValueChanged)
     qDebug() << "CodeSettingWidget::OnCmdChanged..." << objectName() << cmds;
     if (!m_command)
         return;
+    // One walk of the grid per report: a select-all's report names every cell.
+    const QHash<QString, CodeItem *> byCode = cellsByCode();
     for (const QString &cmd : cmds)
-        if (CodeItem *item = cell(cmd)) {
+        if (CodeItem *item = byCode.value(cmd)) {
             const QByteArray value = m_command->currentValue(cmd, false);
             if (!value.isEmpty())
                 item->showValue(value);
@@ -272,8 +283,9 @@ void CodeSettingWidget::OnCmdValueChanged(QVariantMap changed_cmds, bool bBlockS
 {
     Q_UNUSED(bBlockSignals)
     qDebug() << "CodeSettingWidget::OnCmdValueChanged..." << changed_cmds;
+    const QHash<QString, CodeItem *> byCode = cellsByCode();
     for (auto it = changed_cmds.cbegin(); it != changed_cmds.cend(); ++it)
-        if (CodeItem *item = cell(it.key()))
+        if (CodeItem *item = byCode.value(it.key()))
             item->showValue(it.value());
     updateSelectAll();
 }

@@ -12,6 +12,7 @@
 #include "device/ChangedCmdInfo.h"
 #include "widgets/NPopupWidget.h"
 
+#include <QHash>
 #include <QMetaType>
 #include <QPointer>
 #include <QVariantMap>
@@ -75,6 +76,7 @@ protected slots:
 private:
     void attachLib(ConfigLib *lib);
     void updateSelectAll();
+    QHash<QString, CodeItem *> cellsByCode() const;
     ChangedCmdInfo changeOf(const CodeItem *item, bool enable) const;
 
     ConfigLib *m_lib = nullptr;
