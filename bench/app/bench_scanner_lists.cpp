@@ -455,7 +455,7 @@ int main(int argc, char **argv)
     // (4) Select-all against the same batch handed to the command model alone (its value report
     // blocked, so it reaches no cell). Two cases: the first click on a fresh list, whose boxes
     // are painted for the first time in their new state, and clicks on one list switching every
-    // symbology on and off again.
+    // symbology on and off again (a run there is the mean of 10 switches).
     {
         // Click to return (the cells set), and until the cells are repainted.
         std::vector<double> firstClick, firstPainted, firstBatch, again, againPainted, againBatch;
@@ -509,8 +509,29 @@ int main(int argc, char **argv)
         click(list, again, againPainted);
         again.clear();
         againPainted.clear();
-        benchtiming::alternate([&] { click(list, again, againPainted); },
-                               [&] { batch(!list.selectAllBox()->isChecked(), againBatch); }, kRuns);
+        // A run is the mean of 10 switches, on and off alternately: one takes about a millisecond.
+        const auto meanOf10 = [](const std::function<void(std::vector<double> &, std::vector<double> &)> &step,
+                                 std::vector<double> &a, std::vector<double> &b) {
+            std::vector<double> sa, sb;
+            for (int i = 0; i < 10; ++i)
+                step(sa, sb);
+            const auto mean = [](const std::vector<double> &v) {
+                double sum = 0;
+                for (double x : v)
+                    sum += x;
+                return v.empty() ? 0 : sum / double(v.size());
+            };
+            a.push_back(mean(sa));
+            b.push_back(mean(sb));
+        };
+        std::vector<double> unused;
+        benchtiming::alternate(
+            [&] { meanOf10([&](std::vector<double> &a, std::vector<double> &b) { click(list, a, b); }, again, againPainted); },
+            [&] {
+                meanOf10([&](std::vector<double> &a, std::vector<double> &) { batch(a.size() % 2 == 0, a); }, againBatch,
+                         unused);
+            },
+            kRuns);
         if (!ok)
             return fail("select-all or the batch did not switch every symbology");
         const QByteArray what =
