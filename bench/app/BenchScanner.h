@@ -1,10 +1,16 @@
 #pragma once
 // Shared by the scanner editor benchmarks: a program folder of our own built from the shipped
-// models, layout settling of shown widgets, and the ratio line they print.
+// models with the device model and the shell set up as the tests do, layout settling of shown
+// widgets, and the ratio line they print.
 //
 // GUI thread only.
 
 #include "BenchTiming.h"
+#include "DeviceTestFixture.h"
+#include "MainTestEnv.h"
+
+#include "base/ZDConfig.h"
+#include "shell/MainFrame.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +19,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace benchscanner {
@@ -35,6 +42,24 @@ inline bool writeFile(const QString &path, const QByteArray &text)
     QFile::remove(path);
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+// After the application object: the program folder `home`/program, whose models are the shipped
+// ones as `writeModels` (shipped folder, target folder) changes them, quiet logging, the device
+// model and the shell without the default panels. False when the models cannot be written.
+inline bool initEditorProgram(const QString &home, const std::function<bool(const QString &, const QString &)> &writeModels)
+{
+    const QString program = home + QStringLiteral("/program");
+    if (!writeModels(QCoreApplication::applicationDirPath() + QStringLiteral("/models"), program + QStringLiteral("/models"))) {
+        std::fprintf(stderr, "cannot write the generated models\n");
+        return false;
+    }
+    ZDConfig::instance()->setProgramFolderForTest(program);
+    benchtiming::quietLogging();
+    devtest::initDeviceModelTest();
+    maintest::initShell();
+    MainFrame::setPanelFactory(nullptr);
+    return true;
 }
 
 // Lays out and polishes what was shown or changed, as the first paint would.

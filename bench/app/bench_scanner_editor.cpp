@@ -319,16 +319,8 @@ int main(int argc, char **argv)
     benchtiming::isolateEnvironment(home.path());
     QApplication app(argc, argv);
     // A program folder of our own: the shipped models with the generated layout and pages.
-    const QString program = home.path() + QStringLiteral("/program");
-    if (!writeModels(QCoreApplication::applicationDirPath() + QStringLiteral("/models"), program + QStringLiteral("/models"))) {
-        std::fprintf(stderr, "cannot write the generated models\n");
+    if (!benchscanner::initEditorProgram(home.path(), writeModels))
         return 1;
-    }
-    ZDConfig::instance()->setProgramFolderForTest(program);
-    benchtiming::quietLogging();
-    devtest::initDeviceModelTest();
-    maintest::initShell();
-    MainFrame::setPanelFactory(nullptr);
     MainFrame frame;
     frame.resize(1600, 1000);
     frame.show();

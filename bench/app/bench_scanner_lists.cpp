@@ -370,14 +370,8 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     benchtiming::isolateEnvironment(home.path());
     QApplication app(argc, argv);
-    const QString program = home.path() + QStringLiteral("/program");
-    if (!writeModels(QCoreApplication::applicationDirPath() + QStringLiteral("/models"), program + QStringLiteral("/models")))
-        return fail("cannot write the generated models");
-    ZDConfig::instance()->setProgramFolderForTest(program);
-    benchtiming::quietLogging();
-    devtest::initDeviceModelTest();
-    maintest::initShell();
-    MainFrame::setPanelFactory(nullptr);
+    if (!benchscanner::initEditorProgram(home.path(), writeModels))
+        return 1;
     MainFrame frame;
     frame.resize(1600, 1000);
     frame.show();
