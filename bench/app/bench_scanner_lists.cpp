@@ -4,10 +4,12 @@
 // (1) the library page's setConnector (until shown and laid out) with 16 and with 64 libraries of
 //     30 parameters, against a QTableWidget under the page's style given the same cell widgets
 //     and texts directly;
-// (2) the comparison's refreshTable over 2 000 commands, a fifth with the option text
-//     "0-65535|70000:Auto", against the same rows filled with precomputed texts (the first
-//     refresh of a tab also loads its command list);
+// (2) the comparison's refreshTable over 2 000 generated commands (and the simulated scanner's
+//     own described settings), a fifth with the option text "0-65535|70000:Auto", against the
+//     same rows filled with precomputed texts (the first refresh of a tab also loads its command
+//     list);
 // (4) the symbology list's select-all of 60 symbologies against setCmdValues of the same records.
+// The console under pushed lines, (3), is bench_console.
 // Run inside the test network:
 //   scripts/netns-run.sh build/bin/bench_scanner_lists
 
