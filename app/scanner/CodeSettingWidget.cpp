@@ -184,22 +184,34 @@ CodeItem *CodeSettingWidget::cell(const QString &cmd) const
     return nullptr;
 }
 
+QHash<QString, CodeItem *> CodeSettingWidget::cellsByCode(const QList<CodeItem *> &all)
+{
+    QHash<QString, CodeItem *> out;
+    for (CodeItem *item : all)
+        if (!out.contains(item->objectName())) // the first cell of a code answers for it
+            out.insert(item->objectName(), item);
+    return out;
+}
+
 void CodeSettingWidget::updateSelectAll()
 {
-    bool all = true;
-    for (CodeItem *item : cells())
+    updateSelectAll(cells());
+}
+
+void CodeSettingWidget::updateSelectAll(const QList<CodeItem *> &all)
+{
+    bool on = true;
+    for (CodeItem *item : all)
         if (item->isCheckable() && !item->enableBox()->isChecked())
-            all = false;
-    m_selectAll->setChecked(all); // setChecked does not emit clicked
+            on = false;
+    m_selectAll->setChecked(on); // setChecked does not emit clicked
 }
 
 ChangedCmdInfo CodeSettingWidget::changeOf(const CodeItem *item, bool enable) const
 {
     ChangedCmdInfo info;
     info.cmd = item->objectName();
-    const QVariant enableName = item->nameLabel()->property(kEnableName);
-    info.name = enableName.isValid() && !enableName.toString().isEmpty() ? enableName.toString()
-                                                                         : item->nameLabel()->text();
+    info.name = !item->enableName().isEmpty() ? item->enableName() : item->nameLabel()->text();
     info.value = enable ? item->onValue() : item->offValue();
     info.oldValue = translateText(enable ? QStringLiteral("#IDS_Toggle_On") : QStringLiteral("#IDS_Toggle_Off"));
     info.flag = 0;
@@ -262,23 +274,28 @@ void CodeSettingWidget::OnCmdChanged(QStringList cmds, bool bEmitValueChanged)
     qDebug() << "CodeSettingWidget::OnCmdChanged..." << objectName() << cmds;
     if (!m_command)
         return;
+    // One walk of the grid per report: a select-all's report names every cell.
+    const QList<CodeItem *> all = cells();
+    const QHash<QString, CodeItem *> byCode = cellsByCode(all);
     for (const QString &cmd : cmds)
-        if (CodeItem *item = cell(cmd)) {
+        if (CodeItem *item = byCode.value(cmd)) {
             const QByteArray value = m_command->currentValue(cmd, false);
             if (!value.isEmpty())
                 item->showValue(value);
         }
-    updateSelectAll();
+    updateSelectAll(all);
 }
 
 void CodeSettingWidget::OnCmdValueChanged(QVariantMap changed_cmds, bool bBlockSignals)
 {
     Q_UNUSED(bBlockSignals)
     qDebug() << "CodeSettingWidget::OnCmdValueChanged..." << changed_cmds;
+    const QList<CodeItem *> all = cells();
+    const QHash<QString, CodeItem *> byCode = cellsByCode(all);
     for (auto it = changed_cmds.cbegin(); it != changed_cmds.cend(); ++it)
-        if (CodeItem *item = cell(it.key()))
+        if (CodeItem *item = byCode.value(it.key()))
             item->showValue(it.value());
-    updateSelectAll();
+    updateSelectAll(all);
 }
 
 void CodeSettingWidget::slot_ConfigChanged(int id, QString cmd, QString value)
@@ -374,8 +391,10 @@ void CodeItem::setCode(const QString &codeId, const QString &codeName, const QSt
     const QString shown = translateText(codeName);
     m_name->setText(shown);
     m_name->setToolTip(shown);
-    m_name->setProperty(kEnableName, translateText(enableName));
-    if (m_command && !m_command->isCmdSupported(codeId)) {
+    m_enableName = translateText(enableName);
+    m_name->setProperty(kEnableName, m_enableName);
+    m_checkable = !m_command || m_command->isCmdSupported(codeId);
+    if (!m_checkable) {
         m_enable->hide();
         m_enable->setProperty(kCheckable, 0);
     }
@@ -383,8 +402,7 @@ void CodeItem::setCode(const QString &codeId, const QString &codeName, const QSt
 
 bool CodeItem::isCheckable() const
 {
-    const QVariant checkable = m_enable->property(kCheckable);
-    return !(checkable.isValid() && checkable.toInt() == 0);
+    return m_checkable;
 }
 
 void CodeItem::showValue(const QVariant &value)

@@ -12,6 +12,7 @@
 #include "device/ChangedCmdInfo.h"
 #include "widgets/NPopupWidget.h"
 
+#include <QHash>
 #include <QMetaType>
 #include <QPointer>
 #include <QVariantMap>
@@ -75,6 +76,8 @@ protected slots:
 private:
     void attachLib(ConfigLib *lib);
     void updateSelectAll();
+    void updateSelectAll(const QList<CodeItem *> &all);
+    static QHash<QString, CodeItem *> cellsByCode(const QList<CodeItem *> &all);
     ChangedCmdInfo changeOf(const CodeItem *item, bool enable) const;
 
     ConfigLib *m_lib = nullptr;
@@ -93,7 +96,10 @@ public:
                  const QString &strOn);
     // Sets the box, signals blocked, to checked exactly when the value differs from the off value.
     void showValue(const QVariant &value);
+    // False for a code the device does not support (its box hidden, "Checkable" 0).
     bool isCheckable() const;
+    // The label's "enableName" property, kept here too: a select-all reads it for every cell.
+    QString enableName() const { return m_enableName; }
 
     QCheckBox *enableBox() const { return m_enable; }
     QLabel *nameLabel() const { return m_name; }
@@ -124,6 +130,8 @@ private:
     QString m_off = QStringLiteral("0");
     QString m_on = QStringLiteral("1");
     ConfigLib *m_lib = nullptr;
+    QString m_enableName;
+    bool m_checkable = true;
 };
 
 // The popup of one symbology's settings. It closes (and deletes itself) on deactivation, except

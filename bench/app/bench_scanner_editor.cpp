@@ -10,6 +10,7 @@
 // Run inside the test network:
 //   scripts/netns-run.sh build/bin/bench_scanner_editor
 
+#include "BenchScanner.h"
 #include "BenchTiming.h"
 #include "DeviceTestFixture.h"
 #include "MainTestEnv.h"
@@ -45,6 +46,9 @@ using benchtiming::generatedCode;
 using benchtiming::median;
 using benchtiming::msSince;
 using benchtiming::waitFor;
+using benchscanner::copyTree;
+using benchscanner::settleLayout;
+using benchscanner::writeFile;
 
 namespace {
 
@@ -54,24 +58,6 @@ constexpr int kItemsPerPage = 100;
 constexpr int kChanges = 2000;
 
 QString pageName(int p) { return QStringLiteral("Bench Page %1").arg(p, 2, 10, QLatin1Char('0')); }
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    const QDir src(from);
-    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
-            return false;
-    }
-    return true;
-}
-
-bool writeFile(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-}
 
 // The shipped barcode models with an advanced layout of 40 generated pages of 100 items (ten
 // groups of ten, line edits and choices mixed).
@@ -167,12 +153,6 @@ struct Device
         return out;
     }
 };
-
-void settleLayout()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-}
 
 // The current widget of the open editor's page stack, shown and laid out; null until then.
 QWidget *shownPage(MainFrame &frame, int mode)
@@ -331,12 +311,6 @@ void hideToasts(MainFrame &frame)
         toast->hide();
 }
 
-void print(const char *what, const std::vector<double> &a, const std::vector<double> &b, const char *goal)
-{
-    const double ma = median(a), mb = median(b);
-    std::printf("%-58s %9.1f ms vs %9.1f ms  ratio %5.2f  (goal %s)\n", what, ma, mb, mb > 0 ? ma / mb : 0, goal);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -345,16 +319,8 @@ int main(int argc, char **argv)
     benchtiming::isolateEnvironment(home.path());
     QApplication app(argc, argv);
     // A program folder of our own: the shipped models with the generated layout and pages.
-    const QString program = home.path() + QStringLiteral("/program");
-    if (!writeModels(QCoreApplication::applicationDirPath() + QStringLiteral("/models"), program + QStringLiteral("/models"))) {
-        std::fprintf(stderr, "cannot write the generated models\n");
+    if (!benchscanner::initEditorProgram(home.path(), writeModels))
         return 1;
-    }
-    ZDConfig::instance()->setProgramFolderForTest(program);
-    benchtiming::quietLogging();
-    devtest::initDeviceModelTest();
-    maintest::initShell();
-    MainFrame::setPanelFactory(nullptr);
     MainFrame frame;
     frame.resize(1600, 1000);
     frame.show();
@@ -428,13 +394,13 @@ int main(int argc, char **argv)
     }
 
     std::printf("Scanner editor, %d runs, medians (simulated scanner on loopback)\n", kRuns);
-    print("(1) showPanel mode 2 to first page laid out / bare pages", mode2, bare, "<= 1.3");
-    print("    showPanel mode 1 / bare pages", mode1, bare, "report");
-    print("    second switch to the page / first open (mode 2)", second, mode2, "< 0.05");
-    print("(2) Save to Step's return / saveChangedCmds alone", stepMs, saveMs, "<= 1.2");
+    benchscanner::printRatio("(1) showPanel mode 2 to first page laid out / bare pages", mode2, bare, "<= 1.3");
+    benchscanner::printRatio("    showPanel mode 1 / bare pages", mode1, bare, "report");
+    benchscanner::printRatio("    second switch to the page / first open (mode 2)", second, mode2, "< 0.05");
+    benchscanner::printRatio("(2) Save to Step's return / saveChangedCmds alone", stepMs, saveMs, "<= 1.2");
     std::printf("    of which the list's deletion after Save: %.1f ms (median)\n", median(teardownMs));
-    print("    changed-settings list build / QTableWidget of QLabels", listMs, tableMs, "<= 1.3");
-    print("(3) tools bar save / saveChangedCmds on the worker", barSave, workerSave, "<= 1.1");
+    benchscanner::printRatio("    changed-settings list build / QTableWidget of QLabels", listMs, tableMs, "<= 1.3");
+    benchscanner::printRatio("(3) tools bar save / saveChangedCmds on the worker", barSave, workerSave, "<= 1.1");
     std::printf("    GUI thread's longest stall during the tools bar save: %.1f ms (median of runs)\n", median(stalls));
     return 0;
 }
