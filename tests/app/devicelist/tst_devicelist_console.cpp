@@ -327,6 +327,7 @@ void TestDeviceListConsole::historyRulesAndUtf8File()
 
     SendCmdDlg again(connection);
     again.setAttribute(Qt::WA_DeleteOnClose, false);
+    QVERIFY(!again.history().isEmpty());
     QCOMPARE(again.history().first(), wide);
     QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("cmdBox"))->itemText(0), wide);
 }
