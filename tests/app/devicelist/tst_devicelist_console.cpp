@@ -417,8 +417,7 @@ void TestDeviceListConsole::clientModeOnARawConnection()
 
     // Device mode leaves the connection open when it closes.
     dialog->close();
-    QTest::qWait(50);
-    QVERIFY(!closeAtEnd.guard);
+    QTRY_VERIFY(!closeAtEnd.guard);
     QVERIFY(connection.isConnected());
     connection.disconnectDeviceEx();
 }
@@ -527,7 +526,8 @@ void TestDeviceListConsole::portModeKitKeyClosesClientModeWithExit()
     QPointer<ZDDeviceConnector> connection = dialog->connection();
     dialog->reject();
     QVERIFY(!dialog->isPortOpen() || !dialog->connection());
-    QCOMPARE(device->clientLines().value(0), QByteArray("exit\n"));
+    // Sent before the link closed; the device's own thread records it when it reads it.
+    QTRY_COMPARE_WITH_TIMEOUT(device->clientLines().value(0), QByteArray("exit\n"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 0, 5000);
     QTRY_VERIFY(!connection);
 }
