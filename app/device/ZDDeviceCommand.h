@@ -245,6 +245,8 @@ public:
     // 0 the file fits; 1 unreadable; 2 not well-formed; 3 another root; 4 another device type.
     // With 0 and 4 the commands the device does not know are appended to unsupported. GUI thread.
     int checkSettingsFile(const QString &path, QStringList &unsupported);
+    // The root element names a settings file may carry (this program's and its forerunner's).
+    static bool isSettingsFileRoot(const QString &name);
     // Applies a file as temporary settings; failed gets the commands the device refused. Worker.
     bool importSettings(const QString &path, QStringList &failed);
     // Sends commands the device does not list; the acknowledged ones become the imported commands.

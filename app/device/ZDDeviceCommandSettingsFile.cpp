@@ -33,11 +33,6 @@ const QString kValue = QStringLiteral("Value");
 // Written as it stands: QXmlStreamWriter would spell the encoding "UTF-8".
 const QByteArray kDeclaration("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
 
-bool isSettingsRoot(const QString &name)
-{
-    return name == QLatin1String("Morvane") || name == QLatin1String("Morvyne");
-}
-
 // XML 1.0 carries tab, line feed, carriage return and characters from U+0020 on, except the two
 // non-characters U+FFFE and U+FFFF; unpaired surrogates never come out of a strict UTF-8 decode.
 bool isXmlText(const QString &text)
@@ -61,7 +56,7 @@ bool readSettingsDocument(const QString &path, QDomDocument &doc, int &code)
         code = 2;
         return false;
     }
-    if (!isSettingsRoot(doc.documentElement().tagName())) {
+    if (!ZDDeviceCommand::isSettingsFileRoot(doc.documentElement().tagName())) {
         code = 3;
         return false;
     }
@@ -80,6 +75,11 @@ ChangedCmdInfo importRecord(const QString &cmd, const QString &value, const QStr
 }
 
 } // namespace
+
+bool ZDDeviceCommand::isSettingsFileRoot(const QString &name)
+{
+    return name == QLatin1String("Morvane") || name == QLatin1String("Morvyne");
+}
 
 // ---------------------------------------------------------------------------------------------
 // Value forms

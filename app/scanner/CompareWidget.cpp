@@ -351,7 +351,7 @@ bool CompareXmlWidget::loadXmlFile(const QString &path, QStringList &unknown)
     if (!doc.setContent(&file))
         return false;
     const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("Morvane") && root.tagName() != QLatin1String("Morvyne"))
+    if (!ZDDeviceCommand::isSettingsFileRoot(root.tagName()))
         return false;
     const QDomNodeList commands = root.elementsByTagName(QStringLiteral("Command"));
     for (int i = 0; i < commands.size(); ++i) {
