@@ -545,6 +545,7 @@ void TestDeviceListConsole::portModeSerialOpenSendReboot()
     QCOMPARE(ports->itemText(0), QStringLiteral("COM7"));
     QVERIFY(ports->isSerialPort(0));
     ports->setCurrentIndex(0);
+    QCOMPARE(ports->toolTip(), QStringLiteral("COM7")); // the whole port, however wide
     QVERIFY(dialog->findChild<QComboBox *>(QStringLiteral("baudBox"))->isEnabled());
     dialog->findChild<QPushButton *>(QStringLiteral("btnOpenCom"))->click();
     QVERIFY(dialog->isPortOpen());
