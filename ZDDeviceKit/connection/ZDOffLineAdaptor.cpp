@@ -1,5 +1,7 @@
 #include "ZDOffLineAdaptor.h"
 
+#include "ZDCatalogPages.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
@@ -14,18 +16,6 @@ const char kEnq = 0x05;
 const char kNak = 0x15;
 // Longest idle wait of one read: nothing arrives unless written, but an idle reader must not spin.
 constexpr uint kMaxIdleWaitMs = 1000;
-
-const QStringList &pageNames()
-{
-    static const QStringList names = {
-        QStringLiteral("Page Exposure Settings"), QStringLiteral("Page Global Settings"),
-        QStringLiteral("Page Device Settings"),   QStringLiteral("Page Image Save"),
-        QStringLiteral("Page Interface"),         QStringLiteral("Page Other"),
-        QStringLiteral("Page Prefix Suffix"),     QStringLiteral("Page Scanning Options"),
-        QStringLiteral("1D"),                     QStringLiteral("2D"),
-        QStringLiteral("Postal"),                 QStringLiteral("OCR")};
-    return names;
-}
 
 bool readXml(const QString &path, QDomDocument &doc)
 {
@@ -184,9 +174,9 @@ void ZDOffLineAdaptor::loadPageControlTypes()
     if (slash < 0)
         return;
     const QString folder = m_offLineListFile.left(slash);
-    for (const QString &page : pageNames()) {
+    for (const char *page : ZDCatalog::kPageNames) {
         QDomDocument doc;
-        if (!readXml(QStringLiteral("%1/pages/%2.xml").arg(folder, page), doc))
+        if (!readXml(QStringLiteral("%1/pages/%2.xml").arg(folder, QLatin1String(page)), doc))
             continue;
         QDomElement root = doc.documentElement();
         QList<QDomElement> pagesList = descendants(root, QStringLiteral("Pages"));

@@ -13,6 +13,7 @@
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDPropertyReader.h"
 
+#include "ZDCatalogPages.h"
 #include "ZDDataStreamCodec.h"
 
 #include <QDebug>
@@ -100,13 +101,12 @@ QStringList codesOf(const DataStreamTagList &tags)
 
 const QStringList &ZDDeviceCommand::catalogPages()
 {
-    static const QStringList pages = {
-        QStringLiteral("Page Exposure Settings"), QStringLiteral("Page Global Settings"),
-        QStringLiteral("Page Device Settings"),   QStringLiteral("Page Image Save"),
-        QStringLiteral("Page Interface"),         QStringLiteral("Page Other"),
-        QStringLiteral("Page Prefix Suffix"),     QStringLiteral("Page Scanning Options"),
-        QStringLiteral("1D"),                     QStringLiteral("2D"),
-        QStringLiteral("Postal"),                 QStringLiteral("OCR")};
+    static const QStringList pages = [] {
+        QStringList names;
+        for (const char *page : ZDCatalog::kPageNames)
+            names << QString::fromLatin1(page);
+        return names;
+    }();
     return pages;
 }
 
