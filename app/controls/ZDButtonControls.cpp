@@ -2,9 +2,7 @@
 
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDControlHelpers.h"
-#include "device/ZDDeviceCommand.h"
-#include "device/ZDDeviceConnector.h"
-#include "devicelist/CurrentEditDevice.h"
+#include "controls/ZDControlHooks.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
@@ -40,48 +38,25 @@ Button *firstButton(QWidget *container, Pick pick)
 
 } // namespace
 
-bool editedDevice(QPointer<ZDDeviceConnector> *connector, QPointer<ZDDeviceCommand> *model)
+namespace {
+
+// The edited device when a click has something to act on, else null.
+IEditedDevice *activeEditedDevice()
 {
-    *connector = currentEditDevice();
-    *model = *connector ? (*connector)->deviceCommand() : QPointer<ZDDeviceCommand>();
-    return *connector && *model;
+    IEditedDevice *device = editedDevice();
+    return device && device->isEditing() ? device : nullptr;
 }
 
-bool showRestartPendingBox(ZDDeviceCommand *model)
+} // namespace
+
+bool showRestartPendingBox(IEditedDevice *device)
 {
-    QString reason; // not shown: the box says only that the device must restart first
-    if (!model->needsReboot(reason))
+    if (!device->needsRestart())
         return false;
     NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
                              translateText(QStringLiteral("#ID_ButtonClick_INFO")),
                              translateText(QStringLiteral("#IDS_MessageBox_OK")), 350, nullptr);
     return true;
-}
-
-int runSelfLearning(const QPointer<ZDDeviceConnector> &connector, const QPointer<ZDDeviceCommand> &model,
-                    const QString &itemId)
-{
-    showWaitingDlg(translateText(QStringLiteral("#IDS_SelfLearning")));
-    const int previousTimeout = connector ? connector->setTimeOut_7E01(ZDButton::kLearningTimeoutMs) : -1;
-    EDataResult result = DataResult_NAK;
-    if (model) {
-        QByteArray reply;
-        result = model->sendCmd(Protocol_7E01, QLatin1Char('@') + itemId, reply, QByteArray(), nullptr,
-                                ZDButton::kLearningSendTimeoutMs);
-    }
-    // The device learnt for a while in a nested event loop: the panel, the connection and the
-    // model may be gone now.
-    if (connector)
-        connector->setTimeOut_7E01(previousTimeout);
-    if (result == DataResult_ACK) {
-        if (model)
-            model->syncSettingsEx(true, false); // reports the settings the learning changed
-        closeWaitingDlg();
-    } else {
-        closeWaitingDlg();
-        showToast(translateText(QStringLiteral("#IDS_SelfLearning_Failed")), 3000, 12, -1, -1);
-    }
-    return result;
 }
 
 // ---- Button ----
@@ -137,17 +112,16 @@ bool ZDButton::createWidget(QWidget *parent)
 
 void ZDButton::onClicked()
 {
-    QPointer<ZDDeviceConnector> connector;
-    QPointer<ZDDeviceCommand> model;
-    if (!editedDevice(&connector, &model))
+    IEditedDevice *device = activeEditedDevice();
+    if (!device)
         return;
     if (m_item->id == QLatin1String(kSelfLearningId)) {
         // Nothing of this control is touched afterwards: it may be gone when the run returns.
-        runSelfLearning(connector, model, m_item->id);
+        device->runSelfLearning(m_item->id);
         return;
     }
     QPointer<ZDButton> self(this);
-    if (showRestartPendingBox(model) || !self) // the box is modal: the panel may go meanwhile
+    if (showRestartPendingBox(device) || !self) // the box is modal: the panel may go meanwhile
         return;
     notifyCustomChanged(kButtonClicked, QVariantMap{{QStringLiteral("text"), m_button->text()}}, true);
 }
@@ -246,13 +220,12 @@ bool ZDButtonGroup::createWidget(QWidget *parent)
 
 void ZDButtonGroup::onButtonClicked(QAbstractButton *button)
 {
-    QPointer<ZDDeviceConnector> connector;
-    QPointer<ZDDeviceCommand> model;
-    if (!button || !editedDevice(&connector, &model))
+    IEditedDevice *device = activeEditedDevice();
+    if (!button || !device)
         return;
     QVariantMap params{{QStringLiteral("id"), button->objectName()}, {QStringLiteral("text"), button->text()}};
     QPointer<ZDButtonGroup> self(this);
-    if (showRestartPendingBox(model) || !self)
+    if (showRestartPendingBox(device) || !self)
         return;
     const QVariant sync = m_item->attribute(QStringLiteral("sync"));
     if (sync.isValid() && sync.toString() == QLatin1String("0"))

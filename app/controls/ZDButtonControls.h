@@ -5,9 +5,9 @@
 // "ButtonClicked") and "CheckBox" (a grid of check boxes whose value is the checked keys joined
 // with '|', reported sent on every click).
 //
-// The two button controls act only while a device is being edited (currentEditDevice) and its
-// command model lives; while a changed setting waits for a device restart they show the restart
-// box instead of reporting the click. GUI thread only.
+// The two button controls act only while a device is being edited and its command model lives
+// (the edited device of controls/ZDControlHooks.h); while a changed setting waits for a device
+// restart they show the restart box instead of reporting the click. GUI thread only.
 
 #include "controls/ZDControlBase.h"
 
@@ -15,8 +15,7 @@
 
 class QAbstractButton;
 class QPushButton;
-class ZDDeviceCommand;
-class ZDDeviceConnector;
+class IEditedDevice;
 
 class ZDButton : public ZDControlBase
 {
@@ -93,17 +92,6 @@ private:
     QWidget *m_container = nullptr;
 };
 
-// The edited device's connection and command model for a button click; false (nothing to do)
-// when no device is being edited or its model is gone.
-bool editedDevice(QPointer<ZDDeviceConnector> *connector, QPointer<ZDDeviceCommand> *model);
-
-// Shows the restart box and returns true when a changed setting waits for a device restart.
-bool showRestartPendingBox(ZDDeviceCommand *model);
-
-// The self-learning run: the waiting overlay, the device's 7E01 time-out raised for the run,
-// "@<id>" sent, the time-out put back, and on ACK the settings read back and reported; otherwise
-// the failure toast. The objects may go while the device learns (the wait is a nested event
-// loop), so each is used only while it still lives, and the overlay always closes. The result
-// of the send (ACK 6; NAK 21, also for a lost connection).
-int runSelfLearning(const QPointer<ZDDeviceConnector> &connector, const QPointer<ZDDeviceCommand> &model,
-                    const QString &itemId);
+// Shows the restart box and returns true when a changed setting of the edited device waits for a
+// device restart.
+bool showRestartPendingBox(IEditedDevice *device);

@@ -1,6 +1,7 @@
 #include "controls/ZDControlsMnt.h"
 
 #include "controls/ZDControlBase.h"
+#include "controls/ZDControlHooks.h"
 #include "controls/ZDButtonControls.h"
 #include "controls/ZDChoiceControls.h"
 #include "controls/ZDComboBoxControl.h"
@@ -99,12 +100,51 @@ void registerCoreControls()
         {"StateSlider", &createControlOf<ZDStateSlider>, ""},
         {"DoubleSpinBox", &createControlOf<ZDDoubleSpinBox>, "double"},
         {"Ipv4", &createControlOf<ZDIPV4>, ""},
-        {"ZDVIBRAT", &createVibrateControl, "int"},
+        {"ZDVIBRAT", vibrateControlFactory(), "int"},
         {"IMAGE", &createControlOf<ZDImage>, ""},
         {"RegExpEdit", &createControlOf<ZDRegularExpressionEdit>, ""},
     };
     ZDControlCreator *creator = ZDControlCreator::instance();
-    for (const Row &row : rows)
+    for (const Row &row : rows) {
+        if (!row.create)
+            continue; // a control of a subsystem above that is not installed
         creator->registerControl(QString::fromLatin1(row.key), row.create, &destroyControl,
                                  QString::fromLatin1(row.valueType));
+    }
+}
+
+namespace {
+ZDExtendRuleHandler s_extendRuleHandler = nullptr;
+ZDControlCreateFunc s_vibrateFactory = nullptr;
+IEditedDevice *s_editedDevice = nullptr;
+} // namespace
+
+void setExtendRuleHandler(ZDExtendRuleHandler handler)
+{
+    s_extendRuleHandler = handler;
+}
+
+ZDExtendRuleHandler extendRuleHandler()
+{
+    return s_extendRuleHandler;
+}
+
+void setVibrateControlFactory(ZDControlCreateFunc create)
+{
+    s_vibrateFactory = create;
+}
+
+ZDControlCreateFunc vibrateControlFactory()
+{
+    return s_vibrateFactory;
+}
+
+void setEditedDevice(IEditedDevice *device)
+{
+    s_editedDevice = device;
+}
+
+IEditedDevice *editedDevice()
+{
+    return s_editedDevice;
 }

@@ -71,11 +71,8 @@ ZDControlBase *createControlOf(QObject *parent)
     return new T(parent);
 }
 
-// Creates the "ZDVIBRAT" command control; defined by the setting controls (a stand-in until they
-// are built).
-ZDControlBase *createVibrateControl(QObject *parent);
-
-// Registers the framework's own control types (their rows come with the controls).
+// Registers the framework's own control types (their rows come with the controls); the
+// "ZDVIBRAT" row only once the setting controls set its factory (controls/ZDControlHooks.h).
 void registerCoreControls();
 
 // In a control's own source unit: registers it before main.

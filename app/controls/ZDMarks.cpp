@@ -1,6 +1,6 @@
 #include "controls/ZDMarks.h"
 
-#include "scannerview/JsonHelpers.h"
+#include "base/JsonHelpers.h"
 
 #include <QColor>
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 #include "controls/ZDControlBase.h"
 #include "controls/ZDControlsMnt.h"
 #include "controls/ZDPropertyWidgetPrivate.h"
-#include "visionview/VisionImageWidget.h"
+#include "controls/IImageView.h"
 #include "widgets/ZDIconHelper.h"
 
 #include <QDebug>

@@ -22,7 +22,7 @@
 
 class QScrollArea;
 class QToolButton;
-class VisionImageWidget;
+class IImageView;
 class ZDControlBase;
 class ZDCustomChangedEvent;
 class ZDROIChangedEvent;
@@ -91,8 +91,8 @@ public:
     void setShowLevel(int level);
     int showLevel() const;
     void setControlsEnabled(bool enabled);
-    void setImageView(VisionImageWidget *view);
-    VisionImageWidget *imageView() const;
+    void setImageView(IImageView *view);
+    IImageView *imageView() const;
     void focusControl(const QString &pageId, const QString &controlId);
 
     // The tab widget's own style sheet without the pane rule refreshPages adds.

@@ -8,7 +8,7 @@
 
 class QScrollArea;
 class QTabWidget;
-class VisionImageWidget;
+class IImageView;
 class ZDControlBase;
 struct _tagZDPropertyInfo;
 
@@ -22,7 +22,7 @@ public:
     bool noIndent = false;
     int showLevel = 1;
     _tagZDPropertyInfo *propertyInfo = nullptr;
-    VisionImageWidget *imageView = nullptr;
+    IImageView *imageView = nullptr;
     QTabWidget *tabWidget = nullptr;
     QMap<QString, QScrollArea *> pageAreas;
     QMultiMap<QString, ZDControlBase *> controls; // newest first under one Id

@@ -7,8 +7,8 @@
 #include "controls/ZDControlBase.h"
 #include "controls/ZDControlEvents.h"
 #include "controls/ZDPropertyWidgetPrivate.h"
-#include "device/LayoutConditions.h"
-#include "visionview/VisionImageWidget.h"
+#include "controls/ZDControlHooks.h"
+#include "controls/IImageView.h"
 
 #include <QDebug>
 #include <QScrollArea>
@@ -25,9 +25,8 @@ void ZDPropertyWidget::customEvent(QEvent *event)
         roiChangedEvent(static_cast<ZDROIChangedEvent *>(event));
     } else if (type == ZDExtendEvent::eventType()) {
         auto *extend = static_cast<ZDExtendEvent *>(event);
-        if (extend->sender)
-            LayoutConditions::instance()->applyExtendRule(
-                extend->data.toMap().value(QStringLiteral("ControlID")).toString(), this);
+        if (extend->sender && extendRuleHandler())
+            extendRuleHandler()(extend->data.toMap().value(QStringLiteral("ControlID")).toString(), this);
     }
 }
 
@@ -326,7 +325,7 @@ void ZDPropertyWidget::setControlsEnabled(bool enabled)
     }
 }
 
-void ZDPropertyWidget::setImageView(VisionImageWidget *view)
+void ZDPropertyWidget::setImageView(IImageView *view)
 {
     if (view == d->imageView)
         return;
@@ -339,13 +338,13 @@ void ZDPropertyWidget::setImageView(VisionImageWidget *view)
     if (!view)
         return;
     d->imageView = view;
-    connect(view, &VisionImageWidget::roiChanged, this, &ZDPropertyWidget::OnROIChanged);
-    connect(view, &VisionImageWidget::closed, this, &ZDPropertyWidget::OnImageViewClosed);
-    connect(view, &VisionImageWidget::mouseClickEvent, this, &ZDPropertyWidget::OnImageViewMouseClick);
-    connect(view, &VisionImageWidget::mouseDClickEvent, this, &ZDPropertyWidget::OnImageViewMouseDClick);
+    connect(view, &IImageView::roiChanged, this, &ZDPropertyWidget::OnROIChanged);
+    connect(view, &IImageView::closed, this, &ZDPropertyWidget::OnImageViewClosed);
+    connect(view, &IImageView::mouseClickEvent, this, &ZDPropertyWidget::OnImageViewMouseClick);
+    connect(view, &IImageView::mouseDClickEvent, this, &ZDPropertyWidget::OnImageViewMouseDClick);
 }
 
-VisionImageWidget *ZDPropertyWidget::imageView() const
+IImageView *ZDPropertyWidget::imageView() const
 {
     return d->imageView;
 }

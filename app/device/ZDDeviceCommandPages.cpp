@@ -7,7 +7,7 @@
 #include "device/LayoutConditions.h"
 #include "device/ZDDeviceConnector.h"
 #include "device/ZDDeviceResource.h"
-#include "vision/ZDVisionTools.h"
+#include "device/DeviceHooks.h"
 
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"

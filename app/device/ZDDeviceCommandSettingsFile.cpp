@@ -8,7 +8,7 @@
 
 #include "base/ByteTextFormat.h"
 #include "base/ZDI18nUtil.h"
-#include "settingcontrols/DataFormatList.h"
+#include "device/DeviceHooks.h"
 
 #include "ZDDataStreamCodec.h"
 
@@ -25,6 +25,13 @@
 #include <algorithm>
 
 namespace {
+
+// The data-format list in canonical form, through the setting controls' reader; false without one.
+bool readDataFormatList(const QString &text, QString &out)
+{
+    const DataFormatListReader read = dataFormatListReader();
+    return read && read(text, out);
+}
 
 const QString kCommand = QStringLiteral("Command");
 const QString kCommandName = QStringLiteral("CommandName");
@@ -385,7 +392,7 @@ bool ZDDeviceCommand::importSettings(const QString &path, QStringList &failed)
         if (cmd == QLatin1String("DFMQCU")) {
             if (formats.isEmpty()) {
                 QString parsed;
-                if (parseDataFormatList(v, parsed)) {
+                if (readDataFormatList(v, parsed)) {
                     formats = parsed;
                     hasFormats = true;
                 } else {
@@ -397,7 +404,7 @@ bool ZDDeviceCommand::importSettings(const QString &path, QStringList &failed)
             if (!v.contains(QLatin1String("Data Format"))) {
                 formats = v;
                 hasFormats = true;
-            } else if (parseDataFormatList(v, parsed)) {
+            } else if (readDataFormatList(v, parsed)) {
                 formats = parsed;
                 hasFormats = true;
             }

@@ -3,8 +3,7 @@
 #include "device/ZDBarcodeConsumerThread.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceResource.h"
-#include "vision/ZDVisionResource.h"
-#include "vision/ZDVisionSolution.h"
+#include "device/DeviceHooks.h"
 
 #include "base/ValueHelpers.h"
 #include "base/ZDConfig.h"
@@ -349,11 +348,7 @@ int ZDDeviceConnector::login(const QString &user, const QString &password, bool 
         }
         ZDSettings::instance()->remove(id, QStringLiteral("password"));
 
-        if (!m_visionSolution)
-            m_visionSolution = new ZDVisionSolution(QPointer<ZDDeviceConnector>(this), this);
-        if (!m_visionResource)
-            m_visionResource = new ZDVisionResource(QPointer<ZDDeviceConnector>(this), this);
-        if (!m_visionSolution->init() || !m_visionResource->init()) {
+        if (VisionLoginHandler vision = visionLoginHandler(); vision && !vision(this)) {
             disconnectDeviceEx();
             return -3;
         }

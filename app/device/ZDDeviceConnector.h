@@ -22,8 +22,6 @@
 class ZDBarcodeConsumerThread;
 class ZDDeviceCommand;
 class ZDDeviceResource;
-class ZDVisionResource;
-class ZDVisionSolution;
 
 enum DeviceState : int {
     DeviceState_LoggedOut = 0,
@@ -117,8 +115,6 @@ private:
     DeviceState m_state = DeviceState_New;
     QPointer<ZDDeviceCommand> m_command;
     QPointer<ZDDeviceResource> m_resource;
-    QPointer<ZDVisionSolution> m_visionSolution;
-    QPointer<ZDVisionResource> m_visionResource;
     bool m_rawStream = false;
     ZDBarcodeConsumerThread *m_stream = nullptr;
     int m_frameMode = 0;

@@ -3,7 +3,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDDeviceConnector.h"
-#include "vision/ZDVisionTools.h"
+#include "device/DeviceHooks.h"
 
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
@@ -70,7 +70,8 @@ cJSON *jsonMember(cJSON *object, const QString &key)
 ZDDeviceResource::ZDDeviceResource(QPointer<ZDDeviceConnector> connector, QObject *parent)
     : QObject(parent), m_connector(std::move(connector))
 {
-    m_tools = new ZDVisionTools(QPointer<ZDDeviceResource>(this), this);
+    if (VisionToolKitFactory factory = visionToolKitFactory())
+        m_tools = factory(QPointer<ZDDeviceResource>(this), this);
 }
 
 ZDDeviceResource::~ZDDeviceResource()
@@ -104,7 +105,8 @@ bool ZDDeviceResource::init()
         return false;
     qInfo() << "ZDDeviceResource::reload..." << m_resourceId << m_resourceDir;
     ZDI18nUtil::instance()->loadDeviceTexts(m_resourceId, m_resourceDir);
-    m_tools->init(m_resourceDir);
+    if (m_tools)
+        m_tools->init(m_resourceDir);
     return true;
 }
 

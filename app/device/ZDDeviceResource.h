@@ -17,7 +17,7 @@ struct _tagZDPropertyInfo;
 struct _tagZDPropertyItem;
 struct cJSON;
 class ZDDeviceConnector;
-class ZDVisionTools;
+class IVisionToolKit;
 
 class ZDDeviceResource : public QObject
 {
@@ -32,7 +32,8 @@ public:
 
     QString resourceId() const { return m_resourceId; }
     QString resourceDir() const { return m_resourceDir; }
-    QPointer<ZDVisionTools> visionTools() const { return m_tools; }
+    // The camera's tool kit (device/DeviceHooks.h); null when no vision subsystem is installed.
+    QPointer<IVisionToolKit> visionTools() const { return m_tools; }
 
     // <package>/barcodesetting/<subFolder>/<name>, else the program's setting folder's; empty
     // when neither has it. On Linux a name that matches only without regard to case is taken
@@ -54,7 +55,7 @@ private:
     QString m_resourceId;
     QString m_resourceDir;
     QPointer<ZDDeviceConnector> m_connector;
-    QPointer<ZDVisionTools> m_tools;
+    QPointer<IVisionToolKit> m_tools;
 };
 
 // Display names and option lists through translateText; false for null.

@@ -1,10 +1,7 @@
 #include "devicelist/DeviceEditClient.h"
 
 #include "device/ZDDeviceConnector.h"
-
-#include "scanner/BCodeEditFrame.h"
-#include "scanner/RFIDEditFrame.h"
-#include "visioneditor/VisionEditFrame.h"
+#include "devicelist/DeviceListHooks.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -13,20 +10,24 @@
 
 namespace {
 
-// The frame class each mode asks for; null outside 1 to 4.
-const char *frameClassOf(int mode)
+// The registered frame each mode asks for; null outside 1 to 4 or when its subsystem is not
+// installed.
+const EditFrameEntry *frameOf(int mode)
 {
     switch (mode) {
     case BarcodeQuickSettings:
     case BarcodeAdvancedSettings:
-        return "BCodeEditFrame";
+        return editFrameEntry(EditFrameKind::Scanner);
     case VisionEdit:
-        return "VisionEditFrame";
+        return editFrameEntry(EditFrameKind::Vision);
     case RfidEdit:
-        return "RFIDEditFrame";
+        return editFrameEntry(EditFrameKind::Rfid);
     }
     return nullptr;
 }
+
+// currentEditDevice looks at the open frames in this order.
+constexpr EditFrameKind kEditedKinds[] = {EditFrameKind::Scanner, EditFrameKind::Vision, EditFrameKind::Rfid};
 
 } // namespace
 
@@ -76,32 +77,25 @@ void DeviceEditClient::dropFrame()
     IPluginWidget *old = m_frame;
     m_frame = nullptr;
     m_stack->removeWidget(old);
-    if (auto *scanner = qobject_cast<BCodeEditFrame *>(old))
-        BCodeEditFrame::clearInstance(scanner);
-    else if (auto *vision = qobject_cast<VisionEditFrame *>(old))
-        VisionEditFrame::clearInstance(vision);
+    for (EditFrameKind kind : kEditedKinds) {
+        const EditFrameEntry *entry = editFrameEntry(kind);
+        if (entry && entry->forget && old->inherits(entry->className)) {
+            entry->forget(old);
+            break;
+        }
+    }
     old->deleteLater();
 }
 
 void DeviceEditClient::changeEditMode(DeviceEditMode mode, const QString &deviceId, const QVariant &params)
 {
     Q_UNUSED(params)
-    const char *wanted = frameClassOf(mode);
-    if (m_frame && wanted && !m_frame->inherits(wanted))
+    const EditFrameEntry *wanted = frameOf(mode);
+    if (m_frame && wanted && !m_frame->inherits(wanted->className))
         dropFrame();
     if (!m_frame) {
-        switch (mode) {
-        case BarcodeQuickSettings:
-        case BarcodeAdvancedSettings:
-            m_frame = new BCodeEditFrame(this);
-            break;
-        case VisionEdit:
-            m_frame = new VisionEditFrame(this);
-            break;
-        case RfidEdit:
-            m_frame = new RFIDEditFrame(this);
-            break;
-        }
+        if (wanted && wanted->create)
+            m_frame = wanted->create(this);
         if (m_frame)
             m_stack->addWidget(m_frame);
     }
@@ -137,15 +131,14 @@ bool DeviceEditClient::aboutToClose(QVariant param)
 
 QPointer<ZDDeviceConnector> currentEditDevice(QString *editorKind)
 {
-    if (BCodeEditFrame *frame = BCodeEditFrame::instance()) {
+    for (EditFrameKind kind : kEditedKinds) {
+        const EditFrameEntry *entry = editFrameEntry(kind);
+        IPluginWidget *frame = entry && entry->openFrame ? entry->openFrame() : nullptr;
+        if (!frame)
+            continue;
         if (editorKind)
-            *editorKind = QStringLiteral("BCodeEdit");
-        return frame->connector();
-    }
-    if (VisionEditFrame *frame = VisionEditFrame::instance()) {
-        if (editorKind)
-            *editorKind = QStringLiteral("VisionEdit");
-        return frame->connector();
+            *editorKind = entry->editorKind;
+        return entry->connector ? entry->connector(frame) : QPointer<ZDDeviceConnector>();
     }
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Panel 1 of the main window: it builds the editing frame that suits the edit mode (the scanner
-// frame for modes 1 and 2, the vision frame for 3, the RFID frame for 4), hosts it in its stack
+// frame for modes 1 and 2, the vision frame for 3, the RFID frame for 4, as their subsystems
+// registered them in devicelist/DeviceListHooks.h), hosts it in its stack
 // and forwards the main window's questions to it. `currentEditDevice` finds the connection
 // object of the open scanner frame, else of the open vision frame.
 // GUI thread only.

@@ -8,7 +8,7 @@
 #include "devicelist/AddDeviceDlg.h"
 #include "devicelist/DeviceAliasEditDlg.h"
 #include "devicelist/NDeviceList.h"
-#include "tools/devicelog/ZDDeviceLogConnectManager.h"
+#include "devicelist/DeviceListHooks.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/StyleConstants.h"
 #include "widgets/ToastLabel.h"
@@ -277,7 +277,8 @@ void DeviceListWidget::OnDeviceUpdated(QString device_id, ZDDeviceInfoMap device
         m_allList->addDevice(DeviceListGroups::network, device_id, device_info, false);
         m_allList->filterDevice(device_id, text);
         if (!device_info.value(QStringLiteral("Log Port")).isEmpty())
-            ZDDeviceLogConnectManager::instance()->updateDevice(device_id, device_info);
+            if (logDeviceRegistry().update)
+                logDeviceRegistry().update(device_id, device_info);
         if (device_info.value(QStringLiteral("Supp Gr")).toInt() == 1 && !m_editing) {
             const int enabled = device_info.value(QStringLiteral("Gr En")).toInt();
             if (enabled == 0) {
@@ -330,8 +331,8 @@ void DeviceListWidget::refresh(int delay)
     m_allList->clearExceptVirtual();
     m_groupList->clear();
     m_editList->clear();
-    if (!qApp->property("LOG_CONN_NO_FRESH").toBool())
-        ZDDeviceLogConnectManager::instance()->clear();
+    if (!qApp->property("LOG_CONN_NO_FRESH").toBool() && logDeviceRegistry().clear)
+        logDeviceRegistry().clear();
     emit deviceListChanged();
     m_kit->setDelayEnumTime(delay);
     m_kit->refreshDeviceScan(ScanType_All);

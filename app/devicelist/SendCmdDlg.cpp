@@ -7,7 +7,7 @@
 #include "base/ZDSettings.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
-#include "scannerview/BarcodeParse.h"
+#include "devicelist/DeviceListHooks.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/LazyPlainTextEdit.h"
 #include "widgets/MainFrameHandle.h"
@@ -65,9 +65,9 @@ void SendCmdDlg::init()
     initFrame();
     setObjectName(QStringLiteral("SendCmdDlg"));
     loadHistoryCmds();
-    m_parser = new BarcodeParse(this);
     buildWidgets();
-    connect(m_parser, &BarcodeParse::onSignalShowBarcodeInfo, this, &SendCmdDlg::onBarcodeInfo);
+    if (ConsoleParserFactory makeParser = consoleParserFactory())
+        m_parser = makeParser(this, [this](const QByteArray &data) { onBarcodeInfo(data); });
 }
 
 SendCmdDlg::~SendCmdDlg()
@@ -417,14 +417,15 @@ void SendCmdDlg::OnBarcodeReceived(QByteArray data)
         appendRecord(record);
         return;
     }
-    m_parser->parse(data);
+    if (m_parser)
+        m_parser(data);
 }
 
-void SendCmdDlg::onBarcodeInfo(const STRUCT_BARCODE_INFO &info)
+void SendCmdDlg::onBarcodeInfo(const QByteArray &data)
 {
     CmdLogRecord record;
     record.type = CmdLogRecord::Pushed;
-    record.data = info.data;
+    record.data = data;
     appendRecord(record);
 }
 

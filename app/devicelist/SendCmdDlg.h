@@ -21,7 +21,8 @@
 #include <QStringList>
 #include <QVariant>
 
-class BarcodeParse;
+#include <functional>
+
 class LazyPlainTextEdit;
 class QAbstractButton;
 class QCheckBox;
@@ -30,7 +31,6 @@ class QGridLayout;
 class QPushButton;
 class QWidget;
 class ZDDeviceConnector;
-struct STRUCT_BARCODE_INFO;
 
 class SendCmdDlg : public NDialogEx
 {
@@ -84,7 +84,7 @@ private:
     void addToHistory(const QString &cmd);
     void sendClientLine(const QString &cmd);
     void handleSendResult(bool ok, const QByteArray &reply, const QString &cmd);
-    void onBarcodeInfo(const STRUCT_BARCODE_INFO &info);
+    void onBarcodeInfo(const QByteArray &data);
     void setClientMode(bool on);
     void showAllRecords();
     void saveLog();
@@ -117,7 +117,9 @@ private:
     bool m_showHeadTail = false;
     bool m_hexDisplay = false;
     QList<CmdLogRecord> m_records;
-    BarcodeParse *m_parser = nullptr;
+    // Decodes a network device's pushed messages (devicelist/DeviceListHooks.h); empty when no
+    // parser is installed.
+    std::function<void(const QByteArray &)> m_parser;
 
     QComboBox *m_cmdBox = nullptr;
     CmdHexLineEdit *m_cmdLine = nullptr;

@@ -6,7 +6,7 @@
 #include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
-#include "ui/FirmwareUpgradeWidget.h"
+#include "devicelist/DeviceListHooks.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/StyleConstants.h"
 #include "widgets/ToastLabel.h"
@@ -232,10 +232,8 @@ void SendCmdDlg::onBtnFirmwareClicked()
     m_firmwareDialogOpen = true;
     m_linkLostDuringFirmware = false;
     QPointer<SendCmdDlg> self(this);
-    {
-        FirmwareUpgradeWidget dialog(m_connection, true, nullptr);
-        dialog.exec();
-    }
+    if (FirmwareDialogRunner runFirmwareDialog = firmwareDialogRunner())
+        runFirmwareDialog(m_connection, true);
     if (!self)
         return;
     m_firmwareDialogOpen = false;

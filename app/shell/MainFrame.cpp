@@ -8,6 +8,7 @@
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDLoginedDevicesManage.h"
 #include "devicelist/DeviceEditClient.h"
+#include "shell/Install.h"
 #include "shell/MainFrameTitle.h"
 #include "shell/MainPageClient.h"
 #include "shell/USBDeviceManager.h"
@@ -87,6 +88,8 @@ MainFrame::MainFrame(QWidget *parent)
 {
     // Published before anything below can ask for it.
     ::mainFrame = this;
+    // The hooks of the lower floors, before the control framework registers its controls.
+    installSubsystems();
     setupUi();
     initCoreUiLibrary();
     ZDDeviceConfigs::initInstance();

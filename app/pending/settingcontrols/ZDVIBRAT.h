@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the "ZDVIBRAT" command control of the setting controls: until they are built it
-// shows an empty widget and has no value. Created through createVibrateControl, which the core
-// control registration calls (declared in controls/ZDControlsMnt.h).
+// shows an empty widget and has no value. settingcontrols/Install.h hands its create function to
+// the control framework, which registers it with the core controls.
 
 #include "controls/ZDControlBase.h"
 

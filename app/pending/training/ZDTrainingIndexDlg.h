@@ -2,7 +2,7 @@
 // Stand-in for the training start dialog until model training lands: it records the device name
 // and ends with the result tests set (100 new project, 101 open project, else nothing).
 // GUI thread.
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 class ZDTrainingIndexDlg : public PendingToolDialog
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the training window until model training lands: a top-level window saying so.
 // GUI thread.
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 class ZDTrainingMainDlg : public PendingToolDialog
 {

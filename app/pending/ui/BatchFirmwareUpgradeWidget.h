@@ -5,7 +5,7 @@
 // broadcast devices is paused, as the real dialog does.
 //
 // GUI thread only.
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 class QPushButton;
 

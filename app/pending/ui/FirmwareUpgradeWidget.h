@@ -2,7 +2,7 @@
 // Stand-in for the single-device firmware upgrade dialog until the maintenance tools land: the
 // not-built tool dialog; exec returns 0. `upgradeStarted` is what callers read after exec (tests
 // set it on the open dialog).
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the device selection calculator until the maintenance tools land: it only says it
 // is not built.
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 class ZDQuickSelectionToolDialog : public PendingToolDialog
 {

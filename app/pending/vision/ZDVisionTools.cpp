@@ -4,7 +4,7 @@
 #include "device/ZDDeviceResource.h"
 
 ZDVisionTools::ZDVisionTools(QPointer<ZDDeviceResource> resource, QObject *parent)
-    : QObject(parent), m_resource(std::move(resource))
+    : IVisionToolKit(parent), m_resource(std::move(resource))
 {
 }
 

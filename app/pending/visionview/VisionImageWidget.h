@@ -1,27 +1,19 @@
 #pragma once
-// Stand-in for the vision image view until its subsystem lands: the signals a property panel
-// connects and the operations it calls, each doing nothing (no image item, so false).
+// Stand-in for the vision image view until its subsystem lands: the image view a property panel
+// works with (controls/IImageView.h), each operation doing nothing (no image item, so false).
 // GUI thread.
 
-#include <QPointF>
-#include <QVariant>
-#include <QWidget>
+#include "controls/IImageView.h"
 
-class VisionImageWidget : public QWidget
+class VisionImageWidget : public IImageView
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    using IImageView::IImageView;
 
-    bool setNode(const QString &nodeId);
-    bool editROI(const QVariant &params);
-    void setROIEnabled(bool enabled);
-    void cancelROIEdit();
-    void clearMarks();
-
-signals:
-    void roiChanged(const QString &nodeId, const QString &changedId);
-    void closed();
-    void mouseClickEvent(const QPointF &pt);
-    void mouseDClickEvent(const QPointF &pt);
+    bool setNode(const QString &nodeId) override;
+    bool editROI(const QVariant &params) override;
+    void setROIEnabled(bool enabled) override;
+    void cancelROIEdit() override;
+    void clearMarks() override;
 };

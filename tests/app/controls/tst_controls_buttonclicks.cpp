@@ -15,7 +15,9 @@
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDLoginedDevicesManage.h"
 #include "devicelist/CurrentEditDevice.h"
+#include "devicelist/Install.h"
 #include "scanner/BCodeEditFrame.h"
+#include "scanner/Install.h"
 #include "widgets/NMessageBox.h"
 
 #include <QPushButton>
@@ -91,6 +93,10 @@ void TestControlsButtonClicks::initTestCase()
     ZDConfig::instance()->init();
     QVERIFY(ZDDeviceConfigs::initInstance());
     QVERIFY(ZDDeviceKit::Instance());
+    // As the program starts: the scanner frame names the edited device, the device list answers
+    // the buttons.
+    installDeviceList();
+    installScannerEditor();
     initCoreUiLibrary();
     for (const char *key : {"#IDS_SelfLearning", "#IDS_SelfLearning_Failed", "#ID_ButtonClick_INFO"})
         QVERIFY2(!translateText(QLatin1String(key)).startsWith(QLatin1Char('#')), key);

@@ -5,11 +5,15 @@
 #include "TestControls.h"
 #include "controls/ZDButtonControls.h"
 #include "controls/ZDComboBoxControl.h"
+#include "controls/ZDControlHooks.h"
 #include "controls/ZDCoreUiLibrary.h"
 #include "controls/ZDPropertyReader.h"
 #include "controls/ZDPropertyWidget.h"
 #include "devicelist/CurrentEditDevice.h"
+#include "devicelist/Install.h"
+#include "settingcontrols/Install.h"
 #include "widgets/ComboBoxEx.h"
+#include "widgets/NMessageBox.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -52,6 +56,29 @@ void withOptions(_tagZDPropertyItem &item, const QString &options, const QString
     item.stringListHide = hide;
 }
 
+// An edited device the test controls: what the buttons ask of it and the learning runs it made.
+struct FakeEditedDevice : IEditedDevice
+{
+    bool editing = true;
+    bool restart = false;
+    QStringList learnt;
+    bool isEditing() const override { return editing; }
+    bool needsRestart() const override { return restart; }
+    int runSelfLearning(const QString &itemId) override
+    {
+        learnt << itemId;
+        return 6;
+    }
+};
+
+// Sets a fake edited device for one test and puts the installed one back.
+struct EditedDeviceScope
+{
+    IEditedDevice *previous = editedDevice();
+    explicit EditedDeviceScope(IEditedDevice *device) { setEditedDevice(device); }
+    ~EditedDeviceScope() { setEditedDevice(previous); }
+};
+
 } // namespace
 
 class TestControlsButtons : public QObject
@@ -72,6 +99,8 @@ private slots:
     void comboMustSelect();
     void comboSetItems();
     void clicksWithoutEditDevice();
+    void editedDeviceHook_data();
+    void editedDeviceHook();
     void comboRebuildsOwnPage_data();
     void comboRebuildsOwnPage();
 };
@@ -79,6 +108,9 @@ private slots:
 void TestControlsButtons::initTestCase()
 {
     widgettest::initEnvironment();
+    // As the program starts: the vibration control and the edited device come from above.
+    installSettingControls();
+    installDeviceList();
     initCoreUiLibrary();
 }
 
@@ -305,6 +337,53 @@ void TestControlsButtons::clicksWithoutEditDevice()
         QTest::mouseClick(host.control->widget()->findChild<QPushButton *>(), Qt::LeftButton);
         QVERIFY2(host.sink.received.isEmpty(), type);
     }
+}
+
+void TestControlsButtons::editedDeviceHook_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<QStringList>("learnt");
+    QTest::addColumn<bool>("boxShown");
+    QTest::addColumn<int>("reported"); // custom events
+    QTest::newRow("learning item") << "Button" << "ATLSTA" << true << true << QStringList{"ATLSTA"} << false << 0;
+    QTest::newRow("learning, nothing edited") << "Button" << "ATLSTA" << false << false << QStringList() << false << 0;
+    QTest::newRow("button, restart waits") << "Button" << "ITEM" << true << true << QStringList() << true << 0;
+    QTest::newRow("button reported") << "Button" << "ITEM" << true << false << QStringList() << false << 1;
+    QTest::newRow("group, restart waits") << "ButtonGroup" << "ITEM" << true << true << QStringList() << true << 0;
+    QTest::newRow("group reported") << "ButtonGroup" << "ITEM" << true << false << QStringList() << false << 1;
+}
+
+// The button controls ask only the edited-device hook: the self-learning item runs the learning
+// (even while a restart waits) and reports nothing; any other click shows the restart box while
+// a restart waits, else reports "ButtonClicked"; with nothing edited a click does nothing.
+void TestControlsButtons::editedDeviceHook()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, id);
+    QFETCH(bool, editing);
+    QFETCH(bool, restart);
+    FakeEditedDevice device;
+    device.editing = editing;
+    device.restart = restart;
+    EditedDeviceScope scope(&device);
+    Host host(type, {}, QVariant(), "Caption", [&](_tagZDPropertyItem &item) {
+        item.id = id;
+        withOptions(item, QStringLiteral("1:Go"));
+    });
+    host.window.show();
+    bool boxShown = false;
+    const QPointer<QTimer> poll = widgettest::whenModal<NMessageBox>([&](NMessageBox *box) {
+        boxShown = true;
+        box->reject();
+    });
+    QTest::mouseClick(host.control->widget()->findChild<QPushButton *>(), Qt::LeftButton);
+    delete poll.data(); // no later row's box for this row
+    QTEST(device.learnt, "learnt");
+    QTEST(boxShown, "boxShown");
+    QTEST(host.events(ZDCustomChangedEvent::eventType()), "reported");
 }
 
 void TestControlsButtons::comboRebuildsOwnPage_data()

@@ -8,6 +8,7 @@
 #include "controls/ZDPointControls.h"
 #include "controls/ZDPropertyReader.h"
 #include "controls/ZDPropertyWidget.h"
+#include "settingcontrols/Install.h"
 #include "widgets/IpEditWidget.h"
 #include "widgets/SpinSlider.h"
 #include "widgets/ToggleButton.h"
@@ -46,6 +47,7 @@ private slots:
 void TestControlsChoice::initTestCase()
 {
     widgettest::initEnvironment();
+    installSettingControls(); // the "ZDVIBRAT" stand-in
     initCoreUiLibrary();
 }
 

@@ -150,7 +150,7 @@ void TestDeviceResource::cameraFetchesExtractsAndServes()
     QVERIFY(!QFileInfo::exists(modelsDir() + QStringLiteral("/SIMRES01.zip"))); // removed after extraction
     // The device's texts are loaded; the tool kit points into the package.
     QCOMPARE(translateText(QStringLiteral("#IDS_PkgPage")), QStringLiteral("Camera interface"));
-    QCOMPARE(res->visionTools()->toolkitDir(), dir + QStringLiteral("/toolkit"));
+    QCOMPARE(qobject_cast<ZDVisionTools *>(res->visionTools().data())->toolkitDir(), dir + QStringLiteral("/toolkit"));
     std::unique_ptr<_tagZDPropertyInfo> tool(res->visionTools()->loadCommonXml(QStringLiteral("Tool")));
     QVERIFY(tool && tool->findItem(QStringLiteral("EXPTIM")));
     // The command model fills the kit's page from the camera's lists.

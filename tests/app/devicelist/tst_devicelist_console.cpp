@@ -12,7 +12,9 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "scannerview/BarcodeParse.h"
+#include "scannerview/Install.h"
 #include "ui/FirmwareUpgradeWidget.h"
+#include "ui/Install.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/LazyPlainTextEdit.h"
 
@@ -157,6 +159,9 @@ void TestDeviceListConsole::initTestCase()
     widgettest::initEnvironment();
     m_main = std::make_unique<InstalledMainFrame>();
     qApp->setProperty("localSetting_cmdInputType", QStringLiteral("0"));
+    // As the program starts: the console's parser and firmware dialog.
+    installScannerView();
+    installUi();
 }
 
 void TestDeviceListConsole::init()

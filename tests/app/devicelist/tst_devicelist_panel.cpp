@@ -20,6 +20,7 @@
 #include "devicelist/NDeviceList.h"
 #include "devicelist/NDeviceListItem.h"
 #include "shell/USBDeviceManager.h"
+#include "tools/devicelog/Install.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
 #include "tools/devicelog/ZDDeviceLogUpdateDlg.h"
 #include "widgets/ToastLabel.h"
@@ -133,6 +134,7 @@ void TestDeviceListPanel::initTestCase()
     ZDSettings::instance()->init();
     initWidgetResources();
     QVERIFY(ZDDeviceConfigs::initInstance());
+    installDeviceLog(); // as the program starts: the log devices registry
 }
 
 void TestDeviceListPanel::init()

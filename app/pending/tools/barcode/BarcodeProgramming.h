@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the setting-code sheet until the maintenance tools land: it records the product
 // name and the commands it was given and whether the codes were made. GUI thread.
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 #include <QPair>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // Stand-in for the device log window until the maintenance tools land: a window without parent
 // for one device that records the log levels it was given and whether its log was stopped.
 // GUI thread.
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the synchronisation dialog until the maintenance tools land. GUI thread.
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 class ZDSyncDlg : public PendingToolDialog
 {

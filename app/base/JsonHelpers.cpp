@@ -1,4 +1,4 @@
-#include "scannerview/JsonHelpers.h"
+#include "base/JsonHelpers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

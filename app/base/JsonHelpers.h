@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the JSON accessors of the scanner image view, until that subsystem builds its
-// image and JSON helpers: the two the text marks use. Plain functions; any thread.
+// Two small JSON accessors of byte buffers (the image marks read a result's "info" member with
+// them). Plain functions; any thread.
 
 #include <QByteArray>
 #include <QString>

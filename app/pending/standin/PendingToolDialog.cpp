@@ -1,4 +1,4 @@
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 #include "base/ZDI18nUtil.h"
 

@@ -1,0 +1,44 @@
+#pragma once
+// What the device model asks of the subsystems above it: the vision subsystem's objects of a
+// camera connection and its tool kit, and the setting controls' data-format reader. The device
+// model declares each here and the subsystem that answers fills it by an install call at the
+// program's start (the shell) or in a test; unset, the device model goes without (no vision
+// objects, no tool pages, data-format lists not read). GUI thread, except the data-format
+// reader (any thread: the settings-file import runs on the command worker).
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+struct _tagZDPropertyInfo;
+class ZDDeviceConnector;
+class ZDDeviceResource;
+
+// A camera's tool kit in its resource package: the resource package owns one and loads the
+// kit's common pages through it, which the command model fills like setting pages.
+class IVisionToolKit : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The package folder the kit lives in.
+    virtual void init(const QString &packageDir) = 0;
+    // <toolkit>/common/<name>.xml, every page, texts translated; null when it does not load or
+    // before init. The caller owns the result.
+    virtual _tagZDPropertyInfo *loadCommonXml(const QString &name) const = 0;
+};
+using VisionToolKitFactory = IVisionToolKit *(*)(QPointer<ZDDeviceResource> resource, QObject *parent);
+void setVisionToolKitFactory(VisionToolKitFactory factory);
+VisionToolKitFactory visionToolKitFactory();
+
+// A camera's login: the vision subsystem makes its objects of the connection at the first login
+// (children of the connection) and sets them up at every one; false fails the login.
+using VisionLoginHandler = bool (*)(ZDDeviceConnector *connector);
+void setVisionLoginHandler(VisionLoginHandler handler);
+VisionLoginHandler visionLoginHandler();
+
+// Reads a data-format list (the device's reply form or the canonical form) into its canonical
+// form; false when it cannot.
+using DataFormatListReader = bool (*)(const QString &text, QString &out);
+void setDataFormatListReader(DataFormatListReader reader);
+DataFormatListReader dataFormatListReader();

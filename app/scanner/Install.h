@@ -1,0 +1,5 @@
+#pragma once
+// Registers the scanner editing frame (edit modes 1 and 2) and the RFID frame (mode 4) with
+// panel 1 (devicelist/DeviceListHooks.h). Called at the program's start; GUI thread.
+
+void installScannerEditor();
