@@ -3,7 +3,6 @@
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDControlHelpers.h"
 #include "controls/ZDControlHooks.h"
-#include "widgets/MainFrameHandle.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
 
