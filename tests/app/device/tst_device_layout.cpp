@@ -8,6 +8,7 @@
 #include "controls/ZDCoreUiLibrary.h"
 #include "controls/ZDPropertyReader.h"
 #include "controls/ZDPropertyWidget.h"
+#include "device/Install.h"
 #include "device/LayoutConditions.h"
 #include "widgets/ToggleButton.h"
 
@@ -87,6 +88,7 @@ private slots:
     void initTestCase()
     {
         widgettest::initEnvironment();
+        installDevice(); // as the program starts: the panel's extend events reach the rules
         initCoreUiLibrary();
         QVERIFY(m_dir.isValid());
         QVERIFY(writeRules(m_dir.path(), kRules));
