@@ -44,14 +44,26 @@ function(morvane_add_test name)
   endif()
 endfunction()
 
-# morvane_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, only with MORVANE_FUZZ.
+# morvane_add_fuzzer(<name> SOURCES ... LIBS ...): a fuzz target. With MORVANE_FUZZ, a libFuzzer
+# executable; otherwise the same target on a replay main, and a test <name>_replay that runs it
+# once over its seed corpus tests/fuzz/corpus/<name>/.
 function(morvane_add_fuzzer name)
-  if(NOT MORVANE_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(MORVANE_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    return()
+  endif()
+  # The frame codec's own object library exists only in fuzz builds; the kit's objects hold the
+  # same codec sources.
+  list(TRANSFORM ARG_LIBS REPLACE "^ZDDeviceKitCodecFuzz$" "ZDDeviceKitObjects")
+  if(NOT TARGET morvane_fuzz_replay_main)
+    add_library(morvane_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp)
+  endif()
+  target_link_libraries(${name} PRIVATE morvane_fuzz_replay_main ${ARG_LIBS})
+  add_test(NAME ${name}_replay COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-env.sh $<TARGET_FILE:${name}>
+    ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  set_tests_properties(${name}_replay PROPERTIES TIMEOUT 120)
 endfunction()

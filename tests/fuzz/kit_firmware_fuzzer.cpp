@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@ namespace {
 const std::string &fuzzFile()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/kit_firmware_fuzzer.XXXXXX";
-        const int fd = mkstemp(name);
+        // under TMPDIR when set, so that a test run's private folder takes it away
+        const char *root = std::getenv("TMPDIR");
+        std::string name = std::string(root && *root ? root : "/tmp") + "/kit_firmware_fuzzer.XXXXXX";
+        const int fd = mkstemp(name.data());
         if (fd >= 0)
             close(fd);
-        return std::string(name);
+        return name;
     }();
     return path;
 }

@@ -17,8 +17,10 @@ namespace {
 const std::string &folder()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/vxkit_ocrsolution_fuzz.XXXXXX";
-        return std::string(mkdtemp(name) ? name : "/tmp");
+        // under TMPDIR when set, so that a test run's private folder takes it away
+        const char *root = std::getenv("TMPDIR");
+        std::string name = std::string(root && *root ? root : "/tmp") + "/vxkit_ocrsolution_fuzz.XXXXXX";
+        return mkdtemp(name.data()) ? name : std::string("/tmp");
     }();
     return path;
 }

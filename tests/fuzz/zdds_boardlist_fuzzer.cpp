@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (uint32_t type = 1; type <= 4; ++type) {
         entry.type = type;
         entry.number = uint32_t(size % 4);
-        std::memcpy(entry.prefix, type % 2 ? "s" : "", 2);
+        const char prefix[2] = {type % 2 ? 's' : '\0', '\0'};
+        std::memcpy(entry.prefix, prefix, sizeof prefix);
         if (!context.mainList.empty()) {
             const std::string &name = context.mainList.front().name;
             std::memcpy(entry.boardName, name.data(), std::min<size_t>(name.size(), sizeof entry.boardName - 1));

@@ -1,21 +1,35 @@
 #!/usr/bin/python3
 # Writes the seed corpora of the fuzz targets (one folder per target) in the formats the test
-# fixtures use: zips made by Python's zipfile, device frames, discovery datagrams and named-field
-# blocks. The firmware images are written by make_firmware_seeds.cpp with the firmware test
-# builders. Run from this folder; the files are committed, so nobody has to run it to fuzz.
-import io, os, struct, zipfile
+# fixtures use: zips made by Python's zipfile, device frames, discovery datagrams, named-field
+# blocks, loader replies, HID and Modbus reports, settings files, description XML and the vision
+# kit's JSON and XML documents (some copied from the tests' fixtures). Each target gets a valid
+# input or two and a near-valid variant. The firmware images are written by make_firmware_seeds.cpp
+# with the firmware test builders. The files are committed, so nobody has to
+# run it to fuzz, and the default build replays every folder as a test.
+import io, os, struct, zipfile, zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.normpath(os.path.join(HERE, '..', '..'))
+
+def fixture(*path):
+    with open(os.path.join(TESTS, *path), 'rb') as f:
+        return f.read()
 
 def put(target, name, data):
-    os.makedirs(target, exist_ok=True)
-    with open(os.path.join(target, name), 'wb') as f:
+    os.makedirs(os.path.join(HERE, target), exist_ok=True)
+    with open(os.path.join(HERE, target, name), 'wb') as f:
         f.write(data)
 
-# zdcore_decompress_fuzzer: small archives, deflated and stored, with a folder.
+# zdcore_decompress_fuzzer: small archives, deflated and stored, with a folder. The entries carry
+# a fixed time, so that every run writes the same bytes.
 def zip_bytes(entries, method):
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, 'w', method) as z:
         for name, data in entries:
-            z.writestr(name, data)
+            info = zipfile.ZipInfo(name, date_time=(2026, 12, 14, 1, 22, 2))
+            info.compress_type = method
+            info.external_attr = 0o600 << 16
+            z.writestr(info, data)
     return buf.getvalue()
 put('zdcore_decompress_fuzzer', 'one_text.zip', zip_bytes([('a.txt', b'hello zip\n')], zipfile.ZIP_DEFLATED))
 put('zdcore_decompress_fuzzer', 'folder.zip', zip_bytes([('dir/b.cfg', b'k=v\n' * 8), ('dir/c.bin', bytes(range(64)))], zipfile.ZIP_DEFLATED))
@@ -57,3 +71,142 @@ def field(name, value):
     return bytes([len(n)]) + n + struct.pack('<I', len(value)) + value
 put('shell_namedfield_fuzzer', 'two_fields.bin', field('DeviceName', b'ZD-100') + field('Alias', 'Lager 3'.encode()))
 put('shell_namedfield_fuzzer', 'empty_value.bin', field('Empty', b'') + field('Bytes', bytes(range(32))))
+
+# --- the port library (ZDDataStream) ---
+
+# zdds_discovery_fuzzer: the same datagrams as the port library's discovery module reads them;
+# a reply in lower-case magic, and one whose payload is under the 12 bytes a reply carries.
+put('zdds_discovery_fuzzer', 'search_reply.bin', datagram(0x31, 'Product Name=ZD-100;Firmware Version=V1.2;Serial Number=SN0001;Ip Address=198.51.100.2;SubNetmask=255.255.255.0;MAC Address=02:00:00:00:00:01;Tcp Port Number=5000;Use DHCP=1;'))
+put('zdds_discovery_fuzzer', 'base_reply.bin', datagram(0x32, 'Base Som=0;Base Product Name=ZD-B1;Base Serial Number=B1;Base Ip Address=198.51.100.1;Base Tcp Port Number=5001;Gun Decoder Version=D7;'))
+put('zdds_discovery_fuzzer', 'alias_lowercase.bin', b'qomrax' + datagram(0x61, 'Setting Result=0;Serial Number=SN0001;')[6:])
+put('zdds_discovery_fuzzer', 'short_payload.bin', datagram(0x11, 'Ret=1;'))
+
+# zdds_boardlist_fuzzer: board lines of 4 to 7 commas, ended by CR LF; a last line without it.
+put('zdds_boardlist_fuzzer', 'boards.txt', b'MB,V1.20.03,ABCD,xxkern-1|xxflah-2,1|0,1A2B\r\nSB,V2,X,bootboot-0|mainappl-3,sflah-3\r\nCB,V3,AB,kern,sflah-3,a|b|0,0|2\r\n')
+put('zdds_boardlist_fuzzer', 'short_and_open.txt', b'MB,V1,ABCD,kern\r\nMB,V1,AB,kern|ab-1|appl,appl\r\nSB,V2,X,appl,boot,0,1')
+
+# zdds_hex_fuzzer: check-script answers in hex, an odd count and non-hex digits.
+put('zdds_hex_fuzzer', 'answer.txt', b'5A442D31303020563120')
+put('zdds_hex_fuzzer', 'odd_and_bad.txt', b'0aFfzz1')
+
+# zdds_reply_fuzzer: loader replies 02 05 LEN16 text CRC-32; one with a wrong CRC.
+def loader_reply(text):
+    head = b'\x02\x05' + struct.pack('>H', len(text)) + text
+    return head + struct.pack('>I', zlib.crc32(head))
+put('zdds_reply_fuzzer', 'ok.bin', loader_reply(b'OK'))
+put('zdds_reply_fuzzer', 'board_list.bin', loader_reply(b'MB,V1.20.03,ABCD,kern-1|flah-2,1|0,1A2B\r\n'))
+put('zdds_reply_fuzzer', 'wrong_crc.bin', loader_reply(b'ERR')[:-1] + b'\x00')
+
+# zdds_hidpos_fuzzer: a 64-byte input report (id 2, length, data), one claiming too much, and a
+# longer block that splits into several output reports.
+def hid_input(data, length=None):
+    report = bytes([2, len(data) if length is None else length]) + data
+    return report + bytes(64 - len(report))
+put('zdds_hidpos_fuzzer', 'input_report.bin', hid_input(b'0123456789\r'))
+put('zdds_hidpos_fuzzer', 'length_63.bin', hid_input(b'x' * 20, 63))
+put('zdds_hidpos_fuzzer', 'two_outputs.bin', bytes(range(100)))
+
+# zdds_modbus_fuzzer: byte 0 picks the piece size, then MBAP messages (transaction, protocol 0,
+# length, unit, function 0x42, data); a message with protocol 1 ends the stream.
+def mbap(transaction, unit, function, data, protocol=0):
+    return struct.pack('>HHH', transaction, protocol, len(data) + 2) + bytes([unit, function]) + data
+put('zdds_modbus_fuzzer', 'two_messages.bin', b'\x04' + mbap(1, 1, 0x42, b'RUNDAT0001') + mbap(2, 1, 0xC2, b'\x01'))
+put('zdds_modbus_fuzzer', 'bad_protocol.bin', b'\x0f' + mbap(3, 1, 0x42, b'ab') + mbap(4, 1, 0x42, b'cd', protocol=1))
+
+# zdds_settings_fuzzer: the library's settings file, and one with a broken section line.
+put('zdds_settings_fuzzer', 'settings.ini', b'; port library settings\r\n[Main]\r\nInfinite = 5000\r\nUseCommEvent=1\r\n# other\r\n[Log]\r\nInfinite=7\r\n')
+put('zdds_settings_fuzzer', 'open_section.ini', b'[ main \nInfinite=-12x\n[main]\n =3\nUSECOMMEVENT=  +42  \n')
+
+# --- the program's device model and shell (app/) ---
+
+# device_framecut_fuzzer: byte 0 bit 0 picks STX frames (02 02, 8 hex digits of the whole length)
+# or discovery datagrams (QOMRAX, 6 header bytes, BE32 payload length); byte 1 the chunk size.
+def stx_frame(payload):
+    return b'\x02\x02' + b'%08X' % (10 + len(payload)) + payload
+put('device_framecut_fuzzer', 'stx_frames.bin', b'\x01\x06' + b'noise' + stx_frame(b'0123456789012\r') + stx_frame(b'ABC') + b'\x02')
+put('device_framecut_fuzzer', 'stx_too_long.bin', b'\x01\x3f' + b'\x02\x02FFFFFFF0' + stx_frame(b'after'))
+put('device_framecut_fuzzer', 'datagrams.bin', b'\x00\x0b' + datagram(0x31, 'Serial Number=SN0001;Ip Address=198.51.100.2;') + b'xx' + datagram(0x61, 'Setting Result=0;'))
+
+# device_formats_fuzzer: byte 0 even, a data-format list; odd, a region text, NUL, its ranges.
+put('device_formats_fuzzer', 'format_lines.bin', b'\x00' + b'0:069999999999F141|169990030012B3;\r\n1:;\r\n')
+put('device_formats_fuzzer', 'format_labelled.bin', b'\x02' + b'Data Format 0:069999999999F141|06999999abcdF1\r\nData Format 1:\r\n')
+put('device_formats_fuzzer', 'regions.bin', b'\x01' + b'2S0I10L20T300R200B1I0L0T0R0B' + b'\x00' + b'1-4S0-639L0-479T0-639R0-479B')
+put('device_formats_fuzzer', 'regions_count_out.bin', b'\x03' + b'9S0I700L0T0R0B' + b'\x00' + b'Range:1-4S0-639L0-479T')
+
+# device_imageext_fuzzer: byte 0 picks the version (0: 2, 1: 3, 2: 4, 3: 5), then the records.
+corners = b'10W20H,30W20H,30W40H,10W40H'
+put('device_imageext_fuzzer', 'v2.bin', b'\x00' + b'1M2S' + corners)
+put('device_imageext_fuzzer', 'v3.bin', b'\x01' + b'-10M+20S7P6LabcdefG' + corners)
+put('device_imageext_fuzzer', 'v4_two.bin', b'\x02' + b'2N0M1S0P4LAB12G' + corners + b'1M1S3P5LxyzG' + corners)
+put('device_imageext_fuzzer', 'v5_text_too_long.bin', b'\x03' + b'1N1C2X3D4A5Q0M0S0P3LabcdG' + corners)
+
+# shell_namedfield_fuzzer: see above. ftp_command_fuzzer: a client's command lines, fed in
+# 7-byte pieces; PORT fields out of range, a path above the root, a line over the cap.
+put('ftp_command_fuzzer', 'session.txt', b'USER anonymous\r\nPASS x@y\r\nCWD /pub/../incoming\r\nPORT 127,0,0,1,4,1\r\nTYPE I\r\nREST 1024\r\nLIST -la sub dir\r\nRETR a.txt\r\nQUIT\r\n')
+put('ftp_command_fuzzer', 'bad_params.txt', b'port 256,0,0,1,0,0\r\nPORT 1,2,3,4,0,0\r\ncwd ../../..\\etc\r\nREST -5\r\n\r\n')
+put('ftp_command_fuzzer', 'long_line.txt', b'STOR ' + b'a' * 600 + b'\r\nNOOP\r\n')
+
+# widgets_regexp_fuzzer: expressions the builder shows as blocks, and broken ones.
+put('widgets_regexp_fuzzer', 'blocks.txt', b'^[0-9]{4}[A-Z]+\\d*(AB|CD)?.$')
+put('widgets_regexp_fuzzer', 'escapes.txt', b'\\(\\[[A-Za-z]\\]\\)[0-9A-Z]{2,}\\x41|\\u00e4')
+put('widgets_regexp_fuzzer', 'unbalanced.txt', b'([a-z{3,\\')
+
+# controls_reader_fuzzer: property descriptions, as the controls tests use them.
+put('controls_reader_fuzzer', 'full.xml', fixture('app', 'controls', 'fixtures', 'full.xml'))
+put('controls_reader_fuzzer', 'nested.xml', fixture('app', 'controls', 'fixtures', 'nested.xml'))
+put('controls_reader_fuzzer', 'nopages.xml', fixture('app', 'controls', 'fixtures', 'nopages.xml'))
+
+# controls_params_fuzzer: a parameter tree as XML and as JSON; a tree with entries it drops.
+put('controls_params_fuzzer', 'tree.xml', b'<Property><Page Id="P1"><Group Id="G1"><Param Id="a" Type="enum" Flags="R">1</Param><Param Id="b">text &amp; more</Param></Group><Group Id="G2"><Param Id="c" Type="int">7</Param></Group></Page></Property>')
+put('controls_params_fuzzer', 'tree.json', b'{"P1":{"G1":[{"Id":"a","Param":"1","Flags":"R"},{"Id":"b","Type":"bool","Param":true},{"Id":"n","Param":null}]},"P2":{"G":[]}}')
+put('controls_params_fuzzer', 'dropped.xml', b'<Property><Page Id="P"><Group Id="G"><Param>no id</Param><Param Id="x"/></Group></Page><Page/></Property>')
+
+# controls_rangeset_fuzzer: the first line a list or limit text, every further line a key.
+put('controls_rangeset_fuzzer', 'limit', b'1-5|9_0:Auto\n9\n10\n05')
+put('controls_rangeset_fuzzer', 'negative', b'-5-3\n-5\n-0\n3\n4')
+put('controls_rangeset_fuzzer', 'options', b'0:Off|1:On|2-4|x\n05\n 5\n+5\n-0\n3')
+put('controls_rangeset_fuzzer', 'threeparts', b'1-2-3|7\n7\n2')
+put('controls_rangeset_fuzzer', 'top', b'18446744073709551610-18446744073709551615\n18446744073709551615\n-1')
+put('controls_rangeset_fuzzer', 'unreadable', b'abc-def|5-3\n0\n4\n-0')
+
+# --- the image augmentation library ---
+
+# imagevary_annotation_fuzzer: an annotation with a rectangle and a polygon; one whose rectangle
+# has three points and whose polygon has a point that is not a number.
+put('imagevary_annotation_fuzzer', 'annotation.json', b'{"version":"5.0.1","flags":{},"shapes":[{"label":"code","points":[[10.5,20],[200,120]],"group_id":null,"shape_type":"rectangle","flags":{}},{"label":"mark","points":[[30,30],[90,40],[60,100]],"shape_type":"polygon"}],"imagePath":"a.png","imageData":null,"imageHeight":480,"imageWidth":640}')
+put('imagevary_annotation_fuzzer', 'odd_shapes.json', b'{"shapes":[{"label":"r","points":[[0,0],[5,5],[9,9]],"shape_type":"rectangle"},{"label":"p","points":[[1,"x"],[2,3]],"shape_type":"polygon"}]} trailing')
+put('imagevary_annotation_fuzzer', 'no_shapes.json', b'{"shapes":null,"imageWidth":640}')
+
+# --- the vision parameter kit ---
+
+# vxkit_typedvalue_fuzzer: a typed name, a line end, its text.
+put('vxkit_typedvalue_fuzzer', 'rotated_rect.txt', b'struct-vxRotatedRect-r\n10,20|45|100|50')
+put('vxkit_typedvalue_fuzzer', 'color_ranges.txt', b'struct-vxColorRangeParams-c\n2|0,10,20,30,40,50:1,2,3,4,5,6')
+put('vxkit_typedvalue_fuzzer', 'int_pair.txt', b'int-min-max\n3|7')
+put('vxkit_typedvalue_fuzzer', 'float_not_a_number.txt', b'float-gain\n2.5e99x')
+
+# vxkit_description_fuzzer: a description document, NUL, a function document (the toolkit the
+# vision tests use); and a description alone.
+toolkit_description = fixture('vxKit', 'fixtures', 'toolkit', 'vxParams_description.json')
+put('vxkit_description_fuzzer', 'toolkit.json', toolkit_description + b'\x00' + fixture('vxKit', 'fixtures', 'toolkit', 'function_params.json'))
+put('vxkit_description_fuzzer', 'description_only.json', toolkit_description)
+
+# vxkit_solution_fuzzer: solution XML converted against the same toolkit.
+put('vxkit_solution_fuzzer', 'flow.xml', fixture('vxKit', 'fixtures', 'solutions', 'flow.xml'))
+put('vxkit_solution_fuzzer', 'tools.xml', fixture('vxKit', 'fixtures', 'solutions', 'tools.xml'))
+put('vxkit_solution_fuzzer', 'no_workflow.xml', b'<?xml version="1.0" encoding="UTF-8"?>\n<Project><WorkflowSetting><Workflow Uuid="w" TriggerId="x"><Nodes><Node Uuid="n" Method="vxBlob"/></Nodes></Workflow></WorkflowSetting></Project>')
+
+# vxkit_serviceunit_fuzzer: a workflow document, NUL, a parameter document.
+def nodes(*functions):
+    return ('{"workflows": [{"nodes": [' + ', '.join('{"function_name": "%s", "inputs": []}' % f for f in functions) + ']}]}').encode()
+parameters = b'{"case": {"vxGeneralOCRAppConfig": {"struct-vxOCRParserConfig": {"enum-vxOCRAppTarget-apptarget": 2}}, "vxAIBDLocate": {"vxAIBD@u1": {"struct-vxAIBDLocateConfig-config": {"int-DETECTION_1D_OPT": 1, "int-DETECTION_2D_OPT": 1}}}}}'
+put('vxkit_serviceunit_fuzzer', 'all_kinds.json', nodes('vxCamera', 'vxOCRParser', 'vxAIBD', 'vxDigimarc', 'vxThreshold') + b'\x00' + parameters)
+put('vxkit_serviceunit_fuzzer', 'camera_inputs.json', b'{"workflows": [{"nodes": null}, {"nodes": [{"function_name": "vxCamera", "inputs": [{"name": "vxCamera", "dep_value": "x"}]}, {"function_name": "vxAIBD", "inputs": [{"dep_value": "y"}]}]}]}' + b'\x00' + b'{"case": {"vxAIBDLocate": {}}}')
+
+# vxkit_ocrsolution_fuzzer: a service-unit text, NUL, an AIBD locate file, NUL, an OCR
+# application configuration (the OCR tests' fixtures).
+def ocr(*names):
+    return b'\x00'.join(fixture('vxKit', 'fixtures', 'ocr', name) for name in names)
+put('vxkit_ocrsolution_fuzzer', 'general_ocr.bin', ocr('units_general_ocr.json', 'aibd_on.json', 'app_mrd.json'))
+put('vxkit_ocrsolution_fuzzer', 'ai_dates.bin', ocr('units_ai.json', 'aibd_array.json', 'app_dates.json'))
+put('vxkit_ocrsolution_fuzzer', 'empty_units.bin', ocr('units_empty.json', 'aibd_lower_on.json', 'app_no_user_config.json'))
