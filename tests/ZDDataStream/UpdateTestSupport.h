@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -78,12 +79,15 @@ inline QByteArray efpExpandStyle()
 }
 inline const QByteArray kMainBoards = "MB,V1.20.03,ABCD,xxkern-1|xxappl,1|0,1A2B|0\r\n";
 
+// A .pak with boot, kernel and flash blocks; a download sends the kernel and the flash block,
+// whose bytes pakSentBlocks gives in that order.
+inline QList<QByteArray> pakSentBlocks() { return {fwfix::randomBytes(3400, 17), fwfix::randomBytes(900, 18)}; }
 inline QByteArray pakThreeBlocks()
 {
     fwfix::PakFile pak;
     pak.boot = fwfix::randomBytes(1200, 16);
-    pak.kernel = fwfix::randomBytes(3400, 17);
-    pak.flash = fwfix::randomBytes(900, 18);
+    pak.kernel = pakSentBlocks().at(0);
+    pak.flash = pakSentBlocks().at(1);
     return pak.build();
 }
 

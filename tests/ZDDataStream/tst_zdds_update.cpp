@@ -46,6 +46,8 @@ private slots:
     // Last: these leave check scripts in the process-wide query cache.
     void refusedBeforeSending_data();
     void refusedBeforeSending();
+    void closedPort_data();
+    void closedPort();
     void twoDownloadsAtOnce();
     void newStyleTakesItsPortsScript();
 
@@ -432,6 +434,44 @@ void TestZddsUpdate::refusedBeforeSending()
     QCOMPARE(device.loader().events(), QStringList());
     QVERIFY(device.loader().blocks().isEmpty());
     ds.close();
+}
+
+void TestZddsUpdate::closedPort_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<bool>("withCheck");
+    QTest::addColumn<int>("code");
+    // The file is read before the port is looked at.
+    QTest::newRow("missing file") << false << false << 15;
+    QTest::newRow("missing file, identity check asked") << false << true << 15;
+    QTest::newRow("existing file") << true << false << 3;
+    QTest::newRow("existing file, identity check asked") << true << true << 3;
+}
+
+void TestZddsUpdate::closedPort()
+{
+    // A port that was open and is closed again: nothing reaches the device either way.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QFETCH(bool, fileExists);
+    QFETCH(bool, withCheck);
+    QFETCH(int, code);
+    zdsim::SimLoaderPty device(m_comFolder, m_com);
+    QVERIFY(device.start());
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("closed%1.bin").arg(m_com));
+    if (fileExists)
+        QVERIFY(fwfix::writeFile(path, binTwoBlocks()));
+    DataStream ds;
+    int err = -1;
+    QVERIFY(ds.openCom(unsigned(m_com), 9600, 8, 0, 0, 0, &err));
+    ds.close();
+    device.loader().clear();
+    const auto *wide = reinterpret_cast<const char16_t *>(path.utf16());
+    int result = -1;
+    const int ok = withCheck ? zdds_update_firmware_file_1(&ds, wide, 1, 30, nullptr, nullptr, &result)
+                             : zdds_update_firmware_file(&ds, wide, 30, nullptr, nullptr, &result);
+    QCOMPARE(ok, 0);
+    QCOMPARE(result, code);
+    QCOMPARE(device.loader().bytesReceived(), qint64(0));
 }
 
 void TestZddsUpdate::twoDownloadsAtOnce()

@@ -1,12 +1,12 @@
 // Firmware downloads that lose their port on the way and get it back: a device that
 // re-enumerates after "~upDate~" (back under its COM number, elsewhere, or too late), a loader
-// that already ran and is reconnected at the end, a TcpClient port reopened from its record, and
-// HID downloads through the HID seam, whose return the test reports as an arrival; two HID
-// downloads run one after the other.
+// that already ran and is reconnected at the end, a TcpClient port reopened from its record (also
+// after the device rebooted off the network), and HID and bulk USB downloads through the USB
+// seam, whose return the test reports as an arrival; two HID downloads run one after the other.
 #include "DataStream.h"
 #include "DevicePathCore.h"
 #include "ModuleSettings.h"
-#include "SimLoaderHid.h"
+#include "SimLoaderUsb.h"
 #include "SimLoaderPty.h"
 #include "SysfsFixture.h"
 #include "TestSupport.h"
@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -25,7 +26,7 @@
 
 using namespace updatetest;
 using zdsim::SimFirmwareLoader;
-using zdsim::SimLoaderHid;
+using zdsim::SimLoaderUsb;
 
 class TestZddsUpdateReconnect : public QObject, public UpdateTestBase
 {
@@ -41,18 +42,25 @@ private slots:
     void loaderAlreadyRunning();
     void loaderComesBackElsewhere();
     void tcpDownloadReconnects();
-    void hidDownloadReconnects();
+    void tcpDownloadSurvivesReboot();
+    void usbDownloadReconnects_data();
+    void usbDownloadReconnects();
     void twoHidDownloadsInTurn();
 
 private:
-    // A HID scanner `serial` (the same vendor and product for all) with the loader on its node;
-    // its return after a reboot is reported to the download's watcher.
-    std::unique_ptr<SimLoaderHid> addHidLoader(const QString &port, const QByteArray &serial, strucPortInfo *record);
-    int hidDownload(const strucPortInfo &record, const QByteArray &image, int selector);
+    // A scanner `serial` (the same vendor and product for all) with one HID or bulk interface and
+    // the loader on its node; its return after a reboot is reported to the download's watcher.
+    std::unique_ptr<SimLoaderUsb> addUsbLoader(SimLoaderUsb::Side side, const QString &port, const QByteArray &serial,
+                                               strucPortInfo *record);
+    std::unique_ptr<SimLoaderUsb> addHidLoader(const QString &port, const QByteArray &serial, strucPortInfo *record)
+    {
+        return addUsbLoader(SimLoaderUsb::Hid, port, serial, record);
+    }
+    int usbDownload(const strucPortInfo &record, const QByteArray &image, int selector);
 
     SysfsFixture m_sysfs;
     QTemporaryDir m_dev;
-    int m_hidraws = 0;
+    int m_usbDevices = 0;
 };
 
 void TestZddsUpdateReconnect::initTestCase()
@@ -63,27 +71,40 @@ void TestZddsUpdateReconnect::initTestCase()
     qputenv("ZD_DEV_ROOT", QFile::encodeName(m_dev.path()));
 }
 
-std::unique_ptr<SimLoaderHid> TestZddsUpdateReconnect::addHidLoader(const QString &port, const QByteArray &serial,
-                                                                   strucPortInfo *record)
+std::unique_ptr<SimLoaderUsb> TestZddsUpdateReconnect::addUsbLoader(SimLoaderUsb::Side side, const QString &port,
+                                                                   const QByteArray &serial, strucPortInfo *record)
 {
+    const int number = ++m_usbDevices;
     const QString dir = m_sysfs.addUsbDevice(port, {{"idVendor", "0483"}, {"idProduct", "5740"}, {"serial", serial},
-                                                    {"bNumInterfaces", " 1"}, {"bDeviceClass", "00"}}, 1);
-    const QString name = QStringLiteral("hidraw%1").arg(m_hidraws++);
-    const QString node = m_sysfs.addHidraw(dir, 0, name);
-    const std::string path = devpath::core::devicePathForSysfs(QFile::encodeName(node).toStdString());
+                                                    {"bNumInterfaces", " 1"}, {"bDeviceClass", "00"},
+                                                    {"busnum", "1"}, {"devnum", QString::number(number)}}, 1);
+    QString node;
+    std::string path;
+    if (side == SimLoaderUsb::Hid) {
+        const QString name = QStringLiteral("hidraw%1").arg(number);
+        path = devpath::core::devicePathForSysfs(QFile::encodeName(m_sysfs.addHidraw(dir, 0, name)).toStdString());
+        node = m_dev.filePath(name);
+    } else {
+        SysfsFixture::setInterface(dir, 0, QStringLiteral("ff"), true);
+        path = devpath::core::devicePathForSysfs(
+            QFile::encodeName(SysfsFixture::interfaceFolder(dir, 0)).toStdString());
+        node = m_dev.filePath(QStringLiteral("bus/usb/001/%1").arg(number, 3, 10, QLatin1Char('0')));
+        QDir().mkpath(QFileInfo(node).path());
+    }
     std::memset(record, 0, sizeof *record);
     for (size_t i = 0; i < path.size() && i < 253; ++i)
         record->path[i] = char16_t(uint8_t(path[i]));
-    record->portKind = HidPos;
-    auto device = std::make_unique<SimLoaderHid>(m_dev.filePath(name));
+    record->portKind = side == SimLoaderUsb::Hid ? HidPos : DataPipe;
+    auto device = std::make_unique<SimLoaderUsb>(node, side);
     const std::u16string arrival(record->path);
-    device->setOnBack([arrival] { zds::ThreadData::injectArrivalEverywhere(arrival, zds::ArrivalClass::Hid); });
+    const zds::ArrivalClass kind = side == SimLoaderUsb::Hid ? zds::ArrivalClass::Hid : zds::ArrivalClass::Bulk;
+    device->setOnBack([arrival, kind] { zds::ThreadData::injectArrivalEverywhere(arrival, kind); });
     device->loader().setStepAnswerAsFrame(true);
     device->loader().setRebootOnUpDate(true, 200);
     return device->start() ? std::move(device) : nullptr;
 }
 
-int TestZddsUpdateReconnect::hidDownload(const strucPortInfo &record, const QByteArray &image, int selector)
+int TestZddsUpdateReconnect::usbDownload(const strucPortInfo &record, const QByteArray &image, int selector)
 {
     DataStream ds;
     int err = -1;
@@ -267,17 +288,75 @@ void TestZddsUpdateReconnect::tcpDownloadReconnects()
     ds.close();
 }
 
-void TestZddsUpdateReconnect::hidDownloadReconnects()
+void TestZddsUpdateReconnect::tcpDownloadSurvivesReboot()
 {
-    // A .pak over the HID seam: "~upDate~" takes the device away; its return (reported as the
+    // "~upDate~" reboots a network device: the connection drops and its port stops listening for
+    // a while. The probe's failed write sends the download to wait and reopen the TcpClient port
+    // from its record (refused while the device is down, taken once it listens again); the
+    // loader it finds there takes both blocks.
+    QVERIFY(writeIni("[main]\nWaitResetTimeout=150\nWaitResetRepeat=10\n"));
+    zdsim::SimFirmwareLoaderServer server;
+    QVERIFY(server.start());
+    server.loader().setStepAnswerAsFrame(true);
+    server.loader().setRebootOnUpDate(true, 700);
+    strucPortInfo record{};
+    const char16_t host[] = u"127.0.0.1";
+    std::memcpy(record.path, host, sizeof host);
+    record.portKind = TcpClient;
+    record.tcpPort = server.port();
+    DataStream ds;
+    int err = -1;
+    QVERIFY(ds.openDevice(record, 0, &err));
+    const QByteArray pak = pakThreeBlocks();
+    int code = -1;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(zdds_update_firmware_data(&ds, reinterpret_cast<const uint8_t *>(pak.constData()), pak.size(), 1, 30,
+                                       nullptr, nullptr, &code),
+             1);
+    QCOMPARE(code, 0);
+    QVERIFY2(timer.elapsed() >= 700, "the download went on before the device was back");
+    const QStringList events = server.loader().events();
+    QVERIFY2(events.contains("~upDate~"), qPrintable(events.join(" | ")));
+    const auto blocks = server.loader().blocks();
+    QCOMPARE(blocks.size(), 2);
+    const QList<QByteArray> sent = pakSentBlocks();
+    for (int i = 0; i < blocks.size(); ++i) {
+        QCOMPARE(blocks[i].data, sent[i]);
+        QVERIFY(blocks[i].programmed);
+    }
+    QCOMPARE(server.loader().violations(), QStringList());
+    QVERIFY2(ds.isOpen(), "the TcpClient port was reopened after the reboot");
+    ds.close();
+}
+
+void TestZddsUpdateReconnect::usbDownloadReconnects_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("HID") << int(SimLoaderUsb::Hid);
+    QTest::newRow("bulk") << int(SimLoaderUsb::Bulk);
+}
+
+void TestZddsUpdateReconnect::usbDownloadReconnects()
+{
+    // A .pak over the USB seam: "~upDate~" takes the device away; its return (reported as the
     // watcher would see it) lets the download reopen the port at the reported path and finish.
+    QFETCH(int, side);
     QVERIFY(writeIni("[main]\nWaitResetTimeout=2000\nWaitResetRepeat=2\n"));
     strucPortInfo record;
-    const auto device = addHidLoader(QStringLiteral("1-4"), "HIDA", &record);
+    // Each row's device has a serial of its own, so its path names it alone.
+    const auto device = addUsbLoader(SimLoaderUsb::Side(side), QStringLiteral("1-%1").arg(4 + side * 3),
+                                     "USB" + QByteArray::number(side), &record);
     QVERIFY(device);
-    QCOMPARE(hidDownload(record, pakThreeBlocks(), 1), 0);
-    QCOMPARE(device->loader().blocks().size(), 2);
+    QCOMPARE(usbDownload(record, pakThreeBlocks(), 1), 0);
     QVERIFY(device->loader().events().contains("~upDate~"));
+    const auto blocks = device->loader().blocks();
+    QCOMPARE(blocks.size(), 2);
+    const QList<QByteArray> sent = pakSentBlocks();
+    for (int i = 0; i < blocks.size(); ++i) {
+        QCOMPARE(blocks[i].data, sent[i]);
+        QVERIFY(blocks[i].programmed);
+    }
     QCOMPARE(device->loader().violations(), QStringList());
 }
 
@@ -292,16 +371,16 @@ void TestZddsUpdateReconnect::twoHidDownloadsInTurn()
     QVERIFY(a && b);
     const QByteArray pak = pakThreeBlocks();
     int codeA = -1, codeB = -1;
-    std::thread first([&] { codeA = hidDownload(recordA, pak, 1); });
-    std::thread second([&] { codeB = hidDownload(recordB, pak, 1); });
+    std::thread first([&] { codeA = usbDownload(recordA, pak, 1); });
+    std::thread second([&] { codeB = usbDownload(recordB, pak, 1); });
     first.join();
     second.join();
     QCOMPARE(codeA, 0);
     QCOMPARE(codeB, 0);
     QCOMPARE(a->loader().blocks().size(), 2);
     QCOMPARE(b->loader().blocks().size(), 2);
-    SimLoaderHid *earlier = a->firstByteNs() < b->firstByteNs() ? a.get() : b.get();
-    SimLoaderHid *later = earlier == a.get() ? b.get() : a.get();
+    SimLoaderUsb *earlier = a->firstByteNs() < b->firstByteNs() ? a.get() : b.get();
+    SimLoaderUsb *later = earlier == a.get() ? b.get() : a.get();
     QVERIFY(earlier->lastConnectNs() > earlier->firstByteNs());   // it was reconnected
     QVERIFY2(later->firstByteNs() > earlier->lastConnectNs(), "the downloads overlapped");
 }

@@ -184,8 +184,6 @@ int updateAll(DataStream *ds, const char16_t *path, const uint8_t *image, int si
     ZDS_LOG(3, "Enter %s", "zdds_update_firmware_all_impl");
     if (!ds || (progress && kernelProgress) || !maskValid(mask) || checkOptions(options))
         return fail(8);
-    if (!ds->isOpen())
-        return fail(3);
 
     zdfw::strucKernelInfo record;
     std::memset(&record, 0, sizeof record);
@@ -202,6 +200,10 @@ int updateAll(DataStream *ds, const char16_t *path, const uint8_t *image, int si
             return fail(code);
         bytes.assign(image, image + size);
     }
+    // The file is read first, so a missing or bad file is reported as such whatever the port's
+    // state; the port is checked before any check talks to the device.
+    if (!ds->isOpen())
+        return fail(3);
 
     // A USB download holds the port library's USB lock from its first byte to its reconnect; the
     // caller's progress shows step 0 at 0 % while it waits.

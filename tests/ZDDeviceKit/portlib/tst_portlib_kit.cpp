@@ -225,14 +225,23 @@ void TestPortLibKit::firmwareErrorsGainTwoHundred()
     QVERIFY(adaptor.openCom(&settings, nullptr));
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.bin"));
-    for (const int variant : {0, 1, 2}) {
-        uint error = 7;
-        QVERIFY(!adaptor.update_firmware(missing, nullptr, variant, &error));
-        QVERIFY2(error > 200, qPrintable(QString::number(error)));
-        QVERIFY(!adaptor.update_firmware(missing, nullptr, variant, nullptr)); // nothing written through null
-        if (error == 200 + ZDDS_ERR_ARGUMENT)
-            continue; // this port library has no serial download yet
-        QCOMPARE(error, 215u);
+    const QString present = dir.filePath(QStringLiteral("present.bin"));
+    QVERIFY(fwfix::writeFile(present, fwfix::sampleBin()));
+    // The port library reads the file before it looks at the port: a missing file is 15 on an
+    // open port and on a closed one; an existing file on a closed port is the port's 3.
+    for (const bool open : {true, false}) {
+        if (!open)
+            QVERIFY(adaptor.close());
+        for (const int variant : {0, 1, 2}) {
+            uint error = 7;
+            QVERIFY(!adaptor.update_firmware(missing, nullptr, variant, &error));
+            QCOMPARE(error, 215u);
+            QVERIFY(!adaptor.update_firmware(missing, nullptr, variant, nullptr)); // nothing written through null
+            if (!open) {
+                QVERIFY(!adaptor.update_firmware(present, nullptr, variant, &error));
+                QCOMPARE(error, 203u);
+            }
+        }
     }
     // Without a handle (no library) the download fails with the bare 200.
     ZDDataStreamLibrary::setFolderForTest(dir.path());
@@ -547,14 +556,20 @@ void TestPortLibKit::firmwareFileThroughThePortLibrary_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("variant");
-    QTest::newRow(".bin, plain") << "fw.bin" << 0;
-    QTest::newRow(".pak, with the identity check") << "fw.pak" << 1;
+    QTest::addColumn<QList<QByteArray>>("sent");   // each block's bytes, in order
+    // A .bin sends its boot and kernel blocks; a .pak never its boot block.
+    QTest::newRow(".bin, plain") << "fw.bin" << 0
+                                 << QList<QByteArray>{fwfix::randomBytes(3000, 1), fwfix::randomBytes(5000, 2)};
+    QTest::newRow(".pak, with the identity check") << "fw.pak" << 1
+                                                   << QList<QByteArray>{fwfix::randomBytes(3400, 7),
+                                                                        fwfix::randomBytes(900, 8)};
 }
 
 void TestPortLibKit::firmwareFileThroughThePortLibrary()
 {
     QFETCH(QString, name);
     QFETCH(int, variant);
+    QFETCH(QList<QByteArray>, sent);
     zdsim::SimLoaderPty device(comFolder(), 61);
     // The identity check takes a .pak only from a device whose product answer names its hardware.
     device.loader().changeModel([](zdsim::SimDeviceModel &model) { model.identity.printerQuery = "PAK-HW-1"; });
@@ -566,18 +581,26 @@ void TestPortLibKit::firmwareFileThroughThePortLibrary()
     const QString id = QStringLiteral("LOADER:COM61");
     QVERIFY(kit.connectToDevice(id, ushort(61), 9600u, uchar(8), uchar(0), uchar(0)));
 
-    // A file that is not there: the port library's code + 200.
+    // A file that is not there: the port library's code + 200, and the loader hears nothing.
     uint error = 0;
     QVERIFY(!kit.updateFirmwareFile(id, dir.filePath(QStringLiteral("missing.bin")), variant, &error));
-    if (error == 200 + ZDDS_ERR_ARGUMENT)
-        QSKIP("this port library has no serial firmware download yet");
     QCOMPARE(error, 215u);
+    QVERIFY(device.loader().blocks().isEmpty());
 
+    device.loader().clear();
     error = 0;
     bool sawProgress = false;
     QVERIFY2(downloadWhilePolling(kit, id, path, variant, &error, &sawProgress), qPrintable(QString::number(error)));
+    QCOMPARE(error, 0u);
     QVERIFY(sawProgress);
-    QVERIFY(!device.loader().blocks().isEmpty());
+    // The download really ran: the loader took every block whole and programmed it.
+    const auto blocks = device.loader().blocks();
+    QCOMPARE(blocks.size(), sent.size());
+    for (int i = 0; i < blocks.size(); ++i) {
+        QCOMPARE(blocks[i].data, sent[i]);
+        QVERIFY(blocks[i].programmed);
+    }
+    QCOMPARE(device.loader().violations(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPortLibKit)

@@ -173,11 +173,10 @@ void TestControlsNumeric::sliderBadMultiple()
 {
     QFETCH(QString, type);
     QFETCH(QString, multiple);
-    ZDControlBase *probe = ZDControlsMnt::instance()->create(type, nullptr);
-    if (!probe)
-        QSKIP("control type not built yet");
-    destroyControl(probe);
+    // Both slider types are registered: a missing registration fails here rather than passing.
+    QVERIFY2(ZDControlCreator::instance()->entry(type), qPrintable(type + " is not registered"));
     Host host(type, {{"Multiple", multiple}, {"Minimum", "-2147483648"}, {"Maximum", "2147483647"}});
+    QVERIFY2(host.control && host.control->widget(), qPrintable(type + " was not created"));
     QFETCH(QString, given);
     host.control->setWidgetValue(given);
     QTEST(host.control->value().toString(), "readBack");

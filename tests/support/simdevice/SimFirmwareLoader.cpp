@@ -623,7 +623,11 @@ bool SimFirmwareLoaderServer::start()
                 delete m_socket;  // one host at a time, as a loader serves
                 m_socket = incoming;
                 m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                m_loader->reset();
+                // The first host after a reboot meets the device as it came back; any later
+                // connection finds the application again.
+                if (!m_backFromReboot)
+                    m_loader->reset();
+                m_backFromReboot = false;
                 QObject::connect(m_socket, &QTcpSocket::readyRead, m_loader,
                                  [this, incoming] { m_loader->feed(incoming->readAll()); });
                 if (incoming->bytesAvailable())
@@ -637,6 +641,22 @@ bool SimFirmwareLoaderServer::start()
         QObject::connect(m_loader, &SimFirmwareLoader::dropConnection, m_loader, [this] {
             if (m_socket)
                 m_socket->abort();
+        });
+        // A reboot takes the device off the network: the connection drops and the port stops
+        // listening until the device is back, on the same port.
+        QObject::connect(m_loader, &SimFirmwareLoader::reboot, m_loader, [this] {
+            if (m_socket)
+                m_socket->abort();
+            m_server->close();
+            QTimer::singleShot(m_loader->rebootDownMs(), m_loader, [this] {
+                if (!m_server->listen(QHostAddress::LocalHost, m_port))
+                    return;
+                if (m_loader->rebootsIntoLoader())
+                    m_loader->resetIntoLoader();
+                else
+                    m_loader->reset();
+                m_backFromReboot = true;
+            });
         });
         ok = m_server->listen(QHostAddress::LocalHost, 0);
         m_port = m_server->serverPort();

@@ -187,7 +187,9 @@ public:
     SimFirmwareLoaderServer();
     ~SimFirmwareLoaderServer() override;
 
-    // Listens on 127.0.0.1 (free port) in a thread of its own.
+    // Listens on 127.0.0.1 (free port) in a thread of its own. When the loader reboots, the
+    // connection drops and nothing listens until its down time passed; then the same port
+    // listens again.
     bool start();
     quint16 port() const { return m_port; }
     SimFirmwareLoader &loader() { return *m_loader; }
@@ -203,6 +205,7 @@ private:
     SimFirmwareLoader *m_loader = nullptr;
     quint16 m_port = 0;
     int m_dll = 0;
+    bool m_backFromReboot = false;   // the server's thread only
 };
 
 } // namespace zdsim

@@ -1,11 +1,12 @@
 #pragma once
-// The simulated firmware loader behind a HID point-of-sale interface: a SimFirmwareLoader served
-// on a SOCK_SEQPACKET socket bound at the device node's path (under a fixture ZD_DEV_ROOT),
-// which the port library's HID layer accepts in place of a hidraw node. The host's output reports
-// (ID 4: length byte, data) feed the loader; its bytes go back in input reports (ID 2) of at most
-// 62 data bytes; a feature report is accepted. When the loader reboots, the node goes away and
-// comes back after the loader's down time, and `onBack` runs (a test injects the arrival there:
-// no udev event reaches the test's namespace).
+// The simulated firmware loader behind a USB interface: a SimFirmwareLoader served on a UNIX
+// socket bound at the device node's path (under a fixture ZD_DEV_ROOT), which the port library's
+// HID and bulk layers accept in place of a hidraw or usbfs node.
+// HID (SOCK_SEQPACKET): the host's output reports (ID 4: length byte, data) feed the loader; its
+// bytes go back in input reports (ID 2) of at most 62 data bytes; a feature report is accepted.
+// Bulk (SOCK_STREAM): the stream is the data, both ways.
+// When the loader reboots, the node goes away and comes back after the loader's down time, and
+// `onBack` runs (a test injects the arrival there: no udev event reaches the test's namespace).
 //
 // Served in a thread of its own; the loader's configuration and observation calls and the calls
 // below are safe from the test's thread.
@@ -23,13 +24,14 @@ class QThread;
 
 namespace zdsim {
 
-class SimLoaderHid
+class SimLoaderUsb
 {
 public:
-    explicit SimLoaderHid(const QString &nodePath);
-    ~SimLoaderHid();
-    SimLoaderHid(const SimLoaderHid &) = delete;
-    SimLoaderHid &operator=(const SimLoaderHid &) = delete;
+    enum Side { Hid, Bulk };
+    explicit SimLoaderUsb(const QString &nodePath, Side side = Hid);
+    ~SimLoaderUsb();
+    SimLoaderUsb(const SimLoaderUsb &) = delete;
+    SimLoaderUsb &operator=(const SimLoaderUsb &) = delete;
 
     bool start();
     SimFirmwareLoader &loader() { return *m_loader; }
@@ -50,6 +52,7 @@ private:
     void sendBytes(const QByteArray &bytes);
 
     const QString m_nodePath;
+    const Side m_side;
     QThread *m_thread = nullptr;
     SimFirmwareLoader *m_loader = nullptr;
     // loader thread only

@@ -1,4 +1,4 @@
-#include "SimLoaderHid.h"
+#include "SimLoaderUsb.h"
 
 #include "SimUsbDevice.h"
 
@@ -8,7 +8,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,32 +28,32 @@ qint64 nowNs()
 
 } // namespace
 
-SimLoaderHid::SimLoaderHid(const QString &nodePath)
-    : m_nodePath(nodePath), m_thread(new QThread), m_loader(new SimFirmwareLoader)
+SimLoaderUsb::SimLoaderUsb(const QString &nodePath, Side side)
+    : m_nodePath(nodePath), m_side(side), m_thread(new QThread), m_loader(new SimFirmwareLoader)
 {
 }
 
-SimLoaderHid::~SimLoaderHid()
+SimLoaderUsb::~SimLoaderUsb()
 {
     stopLoaderThread(m_thread, m_loader, [this] { closeAll(); });
     QFile::remove(m_nodePath);
 }
 
-void SimLoaderHid::setOnBack(const std::function<void()> &onBack)
+void SimLoaderUsb::setOnBack(const std::function<void()> &onBack)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_onBack = onBack;
 }
 
-void SimLoaderHid::clearTimes()
+void SimLoaderUsb::clearTimes()
 {
     m_firstByteNs = 0;
     m_lastConnectNs = 0;
 }
 
-bool SimLoaderHid::listen()
+bool SimLoaderUsb::listen()
 {
-    m_listen = listenOnNode(m_nodePath, SOCK_SEQPACKET | SOCK_NONBLOCK);
+    m_listen = listenOnNode(m_nodePath, (m_side == Hid ? SOCK_SEQPACKET : SOCK_STREAM) | SOCK_NONBLOCK);
     if (m_listen < 0)
         return false;
     m_listenNotifier = new QSocketNotifier(m_listen, QSocketNotifier::Read);
@@ -59,7 +61,7 @@ bool SimLoaderHid::listen()
     return true;
 }
 
-void SimLoaderHid::closeAll()
+void SimLoaderUsb::closeAll()
 {
     delete m_clientNotifier;
     delete m_listenNotifier;
@@ -72,7 +74,7 @@ void SimLoaderHid::closeAll()
     QFile::remove(m_nodePath);
 }
 
-void SimLoaderHid::accept()
+void SimLoaderUsb::accept()
 {
     const int incoming = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (incoming < 0)
@@ -87,11 +89,13 @@ void SimLoaderHid::accept()
     QObject::connect(m_clientNotifier, &QSocketNotifier::activated, m_loader, [this] { takeMessages(); });
 }
 
-void SimLoaderHid::takeMessages()
+void SimLoaderUsb::takeMessages()
 {
-    char message[1 + kReportSize + 16];
+    char message[4096];
+    // A HID message is one report; a bulk read takes what the stream holds.
+    const size_t want = m_side == Hid ? 1 + kReportSize + 16 : sizeof message;
     for (;;) {
-        const ssize_t n = ::recv(m_client, message, sizeof message, 0);
+        const ssize_t n = ::recv(m_client, message, want, 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
             // The host closed the interface.
             delete m_clientNotifier;
@@ -102,6 +106,14 @@ void SimLoaderHid::takeMessages()
         }
         if (n < 0)
             return;
+        qint64 expected = 0;
+        if (m_side == Bulk) {
+            m_firstByteNs.compare_exchange_strong(expected, nowNs());
+            m_loader->feed(QByteArray(message, int(n)));
+            if (m_client < 0)
+                return;
+            continue;
+        }
         if (message[0] == 2) {
             const char accepted[2] = {2, 0};
             (void)!::send(m_client, accepted, sizeof accepted, MSG_NOSIGNAL);
@@ -110,7 +122,6 @@ void SimLoaderHid::takeMessages()
         // An output report: ID 4, length 1..56, data.
         if (n != 1 + kReportSize || message[1] != 4 || quint8(message[2]) == 0 || quint8(message[2]) > 56)
             continue;
-        qint64 expected = 0;
         m_firstByteNs.compare_exchange_strong(expected, nowNs());
         m_loader->feed(QByteArray(message + 3, quint8(message[2])));
         if (m_client < 0)
@@ -118,8 +129,24 @@ void SimLoaderHid::takeMessages()
     }
 }
 
-void SimLoaderHid::sendBytes(const QByteArray &bytes)
+void SimLoaderUsb::sendBytes(const QByteArray &bytes)
 {
+    if (m_side == Bulk) {
+        // The loader's answers are a few bytes; a full socket buffer is waited out briefly.
+        for (qsizetype done = 0; m_client >= 0 && done < bytes.size();) {
+            const ssize_t n = ::send(m_client, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n > 0) {
+                done += n;
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                struct pollfd out = {m_client, POLLOUT, 0};
+                if (::poll(&out, 1, 1000) <= 0)
+                    break;
+            } else {
+                break;
+            }
+        }
+        return;
+    }
     for (int at = 0; m_client >= 0 && at < bytes.size(); at += kMaxInputData) {
         const QByteArray part = bytes.mid(at, kMaxInputData);
         QByteArray message(1 + kReportSize, '\0');
@@ -132,7 +159,7 @@ void SimLoaderHid::sendBytes(const QByteArray &bytes)
     }
 }
 
-bool SimLoaderHid::start()
+bool SimLoaderUsb::start()
 {
     bool ok = false;
     startLoaderThread(m_thread, m_loader, [this, &ok] {
