@@ -29,7 +29,7 @@ constexpr uint kDefaultInterval = uint(-2);
 constexpr int kIdlePauseMs = 2;
 // The longest sleep of an idle loop. Timed tasks and every event that matters end the sleep
 // sooner; the limit only bounds what nothing announces (a port library without arrival calls).
-constexpr int kIdleWaitMaxMs = 500;
+constexpr int kIdleWaitMaxMs = 2000;
 constexpr int kIdleProbeAfterMs = 10000;
 constexpr int kReopenSpacingMs = 2000;
 constexpr int kReopenAttempts = 5;
