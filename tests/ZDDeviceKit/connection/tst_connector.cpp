@@ -94,14 +94,22 @@ struct BackgroundSend
             timer.start();
             result.store(connector.sendBinaryMessage(frame, reply, timeout));
             elapsed.store(timer.elapsed());
+            std::lock_guard<std::mutex> ended(endLock);
         }));
         thread->start();
     }
-    ~BackgroundSend() { thread->wait(); }
+    ~BackgroundSend()
+    {
+        thread->wait();
+        // The thread checker cannot see QThread::wait: this orders the thread's steps before
+        // whatever reuses this object's memory.
+        std::lock_guard<std::mutex> ended(endLock);
+    }
     bool finish(int ms = 10000) { return thread->wait(ms); }
     std::unique_ptr<QThread> thread;
     std::atomic<int> result{1};
     std::atomic<qint64> elapsed{-1};
+    std::mutex endLock;
 };
 
 // A port-library transport that counts the connector's idle reads, records what is written and
@@ -230,13 +238,19 @@ public:
             m_port = m_server->serverPort();
             m_ready.notify_all();
         });
-        connect(&m_thread, &QThread::finished, this, [this] { delete m_server; });
+        connect(&m_thread, &QThread::finished, this, [this] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            delete m_server;
+        });
         m_thread.start();
     }
     ~ScriptedPeer() override
     {
         m_thread.quit();
         m_thread.wait();
+        // Orders the peer thread's last steps before the members go (QThread::wait is invisible
+        // to the thread checker).
+        std::lock_guard<std::mutex> guard(m_lock);
     }
     quint16 port()
     {
