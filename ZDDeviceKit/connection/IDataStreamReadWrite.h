@@ -33,14 +33,17 @@ public:
                            uint *error) = 0;
     // Tells whether the bytes buffered so far hold a whole frame worth handing on at once.
     using FrameCheck = std::function<bool(const QByteArray &buffered)>;
-    // The connector's idle read: read_ex, except that a transport that buffers in another thread
-    // ends the wait as soon as `complete` holds for its buffer. The check runs in the caller's
-    // thread, only when bytes arrive, so an idle link wakes no more often than with read_ex.
-    virtual int read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+    // The connector's idle read. It sleeps until bytes arrive, an interruptRead, or reponse_time
+    // (the time until the connector's next due task) has passed; once bytes are in, it gathers
+    // for at most gather_time more, and ends as soon as `complete` holds for what is buffered.
+    // The check runs in the caller's thread, only when bytes arrive, so an idle link does not
+    // wake the caller at all. Transports that cannot be woken by an arrival read as read_ex
+    // with the shorter of the two times.
+    virtual int read_idle(QByteArray &data, uint reponse_time, uint gather_time, uint interval, uint *error,
                           const FrameCheck &complete)
     {
         Q_UNUSED(complete);
-        return read_ex(data, reponse_time, interval, error);
+        return read_ex(data, qMin(reponse_time, gather_time), interval, error);
     }
     virtual bool close() = 0;
     virtual bool is_open() = 0;

@@ -26,6 +26,7 @@ public:
 
     using Factory = IPortLibraryTransport *(*)(QObject *parent);
     static void setFactory(Factory factory) { factorySlot().store(factory); }
+    static Factory factory() { return factorySlot().load(); }
     // A new transport, or null when no implementation was linked in.
     static IPortLibraryTransport *create(QObject *parent)
     {

@@ -27,6 +27,9 @@ const char kEnd[] = ";\x03";
 constexpr int kEndLen = 2;
 constexpr uint kDefaultInterval = uint(-2);
 constexpr int kIdlePauseMs = 2;
+// The longest sleep of an idle loop. Timed tasks and every event that matters end the sleep
+// sooner; the limit only bounds what nothing announces (a port library without arrival calls).
+constexpr int kIdleWaitMaxMs = 2000;
 constexpr int kIdleProbeAfterMs = 10000;
 constexpr int kReopenSpacingMs = 2000;
 constexpr int kReopenAttempts = 5;
@@ -264,6 +267,7 @@ void ZDDeviceConnector::startKeepAlive(int ms)
     } else {
         m_keepAliveOn.store(false);
     }
+    wakeIdleWait(); // the first keep-alive may be due before the loop's planned wake-up
 }
 
 void ZDDeviceConnector::stopKeepAlive()
@@ -300,6 +304,26 @@ void ZDDeviceConnector::dbtDeviceArrival(bool arrival, bool removal, const QStri
     } else if (removal) {
         m_deviceRemoved.store(true);
     }
+    wakeIdleWait(); // reopen attempts and the idle probe follow these flags
+}
+
+void ZDDeviceConnector::holdIdleReads(bool hold)
+{
+    m_idleReadsHeld.store(hold);
+    wakeIdleWait();
+}
+
+void ZDDeviceConnector::wakeIdleWait()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_idleWake = true;
+        // A loop that has planned its sleep before the change is in its idle read, or about to
+        // be: the sticky interrupt ends it either way.
+        if (m_idleReading.load() && m_transport)
+            m_transport->interruptRead();
+    }
+    m_queueWake.notify_all();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,19 +472,33 @@ void ZDDeviceConnector::run()
         } else {
             QByteArray bytes;
             bool queueEmpty = false;
+            // Set before the sleep is planned: a setting changed after this point interrupts the
+            // read (wakeIdleWait), one changed before it is seen by idleWaitMs.
             m_idleReading.store(true);
             {
                 std::lock_guard<std::mutex> lock(m_queueLock);
                 queueEmpty = m_queue.isEmpty();
+                m_idleWake = false;
             }
-            // Ends early when a request is queued meanwhile, or as soon as a whole push is in:
-            // a decode result must not wait out the rest of the read's budget.
-            if (queueEmpty && !m_idleReadsHeld.load()) {
-                int scanFrom = 0;
-                m_transport->read_idle(bytes, kIdleReadMs, kDefaultInterval, nullptr,
-                                       [this, &scanFrom](const QByteArray &buffered) {
-                                           return m_dispatcher.holdsCompletePush(buffered, scanFrom);
-                                       });
+            if (queueEmpty) {
+                // Sleeps until the device sends, a request is queued, the loop is told to stop, a
+                // setting changes or the next timed task is due. Once bytes are in it gathers for
+                // the idle read time, and returns as soon as a whole push is in: a decode result
+                // must not wait out the rest of that time.
+                const int waitMs = idleWaitMs(idleTimer, reopenTimer);
+                if (!m_idleReadsHeld.load()) {
+                    int scanFrom = 0;
+                    m_transport->read_idle(bytes, uint(waitMs), uint(kIdleReadMs), kDefaultInterval, nullptr,
+                                           [this, &scanFrom](const QByteArray &buffered) {
+                                               return m_dispatcher.holdsCompletePush(buffered, scanFrom);
+                                           });
+                } else {
+                    // Another reader owns the transport's input: wait for a request or a change only.
+                    m_idleReading.store(false);
+                    std::unique_lock<std::mutex> lock(m_queueLock);
+                    m_queueWake.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                         [this] { return stopping() || !m_queue.isEmpty() || m_idleWake; });
+                }
             }
             m_idleReading.store(false);
             if (!bytes.isEmpty()) {
@@ -498,6 +536,27 @@ void ZDDeviceConnector::run()
                              [this] { return stopping() || !m_queue.isEmpty(); });
     }
     qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::run() exit!!! [Thread]:" << QThread::currentThreadId();
+}
+
+int ZDDeviceConnector::idleWaitMs(const QElapsedTimer &idleTimer, const QElapsedTimer &reopenTimer)
+{
+    qint64 wait = kIdleWaitMaxMs;
+    const auto until = [&wait](qint64 ms) { wait = qMin(wait, qMax<qint64>(0, ms)); };
+    if (m_keepAliveOn.load()) {
+        const qint64 left = m_keepAliveInterval.load() - (steadyMs() - m_keepAliveSince.load());
+        // Overdue: its write failed (tried again after one idle read time, not in a tight loop),
+        // or traffic kept the loop busy.
+        until(left < 0 ? kIdleReadMs : left);
+    }
+    if (!m_logConnection.load() && !m_deviceRemoved.load()
+        && m_transport->adaptorType == IDataStreamReadWrite::Adaptor_Network)
+        until(kIdleProbeAfterMs + 1 - idleTimer.elapsed());
+    if (m_reopenAllowed.load() && !m_transport->is_open())
+        until(kReopenSpacingMs + 1 - reopenTimer.elapsed());
+    const int release = m_dispatcher.msUntilRelease();
+    if (release >= 0)
+        until(release);
+    return int(wait);
 }
 
 void ZDDeviceConnector::sendKeepAliveIfDue()

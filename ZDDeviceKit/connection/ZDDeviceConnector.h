@@ -9,6 +9,7 @@
 #include "ZDDeviceKitTypes.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 
@@ -62,7 +63,7 @@ public:
     void resumeLoop();
     // While held, the idle loop reads nothing, so a caller that reads the transport itself
     // (the log stream) is its only reader. Requests are still served.
-    void holdIdleReads(bool hold) { m_idleReadsHeld.store(hold); }
+    void holdIdleReads(bool hold);
     IDataStreamReadWrite *transport() const { return m_transport; }
 
 signals:
@@ -90,6 +91,11 @@ private:
     void discardLocked();
     // Sleeps up to ms in the connector thread; false when the loop is told to stop meanwhile.
     bool pauseUnlessStopped(int ms);
+    // How long the idle loop may sleep before its next timed task is due (keep-alive, idle probe,
+    // reopen attempt, release of held-back output); at most kIdleWaitMaxMs.
+    int idleWaitMs(const QElapsedTimer &idleTimer, const QElapsedTimer &reopenTimer);
+    // Ends the idle loop's sleep so that it looks at its timed tasks again (a setting changed).
+    void wakeIdleWait();
     bool stopping() const { return !m_running.load(); }
 
     int serve(ZDSendRequest &request, QByteArray &reply);
@@ -117,6 +123,7 @@ private:
     QList<RequestPtr> m_queue;      // guarded by m_queueLock
     bool m_accepting = false;       // guarded by m_queueLock: requests are taken only while true
     std::atomic<bool> m_idleReading{false};
+    bool m_idleWake = false;        // guarded by m_queueLock: a setting changed, re-plan the sleep
     std::atomic<bool> m_idleReadsHeld{false};
     std::mutex m_waitingLock;
     QList<RequestPtr> m_waiting;    // guarded by m_waitingLock: callers in their wait

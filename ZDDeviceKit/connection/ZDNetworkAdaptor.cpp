@@ -69,12 +69,12 @@ int ZDNetworkAdaptor::read_ex(QByteArray &data, uint reponse_time, uint interval
     return got.size();
 }
 
-int ZDNetworkAdaptor::read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+int ZDNetworkAdaptor::read_idle(QByteArray &data, uint reponse_time, uint gather_time, uint interval, uint *error,
                                 const FrameCheck &complete)
 {
     Q_UNUSED(interval);
     Q_UNUSED(error);
-    const QByteArray got = m_worker->readIdle(reponse_time, complete);
+    const QByteArray got = m_worker->readIdle(reponse_time, gather_time, complete);
     takeReadInterrupt();
     if (!got.isEmpty())
         data.append(got);

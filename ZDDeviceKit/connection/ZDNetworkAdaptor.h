@@ -22,7 +22,7 @@ public:
     bool write(const QByteArray &data) override;
     uint read_data(quint8 *pszBuffer, int nBuffer, uint reponse_time) override;
     int read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error) override;
-    int read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+    int read_idle(QByteArray &data, uint reponse_time, uint gather_time, uint interval, uint *error,
                   const FrameCheck &complete) override;
     int read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
                    uint *error) override;

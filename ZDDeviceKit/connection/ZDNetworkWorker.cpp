@@ -183,18 +183,31 @@ QByteArray ZDNetworkWorker::read_ex(uint reponse_time, uint interval, uint *erro
 {
     Q_UNUSED(interval);
     Q_UNUSED(error);
-    return readIdle(reponse_time, {});
-}
-
-QByteArray ZDNetworkWorker::readIdle(uint reponse_time, const std::function<bool(const QByteArray &)> &complete)
-{
     const auto deadline = Clock::now() + budget(reponse_time);
     std::unique_lock<std::mutex> lock(m_bufferLock);
     // The whole budget is waited for (callers judge a whole answer by one read), unless the
-    // reader is asked to end early or the caller's check finds a whole frame.
-    m_arrived.wait_until(lock, deadline, [&] {
-        return interrupted() || (complete && !m_buffer.isEmpty() && complete(m_buffer));
-    });
+    // reader is asked to end early.
+    m_arrived.wait_until(lock, deadline, [&] { return interrupted(); });
+    const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
+    QByteArray out = takeAllLocked();
+    lock.unlock();
+    afterTake(wasFull);
+    return out;
+}
+
+QByteArray ZDNetworkWorker::readIdle(uint reponse_time, uint gather_time,
+                                     const std::function<bool(const QByteArray &)> &complete)
+{
+    std::unique_lock<std::mutex> lock(m_bufferLock);
+    // Sleeps until something arrives: the socket's notifier in the worker thread wakes us, so an
+    // idle link costs no wake-ups here.
+    m_arrived.wait_until(lock, Clock::now() + budget(reponse_time),
+                         [&] { return interrupted() || !m_buffer.isEmpty(); });
+    if (!m_buffer.isEmpty()) {
+        // Bytes are in: gather the rest of the burst, unless the caller's check finds a whole frame.
+        m_arrived.wait_until(lock, Clock::now() + budget(gather_time),
+                             [&] { return interrupted() || (complete && complete(m_buffer)); });
+    }
     const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
     QByteArray out = takeAllLocked();
     lock.unlock();

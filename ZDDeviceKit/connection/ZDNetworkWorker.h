@@ -51,9 +51,10 @@ public:
     // our own lock, so the caller's data is visibly ordered with the worker's use of it.
     void runInWorkerThread(const std::function<void()> &task);
 
-    // read_ex that also ends as soon as `complete` holds for the buffered bytes (checked in the
-    // reading thread, at every arrival).
-    QByteArray readIdle(uint reponse_time, const std::function<bool(const QByteArray &)> &complete);
+    // The connector's idle read: sleeps until the first bytes are buffered (at most reponse_time),
+    // then gathers for at most gather_time more; ends early on an interrupt, or as soon as
+    // `complete` holds for the buffered bytes (checked in the reading thread, at every arrival).
+    QByteArray readIdle(uint reponse_time, uint gather_time, const std::function<bool(const QByteArray &)> &complete);
 
 signals:
     void connectChanged(bool connected);

@@ -89,6 +89,17 @@ bool ZDUpStreamDispatcher::dispatch(const QByteArray &data, bool mayWait)
     return true;
 }
 
+int ZDUpStreamDispatcher::msUntilRelease() const
+{
+    if (m_pending.isEmpty() || !m_sinceArrival.isValid())
+        return -1;
+    // What dispatch() left behind is either raw output on its hold-back timer or an incomplete
+    // push at the front, which only more bytes can finish.
+    if (GetCmdResponsePos(m_pending, Protocol_7E08, pushCodes()) >= 0)
+        return -1;
+    return int(qMax<qint64>(0, kHoldBackMs + 1 - m_sinceArrival.elapsed()));
+}
+
 bool ZDUpStreamDispatcher::holdsCompletePush(const QByteArray &arrived, int &scanFrom) const
 {
     const QByteArray all = m_pending.isEmpty() ? arrived : m_pending + arrived;

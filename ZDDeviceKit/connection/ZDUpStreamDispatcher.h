@@ -29,6 +29,9 @@ public:
     // dispatch() would cut now. `scanFrom` carries the search position between calls on one
     // growing buffer (0 for a new one), so every byte is searched about once.
     bool holdsCompletePush(const QByteArray &arrived, int &scanFrom) const;
+    // How long until dispatch(nothing) would let held-back raw bytes go: 0 when due now, -1 when
+    // nothing is held back on a timer (nothing pending, or a push still waiting for its rest).
+    int msUntilRelease() const;
     // Abandons half-received output.
     void clearPending() { m_pending.clear(); }
     int pendingSize() const { return m_pending.size(); }

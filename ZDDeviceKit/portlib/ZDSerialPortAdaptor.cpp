@@ -98,22 +98,29 @@ int ZDSerialPortAdaptor::read_ex(QByteArray &data, uint reponse_time, uint inter
     return qMax(n, 0);
 }
 
-int ZDSerialPortAdaptor::read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
-                                   const FrameCheck &complete)
+int ZDSerialPortAdaptor::read_idle(QByteArray &data, uint reponse_time, uint gather_time, uint interval,
+                                   uint *error, const FrameCheck &complete)
 {
     Q_UNUSED(complete);
+    Q_UNUSED(gather_time); // a burst ends by the port's idle gap instead
     if (!m_handle || !m_readEx)
         return 0;
     reportIfLost();
-    // The port library's wait cannot be woken from outside. The idle wait therefore looks at the
-    // port's buffer every few milliseconds and sleeps in between on a wait of its own, which a
-    // request queued meanwhile (interruptRead) ends at once.
+    // The port library's wait cannot be woken from outside, so the idle read sleeps on a wait of
+    // its own, ended by a request queued meanwhile (interruptRead) and by the library's call for
+    // every received chunk and at its reader's end. A library that makes no such calls has its
+    // buffer looked at every few milliseconds instead.
     constexpr qint64 kLookEveryMs = 5;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         if (takeReadInterrupt())
             return 0;
+        quint64 seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_wakeLock);
+            seen = m_arrivals; // taken before the look, so a chunk that comes after it wakes us
+        }
         const int n = m_readEx(m_handle, m_readBuffer.data(), m_readBuffer.size(), 0, int(interval),
                                reinterpret_cast<int *>(error));
         if (n > 0) {
@@ -128,10 +135,53 @@ int ZDSerialPortAdaptor::read_idle(QByteArray &data, uint reponse_time, uint int
         const qint64 left = qint64(reponse_time) - clock.elapsed();
         if (left <= 0)
             return 0;
+        if (!m_arrivalsWatched.load() && !is_open()) {
+            // Closed (lost, or never opened): nothing can arrive; sleep out the budget.
+            std::unique_lock<std::mutex> lock(m_wakeLock);
+            m_wake.wait_for(lock, std::chrono::milliseconds(left), [this] { return readInterruptPending(); });
+            reportIfLost();
+            return 0;
+        }
+        const bool watched = m_arrivalsWatched.load();
         std::unique_lock<std::mutex> lock(m_wakeLock);
-        m_wake.wait_for(lock, std::chrono::milliseconds(qMin(left, kLookEveryMs)),
-                        [this] { return readInterruptPending(); });
+        m_wake.wait_for(lock, std::chrono::milliseconds(watched ? left : qMin(left, kLookEveryMs)),
+                        [&] { return readInterruptPending() || m_arrivals != seen; });
+        if (watched && m_arrivals == seen && !readInterruptPending())
+            return 0; // the whole budget passed without a chunk
+        lock.unlock();
+        reportIfLost();
     }
+}
+
+void ZDSerialPortAdaptor::noteArrival()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        ++m_arrivals;
+    }
+    m_wake.notify_all();
+}
+
+void ZDSerialPortAdaptor::onPortData(const uint8_t *data, int length, void *context)
+{
+    Q_UNUSED(data);
+    Q_UNUSED(length);
+    // The library's reader thread, holding the port's callback lock: only a short lock of ours.
+    static_cast<ZDSerialPortAdaptor *>(context)->noteArrival();
+}
+
+void ZDSerialPortAdaptor::onPortStatus(int status, void *context)
+{
+    if (status == 1) // the reader leaves: the port is lost or closing
+        static_cast<ZDSerialPortAdaptor *>(context)->noteArrival();
+}
+
+void ZDSerialPortAdaptor::watchArrivals()
+{
+    const auto registerNotify = ZD_PORTLIB_FN(resolve, zdds_register_notify);
+    int error = 0;
+    m_arrivalsWatched.store(m_handle && registerNotify
+                            && registerNotify(m_handle, &onPortStatus, &onPortData, this, &error) == 1);
 }
 
 void ZDSerialPortAdaptor::wakeReader()
@@ -162,8 +212,10 @@ void ZDSerialPortAdaptor::reportIfLost()
 
 void ZDSerialPortAdaptor::markOpened(bool opened)
 {
+    m_arrivalsWatched.store(false);
     if (!opened)
         return;
+    watchArrivals();
     m_seenOpen = true;
     if (m_reportedLost.exchange(false))
         emit connectChanged(true);
@@ -183,6 +235,7 @@ bool ZDSerialPortAdaptor::closeIfOpen()
 bool ZDSerialPortAdaptor::close()
 {
     closeIfOpen();
+    m_arrivalsWatched.store(false);
     return true;
 }
 

@@ -38,8 +38,9 @@ public:
     int read_ex(QByteArray &data, uint reponse_time, uint interval, uint *error) override;
     int read_until(QByteArray &data, uint reponse_time, uint interval, const char *pat, int patLen,
                    uint *error) override;
-    // The connector's idle read (never without a time limit): ends early once a request waits.
-    int read_idle(QByteArray &data, uint reponse_time, uint interval, uint *error,
+    // The connector's idle read (never without a time limit): sleeps until the port library
+    // reports received bytes or its reader's end, or a request waits.
+    int read_idle(QByteArray &data, uint reponse_time, uint gather_time, uint interval, uint *error,
                   const FrameCheck &complete) override;
     bool close() override;
     bool is_open() override;
@@ -72,6 +73,12 @@ private:
     // that rebooted or was pulled); called from the connector thread's idle read.
     void reportIfLost();
     void markOpened(bool opened);
+    // Asks the port library to report arrivals and its reader's end to the idle read (after
+    // every open: the library forgets its callbacks when the port closes).
+    void watchArrivals();
+    void noteArrival();
+    static void onPortData(const uint8_t *data, int length, void *context);
+    static void onPortStatus(int status, void *context);
 
     std::unique_ptr<QLibrary> m_library;
     DataStream *m_handle = nullptr;
@@ -82,8 +89,10 @@ private:
     decltype(&::zdds_update_firmware_file) m_update = nullptr;
     decltype(&::zdds_update_firmware_file_1) m_update1 = nullptr;
     QByteArray m_readBuffer;
-    std::mutex m_wakeLock;              // only for m_wake
-    std::condition_variable m_wake;     // ends the idle wait when a request is queued
+    std::mutex m_wakeLock;              // only for m_wake and m_arrivals
+    std::condition_variable m_wake;     // ends the idle wait: a request is queued, bytes arrived
+    quint64 m_arrivals = 0;             // guarded by m_wakeLock: the library's data and stop calls
+    std::atomic<bool> m_arrivalsWatched{false}; // the open port reports arrivals
     strucSerialSetting m_savedSettings{};
     strucPortInfo m_savedPort{};
     PortKind m_portKind = PortKind::None;

@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 #include "ZDDataStreamCodec.h"
 #include "connection/ZDDeviceConnector.h"
+#include "ZDDataStream.h"
+#include "connection/IPortLibraryTransport.h"
 #include "connection/ZDNetworkAdaptor.h"
 #include "connection/ZDSendLimits.h"
 
@@ -92,14 +94,116 @@ struct BackgroundSend
             timer.start();
             result.store(connector.sendBinaryMessage(frame, reply, timeout));
             elapsed.store(timer.elapsed());
+            std::lock_guard<std::mutex> ended(endLock);
         }));
         thread->start();
     }
-    ~BackgroundSend() { thread->wait(); }
+    ~BackgroundSend()
+    {
+        thread->wait();
+        // The thread checker cannot see QThread::wait: this orders the thread's steps before
+        // whatever reuses this object's memory.
+        std::lock_guard<std::mutex> ended(endLock);
+    }
     bool finish(int ms = 10000) { return thread->wait(ms); }
     std::unique_ptr<QThread> thread;
     std::atomic<int> result{1};
     std::atomic<qint64> elapsed{-1};
+    std::mutex endLock;
+};
+
+// A port-library transport that counts the connector's idle reads, records what is written and
+// lets the test hand it received bytes; its idle read sleeps until bytes, an interrupt or its time.
+class SleepyPort : public IPortLibraryTransport
+{
+public:
+    using IPortLibraryTransport::IPortLibraryTransport;
+    static SleepyPort *last;
+
+    bool openCom(const strucSerialSetting *, int *) override { return true; }
+    bool openUsb(const strucPortInfo *, int, int *) override { return true; }
+    bool write(const QByteArray &data) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_writes.append({data, m_clock.elapsed()});
+        return true;
+    }
+    uint read_data(quint8 *, int, uint) override { return 0; }
+    int read_ex(QByteArray &data, uint reponse_time, uint, uint *) override { return take(data, reponse_time); }
+    int read_until(QByteArray &data, uint reponse_time, uint, const char *, int, uint *) override
+    {
+        return take(data, reponse_time);
+    }
+    int read_idle(QByteArray &data, uint reponse_time, uint, uint, uint *, const FrameCheck &) override
+    {
+        idleReads.fetch_add(1);
+        return take(data, reponse_time);
+    }
+    bool close() override { return true; }
+    bool is_open() override { return true; }
+    bool update_firmware(const QString &, void *, int, uint *) override { return false; }
+    int clean(int) override { return 0; }
+
+    void receive(const QByteArray &bytes)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_received += bytes;
+        }
+        m_wake.notify_all();
+    }
+    // Milliseconds since the transport was made at which `payload`'s frames were written.
+    QList<qint64> writesOf(const QByteArray &payload)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        QList<qint64> at;
+        for (const auto &w : qAsConst(m_writes))
+            if (w.first.contains(payload))
+                at << w.second;
+        return at;
+    }
+    qint64 now() const { return m_clock.elapsed(); }
+    std::atomic<int> idleReads{0};
+
+protected:
+    void wakeReader() override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_wake.notify_all();
+    }
+
+private:
+    int take(QByteArray &data, uint ms)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_wake.wait_for(guard, std::chrono::milliseconds(ms),
+                        [this] { return readInterruptPending() || !m_received.isEmpty(); });
+        takeReadInterrupt();
+        const int n = m_received.size();
+        data += m_received;
+        m_received.clear();
+        return n;
+    }
+
+    QElapsedTimer m_clock = [] { QElapsedTimer t; t.start(); return t; }();
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    QByteArray m_received;                  // guarded by m_lock
+    QList<QPair<QByteArray, qint64>> m_writes; // guarded by m_lock
+};
+SleepyPort *SleepyPort::last = nullptr;
+
+// Puts SleepyPort in as the port-library transport for one test.
+struct SleepyPortFactory
+{
+    SleepyPortFactory() : previous(IPortLibraryTransport::factory())
+    {
+        IPortLibraryTransport::setFactory([](QObject *parent) -> IPortLibraryTransport * {
+            return SleepyPort::last = new SleepyPort(parent);
+        });
+    }
+    ~SleepyPortFactory() { IPortLibraryTransport::setFactory(previous); }
+    IPortLibraryTransport::Factory previous;
 };
 
 int kindCount(SimulatedDevice *device, int kind, const QByteArray &payload)
@@ -134,13 +238,19 @@ public:
             m_port = m_server->serverPort();
             m_ready.notify_all();
         });
-        connect(&m_thread, &QThread::finished, this, [this] { delete m_server; });
+        connect(&m_thread, &QThread::finished, this, [this] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            delete m_server;
+        });
         m_thread.start();
     }
     ~ScriptedPeer() override
     {
         m_thread.quit();
         m_thread.wait();
+        // Orders the peer thread's last steps before the members go (QThread::wait is invisible
+        // to the thread checker).
+        std::lock_guard<std::mutex> guard(m_lock);
     }
     quint16 port()
     {
@@ -182,6 +292,7 @@ private slots:
     void concurrentCallers();
     void keepAlive();
     void idleProbe();
+    void idleLoopSleepsUntilDue();
     void reconnectAfterDeviceRestart();
     void offlineDevice();
     void loginIsNotLogged();
@@ -552,6 +663,58 @@ void ConnectorTest::idleProbe()
     QTRY_COMPARE_WITH_TIMEOUT(kindCount(device.device(), 1, "#INTERF*"), 1, 2000);
     QTest::qWait(500);
     QCOMPARE(kindCount(device.device(), 1, "#INTERF*"), 1);
+}
+
+void ConnectorTest::idleLoopSleepsUntilDue()
+{
+    SleepyPortFactory factory;
+    ZDDeviceConnector connector;
+    Collector collected(connector);
+    strucSerialSetting settings{};
+    settings.comNumber = 1;
+    QVERIFY(connector.openDevice(&settings, nullptr));
+    SleepyPort *port = SleepyPort::last;
+    QVERIFY(port);
+
+    // Nothing is due: a handful of reads a second, not one every idle read time.
+    const int readsBefore = port->idleReads.load();
+    QTest::qWait(1000);
+    QVERIFY2(port->idleReads.load() - readsBefore <= 5, QByteArray::number(port->idleReads.load() - readsBefore));
+
+    // Raw output is let go when its hold-back ends, not at the end of a long sleep.
+    QElapsedTimer timer;
+    timer.start();
+    port->receive("raw bytes");
+    QTRY_COMPARE_WITH_TIMEOUT(collected.rawBytes(), QByteArray("raw bytes"), 2000);
+    if (kTightTiming)
+        QVERIFY2(timer.elapsed() < 300, QByteArray::number(timer.elapsed()));
+
+    // A keep-alive turned on while the loop sleeps goes out when due, and then at its interval.
+    const qint64 keepAliveFrom = port->now();
+    connector.startKeepAlive(1001);
+    QTRY_COMPARE_WITH_TIMEOUT(port->writesOf("KEPALV").size(), 2, 4000);
+    const QList<qint64> keepAlives = port->writesOf("KEPALV");
+    QVERIFY2(keepAlives.at(0) - keepAliveFrom >= 1000, QByteArray::number(keepAlives.at(0) - keepAliveFrom));
+    QVERIFY2(keepAlives.at(1) - keepAlives.at(0) >= 1000, QByteArray::number(keepAlives.at(1) - keepAlives.at(0)));
+    if (kTightTiming) {
+        QVERIFY2(keepAlives.at(0) - keepAliveFrom < 1200, QByteArray::number(keepAlives.at(0) - keepAliveFrom));
+        QVERIFY2(keepAlives.at(1) - keepAlives.at(0) < 1200, QByteArray::number(keepAlives.at(1) - keepAlives.at(0)));
+    }
+    connector.stopKeepAlive();
+
+    // A request and a stop end the sleep at once.
+    QByteArray reply;
+    QTest::qWait(100);
+    timer.restart();
+    QCOMPARE(connector.sendBinaryMessage("raw command", reply, 5000), 0);
+    if (kTightTiming)
+        QVERIFY2(timer.elapsed() < 200, QByteArray::number(timer.elapsed()));
+    QTest::qWait(100);
+    timer.restart();
+    QVERIFY(connector.closeDevice());
+    if (kTightTiming)
+        QVERIFY2(timer.elapsed() < 200, QByteArray::number(timer.elapsed()));
+    QVERIFY(connector.isFinished());
 }
 
 void ConnectorTest::reconnectAfterDeviceRestart()

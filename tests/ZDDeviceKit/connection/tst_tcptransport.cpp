@@ -190,18 +190,27 @@ void TcpTransportTest::readExKeepsItsBudget()
     adaptor.read_ex(data, 60, uint(-2), nullptr);
     QVERIFY(timer.elapsed() >= 55);
 
-    // The idle read ends once its check holds for the bytes in; otherwise it is read_ex.
+    // The idle read sleeps until the first bytes come (at most its budget), then gathers for its
+    // gather time, unless its check holds for the bytes in.
     const auto hasEnd = [](const QByteArray &buffered) { return buffered.endsWith(";\x03"); };
-    pushLater(device, 1, "ghi");
     timer.restart();
     data.clear();
-    QCOMPARE(adaptor.read_idle(data, 150, uint(-2), nullptr, hasEnd), 3);
-    QVERIFY2(timer.elapsed() >= 145, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(adaptor.read_idle(data, 200, 30, uint(-2), nullptr, hasEnd), 0);
+    QVERIFY2(timer.elapsed() >= 195, qPrintable(QString::number(timer.elapsed())));
+    pushLater(device, 50, "ghi");
+    timer.restart();
+    QCOMPARE(adaptor.read_idle(data, 5000, 150, uint(-2), nullptr, hasEnd), 3);
+    QVERIFY2(timer.elapsed() >= 195 && timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
     pushLater(device, 1, QByteArray("jk;\x03", 4));
     timer.restart();
     data.clear();
-    QCOMPARE(adaptor.read_idle(data, 5000, uint(-2), nullptr, hasEnd), 4);
+    QCOMPARE(adaptor.read_idle(data, 5000, 5000, uint(-2), nullptr, hasEnd), 4);
     QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    // An interrupt ends the sleep before anything came.
+    adaptor.interruptRead();
+    timer.restart();
+    QCOMPARE(adaptor.read_idle(data, 5000, 30, uint(-2), nullptr, hasEnd), 0);
+    QVERIFY(timer.elapsed() < 100);
 }
 
 void TcpTransportTest::readUntilReturnsOnTerminator()

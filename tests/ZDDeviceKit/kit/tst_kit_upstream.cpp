@@ -65,6 +65,8 @@ private slots:
     void dispatcherSeparatesPushes_data();
     void dispatcherSeparatesPushes();
     void dispatcherHoldsRawOutputBriefly();
+    void releaseTimer_data();
+    void releaseTimer();
     void idleReadEndsOnCompletePush_data();
     void idleReadEndsOnCompletePush();
     void rawOutputHeldAbout60ms();
@@ -198,6 +200,43 @@ void TestKitUpstream::dispatcherHoldsRawOutputBriefly()
     recorder.events.clear();
     dispatcher.dispatch("before reply", false);
     QCOMPARE(recorder.events, QList<QByteArray>{"B:before reply"});
+}
+
+void TestKitUpstream::releaseTimer_data()
+{
+    // What is dispatched; whether the idle loop must wake to let it go (else only bytes can).
+    QTest::addColumn<QByteArray>("dispatched");
+    QTest::addColumn<QByteArray>("held");
+    const QByteArray p1 = push("CODE-1");
+    QTest::newRow("nothing") << QByteArray() << QByteArray();
+    QTest::newRow("raw output") << QByteArray("abc") << QByteArray("abc");
+    // Too short to be told from raw output yet: it goes as raw output when nothing follows.
+    QTest::newRow("push header cut") << p1.left(9) << p1.left(9);
+    QTest::newRow("push begun") << p1.left(p1.size() - 1) << QByteArray();
+    QTest::newRow("raw, then a push begun") << "abc" + p1.left(p1.size() - 1) << QByteArray();
+    QTest::newRow("whole push, then raw") << p1 + "tail" << QByteArray("tail");
+}
+
+void TestKitUpstream::releaseTimer()
+{
+    QFETCH(QByteArray, dispatched);
+    QFETCH(QByteArray, held);
+    ZDUpStreamDispatcher dispatcher;
+    Recorder recorder(dispatcher);
+    dispatcher.dispatch(dispatched, true);
+    recorder.events.clear();
+    const int first = dispatcher.msUntilRelease();
+    if (held.isEmpty()) {
+        QCOMPARE(first, -1);
+        return;
+    }
+    QVERIFY2(first > 0 && first <= ZDUpStreamDispatcher::kHoldBackMs + 1, QByteArray::number(first));
+    // When it says so, the idle loop's empty dispatch lets the bytes go.
+    QTest::qWait(first);
+    QTRY_COMPARE_WITH_TIMEOUT(dispatcher.msUntilRelease(), 0, 100);
+    dispatcher.dispatch(QByteArray(), true);
+    QCOMPARE(recorder.events, QList<QByteArray>{"B:" + held});
+    QCOMPARE(dispatcher.msUntilRelease(), -1);
 }
 
 void TestKitUpstream::rawOutputHeldAbout60ms()
