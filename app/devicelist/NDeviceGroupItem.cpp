@@ -120,18 +120,20 @@ bool NDeviceGroupItem::addDevice(const QString &deviceId, const QMap<QString, QS
         // matches: inside a folded group it must stay hidden.
         if (!isExpanded())
             row->hide();
-        const int at = m_rows.indexOf(row);
-        if (ordersByAddress() && at >= 0) {
+        if (ordersByAddress()) {
             // A changed address leaves the row where it is; the order may be broken from now on.
             const quint64 key = addressKeyOf(row);
-            if (key != m_keys.at(at)) {
+            auto known = m_keyOf.find(row);
+            if (known != m_keyOf.end() && *known != key) {
+                *known = key;
+                const int at = m_rows.indexOf(row);
                 m_keys[at] = key;
                 if ((at > 0 && m_keys.at(at - 1) > key) || (at + 1 < m_keys.size() && key > m_keys.at(at + 1)))
                     m_keysOrdered = false;
             }
         }
         if (row->isHidden() != hidden || row->height() != shownHeight)
-            schedulePlacement(std::max(at, 0));
+            schedulePlacement(std::max(int(m_rows.indexOf(row)), 0));
         if (row->isMatched() == matched && row->itemHeight() == height)
             return true;
         m_matchedRows += int(row->isMatched()) - int(matched);
@@ -208,6 +210,7 @@ void NDeviceGroupItem::insertItem(NBaseDeviceListItem *row)
     const int at = insertPosition(row, key);
     m_rows.insert(at, row);
     m_keys.insert(at, key);
+    m_keyOf.insert(row, key);
     m_index.insert(row->objectName(), row);
     if (qobject_cast<NBoxDeviceListItem *>(row))
         m_boxes.append(row);
@@ -281,6 +284,7 @@ void NDeviceGroupItem::takeRow(NBaseDeviceListItem *row)
     if (at >= 0) {
         m_rows.removeAt(at);
         m_keys.removeAt(at);
+        m_keyOf.remove(row);
         if (at < m_unplacedFrom && m_unplacedFrom != INT_MAX)
             --m_unplacedFrom;
         if (at < m_rows.size())
@@ -331,6 +335,7 @@ void NDeviceGroupItem::clear()
         takeRow(row);
     m_rows.clear();
     m_keys.clear();
+    m_keyOf.clear();
     m_keysOrdered = true;
     m_unplacedFrom = INT_MAX;
     m_index.clear();

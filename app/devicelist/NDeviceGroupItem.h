@@ -109,6 +109,7 @@ private:
     // ascending order: a device whose address changed keeps its place, and while that breaks the
     // order new rows find theirs by the linear rule.
     QVector<quint64> m_keys;
+    QHash<const NBaseDeviceListItem *, quint64> m_keyOf; // the same by row
     bool m_keysOrdered = true;
     int m_matchedRows = 0;
     int m_matchedHeight = 0;
