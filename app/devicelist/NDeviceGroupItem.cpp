@@ -6,12 +6,57 @@
 #include "devicelist/NDeviceGroupTitle.h"
 #include "devicelist/NDeviceListItem.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Order key of an address: a valid IPv4 address by its value, anything else after all of them
+// (the rule of compareIpv4: the same four decimal octets of at most three digits, each <= 255).
+constexpr quint64 kNoAddress = quint64(1) << 32;
+
+quint64 addressKey(const QString &text)
+{
+    quint64 value = 0;
+    int octets = 0;
+    int digits = 0;
+    uint octet = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            if (digits == 0 || ++octets > 3)
+                return kNoAddress;
+            value = (value << 8) | octet;
+            digits = 0;
+            octet = 0;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (++digits > 3)
+                return kNoAddress;
+            octet = octet * 10 + uint(c.unicode() - '0');
+            if (octet > 255)
+                return kNoAddress;
+        } else {
+            return kNoAddress;
+        }
+    }
+    if (octets != 3 || digits == 0)
+        return kNoAddress;
+    return (value << 8) | octet;
+}
+
+quint64 addressKeyOf(const NBaseDeviceListItem *row)
+{
+    return addressKey(row->deviceInfo().value(QStringLiteral("Ip Address")));
+}
+
+} // namespace
 
 NDeviceGroupItem::NDeviceGroupItem(const QString &groupId, const QString &title, NDeviceGroupItem *parentGroup,
                                    QWidget *parent)
@@ -68,13 +113,31 @@ bool NDeviceGroupItem::addDevice(const QString &deviceId, const QMap<QString, QS
     if (row) {
         const bool matched = row->isMatched();
         const int height = row->itemHeight();
+        const bool hidden = row->isHidden();
+        const int shownHeight = row->height();
         row->setDeviceInfo(info);
         // A cordless base re-applies its search on every report and shows itself when it
         // matches: inside a folded group it must stay hidden.
         if (!isExpanded())
             row->hide();
+        if (ordersByAddress()) {
+            // A changed address leaves the row where it is; the order may be broken from now on.
+            const quint64 key = addressKeyOf(row);
+            auto known = m_keyOf.find(row);
+            if (known != m_keyOf.end() && *known != key) {
+                *known = key;
+                const int at = m_rows.indexOf(row);
+                m_keys[at] = key;
+                if ((at > 0 && m_keys.at(at - 1) > key) || (at + 1 < m_keys.size() && key > m_keys.at(at + 1)))
+                    m_keysOrdered = false;
+            }
+        }
+        if (row->isHidden() != hidden || row->height() != shownHeight)
+            schedulePlacement(std::max(int(m_rows.indexOf(row)), 0));
         if (row->isMatched() == matched && row->itemHeight() == height)
             return true;
+        m_matchedRows += int(row->isMatched()) - int(matched);
+        m_matchedHeight += (row->isMatched() ? row->itemHeight() : 0) - (matched ? height : 0);
     } else {
         if (info.value(QStringLiteral("Base Som")) == QLatin1String("1")) {
             auto *box = new NBoxDeviceListItem(this);
@@ -100,47 +163,142 @@ bool NDeviceGroupItem::addDevice(const QString &deviceId, const QMap<QString, QS
         if (!isExpanded())
             row->hide();
         insertItem(row);
+        if (row->isMatched()) {
+            ++m_matchedRows;
+            m_matchedHeight += row->itemHeight();
+        }
     }
-    recalculateHeight();
+    applyHeight();
     updateCounts();
     return true;
 }
 
-void NDeviceGroupItem::insertItem(NBaseDeviceListItem *row)
+bool NDeviceGroupItem::ordersByAddress() const
 {
     const QString id = objectName();
-    int at = m_rows.size();
-    if (id == QLatin1String("ID_DEVGROUP_NETWORK") || id == QLatin1String("ID_DEVICEGROUP_UNGROUP")) {
+    return id == QLatin1String("ID_DEVGROUP_NETWORK") || id == QLatin1String("ID_DEVICEGROUP_UNGROUP");
+}
+
+int NDeviceGroupItem::insertPosition(NBaseDeviceListItem *row, quint64 key) const
+{
+    if (ordersByAddress()) {
+        // Before the first row without a valid address, or with a greater one when the new row
+        // has one: with the keys in order that is the end of the run of smaller or equal keys.
+        if (m_keysOrdered) {
+            const auto at = key == kNoAddress ? std::lower_bound(m_keys.cbegin(), m_keys.cend(), kNoAddress)
+                                              : std::upper_bound(m_keys.cbegin(), m_keys.cend(), key);
+            return int(at - m_keys.cbegin());
+        }
         const QString ip = row->deviceInfo().value(QStringLiteral("Ip Address"));
         for (int i = 0; i < m_rows.size(); ++i) {
-            if (compareIpv4(m_rows.at(i)->deviceInfo().value(QStringLiteral("Ip Address")), ip)) {
-                at = i;
-                break;
-            }
+            if (compareIpv4(m_rows.at(i)->deviceInfo().value(QStringLiteral("Ip Address")), ip))
+                return i;
         }
     } else if (row->deviceInfo().value(QStringLiteral("Gr En")) == QLatin1String("1")) {
         const int number = row->deviceInfo().value(QStringLiteral("Gr ID")).toInt();
         for (int i = 0; i < m_rows.size(); ++i) {
-            if (m_rows.at(i)->deviceInfo().value(QStringLiteral("Gr ID")).toInt() > number) {
-                at = i;
-                break;
-            }
+            if (m_rows.at(i)->deviceInfo().value(QStringLiteral("Gr ID")).toInt() > number)
+                return i;
         }
     }
+    return m_rows.size();
+}
+
+void NDeviceGroupItem::insertItem(NBaseDeviceListItem *row)
+{
+    const quint64 key = ordersByAddress() ? addressKeyOf(row) : kNoAddress;
+    const int at = insertPosition(row, key);
     m_rows.insert(at, row);
-    m_rowsLayout->insertWidget(at + 1, row);
+    m_keys.insert(at, key);
+    m_keyOf.insert(row, key);
     m_index.insert(row->objectName(), row);
     if (qobject_cast<NBoxDeviceListItem *>(row))
         m_boxes.append(row);
+    // The rows behind it move down by its height. Appended in turn, a row is placed at once.
+    if (m_unplacedFrom >= at) {
+        placeRows(at, at + 1);
+        m_unplacedFrom = m_unplacedFrom == INT_MAX ? INT_MAX : m_unplacedFrom + 1;
+        if (at + 1 < m_rows.size())
+            schedulePlacement(at + 1);
+    } else {
+        schedulePlacement(at);
+    }
+}
+
+void NDeviceGroupItem::placeRows(int from, int to)
+{
+    const QRect title = m_title->geometry();
+    if (title != m_placedTitle) {
+        // Wider, narrower or not yet laid out before: every row follows the title.
+        from = 0;
+        to = INT_MAX;
+        m_placedTitle = title;
+    }
+    to = std::min(to, int(m_rows.size()));
+    if (from >= to)
+        return;
+    int y = title.y() + title.height();
+    if (from > 0) {
+        const NBaseDeviceListItem *previous = m_rows.at(from - 1);
+        y = previous->y() + (previous->isHidden() ? 0 : previous->height());
+    }
+    for (int i = from; i < to; ++i) {
+        NBaseDeviceListItem *row = m_rows.at(i);
+        const QRect place(title.x(), y, title.width(), row->height());
+        if (row->geometry() != place)
+            row->setGeometry(place);
+        if (!row->isHidden())
+            y += row->height();
+    }
+}
+
+void NDeviceGroupItem::schedulePlacement(int from)
+{
+    m_unplacedFrom = std::min(m_unplacedFrom, from);
+    if (m_placementPosted)
+        return;
+    m_placementPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+bool NDeviceGroupItem::event(QEvent *event)
+{
+    const bool handled = QLabel::event(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::LayoutRequest) {
+        // The group's own layout has just run: the title is where the rows go under.
+        m_placementPosted = false;
+        const int from = std::min(m_unplacedFrom, int(m_rows.size()));
+        m_unplacedFrom = INT_MAX;
+        placeRows(from, m_rows.size());
+    } else if (type == QEvent::Resize && m_unplacedFrom == INT_MAX) {
+        // A new width reaches the rows here when the layout has already placed the title.
+        placeRows(m_rows.size(), m_rows.size());
+    }
+    return handled;
 }
 
 void NDeviceGroupItem::takeRow(NBaseDeviceListItem *row)
 {
-    m_rows.removeOne(row);
+    const int at = m_rows.indexOf(row);
+    if (at >= 0) {
+        m_rows.removeAt(at);
+        m_keys.removeAt(at);
+        m_keyOf.remove(row);
+        if (at < m_unplacedFrom && m_unplacedFrom != INT_MAX)
+            --m_unplacedFrom;
+        if (at < m_rows.size())
+            schedulePlacement(at);
+    }
+    if (m_rows.isEmpty())
+        m_keysOrdered = true;
+    if (row->isMatched()) {
+        --m_matchedRows;
+        m_matchedHeight -= row->itemHeight();
+    }
     m_boxes.removeOne(row);
     if (m_index.value(row->objectName()) == row)
         m_index.remove(row->objectName());
-    m_rowsLayout->removeWidget(row);
     row->hide();
     row->deleteLater();
 }
@@ -150,15 +308,22 @@ bool NDeviceGroupItem::removeDevice(const QString &deviceId)
     NBaseDeviceListItem *found = nullptr;
     if (NBaseDeviceListItem *row = findByIndex(deviceId); row && row->isDevice(deviceId))
         found = row;
-    for (int i = 0; !found && i < m_rows.size(); ++i) {
-        // The first row in order that answers: a cordless base answers for its handheld too.
-        if (m_rows.at(i)->isDevice(deviceId))
-            found = m_rows.at(i);
+    // Otherwise the first row in order that answers: only a cordless base answers for an id
+    // other than its own (its handheld's).
+    int foundAt = INT_MAX;
+    for (NBaseDeviceListItem *box : qAsConst(m_boxes)) {
+        if (found || !box->isDevice(deviceId))
+            continue;
+        const int at = m_rows.indexOf(box);
+        if (at >= 0 && at < foundAt) {
+            foundAt = at;
+            found = box;
+        }
     }
     if (!found)
         return false;
     takeRow(found);
-    recalculateHeight();
+    applyHeight();
     updateCounts();
     return true;
 }
@@ -169,6 +334,10 @@ void NDeviceGroupItem::clear()
     for (NBaseDeviceListItem *row : rows)
         takeRow(row);
     m_rows.clear();
+    m_keys.clear();
+    m_keyOf.clear();
+    m_keysOrdered = true;
+    m_unplacedFrom = INT_MAX;
     m_index.clear();
     m_boxes.clear();
     m_editRow = nullptr;
@@ -207,6 +376,13 @@ void NDeviceGroupItem::updateCounts()
 void NDeviceGroupItem::recalculateHeight()
 {
     refreshMetrics();
+    // A cordless base folded or unfolded: the rows under it move.
+    schedulePlacement(0);
+    applyHeight();
+}
+
+void NDeviceGroupItem::applyHeight()
+{
     const int height = 40 + (isExpanded() ? m_matchedHeight : 0);
     if (height != this->height() || minimumHeight() != height) {
         setFixedHeight(height);
@@ -225,7 +401,8 @@ void NDeviceGroupItem::setExpanded(bool expanded)
         if (child)
             child->setVisible(expanded);
     }
-    recalculateHeight();
+    schedulePlacement(0);
+    applyHeight();
 }
 
 bool NDeviceGroupItem::isExpanded() const
@@ -282,10 +459,15 @@ void NDeviceGroupItem::applyFilterTo(const QString &deviceId, const QString &tex
     if (!row)
         return;
     const bool matched = row->isMatched();
+    const bool hidden = row->isHidden();
     if (row->applyFilter(text) && !isExpanded())
         row->hide();
+    if (row->isHidden() != hidden)
+        schedulePlacement(std::max(int(m_rows.indexOf(row)), 0));
     if (row->isMatched() != matched) {
-        recalculateHeight();
+        m_matchedRows += row->isMatched() ? 1 : -1;
+        m_matchedHeight += row->isMatched() ? row->itemHeight() : -row->itemHeight();
+        applyHeight();
         updateCounts();
     }
 }

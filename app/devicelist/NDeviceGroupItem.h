@@ -3,10 +3,13 @@
 // (by IPv4 address in the network and ungrouped groups, by member number in network groups)
 // and its child groups, indented under it. Presses on its rows and its title become signals.
 //
-// Rows are found through an index by device id, and the count and height are recomputed only
-// when a row comes or goes, changes its match state or height, or the group folds: every
-// device report passes here, and a scan over all rows per report made a busy network cost the
-// square of its size.
+// Every device report passes here, so nothing done per report may grow with the number of rows
+// (a busy network would cost the square of its size): rows are found through an index by device
+// id, an address-ordered group finds a new row's place by binary search while its rows are in
+// order, and the matching count and height are kept up to date by differences. The rows are
+// children of the group placed by the group itself, below the title, not by a layout: a layout
+// lays out every row again whenever one row is shown, added or resized. Rows whose place may
+// have moved are placed again in one pass per event-loop turn, from the first such row on.
 // GUI thread only. Slots on its signals may run nested event loops in which the group or the
 // pressed row is deleted: after an emit both are touched only through guards.
 
@@ -17,6 +20,10 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QRect>
+#include <QVector>
+
+#include <climits>
 
 class NBaseDeviceListItem;
 class NDeviceGroupTitle;
@@ -71,13 +78,23 @@ protected slots:
     void recalculateHeight();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     NBaseDeviceListItem *findByIndex(const QString &deviceId) const;
-    // Matching rows and their height, recomputed on the changes named above.
+    // Matching rows and their height, counted over all rows (a filter, a folded cordless base).
     void refreshMetrics();
+    // The fixed height from the kept metrics.
+    void applyHeight();
     void takeRow(NBaseDeviceListItem *row);
+    int insertPosition(NBaseDeviceListItem *row, quint64 key) const;
+    bool ordersByAddress() const;
+    // Rows [from, to) go below the title, each under the previous shown row; the rows before
+    // `from` must be in place.
+    void placeRows(int from, int to);
+    // Rows from `from` on are placed again when control is back in the event loop.
+    void schedulePlacement(int from);
 
     QVBoxLayout *m_rowsLayout = nullptr;
     QPointer<NDeviceListItem> m_editRow;
@@ -88,6 +105,15 @@ private:
     NDeviceGroupItem *m_parentGroup = nullptr;
     QHash<QString, NBaseDeviceListItem *> m_index; // by the row's object name
     QList<NBaseDeviceListItem *> m_boxes;          // cordless bases: their handheld ids are not indexed
+    // Address order key of each row (same positions as m_rows), and whether the keys are in
+    // ascending order: a device whose address changed keeps its place, and while that breaks the
+    // order new rows find theirs by the linear rule.
+    QVector<quint64> m_keys;
+    QHash<const NBaseDeviceListItem *, quint64> m_keyOf; // the same by row
+    bool m_keysOrdered = true;
     int m_matchedRows = 0;
     int m_matchedHeight = 0;
+    int m_unplacedFrom = INT_MAX; // first row that may be out of place
+    QRect m_placedTitle;          // the title's geometry the rows were placed under
+    bool m_placementPosted = false;
 };

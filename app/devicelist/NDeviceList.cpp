@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <algorithm>
 
 bool DeviceListGroups::isOffline(const QString &groupId)
 {
@@ -43,11 +42,7 @@ NDeviceList::~NDeviceList() = default;
 
 NDeviceGroupItem *NDeviceList::findGroup(const QString &groupId) const
 {
-    for (NDeviceGroupItem *group : m_groups) {
-        if (group->objectName() == groupId)
-            return group;
-    }
-    return nullptr;
+    return m_groupIndex.value(groupId, nullptr);
 }
 
 bool NDeviceList::addGroup(const QString &groupId, const QString &title, const QString &parentGroupId, bool expanded)
@@ -78,19 +73,21 @@ bool NDeviceList::addGroup(const QString &groupId, const QString &title, const Q
         group->hide();
 
     if (objectName() == QLatin1String("GROUP_DEVICE_LIST") && groupId != DeviceListGroups::ungrouped) {
-        // Network groups in ascending id order; the ungrouped devices stay last.
-        QStringList names;
-        for (NDeviceGroupItem *existing : qAsConst(m_groups))
-            names.append(existing->objectName());
-        std::sort(names.begin(), names.end());
-        names.removeOne(DeviceListGroups::ungrouped);
-        const int at = int(std::upper_bound(names.begin(), names.end(), groupId) - names.begin());
+        // Network groups in ascending id order; the ungrouped devices stay last. The place is
+        // the number of network groups whose id sorts at or before the new one.
+        int at = 0;
+        for (NDeviceGroupItem *existing : qAsConst(m_groups)) {
+            const QString name = existing->objectName();
+            if (name != DeviceListGroups::ungrouped && !(groupId < name))
+                ++at;
+        }
         m_contentLayout->insertWidget(at, group);
     } else {
         m_contentLayout->addWidget(group);
     }
     m_contentLayout->addStretch(5);
     m_groups.append(group);
+    m_groupIndex.insert(groupId, group);
     return true;
 }
 
@@ -299,6 +296,7 @@ void NDeviceList::clear()
         group->deleteLater();
     }
     m_groups.clear();
+    m_groupIndex.clear();
     while (QLayoutItem *item = m_contentLayout->takeAt(0))
         delete item;
 }
@@ -324,6 +322,7 @@ bool NDeviceList::removeGroup(const QString &groupId)
         return false;
     m_contentLayout->removeWidget(group);
     m_groups.removeAll(group);
+    m_groupIndex.remove(groupId);
     group->hide();
     group->disconnect(this);
     group->deleteLater();

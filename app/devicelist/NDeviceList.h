@@ -8,6 +8,7 @@
 // GUI thread only. Removed rows and groups are deleted later, never at once, since a slot on
 // one of its signals may still be running for them.
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -86,6 +87,7 @@ private:
     QWidget *m_contentWidget = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QList<NDeviceGroupItem *> m_groups;
+    QHash<QString, NDeviceGroupItem *> m_groupIndex; // the groups of m_groups by id
     int m_mode = 0;
     QString m_currentGroupId;
     QString m_currentDeviceId;

@@ -6,6 +6,7 @@
 #include "widgets/ZDIconHelper.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -31,6 +32,25 @@ QPushButton *makeButton(QWidget *parent, int glyph, bool pointing)
     if (pointing)
         button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// Device pictures scaled to the 32 x 32 picture label, by path and badge: every row of a model
+// shows the same picture, and loading and scaling it per row was a good part of adding one.
+QPixmap devicePixmap(QLabel *label, const QString &path, bool badged)
+{
+    static QHash<QString, QPixmap> cache;
+    const QSize size = label->size();
+    const QString key = QStringLiteral("%1x%2:%3:").arg(size.width()).arg(size.height()).arg(int(badged)) + path;
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    const QPixmap picture = badged ? badgedIconPixmap(path, QStringLiteral(":/res/icon/mainDevice.png")) : QPixmap(path);
+    const QPixmap pixmap =
+        picture.isNull() ? QPixmap() : picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (cache.size() >= 256)
+        cache.clear();
+    cache.insert(key, pixmap);
+    return pixmap;
 }
 
 bool containsText(const QMap<QString, QString> &info, const QString &key, const QString &text)
@@ -79,8 +99,10 @@ NDeviceListItem::NDeviceListItem(QWidget *parent)
     connect(m_blinkButton, &QPushButton::clicked, this, &NDeviceListItem::onblinkBtnClicked);
     connect(m_aliasButton, &QPushButton::clicked, this, &NDeviceListItem::onAliasBtnClicked);
 
-    applyFilter(m_filterText);
+    // The style sheet goes on before the row is first shown: set on a shown row it styles the
+    // row and every child a second time, which was the larger part of adding a row.
     updateStyle();
+    applyFilter(m_filterText);
 }
 
 QString NDeviceListItem::nameText() const
@@ -148,10 +170,9 @@ void NDeviceListItem::updatePicture()
     m_pictureBadged = badged;
     m_pictureSet = true;
     m_pictureLabel->clear();
-    if (badged)
-        setLabelBadgedIcon(m_pictureLabel, path, QStringLiteral(":/res/icon/mainDevice.png"));
-    else
-        setLabelImage(m_pictureLabel, path);
+    const QPixmap pixmap = devicePixmap(m_pictureLabel, path, badged);
+    if (!pixmap.isNull())
+        m_pictureLabel->setPixmap(pixmap);
 }
 
 void NDeviceListItem::showAddressLine(QString text)

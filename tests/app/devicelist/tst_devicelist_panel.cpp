@@ -227,6 +227,8 @@ void TestDeviceListPanel::filingAndFirstSelection()
     m_responder->addPlainDevices(3);
     m_responder->addDevice(member(10, QStringLiteral("1"), QStringLiteral("Line"), QStringLiteral("S1")));
     m_responder->addDevice(member(11, QStringLiteral("0")));
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    QSignalSpy enumEnd(kit, &ZDDeviceKit::serialPortDeviceEnumEnd);
     auto panel = makePanel();
     NDeviceList *all = panel->allDeviceList();
     QTRY_COMPARE_WITH_TIMEOUT(rowCount(all, DeviceListGroups::network), 5, 10000);
@@ -240,6 +242,14 @@ void TestDeviceListPanel::filingAndFirstSelection()
     // Every simulated device has a log port: the registry holds each.
     QTRY_COMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), 5);
 
+    // The start's own enumeration pass ends first: a pass still running when the USB change
+    // refreshes is not started again, and its end would come before the refreshed reports. What
+    // it selected (nothing when it ended before the first report) is remembered and reselected.
+    QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 1, 10000);
+    const QString remembered = panel->currentDeviceId();
+    const QString expected = remembered.isEmpty() ? SimDiscoveryResponder::macFor(0) : remembered;
+    enumEnd.clear();
+
     // A serial or USB device lands under the local group only.
     emit ZDDeviceKit::Instance()->deviceUpdated(
         QStringLiteral("usb-1"), Map{{QStringLiteral("Device Type"), QStringLiteral("1")},
@@ -250,12 +260,17 @@ void TestDeviceListPanel::filingAndFirstSelection()
     QVERIFY(!rowOf(panel->groupList(), DeviceListGroups::ungrouped, QStringLiteral("usb-1")));
 
     // A USB change refreshes; the kit waits 2 s before enumerating, so the network devices are
-    // listed when the first enumeration ends, and that end selects the first of them once.
+    // listed when that enumeration ends, and its end selects the first of them once.
     USBDeviceManager *usb = USBDeviceManager::instance();
     connect(usb, &USBDeviceManager::signal_DeviceChange, panel.get(), &DeviceListWidget::OnDeviceChange);
     QSignalSpy clicked(panel.get(), &DeviceListWidget::deviceClicked);
-    QSignalSpy enumEnd(ZDDeviceKit::Instance(), &ZDDeviceKit::serialPortDeviceEnumEnd);
     QSignalSpy usbChanged(usb, &USBDeviceManager::signal_DeviceChange);
+    // The devices listed when the pass ends, as the panel (connected first) saw them.
+    int listedAtEnd = -1;
+    connect(kit, &ZDDeviceKit::serialPortDeviceEnumEnd, panel.get(), [&] {
+        if (listedAtEnd < 0)
+            listedAtEnd = rowCount(all, DeviceListGroups::network);
+    });
     const QString path = sysfs.addUsbDevice(QStringLiteral("1-4"), {{"idVendor", "0483"}, {"idProduct", "5740"}, {"serial", "U9"},
                                                                   {"bNumInterfaces", " 2"}, {"bDeviceClass", "00"}},
                                             2);
@@ -267,25 +282,22 @@ void TestDeviceListPanel::filingAndFirstSelection()
     QElapsedTimer sinceChange;
     sinceChange.start();
     QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 1, 8000);
-    const int listed = rowCount(all, DeviceListGroups::network);
-    if (listed < 5) {
-        // The simulated devices answered the refresh's searches later than the enumeration
-        // delay (a heavily loaded machine); the selection then waits for another pass.
-        QSKIP(qPrintable(QStringLiteral("enumeration ended %1 ms after the change with %2 of 5 devices listed")
-                             .arg(sinceChange.elapsed()).arg(listed)));
-    }
+    // The refreshed searches are answered within milliseconds; 2 s later all five are back.
+    QVERIFY2(listedAtEnd == 5, qPrintable(QStringLiteral("enumeration ended %1 ms after the change with %2 of 5 devices listed")
+                                              .arg(sinceChange.elapsed()).arg(listedAtEnd)));
     // When the start's own pass selected already, the first report after the refresh re-selects
-    // that device (its click and the report's step both say so); either way one device, once.
+    // that device (its click and the report's step both say so); either way one device, once:
+    // with nothing remembered, 198.18.0.0, the lowest address.
     QTRY_VERIFY(clicked.count() >= 1);
     QVERIFY(clicked.count() <= 2);
     for (const QList<QVariant> &args : clicked)
-        QCOMPARE(args.at(0).toString(), SimDiscoveryResponder::macFor(0)); // 198.18.0.0, the lowest address
-    QCOMPARE(all->selectedDevice().second, SimDiscoveryResponder::macFor(0));
+        QCOMPARE(args.at(0).toString(), expected);
+    QCOMPARE(all->selectedDevice().second, expected);
     const int selections = clicked.count();
 
     // Later passes select nothing until the next refresh.
-    ZDDeviceKit::Instance()->setDelayEnumTime(0);
-    ZDDeviceKit::Instance()->refreshDeviceScan(ScanType_All);
+    kit->setDelayEnumTime(0);
+    kit->refreshDeviceScan(ScanType_All);
     QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 2, 8000);
     QTest::qWait(300);
     QCOMPARE(clicked.count(), selections);

@@ -3,6 +3,7 @@
 // bases, group order and creation, moves, slave rows, row order, counts, selection, and rows
 // or groups removed while a handler of theirs runs a nested event loop.
 
+#include "base/ValueHelpers.h"
 #include "base/ZDI18nUtil.h"
 #include "devicelist/NBoxDeviceListItem.h"
 #include "devicelist/NDeviceGroupItem.h"
@@ -65,6 +66,26 @@ Map baseReport(bool withHandheld)
     return m;
 }
 
+// Where the rows of a group stand wrong: each shown row right under the previous one (the first
+// under the title), as wide as the title; empty when all are in place.
+QString misplacedRows(const NDeviceGroupItem *group)
+{
+    const QRect title = group->title()->geometry();
+    int y = title.bottom() + 1;
+    for (const NBaseDeviceListItem *row : group->rows()) {
+        if (row->isHidden())
+            continue;
+        const QRect wanted(title.x(), y, title.width(), row->height());
+        if (row->geometry() != wanted)
+            return QStringLiteral("%1 at %2,%3 %4x%5, wanted %6,%7 %8x%9")
+                .arg(row->objectName())
+                .arg(row->x()).arg(row->y()).arg(row->width()).arg(row->height())
+                .arg(wanted.x()).arg(wanted.y()).arg(wanted.width()).arg(wanted.height());
+        y += row->height();
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestDeviceListTree : public QObject
@@ -88,6 +109,9 @@ private slots:
     void slaveRows_data();
     void slaveRows();
     void rowOrder();
+    void addressOrderOfManyReports_data();
+    void addressOrderOfManyReports();
+    void rowsStandUnderTheTitle();
     void countsWhileSearchingAndFolding();
     void selection();
     void editListShowsOneAddButton();
@@ -502,6 +526,102 @@ void TestDeviceListTree::rowOrder()
     list.addDevice(QStringLiteral("G-1"), QStringLiteral("g5b"), member("c", "5"), false);
     list.addDevice(QStringLiteral("G-1"), QStringLiteral("g1"), member("d", "1"), false);
     QCOMPARE(rowIds(list.findGroup(QStringLiteral("G-1"))), (QStringList{"g1", "g2", "g5", "g5b"}));
+}
+
+void TestDeviceListTree::addressOrderOfManyReports_data()
+{
+    // Reports "id=address" in arrival order; an id reported again keeps its row and place.
+    QTest::addColumn<QStringList>("reports");
+    QStringList ascending, descending;
+    for (int i = 1; i <= 40; ++i) {
+        ascending << QStringLiteral("a%1=10.0.%2.%3").arg(i).arg(i / 7).arg(i * 37 % 256);
+        descending.prepend(QStringLiteral("d%1=10.0.0.%2").arg(i).arg(i));
+    }
+    QTest::newRow("ascending") << ascending;
+    QTest::newRow("descending") << descending;
+    QTest::newRow("equal, invalid and odd addresses")
+        << QStringList{"e1=10.0.0.5", "e2=bad", "e3=10.0.0.5", "e4=", "e5=10.0.0.1", "e6=1.2.3",
+                       "e7=256.0.0.1", "e8=10.0.0.9", "e9=01.2.3.4", "e10=1.2.3.4.5", "e11=10.0.0.05",
+                       "e12=1..2.3", "e13=0.0.0.0", "e14=255.255.255.255", "e15= 1.2.3.4", "e16=1.2.3.4 ",
+                       "e17=1234.1.1.1", "e18=10.0.0.5"};
+    // A device whose address changes stays where it is: the rows are out of order from then on.
+    QTest::newRow("changed addresses")
+        << QStringList{"c1=10.0.0.1", "c2=10.0.0.5", "c3=10.0.0.9", "c1=10.0.0.7", "c4=10.0.0.6",
+                       "c5=10.0.0.8", "c6=bad", "c3=x", "c7=10.0.0.2", "c8=", "c2=10.0.0.3", "c9=10.0.0.4"};
+}
+
+void TestDeviceListTree::addressOrderOfManyReports()
+{
+    QFETCH(QStringList, reports);
+    NDeviceList list;
+    const QString net = QStringLiteral("ID_DEVGROUP_NETWORK");
+    list.addGroup(net, QStringLiteral("Network"), QString(), true);
+    // The order by the rule, one comparison after another from the first row.
+    QStringList wanted;
+    QHash<QString, QString> addressOf;
+    for (const QString &report : reports) {
+        const QString id = report.section(QLatin1Char('='), 0, 0);
+        const QString ip = report.section(QLatin1Char('='), 1);
+        QVERIFY(list.addDevice(net, id, device(id, ip), false));
+        if (!addressOf.contains(id)) {
+            int at = wanted.size();
+            for (int i = 0; i < wanted.size(); ++i) {
+                if (compareIpv4(addressOf.value(wanted.at(i)), ip)) {
+                    at = i;
+                    break;
+                }
+            }
+            wanted.insert(at, id);
+        }
+        addressOf.insert(id, ip);
+        QCOMPARE(rowIds(list.findGroup(net)), wanted);
+    }
+}
+
+void TestDeviceListTree::rowsStandUnderTheTitle()
+{
+    NDeviceList list;
+    list.resize(400, 600);
+    list.addGroup(QStringLiteral("ID_DEVGROUP_NETWORK"), QStringLiteral("Network"), QString(), true);
+    list.addGroup(QStringLiteral("V"), QStringLiteral("Offline"), QString(), true);
+    list.addGroup(QStringLiteral("V1"), QStringLiteral("Hand"), QStringLiteral("V"), true);
+    NDeviceGroupItem *net = list.findGroup(QStringLiteral("ID_DEVGROUP_NETWORK"));
+    NDeviceGroupItem *v1 = list.findGroup(QStringLiteral("V1"));
+    list.findGroup(QStringLiteral("V"))->setExpanded(true); // shows its child group
+    const QString netId = net->objectName();
+    // Rows added before the list is shown, then in front of and between shown ones.
+    for (int i : {5, 9})
+        list.addDevice(netId, QStringLiteral("n%1").arg(i), device(QStringLiteral("AB%1").arg(i), QStringLiteral("10.0.0.%1").arg(i)), false);
+    list.addDevice(QStringLiteral("V1"), QStringLiteral("v1"), device("AB1"), true);
+    list.show();
+    QTRY_COMPARE(misplacedRows(net), QString());
+    for (int i : {1, 7, 3})
+        list.addDevice(netId, QStringLiteral("n%1").arg(i), device(QStringLiteral("CD%1").arg(i), QStringLiteral("10.0.0.%1").arg(i)), false);
+    list.addDevice(netId, QStringLiteral("B-1"), baseReport(true), false);
+    QTRY_COMPARE(misplacedRows(net), QString());
+    QCOMPARE(net->rows().last()->geometry().bottom() + 1, net->height());
+    // A child group's rows are indented with its title.
+    QTRY_COMPARE(misplacedRows(v1), QString());
+    QCOMPARE(v1->rows().at(0)->x(), 15);
+
+    // Hidden by the search, removed, a folded base, a narrower list, a folded and unfolded group.
+    list.filter(QStringLiteral("cd"));
+    QTRY_COMPARE(misplacedRows(net), QString());
+    list.filter(QString());
+    QVERIFY(list.removeDevice(QStringLiteral("n5"), netId));
+    QTRY_COMPARE(misplacedRows(net), QString());
+    auto *box = qobject_cast<NBoxDeviceListItem *>(net->rows().last());
+    QVERIFY(box);
+    list.addDevice(netId, QStringLiteral("n8"), device("CD8", "10.0.0.8"), false);
+    box->baseRow()->expandButton()->click();
+    QTRY_COMPARE(misplacedRows(net), QString());
+    list.resize(300, 600);
+    QTRY_COMPARE(net->rows().at(0)->width(), net->title()->width());
+    QTRY_COMPARE(misplacedRows(net), QString());
+    QTest::mousePress(net->title(), Qt::LeftButton);
+    QTest::mousePress(net->title(), Qt::LeftButton);
+    QTRY_COMPARE(misplacedRows(net), QString());
+    QCOMPARE(net->rows().last()->geometry().bottom() + 1, net->height());
 }
 
 void TestDeviceListTree::countsWhileSearchingAndFolding()
