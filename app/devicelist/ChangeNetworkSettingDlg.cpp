@@ -249,8 +249,9 @@ QString ChangeNetworkSettingDlg::directCommand() const
 
 bool ChangeNetworkSettingDlg::changeDirectly()
 {
-    // A temporary connection of its own: the device may not be open in the program, and the
-    // main page's connection stays untouched.
+    // A temporary connection of its own: the device may not be open in the program. The kit
+    // keeps one connection per device, so the disconnect below ends a connection the program
+    // held as well; the main page refreshes its list after an accepted change.
     auto connector = std::make_unique<ZDDeviceConnector>();
     connector->setDeviceInfo(m_deviceId, m_deviceInfo);
     connector->connectDevice(true);

@@ -212,7 +212,13 @@ void TestDeviceListPanel::logDialogEndsItsHold()
     {
         ZDDeviceLogUpdateDlg dialog;
         QVERIFY(qApp->property("LOG_CONN_NO_FRESH").toBool());
-        dialog.exec();
+        bool heldWhileOpen = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            heldWhileOpen = qApp->property("LOG_CONN_NO_FRESH").toBool();
+            dialog.reject();
+        });
+        QCOMPARE(dialog.exec(), 0);
+        QVERIFY(heldWhileOpen);
         QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool());
     }
     { ZDDeviceLogUpdateDlg never; }

@@ -259,19 +259,24 @@ void TstMainPageTools::pendingTools_data()
 {
     QTest::addColumn<QString>("trigger"); // a tool-bar button or a menu action
     QTest::addColumn<QString>("dialogClass");
-    QTest::newRow("setting codes") << QStringLiteral("Id_Btn_SETUP") << QStringLiteral("SetCodeDialog");
+    QTest::addColumn<bool>("holdsLogConnections"); // "LOG_CONN_NO_FRESH" while it is open
+    QTest::newRow("setting codes") << QStringLiteral("Id_Btn_SETUP") << QStringLiteral("SetCodeDialog") << false;
     QTest::newRow("quick selection") << QStringLiteral("menu_pActQuickSelectiontool")
-                                     << QStringLiteral("ZDQuickSelectionToolDialog");
+                                     << QStringLiteral("ZDQuickSelectionToolDialog") << false;
+    QTest::newRow("device log") << QStringLiteral("menu_log_update") << QStringLiteral("ZDDeviceLogUpdateDlg") << true;
 }
 
 void TstMainPageTools::pendingTools()
 {
     QFETCH(QString, trigger);
     QFETCH(QString, dialogClass);
+    QFETCH(bool, holdsLogConnections);
     QString opened;
     QString says;
+    bool held = false;
     onModal([&](QWidget *modal) {
         opened = QString::fromLatin1(modal->metaObject()->className());
+        held = qApp->property("LOG_CONN_NO_FRESH").toBool();
         if (auto *label = modal->findChild<QLabel *>(QStringLiteral("labNotBuilt")))
             says = label->text();
         qobject_cast<QDialog *>(modal)->accept();
@@ -283,6 +288,8 @@ void TstMainPageTools::pendingTools()
     QCOMPARE(opened, dialogClass);
     QCOMPARE(says, translateText(QStringLiteral("#IDS_ToolNotBuilt")));
     QVERIFY(!says.startsWith(QLatin1Char('#')));
+    QCOMPARE(held, holdsLogConnections);
+    QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool()); // the hold ends with the dialog
 }
 
 void TstMainPageTools::groupEditingFromButton()
