@@ -3,6 +3,7 @@
 #include "ZDDataStreamCodec.h"
 #include "ZDDataStreamInternal.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 QString JoinDataStreamCmd(const QString &tag, const QString &subTag)
@@ -110,40 +111,49 @@ bool ZDCheckTagsExists(const DataStreamTagList &tags, const QString &tag, const 
     return false;
 }
 
+namespace {
+
+// Position of the first entry of each name: a device's full list holds thousands of commands,
+// and comparing every new one against every held one would be quadratic.
+template<typename List, typename NameOf>
+QHash<QString, int> firstPositions(const List &list, NameOf nameOf)
+{
+    QHash<QString, int> at;
+    at.reserve(list.size());
+    for (int i = list.size() - 1; i >= 0; --i)
+        at.insert(nameOf(list.at(i)), i);
+    return at;
+}
+
+} // namespace
+
 bool ZDCompareTags(const DataStreamTagList &newTags, DataStreamTagList &current, DataStreamTagList &changed,
                    DataStreamTagList &missing, bool update)
 {
     if (newTags.isEmpty())
         return false;
     bool nothingMissing = true;
+    const QHash<QString, int> tagAt =
+        firstPositions(current, [](const QPair<QString, QList<_tagDataStreamSubTag>> &p) { return p.first; });
     for (const auto &newPair : newTags) {
-        auto currentPair = current.end();
-        for (auto it = current.begin(); it != current.end(); ++it) {
-            if (it->first == newPair.first) {
-                currentPair = it;
-                break;
-            }
-        }
-        if (currentPair == current.end()) {
+        const int found = tagAt.value(newPair.first, -1);
+        if (found < 0) {
             missing.append(newPair);
             nothingMissing = false;
             continue;
         }
+        QList<_tagDataStreamSubTag> &currentSubs = current[found].second;
+        const QHash<QString, int> subAt =
+            firstPositions(currentSubs, [](const _tagDataStreamSubTag &sub) { return sub.name; });
         QList<_tagDataStreamSubTag> changedSubs;
         QList<_tagDataStreamSubTag> missingSubs;
         for (const _tagDataStreamSubTag &newSub : newPair.second) {
-            _tagDataStreamSubTag *match = nullptr;
-            for (_tagDataStreamSubTag &sub : currentPair->second) {
-                if (sub.name == newSub.name) {
-                    match = &sub;
-                    break;
-                }
-            }
-            if (!match) {
+            const int match = subAt.value(newSub.name, -1);
+            if (match < 0) {
                 missingSubs.append(newSub);
-            } else if (match->data != newSub.data) {
+            } else if (currentSubs.at(match).data != newSub.data) {
                 if (update)
-                    match->data = newSub.data;
+                    currentSubs[match].data = newSub.data;
                 changedSubs.append(newSub);
             }
         }

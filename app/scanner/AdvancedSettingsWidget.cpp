@@ -187,7 +187,9 @@ CommandPropertyWidget *AdvancedSettingsWidget::showPropertyPage(const QString &o
             return panel;
         }
     }
-    auto *panel = new CommandPropertyWidget(this);
+    // Built in the stack it ends in: moving a built page there re-styles every control of it
+    // under the stack's style sheets, which took about a third of the page's build.
+    auto *panel = new CommandPropertyWidget(m_stack);
     panel->setPageMaxWidth(700);
     panel->setLabelWidth(300);
     panel->setTabBarAutoHide(false);

@@ -359,9 +359,12 @@ void BCodeToolsWidget::saveToDevice()
         return;
     if (!self || !m_command || !DoSaveChangedCmds::hasPendingChanges(m_command))
         return;
-    showWaitingDlg(translateText(QStringLiteral("#IDS_SaveChangedCmds_ing")));
+    // The device work starts before the waiting widget is built, which takes the GUI thread a few
+    // milliseconds; the result comes back through this thread's event loop, so never before the
+    // widget is shown.
     m_command->queueFunctionTask(&BCodeToolsWidget::saveChangedCmdsTask, QVariant(restart),
                                  &BCodeToolsWidget::onSaveResult, this, QVariant(restart));
+    showWaitingDlg(translateText(QStringLiteral("#IDS_SaveChangedCmds_ing")));
 }
 
 bool BCodeToolsWidget::saveChangedCmdsTask(void *context, const QVariant &arg)

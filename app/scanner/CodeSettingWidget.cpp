@@ -158,6 +158,9 @@ bool CodeSettingWidget::init(QPointer<ZDDeviceCommand> command, const QString &p
         auto *entry = new QListWidgetItem(m_grid);
         entry->setSizeHint(QSize(kCellWidth, kCellHeight));
         m_grid->setItemWidget(entry, item);
+        m_cells << item;
+        if (!m_byCode.contains(p->id)) // the first cell of a code answers for it
+            m_byCode.insert(p->id, item);
     }
     const int rows = (m_grid->count() + 2) / 3;
     m_grid->setFixedHeight(rows * kRowHeight + 10);
@@ -169,51 +172,30 @@ bool CodeSettingWidget::init(QPointer<ZDDeviceCommand> command, const QString &p
 
 QList<CodeItem *> CodeSettingWidget::cells() const
 {
-    QList<CodeItem *> out;
-    for (int i = 0; i < m_grid->count(); ++i)
-        if (auto *item = qobject_cast<CodeItem *>(m_grid->itemWidget(m_grid->item(i))))
-            out << item;
-    return out;
+    return m_cells;
 }
 
 CodeItem *CodeSettingWidget::cell(const QString &cmd) const
 {
-    for (CodeItem *item : cells())
-        if (item->objectName() == cmd)
-            return item;
-    return nullptr;
-}
-
-QHash<QString, CodeItem *> CodeSettingWidget::cellsByCode(const QList<CodeItem *> &all)
-{
-    QHash<QString, CodeItem *> out;
-    for (CodeItem *item : all)
-        if (!out.contains(item->objectName())) // the first cell of a code answers for it
-            out.insert(item->objectName(), item);
-    return out;
+    return m_byCode.value(cmd);
 }
 
 void CodeSettingWidget::updateSelectAll()
 {
-    updateSelectAll(cells());
-}
-
-void CodeSettingWidget::updateSelectAll(const QList<CodeItem *> &all)
-{
     bool on = true;
-    for (CodeItem *item : all)
+    for (CodeItem *item : qAsConst(m_cells))
         if (item->isCheckable() && !item->enableBox()->isChecked())
             on = false;
     m_selectAll->setChecked(on); // setChecked does not emit clicked
 }
 
-ChangedCmdInfo CodeSettingWidget::changeOf(const CodeItem *item, bool enable) const
+ChangedCmdInfo CodeSettingWidget::changeOf(const CodeItem *item, bool enable, const QString &shown) const
 {
     ChangedCmdInfo info;
     info.cmd = item->objectName();
     info.name = !item->enableName().isEmpty() ? item->enableName() : item->nameLabel()->text();
     info.value = enable ? item->onValue() : item->offValue();
-    info.oldValue = translateText(enable ? QStringLiteral("#IDS_Toggle_On") : QStringLiteral("#IDS_Toggle_Off"));
+    info.oldValue = shown;
     info.flag = 0;
     return info;
 }
@@ -223,7 +205,8 @@ void CodeSettingWidget::OnCodeItemEnableChanged(bool enable)
     auto *item = qobject_cast<CodeItem *>(sender());
     if (!item || !m_command)
         return;
-    const ChangedCmdInfo info = changeOf(item, enable);
+    const ChangedCmdInfo info =
+        changeOf(item, enable, translateText(enable ? QStringLiteral("#IDS_Toggle_On") : QStringLiteral("#IDS_Toggle_Off")));
     if (m_lib)
         m_lib->setValue(info.cmd, info.value, false);
     _struResultUserDatas ud;
@@ -255,17 +238,22 @@ void CodeSettingWidget::OnSelectAllClicked(bool checked)
     if (!m_command)
         return;
     QVector<ChangedCmdInfo> changes;
-    for (CodeItem *item : cells()) {
+    changes.reserve(m_cells.size());
+    // Every record carries the same value text.
+    const QString shown = translateText(checked ? QStringLiteral("#IDS_Toggle_On") : QStringLiteral("#IDS_Toggle_Off"));
+    for (CodeItem *item : qAsConst(m_cells)) {
         if (!m_command->isCmdSupported(item->objectName()))
             continue;
-        changes << changeOf(item, checked);
+        changes << changeOf(item, checked, shown);
         if (m_lib)
             m_lib->setValue(changes.last().cmd, changes.last().value, false);
     }
+    QPointer<CodeSettingWidget> self(this);
     _struResultUserDatas ud;
     m_command->setCmdValues(changes, ud, m_lib, true);
     // The cells follow the model's reports; a refused batch leaves them, so the box must too.
-    updateSelectAll();
+    if (self)
+        updateSelectAll();
 }
 
 void CodeSettingWidget::OnCmdChanged(QStringList cmds, bool bEmitValueChanged)
@@ -274,28 +262,23 @@ void CodeSettingWidget::OnCmdChanged(QStringList cmds, bool bEmitValueChanged)
     qDebug() << "CodeSettingWidget::OnCmdChanged..." << objectName() << cmds;
     if (!m_command)
         return;
-    // One walk of the grid per report: a select-all's report names every cell.
-    const QList<CodeItem *> all = cells();
-    const QHash<QString, CodeItem *> byCode = cellsByCode(all);
     for (const QString &cmd : cmds)
-        if (CodeItem *item = byCode.value(cmd)) {
+        if (CodeItem *item = m_byCode.value(cmd)) {
             const QByteArray value = m_command->currentValue(cmd, false);
             if (!value.isEmpty())
                 item->showValue(value);
         }
-    updateSelectAll(all);
+    updateSelectAll();
 }
 
 void CodeSettingWidget::OnCmdValueChanged(QVariantMap changed_cmds, bool bBlockSignals)
 {
     Q_UNUSED(bBlockSignals)
     qDebug() << "CodeSettingWidget::OnCmdValueChanged..." << changed_cmds;
-    const QList<CodeItem *> all = cells();
-    const QHash<QString, CodeItem *> byCode = cellsByCode(all);
     for (auto it = changed_cmds.cbegin(); it != changed_cmds.cend(); ++it)
-        if (CodeItem *item = byCode.value(it.key()))
+        if (CodeItem *item = m_byCode.value(it.key()))
             item->showValue(it.value());
-    updateSelectAll(all);
+    updateSelectAll();
 }
 
 void CodeSettingWidget::slot_ConfigChanged(int id, QString cmd, QString value)

@@ -76,13 +76,15 @@ protected slots:
 private:
     void attachLib(ConfigLib *lib);
     void updateSelectAll();
-    void updateSelectAll(const QList<CodeItem *> &all);
-    static QHash<QString, CodeItem *> cellsByCode(const QList<CodeItem *> &all);
-    ChangedCmdInfo changeOf(const CodeItem *item, bool enable) const;
+    ChangedCmdInfo changeOf(const CodeItem *item, bool enable, const QString &shown) const;
 
     ConfigLib *m_lib = nullptr;
     QCheckBox *m_selectAll = nullptr;
     QListWidget *m_grid = nullptr;
+    // The grid's cells in grid order, and the first cell of each code: cells are only added by
+    // init and live as long as the grid, and every value report looks them up.
+    QList<CodeItem *> m_cells;
+    QHash<QString, CodeItem *> m_byCode;
 };
 
 class CodeItem : public QWidget

@@ -285,8 +285,12 @@ bool DoSaveChangedCmds::Step(QPointer<ZDDeviceConnector> connector, bool showLis
     do {
         int result = ChangedCmds_Cancel;
         if (showList) {
-            ChangedCmdsListDlg dialog(command, false, nullptr);
-            result = dialog.exec();
+            // A list of thousands of rows takes tens of milliseconds to delete: that waits for the
+            // next turn of the event loop instead of delaying the save the user asked for.
+            auto *dialog = new ChangedCmdsListDlg(command, false, nullptr);
+            result = dialog->exec();
+            dialog->hide();
+            dialog->deleteLater();
         } else {
             SaveChangedCmdsTipDlg dialog(nullptr);
             result = dialog.exec();

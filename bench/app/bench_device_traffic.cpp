@@ -3,7 +3,8 @@
 //  (1) saveChangedCmds of 10, 100 and 1000 changes at BUFQRY 128, 512 and 4096 on a table of 2000
 //      commands: frames sent against ceil(body bytes / BUFQRY), and the time against (frames + the
 //      re-synchronisation's exchanges, both counted in the device's log) x one raw round trip of
-//      a frame of the save's size through ZDDeviceKit::sendBinaryMessage;
+//      a frame of the save's size through ZDDeviceKit::sendBinaryMessage; also the save less
+//      the time its changes take to pack into frames (buildCmdPackets alone);
 //  (2) one setCmdValue on an idle worker until cmdValueChanged, p50 and p99, against one raw
 //      round trip of the same frame;
 //  (3) a 256 KiB script at BUFQRY 4096 (64 chunks and the read-back: 65 frames) set with
@@ -118,7 +119,7 @@ void benchSave()
             continue;
         }
         for (int changes : {10, 100, 1000}) {
-            std::vector<double> saveMs, rawMs, uniformMs;
+            std::vector<double> saveMs, rawMs, uniformMs, packMs;
             int frames = 0, bodyBytes = 0, resync = 0;
             for (int run = 0; run < 6; ++run) {
                 QVector<ChangedCmdInfo> cmds;
@@ -154,6 +155,12 @@ void benchSave()
                 double resyncRaw = 0;
                 for (const QByteArray &f : resyncFrames)
                     resyncRaw += b.rawRoundTrip(f, 1, nullptr, true);
+                // Packing the changes into frames, the model's own work before any send.
+                QList<QByteArray> packets;
+                QMap<QString, QVariant> moved;
+                const auto packStart = Clock::now();
+                b.model->buildCmdPackets(cmds, true, packets, moved);
+                packMs.push_back(elapsed - msSince(packStart));
                 saveMs.push_back(elapsed);
                 rawMs.push_back(frames * rtt + resyncRaw);
                 uniformMs.push_back((frames + resync) * rtt);
@@ -165,6 +172,8 @@ void benchSave()
                         bufqry, changes, frames, bodyBytes, ideal, resync, median(saveMs), median(rawMs),
                         median(saveMs) / std::max(1e-9, median(rawMs)), median(uniformMs),
                         median(saveMs) / std::max(1e-9, median(uniformMs)));
+            std::printf("      less the packing of the changes: save %6.2f ms vs raw %6.2f ms, ratio %.2f\n", median(packMs),
+                        median(rawMs), median(packMs) / std::max(1e-9, median(rawMs)));
         }
     }
 }

@@ -3,10 +3,13 @@
 // (1) showPanel(1, id, 2) until the first setting page is laid out, with 40 generated layout
 //     pages of 100 items, against loading the 40 pages from the command model plus one property
 //     panel given the first; also mode 1, and a second switch to the page against the first open.
-// (2) Leaving with 2 000 changes: from the list's Save to the return of the settling flow against
-//     saveChangedCmds alone; the list's build against a QTableWidget given the same QLabel cells.
+// (2) Leaving with 2 000 changes: from the list's Save to the return of the settling flow (run
+//     inside an event handler, as the frame's may-leave check runs it) against saveChangedCmds
+//     alone; the list's deletion, directly and as the event loop's next turn does it; the list's
+//     build against a QTableWidget given the same QLabel cells.
 // (3) The tools bar's save of that history against saveChangedCmds queued on the worker, with
-//     the GUI thread's longest stall seen by a 1 ms timer.
+//     the GUI thread's longest stall seen by a 1 ms timer; also the waiting widget and the toast
+//     the bar shows, alone, and the bar's save less those.
 // Run inside the test network:
 //   scripts/netns-run.sh build/bin/bench_scanner_editor
 
@@ -24,6 +27,7 @@
 #include "scanner/BCodeToolsWidget.h"
 #include "scanner/DoSaveChangedCmds.h"
 #include "shell/MainFrame.h"
+#include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
 
 #include <QAbstractButton>
@@ -218,8 +222,8 @@ double loadPagesBare(Device &d)
 }
 
 // Runs `step` while a poll presses `button` in the first modal dialog; the time from the press
-// to the end of `step`.
-double afterPress(const QString &button, const std::function<void()> &step)
+// to `*end` when given, else to the end of `step`.
+double afterPress(const QString &button, const std::function<void()> &step, const Clock::time_point *end = nullptr)
 {
     Clock::time_point pressed{};
     QTimer poll;
@@ -234,7 +238,9 @@ double afterPress(const QString &button, const std::function<void()> &step)
     });
     poll.start(5);
     step();
-    return pressed == Clock::time_point{} ? -1 : msSince(pressed);
+    if (pressed == Clock::time_point{})
+        return -1;
+    return end ? std::chrono::duration<double, std::milli>(*end - pressed).count() : msSince(pressed);
 }
 
 // The list's build; `teardown` gets the time its deletion takes (part of what follows a press
@@ -299,7 +305,9 @@ int bareSaveDone(bool, const QByteArray &, QPointer<QObject>, const QVariant &)
 bool successToast(MainFrame &frame)
 {
     const QString success = translateText(QStringLiteral("#IDS_SaveChangedCmds_Success"));
-    for (ToastLabel *toast : frame.findChildren<ToastLabel *>())
+    // Toasts are the frame's own children: a walk of the whole open editor on every poll would
+    // take the GUI thread from the save being measured.
+    for (ToastLabel *toast : frame.findChildren<ToastLabel *>(QString(), Qt::FindDirectChildrenOnly))
         if (toast->isVisible() && toast->text() == success)
             return true;
     return false;
@@ -307,7 +315,7 @@ bool successToast(MainFrame &frame)
 
 void hideToasts(MainFrame &frame)
 {
-    for (ToastLabel *toast : frame.findChildren<ToastLabel *>())
+    for (ToastLabel *toast : frame.findChildren<ToastLabel *>(QString(), Qt::FindDirectChildrenOnly))
         toast->hide();
 }
 
@@ -326,8 +334,8 @@ int main(int argc, char **argv)
     frame.show();
 
     std::vector<double> mode2, mode1, second, bare;
-    std::vector<double> stepMs, saveMs, listMs, tableMs, teardownMs;
-    std::vector<double> barSave, workerSave, stalls;
+    std::vector<double> stepMs, saveMs, listMs, tableMs, teardownMs, deferredMs;
+    std::vector<double> barSave, workerSave, stalls, overlayMs, barSaveBare;
     int serial = 0;
     for (int run = 0; run < kRuns; ++run) {
         Device d;
@@ -359,10 +367,25 @@ int main(int argc, char **argv)
         listMs.push_back(listBuild(d, &names, &values, &teardown));
         teardownMs.push_back(teardown);
         tableMs.push_back(bareTable(names, values));
-        stepMs.push_back(afterPress(QStringLiteral("IDS_Save"), [&] { DoSaveChangedCmds::Step(d.connector, true, true); }));
+        // Step runs inside an event handler, as the frame's may-leave check calls it.
+        Clock::time_point returned{};
+        stepMs.push_back(afterPress(
+            QStringLiteral("IDS_Save"),
+            [&] {
+                QTimer::singleShot(0, [&] {
+                    DoSaveChangedCmds::Step(d.connector, true, true);
+                    returned = Clock::now();
+                });
+                waitFor([&] { return returned != Clock::time_point{}; }, 60000);
+            },
+            &returned));
+        // The list the event loop deleted after Step returned, with the rest of that turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deferredMs.push_back(msSince(returned));
+        auto t = Clock::now();
         d.model->addChangedCmds(d.changes(run + 1));
         QString report;
-        auto t = Clock::now();
+        t = Clock::now();
         d.model->saveChangedCmds(report, true);
         saveMs.push_back(msSince(t));
 
@@ -382,6 +405,16 @@ int main(int argc, char **argv)
             barSave.push_back(msSince(t));
             stalls.push_back(stall.longest);
         }
+        // The waiting overlay and the success toast the bar's save shows, alone.
+        hideToasts(frame);
+        t = Clock::now();
+        showWaitingDlg(translateText(QStringLiteral("#IDS_SaveChangedCmds_ing")));
+        closeWaitingDlg();
+        showToast(translateText(QStringLiteral("#IDS_SaveChangedCmds_Success")), 3000, 12);
+        overlayMs.push_back(msSince(t));
+        barSaveBare.push_back(barSave.back() - overlayMs.back());
+        hideToasts(frame);
+        QCoreApplication::processEvents();
         d.model->addChangedCmds(d.changes(run + 1));
         g_bareSaved = false;
         t = Clock::now();
@@ -398,9 +431,14 @@ int main(int argc, char **argv)
     benchscanner::printRatio("    showPanel mode 1 / bare pages", mode1, bare, "report");
     benchscanner::printRatio("    second switch to the page / first open (mode 2)", second, mode2, "< 0.05");
     benchscanner::printRatio("(2) Save to Step's return / saveChangedCmds alone", stepMs, saveMs, "<= 1.2");
-    std::printf("    of which the list's deletion after Save: %.1f ms (median)\n", median(teardownMs));
+    std::printf("    the list's deletion, deleted directly: %.1f ms; the event loop's turn after Step, which "
+                "deletes it: %.1f ms (medians)\n",
+                median(teardownMs), median(deferredMs));
     benchscanner::printRatio("    changed-settings list build / QTableWidget of QLabels", listMs, tableMs, "<= 1.3");
     benchscanner::printRatio("(3) tools bar save / saveChangedCmds on the worker", barSave, workerSave, "<= 1.1");
     std::printf("    GUI thread's longest stall during the tools bar save: %.1f ms (median of runs)\n", median(stalls));
+    std::printf("    of which the waiting overlay shown and closed and the success toast: %.1f ms (median)\n",
+                median(overlayMs));
+    benchscanner::printRatio("    tools bar save less those / saveChangedCmds on the worker", barSaveBare, workerSave, "report");
     return 0;
 }

@@ -8,7 +8,8 @@
 //     own described settings), a fifth with the option text "0-65535|70000:Auto", against the
 //     same rows filled with precomputed texts (the first refresh of a tab also loads its command
 //     list);
-// (4) the symbology list's select-all of 60 symbologies against setCmdValues of the same records.
+// (4) the symbology list's select-all of 60 symbologies against setCmdValues of the same records,
+//     and against the same batch whose value report the list's cells follow.
 // The console under pushed lines, (3), is bench_console.
 // Run inside the test network:
 //   scripts/netns-run.sh build/bin/bench_scanner_lists
@@ -490,6 +491,16 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             out.push_back(msSince(t));
         };
+        // The same batch with its value report followed by the list's cells, as the Part has
+        // the cells follow the model: what a select-all adds beyond that is the list's own work.
+        const auto followed = [&](CodeSettingWidget &list, bool on, std::vector<double> &out) {
+            _struResultUserDatas ud;
+            const auto t = Clock::now();
+            ok = ok && d.model->setCmdValues(records[on], ud, nullptr, true);
+            out.push_back(msSince(t));
+            ok = ok && allCells(list, on);
+            QCoreApplication::processEvents();
+        };
         // A fresh list shows the values as last read from the device (all off): its click
         // switches every cell on.
         benchtiming::alternate(
@@ -520,7 +531,7 @@ int main(int argc, char **argv)
             a.push_back(mean(sa));
             b.push_back(mean(sb));
         };
-        std::vector<double> unused;
+        std::vector<double> unused, againFollowed;
         benchtiming::alternate(
             [&] { meanOf10([&](std::vector<double> &a, std::vector<double> &b) { click(list, a, b); }, again, againPainted); },
             [&] {
@@ -528,12 +539,19 @@ int main(int argc, char **argv)
                          unused);
             },
             kRuns);
+        for (int run = 0; run < kRuns; ++run)
+            meanOf10(
+                [&](std::vector<double> &a, std::vector<double> &) {
+                    followed(list, !list.selectAllBox()->isChecked(), a);
+                },
+                againFollowed, unused);
         if (!ok)
             return fail("select-all or the batch did not switch every symbology");
         const QByteArray what =
             QStringLiteral("(4) select-all, %1 symbologies, one list / setCmdValues").arg(kSymbologies).toUtf8();
         printRatio(what.constData(), again, againBatch, "<= 1.1");
         printRatio("    the same until the cells are repainted / setCmdValues", againPainted, againBatch, "report");
+        printRatio("    select-all / setCmdValues with the cells following its report", again, againFollowed, "report");
         printRatio("    first click on a fresh list / setCmdValues", firstClick, firstBatch, "report");
         printRatio("    the same until the cells are repainted / setCmdValues", firstPainted, firstBatch, "report");
     }

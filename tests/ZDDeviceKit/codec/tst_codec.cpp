@@ -450,6 +450,18 @@ private slots:
         QVERIFY(!ZDCompareTags(incoming, current, changed, missing, true));
         QCOMPARE(current[0].second[1].data, QByteArray("9"));
         QVERIFY(!ZDCompareTags({}, current, changed, missing, true));
+
+        // A name held twice: the first entry answers and only it is updated.
+        DataStreamTagList twice = {{"ABC", {{"DEF", "1"}, {"DEF", "2"}}}, {"ABC", {{"GHI", "3"}}}};
+        changed.clear();
+        missing.clear();
+        QVERIFY(!ZDCompareTags({{"ABC", {{"DEF", "7"}, {"GHI", "3"}}}}, twice, changed, missing, true));
+        QCOMPARE(twice[0].second[0].data, QByteArray("7"));
+        QCOMPARE(twice[0].second[1].data, QByteArray("2"));
+        QCOMPARE(twice[1].second[0].data, QByteArray("3"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(missing.size(), 1);
+        QCOMPARE(missing[0].second[0].name, QString("GHI"));
     }
 
     void parseValue_data()
