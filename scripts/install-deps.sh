@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # the fast linker the build picks when present (lld is the fallback)
+  mold lld
   # Qt 5.15 and the libraries linked by our deliverables
   qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
   libqt5serialport5-dev qttranslations5-l10n

@@ -1,0 +1,166 @@
+# Build-time measures for the whole tree, applied once every target exists (the top-level
+# CMakeLists.txt calls morvane_speed_up_build() last), so the folders' CMakeLists.txt stay as
+# they are. A cold build of everything on a two-core machine is the figure these serve.
+
+option(MORVANE_PCH "Precompile the Qt headers, one header per group of targets with equal flags (gcc)" ON)
+
+# The headers most sources use, per Qt module. Only modules a target already sees are included,
+# so a precompiled header never makes a module visible that the target does not link.
+set(_morvane_pch_std <algorithm> <functional> <map> <memory> <string> <utility> <vector>)
+set(_morvane_pch_Core
+  <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QDateTime> <QtCore/QDebug> <QtCore/QDir>
+  <QtCore/QElapsedTimer> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QHash> <QtCore/QJsonArray>
+  <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QList> <QtCore/QMap> <QtCore/QMetaType>
+  <QtCore/QMutex> <QtCore/QObject> <QtCore/QPair> <QtCore/QPointer> <QtCore/QProcess>
+  <QtCore/QRegularExpression> <QtCore/QSet> <QtCore/QSettings> <QtCore/QSharedPointer>
+  <QtCore/QString> <QtCore/QStringList> <QtCore/QTemporaryDir> <QtCore/QTextStream>
+  <QtCore/QThread> <QtCore/QTimer> <QtCore/QVariant> <QtCore/QVector>)
+set(_morvane_pch_Gui
+  <QtGui/QClipboard> <QtGui/QColor> <QtGui/QFont> <QtGui/QIcon> <QtGui/QImage>
+  <QtGui/QKeyEvent> <QtGui/QMouseEvent> <QtGui/QPainter> <QtGui/QPixmap>)
+set(_morvane_pch_Widgets
+  <QtWidgets/QAbstractButton> <QtWidgets/QApplication> <QtWidgets/QCheckBox>
+  <QtWidgets/QComboBox> <QtWidgets/QDialog> <QtWidgets/QGridLayout> <QtWidgets/QHBoxLayout>
+  <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QPushButton> <QtWidgets/QScrollArea>
+  <QtWidgets/QStackedWidget> <QtWidgets/QToolButton> <QtWidgets/QVBoxLayout> <QtWidgets/QWidget>)
+set(_morvane_pch_Network
+  <QtNetwork/QHostAddress> <QtNetwork/QTcpServer> <QtNetwork/QTcpSocket> <QtNetwork/QUdpSocket>)
+set(_morvane_pch_Xml <QtXml/QDomDocument>)
+set(_morvane_pch_Test <QtTest/QtTest> <QtTest/QSignalSpy>)
+
+# Every target defined under dir, recursively.
+function(_morvane_all_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _morvane_all_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The Qt modules whose compile usage (include paths, QT_<MODULE>_LIB) reaches target, sorted.
+# Link-only dependencies of static libraries carry no compile usage and are not followed.
+function(_morvane_qt_modules target out)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  if(NOT queue)
+    set(queue "")
+  endif()
+  set(seen "")
+  set(modules "")
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item MATCHES "^\\$<" OR NOT TARGET "${item}" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt5::(.+)$")
+      list(APPEND modules ${CMAKE_MATCH_1})
+    else()
+      # System feature macros (wxWidgets' _FILE_OFFSET_BITS, ...) change what the system headers
+      # declare, so a precompiled header built without them is unusable: no group for such targets.
+      get_target_property(defs ${item} INTERFACE_COMPILE_DEFINITIONS)
+      if(defs MATCHES "(^|;)_[A-Z]")
+        set(${out} "" PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+    get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND queue ${more})
+    endif()
+  endwhile()
+  list(SORT modules)
+  set(${out} ${modules} PARENT_SCOPE)
+endfunction()
+
+# Whether target compiles C++ sources of its own (not only another target's objects) and no C.
+function(_morvane_cxx_only target out)
+  get_target_property(sources ${target} SOURCES)
+  set(result FALSE)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "^\\$<")
+      continue()
+    elseif(s MATCHES "\\.c$")
+      set(result FALSE)
+      break()
+    elseif(s MATCHES "\\.(cpp|cc|cxx)$")
+      set(result TRUE)
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# One precompiled header per group of targets that compile with the same flags. gcc uses a
+# precompiled header only when the flags that shape it match (-fPIC against -fPIE, the
+# QT_<MODULE>_LIB macros QtTest reads), and otherwise silently compiles without it; CMake adds
+# -Winvalid-pch, so a mismatch shows up as a warning in the build. Each group's header is built by
+# a small object library of its own, so the targets reusing it wait for nothing else.
+function(_morvane_precompile_headers targets)
+  set(pch_dir ${CMAKE_BINARY_DIR}/morvane_pch)
+  file(WRITE ${pch_dir}/pch_host.cpp.in "// The precompiled header is built with this empty source.\n")
+  configure_file(${pch_dir}/pch_host.cpp.in ${pch_dir}/pch_host.cpp COPYONLY)
+  set(groups "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(imported ${target} IMPORTED)
+    get_target_property(skip ${target} DISABLE_PRECOMPILE_HEADERS)
+    get_target_property(own_pch ${target} PRECOMPILE_HEADERS)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    _morvane_cxx_only(${target} has_cxx)
+    if(imported OR skip OR own_pch OR NOT has_cxx)
+      continue()
+    endif()
+    _morvane_qt_modules(${target} modules)
+    if(NOT "Core" IN_LIST modules)
+      continue()
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      set(pic_kind PIE)
+    else()
+      get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+      if(pic)
+        set(pic_kind PIC)
+      else()
+        set(pic_kind none)
+      endif()
+    endif()
+    # Targets with compile options of their own (beyond the directory's) get a group of their own.
+    if(NOT options)
+      set(options "")
+    endif()
+    string(MD5 options_hash "${options}")
+    string(SUBSTRING ${options_hash} 0 6 options_hash)
+    string(JOIN "_" group ${pic_kind} ${modules} ${options_hash})
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+      set(host morvane_pch_${group})
+      add_library(${host} OBJECT ${pch_dir}/pch_host.cpp)
+      set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF
+        POSITION_INDEPENDENT_CODE OFF COMPILE_OPTIONS "${options}")
+      if(pic_kind STREQUAL "PIE")
+        target_compile_options(${host} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+      elseif(pic_kind STREQUAL "PIC")
+        target_compile_options(${host} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
+      endif()
+      set(headers ${_morvane_pch_std})
+      foreach(m IN LISTS modules)
+        list(APPEND headers ${_morvane_pch_${m}})
+        target_link_libraries(${host} PRIVATE Qt5::${m})
+      endforeach()
+      target_precompile_headers(${host} PRIVATE ${headers})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM morvane_pch_${group})
+  endforeach()
+endfunction()
+
+# Applies the measures above to every target of the project.
+function(morvane_speed_up_build)
+  _morvane_all_targets(${PROJECT_SOURCE_DIR} targets)
+  if(MORVANE_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    _morvane_precompile_headers("${targets}")
+  endif()
+endfunction()
