@@ -7,4 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
-scripts/netns-run.sh ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+# Most tests wait on sockets, timers and simulated devices rather than compute: on a small machine
+# run at least four at a time.
+jobs=$(nproc)
+[ "$jobs" -ge 4 ] || jobs=4
+scripts/netns-run.sh ctest --test-dir build --output-on-failure -j"$jobs" "$@"
