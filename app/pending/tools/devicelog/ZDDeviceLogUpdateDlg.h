@@ -2,7 +2,7 @@
 // Stand-in for the device log download dialog until the maintenance tools land: the not-built
 // tool dialog; exec returns 0. While it is open, "LOG_CONN_NO_FRESH" keeps the device list's
 // refresh from dropping the log connections; it is cleared when the dialog ends.
-#include "ui/PendingToolDialog.h"
+#include "standin/PendingToolDialog.h"
 
 class ZDDeviceLogUpdateDlg : public PendingToolDialog
 {
