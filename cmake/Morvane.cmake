@@ -41,6 +41,10 @@ function(morvane_add_test name)
     # Leak checking stays on: only the commented, narrow causes in tests/lsan.supp are let pass.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  elseif(MORVANE_SANITIZE STREQUAL "thread")
+    # Only the Qt-internal orderings commented in tests/tsan.supp are let pass.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
   endif()
 endfunction()
 
