@@ -28,6 +28,20 @@ using namespace updatetest;
 using zdsim::SimFirmwareLoader;
 using zdsim::SimLoaderUsb;
 
+namespace {
+// Opens a TcpClient port to the loader on loopback, as a record from the port table does.
+bool openTcpClient(DataStream &ds, quint16 port)
+{
+    strucPortInfo record{};
+    const char16_t host[] = u"127.0.0.1";
+    std::memcpy(record.path, host, sizeof host);
+    record.portKind = TcpClient;
+    record.tcpPort = port;
+    int err = -1;
+    return ds.openDevice(record, 0, &err);
+}
+} // namespace
+
 class TestZddsUpdateReconnect : public QObject, public UpdateTestBase
 {
     Q_OBJECT
@@ -261,14 +275,8 @@ void TestZddsUpdateReconnect::tcpDownloadReconnects()
     zdsim::SimFirmwareLoaderServer server;
     QVERIFY(server.start());
     server.loader().setStepAnswerAsFrame(true);
-    strucPortInfo record{};
-    const char16_t host[] = u"127.0.0.1";
-    std::memcpy(record.path, host, sizeof host);
-    record.portKind = TcpClient;
-    record.tcpPort = server.port();
     DataStream ds;
-    int err = -1;
-    QVERIFY(ds.openDevice(record, 0, &err));
+    QVERIFY(openTcpClient(ds, server.port()));
     const QByteArray pak = pakThreeBlocks();
     const QByteArray bin = binTwoBlocks();
     int code = -1;
@@ -299,14 +307,8 @@ void TestZddsUpdateReconnect::tcpDownloadSurvivesReboot()
     QVERIFY(server.start());
     server.loader().setStepAnswerAsFrame(true);
     server.loader().setRebootOnUpDate(true, 700);
-    strucPortInfo record{};
-    const char16_t host[] = u"127.0.0.1";
-    std::memcpy(record.path, host, sizeof host);
-    record.portKind = TcpClient;
-    record.tcpPort = server.port();
     DataStream ds;
-    int err = -1;
-    QVERIFY(ds.openDevice(record, 0, &err));
+    QVERIFY(openTcpClient(ds, server.port()));
     const QByteArray pak = pakThreeBlocks();
     int code = -1;
     QElapsedTimer timer;
