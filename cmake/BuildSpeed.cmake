@@ -154,6 +154,14 @@ function(_morvane_precompile_headers targets)
       target_precompile_headers(${host} PRIVATE ${headers})
     endif()
     target_precompile_headers(${target} REUSE_FROM morvane_pch_${group})
+    # AUTOMOC's collection file is empty or small for most targets (a test includes its own .moc
+    # file): loading the precompiled header there costs several seconds and saves nothing.
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      get_target_property(bindir ${target} BINARY_DIR)
+      set_source_files_properties(${bindir}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
 endfunction()
 
