@@ -31,13 +31,18 @@ class InputError(Exception):
     pass
 
 
+def read_lines(path):
+    """The lines of a UTF-8 text file; an unreadable file is an input error."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read().splitlines()
+    except OSError as e:
+        raise InputError(f"{path}: {e.strerror}")
+
+
 def read_floor_table(doc_path):
     """The (folder, floor) pairs of the document's floor table."""
-    try:
-        with open(doc_path, encoding="utf-8") as f:
-            lines = f.read().splitlines()
-    except OSError as e:
-        raise InputError(f"{doc_path}: {e.strerror}")
+    lines = read_lines(doc_path)
     starts = [i for i, line in enumerate(lines) if HEADER.match(line.strip())]
     if len(starts) != 1:
         raise InputError(f"{doc_path}: expected one floor table headed '| floor | folders | builds |', "
@@ -134,11 +139,7 @@ def check_includes(root, floors, problems):
 
 def read_graph(graph_path):
     """{target: (type, folder, [sources], [links])} from the file CMake wrote."""
-    try:
-        with open(graph_path, encoding="utf-8") as f:
-            lines = f.read().splitlines()
-    except OSError as e:
-        raise InputError(f"{graph_path}: {e.strerror}")
+    lines = read_lines(graph_path)
     graph = {}
     for number, line in enumerate(lines, start=1):
         if not line.strip():
