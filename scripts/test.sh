@@ -11,4 +11,11 @@ cmake --build build -j"$(nproc)"
 # run at least four at a time.
 jobs=$(nproc)
 [ "$jobs" -ge 4 ] || jobs=4
-scripts/netns-run.sh ctest --test-dir build --output-on-failure -j"$jobs" "$@"
+status=0
+scripts/netns-run.sh ctest --test-dir build --output-on-failure -j"$jobs" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  # A failing test's own lines are buried in its debug output: repeat them last, where they are seen.
+  echo "---- failed checks ----"
+  grep -h -A4 -E '^(FAIL!|XPASS|QFATAL)' build/Testing/Temporary/LastTest.log | cut -c1-400 | head -80 || true
+fi
+exit "$status"

@@ -248,9 +248,13 @@ void TestDeviceListDialogs::addDeviceOverLoopback()
         modal->okButton()->click();
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-    QCOMPARE(updated.count(), 1);
-    QCOMPARE(updated.at(0).at(0).toString(), QStringLiteral("BYADDRESS7"));
-    const ZDDeviceInfoMap info = updated.at(0).at(1).value<ZDDeviceInfoMap>();
+    // Only this device's announcements count: a serial pass left by the previous test may still end.
+    QList<QList<QVariant>> ours;
+    for (const QList<QVariant> &args : qAsConst(updated))
+        if (args.at(0).toString() == QLatin1String("BYADDRESS7"))
+            ours.append(args);
+    QCOMPARE(ours.count(), 1);
+    const ZDDeviceInfoMap info = ours.at(0).at(1).value<ZDDeviceInfoMap>();
     QCOMPARE(info.value(QStringLiteral("ManuallyAddIPDevice")), QStringLiteral("1"));
     QCOMPARE(info.value(QStringLiteral("Ip Address")), QStringLiteral("127.0.0.1"));
 }
