@@ -3,6 +3,8 @@
 # they are. A cold build of everything on a two-core machine is the figure these serve.
 
 option(MORVANE_PCH "Precompile the Qt headers, one header per group of targets with equal flags (gcc)" ON)
+option(MORVANE_UNITY "Compile the libraries' sources in batches (unity build)" ON)
+set(MORVANE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
 # The headers most sources use, per Qt module. Only modules a target already sees are included,
 # so a precompiled header never makes a module visible that the target does not link.
@@ -165,9 +167,49 @@ function(_morvane_precompile_headers targets)
   endforeach()
 endfunction()
 
+# Unity batches for the libraries: on a small machine each compiler process pays a fixed cost
+# (start-up, loading the precompiled header) that batching pays once per batch. Test and benchmark
+# programs are one source each and gain nothing.
+function(_morvane_unity_libraries targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+       OR dir MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench)(/|$)")
+      continue()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MORVANE_UNITY_BATCH})
+  endforeach()
+  # Sources whose file-local helpers share a name with another source of their library keep
+  # compiling alone (cmake/UnitySkip.txt, one path per line, relative to the project).
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/UnitySkip.txt skipped REGEX "^[^#]")
+  foreach(path IN LISTS skipped)
+    set(file ${PROJECT_SOURCE_DIR}/${path})
+    get_filename_component(dir ${file} DIRECTORY)
+    foreach(target IN LISTS targets)
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(tdir ${target} SOURCE_DIR)
+      if(sources)
+        foreach(s IN LISTS sources)
+          if(NOT IS_ABSOLUTE "${s}")
+            set(s "${tdir}/${s}")
+          endif()
+          if(s STREQUAL file)
+            set_source_files_properties(${file} TARGET_DIRECTORY ${target}
+              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Applies the measures above to every target of the project.
 function(morvane_speed_up_build)
   _morvane_all_targets(${PROJECT_SOURCE_DIR} targets)
+  if(MORVANE_UNITY)
+    _morvane_unity_libraries("${targets}")
+  endif()
   if(MORVANE_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     _morvane_precompile_headers("${targets}")
   endif()
