@@ -8,7 +8,6 @@ std::map<EditFrameKind, EditFrameEntry> &editFrames()
     static std::map<EditFrameKind, EditFrameEntry> frames;
     return frames;
 }
-ConsoleParserFactory s_parserFactory = nullptr;
 FirmwareDialogRunner s_firmwareRunner = nullptr;
 LogDeviceRegistry s_logDevices;
 } // namespace
@@ -24,15 +23,6 @@ const EditFrameEntry *editFrameEntry(EditFrameKind kind)
     return it == editFrames().end() ? nullptr : &it->second;
 }
 
-void setConsoleParserFactory(ConsoleParserFactory factory)
-{
-    s_parserFactory = factory;
-}
-
-ConsoleParserFactory consoleParserFactory()
-{
-    return s_parserFactory;
-}
 
 void setFirmwareDialogRunner(FirmwareDialogRunner runner)
 {

@@ -1,10 +1,9 @@
 #pragma once
 // What the device list asks of the subsystems above it: the editing frames panel 1 builds, the
-// command console's message parser and firmware dialog, and the maintenance tools' registry of
-// log devices. The device list declares each here and the subsystem that owns it fills it by an
-// install call at the program's start (the shell) or in a test; unset, the device list goes
-// without (no frame for that mode, pushed messages not decoded, no firmware dialog, no log
-// devices kept). GUI thread only.
+// command console's firmware dialog, and the maintenance tools' registry of log devices. The
+// device list declares each here and the subsystem that owns it fills it by an install call at
+// the program's start (the shell) or in a test; unset, the device list goes without (no frame for
+// that mode, no firmware dialog, no log devices kept). GUI thread only.
 
 #include <QByteArray>
 #include <QMap>
@@ -60,15 +59,6 @@ EditFrameEntry editFrameEntryOf(const char *className, const QString &editorKind
 }
 
 // ---- The command console (SendCmdDlg) ----
-
-// Starts decoding a network device's framed messages for the console `owner`: what it makes is
-// a child of `owner`; it returns the function that takes one message, and hands the data of
-// each decoded result to `onResult`.
-using ConsoleMessageParser = std::function<void(const QByteArray &frame)>;
-using ConsoleParserFactory = ConsoleMessageParser (*)(QObject *owner,
-                                                      std::function<void(const QByteArray &data)> onResult);
-void setConsoleParserFactory(ConsoleParserFactory factory);
-ConsoleParserFactory consoleParserFactory();
 
 // Runs the single-device firmware upgrade dialog on `connection`, modally; returns when it closed.
 using FirmwareDialogRunner = void (*)(QPointer<ZDDeviceConnector> connection, bool connected);

@@ -8,6 +8,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
 #include "devicelist/DeviceListHooks.h"
+#include "scannerview/BarcodeParse.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/LazyPlainTextEdit.h"
 #include "widgets/MainFrameHandle.h"
@@ -66,8 +67,9 @@ void SendCmdDlg::init()
     setObjectName(QStringLiteral("SendCmdDlg"));
     loadHistoryCmds();
     buildWidgets();
-    if (ConsoleParserFactory makeParser = consoleParserFactory())
-        m_parser = makeParser(this, [this](const QByteArray &data) { onBarcodeInfo(data); });
+    m_parser = new BarcodeParse(this);
+    connect(m_parser, &BarcodeParse::onSignalShowBarcodeInfo, this,
+            [this](STRUCT_BARCODE_INFO &info) { onBarcodeInfo(info.byteData); }, Qt::DirectConnection);
 }
 
 SendCmdDlg::~SendCmdDlg()
@@ -417,8 +419,7 @@ void SendCmdDlg::OnBarcodeReceived(QByteArray data)
         appendRecord(record);
         return;
     }
-    if (m_parser)
-        m_parser(data);
+    m_parser->parse(data);
 }
 
 void SendCmdDlg::onBarcodeInfo(const QByteArray &data)

@@ -23,6 +23,7 @@
 
 #include <functional>
 
+class BarcodeParse;
 class LazyPlainTextEdit;
 class QAbstractButton;
 class QCheckBox;
@@ -117,9 +118,8 @@ private:
     bool m_showHeadTail = false;
     bool m_hexDisplay = false;
     QList<CmdLogRecord> m_records;
-    // Decodes a network device's pushed messages (devicelist/DeviceListHooks.h); empty when no
-    // parser is installed.
-    std::function<void(const QByteArray &)> m_parser;
+    // Decodes a network device's pushed messages; each decoded code's data is logged.
+    BarcodeParse *m_parser = nullptr;
 
     QComboBox *m_cmdBox = nullptr;
     CmdHexLineEdit *m_cmdLine = nullptr;

@@ -3,7 +3,6 @@
 #include "device/Install.h"
 #include "devicelist/Install.h"
 #include "scanner/Install.h"
-#include "scannerview/Install.h"
 #include "settingcontrols/Install.h"
 #include "tools/devicelog/Install.h"
 #include "ui/Install.h"
@@ -18,7 +17,6 @@ void installSubsystems()
     installVision();
     installSettingControls();
     installDeviceLog();
-    installScannerView();
     installUi();
     installVisionEditor();
     installScannerEditor();

@@ -12,7 +12,6 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "scannerview/BarcodeParse.h"
-#include "scannerview/Install.h"
 #include "ui/FirmwareUpgradeWidget.h"
 #include "ui/Install.h"
 #include "widgets/GuiHelpers.h"
@@ -159,8 +158,7 @@ void TestDeviceListConsole::initTestCase()
     widgettest::initEnvironment();
     m_main = std::make_unique<InstalledMainFrame>();
     qApp->setProperty("localSetting_cmdInputType", QStringLiteral("0"));
-    // As the program starts: the console's parser and firmware dialog.
-    installScannerView();
+    // As the program starts: the console's firmware dialog.
     installUi();
 }
 
@@ -434,17 +432,26 @@ void TestDeviceListConsole::networkPushesGoThroughTheParser()
     SendCmdDlg *dialog = console.dialog;
     devtest::LoggedInScanner &scanner = console.scanner;
     QVERIFY(dialog->isNetworkDevice());
-    // What the connection hands on goes to the parser, which reports nothing here: no line.
-    emit scanner.connector->barcodeReceived(QByteArray("\x02\x08" "0000STATUS;\x03"));
-    QVERIFY(dialog->records().isEmpty());
-
-    auto *parser = dialog->findChild<BarcodeParse *>();
-    QVERIFY(parser);
-    STRUCT_BARCODE_INFO info;
-    info.data = "0123456789";
-    emit parser->onSignalShowBarcodeInfo(info);
-    QCOMPARE(dialog->records().size(), 1);
-    QCOMPARE(dialog->records().first().data, QByteArray("0123456789"));
+    QVERIFY(dialog->findChild<BarcodeParse *>());
+    // A framed message with no result (a clear message): no line.
+    const auto framed = [](quint16 type, const QByteArray &payload) {
+        QByteArray frame("QOMRAX");
+        frame.append(char(type >> 8)).append(char(type & 0xFF));
+        const quint32 n = quint32(payload.size());
+        frame.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+        return frame + payload;
+    };
+    scanner.scanner.device()->pushRaw(framed(0xFF01, "{}"));
+    // A result message with two decoded codes: one line per code, the data only.
+    QByteArray payload("Total Barcode Length=6;Total Barcode Data=012345;");
+    for (const QByteArray &data : {QByteArray("0123456789"), QByteArray("\xE6\xB5\x8B-2")}) {
+        const QByteArray body = "Barcode Symbology ID=21;Barcode Time=12;Barcode Data=" + data + ";";
+        payload += QByteArray("\x10\x21\x00", 3) + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
+    }
+    scanner.scanner.device()->pushRaw(framed(0x1021, payload));
+    QTRY_COMPARE(dialog->records().size(), 2);
+    QCOMPARE(dialog->records().at(0).data, QByteArray("0123456789"));
+    QCOMPARE(dialog->records().at(1).data, QByteArray("\xE6\xB5\x8B-2"));
 }
 
 // A device-mode console closed while its command's reply is on the way: the late result finds no
