@@ -58,10 +58,36 @@ int solDocInt(const QString &text)
     return text.toInt(); // 0 when it does not parse
 }
 
-// A Node's or branch Nodes' parameters: the first "Property" child, through the value tree's reader.
+// A Node's or branch Nodes' parameters: the value tree's XML reader (paramsFromXml) applied to
+// the element itself, with its results, without writing the element out and parsing it again.
 bool solDocReadProperty(const QDomElement &property, ZDParamTree &tree)
 {
-    return paramsFromXml(solDocText(property, 4), tree);
+    if (property.tagName() != QLatin1String("Property"))
+        return false;
+    for (QDomElement page = property.firstChildElement(QStringLiteral("Page")); !page.isNull();
+         page = page.nextSiblingElement(QStringLiteral("Page"))) {
+        ZDParamGroups groups;
+        for (QDomElement group = page.firstChildElement(QStringLiteral("Group")); !group.isNull();
+             group = group.nextSiblingElement(QStringLiteral("Group"))) {
+            ZDParamMap params;
+            for (QDomElement param = group.firstChildElement(QStringLiteral("Param")); !param.isNull();
+                 param = param.nextSiblingElement(QStringLiteral("Param"))) {
+                const QString id = param.attribute(QStringLiteral("Id"));
+                if (id.isEmpty())
+                    continue;
+                ZDParamValue v;
+                v.value = QVariant(param.text());
+                v.type = param.attribute(QStringLiteral("Type"));
+                v.flags = param.attribute(QStringLiteral("Flags"));
+                params.insert(id, v);
+            }
+            if (!params.isEmpty())
+                groups.insert(group.attribute(QStringLiteral("Id")), params);
+        }
+        if (!groups.isEmpty())
+            tree.insert(page.attribute(QStringLiteral("Id")), groups);
+    }
+    return true;
 }
 
 bool solDocNodes(const QDomElement &element, QVector<WorkflowNodeEntry> &entries, const QString &parentUuid,
@@ -251,14 +277,21 @@ bool ZDNodes_FromXml(const QString &xml, QVector<WorkflowNodeEntry> &entries, co
 
 bool ZDWorkflow_GetNodes(const QString &workflowXml, QVector<WorkflowNodeEntry> &entries, bool withParams)
 {
-    WorkflowInfo workflow;
-    if (!ZDWorkflow_FromXml(workflowXml, workflow))
-        return false;
-    QString nodesXml;
-    if (!ZDXml_GetChildElement(workflow.xml, QStringLiteral("Nodes"), nodesXml))
-        return false;
+    // One parse: the workflow's first direct "Nodes" child is what cutting it out and reading
+    // it again would give.
     QDomDocument doc;
-    return solDocParse(nodesXml, doc) && solDocNodes(doc.documentElement(), entries, QString(), withParams);
+    if (!solDocParse(workflowXml, doc))
+        return false;
+    WorkflowInfo workflow;
+    if (!ZDWorkflow_FromElement(doc.documentElement(), workflow))
+        return false;
+    QDomElement nodes;
+    for (QDomNode child = doc.documentElement().firstChild(); !child.isNull(); child = child.nextSibling())
+        if (child.isElement() && child.toElement().tagName() == QLatin1String("Nodes")) {
+            nodes = child.toElement();
+            break;
+        }
+    return !nodes.isNull() && solDocNodes(nodes, entries, QString(), withParams);
 }
 
 bool ZDXml_GetChildElement(const QString &xml, const QString &tagName, QString &text)
