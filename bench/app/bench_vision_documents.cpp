@@ -112,8 +112,7 @@ int main(int argc, char **argv)
         big += workflowText(500);
     const QByteArray bigUtf8 = big.toUtf8();
     const double copy = medianMs([&] {
-        QByteArray b;
-        b.append(bigUtf8);
+        const QByteArray b(bigUtf8.constData(), bigUtf8.size()); // a real copy, not a shared one
         g_sink = g_sink + b.size();
     });
     const double build = medianMs([&] {

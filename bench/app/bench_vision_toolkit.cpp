@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kSets = 240;
+constexpr int kSets = 330;
 constexpr int kEntries = 40;
 
 void writeText(const QString &path, const QString &text)
