@@ -20,3 +20,64 @@ QVariant jsonValueFromBytes(const QByteArray &bytes, const QString &key)
     const QJsonObject object = doc.object();
     return object.contains(key) ? object.value(key).toVariant() : QVariant();
 }
+
+QJsonObject parseJsonObject(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QJsonObject();
+    return doc.object();
+}
+
+bool jsonString(const QJsonObject &object, const QString &key, QString *out)
+{
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        return false;
+    const QJsonValue value = it.value();
+    QString text;
+    if (value.isString()) {
+        text = value.toString();
+    } else if (value.isBool()) {
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    } else if (value.isDouble()) {
+        // Device times and counts come as whole numbers; "1.7e+09" would not read back as one.
+        const double d = value.toDouble();
+        const bool whole = d == static_cast<double>(static_cast<qint64>(d)) && d > -9.0e15 && d < 9.0e15;
+        text = whole ? QString::number(static_cast<qint64>(d)) : QString::number(d, 'g', 17);
+    } else {
+        return false;
+    }
+    if (out)
+        *out = text;
+    return true;
+}
+
+bool jsonStringFromBytes(const QByteArray &json, const QString &key, QString *out)
+{
+    return jsonString(parseJsonObject(json), key, out);
+}
+
+bool jsonDouble(const QJsonObject &object, const QString &key, double *out)
+{
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        return false;
+    bool ok = false;
+    const double d = it.value().toVariant().toDouble(&ok);
+    if (out)
+        *out = ok ? d : 0.0;
+    return ok;
+}
+
+QJsonArray jsonArray(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isArray() ? value.toArray() : QJsonArray();
+}
+
+QByteArray jsonToBytes(const QJsonObject &object, QJsonDocument::JsonFormat format)
+{
+    return QJsonDocument(object).toJson(format);
+}

@@ -23,7 +23,7 @@ public:
     using QObject::QObject;
     // The package folder the kit lives in.
     virtual void init(const QString &packageDir) = 0;
-    // <toolkit>/common/<name>.xml, every page, texts translated; null when it does not load or
+    // <package>/common/<name>.xml, every page, texts translated; null when it does not load or
     // before init. The caller owns the result.
     virtual _tagZDPropertyInfo *loadCommonXml(const QString &name) const = 0;
 };

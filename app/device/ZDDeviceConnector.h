@@ -22,6 +22,7 @@
 class ZDBarcodeConsumerThread;
 class ZDDeviceCommand;
 class ZDDeviceResource;
+class ZDVisionSolution; // the vision subsystem's, one floor up: only held here, never used
 
 enum DeviceState : int {
     DeviceState_LoggedOut = 0,
@@ -45,6 +46,10 @@ public:
     QPointer<ZDDeviceCommand> deviceCommand() const { return m_command; }
     // The device's resource package, created at the first login; null before.
     QPointer<ZDDeviceResource> deviceResource() const { return m_resource; }
+    // A vision camera's solution object, made by the vision subsystem at the first login (a child
+    // of this object; device/DeviceHooks.h); null for other devices and before.
+    QPointer<ZDVisionSolution> visionSolution() const { return m_visionSolution; }
+    void setVisionSolution(QPointer<ZDVisionSolution> solution) { m_visionSolution = std::move(solution); }
     QMap<QString, QVariant> loginInfo() const { return m_loginInfo; }
     bool isConnected() const { return m_connected; }
     DeviceState state() const { return m_state; }
@@ -115,6 +120,7 @@ private:
     DeviceState m_state = DeviceState_New;
     QPointer<ZDDeviceCommand> m_command;
     QPointer<ZDDeviceResource> m_resource;
+    QPointer<ZDVisionSolution> m_visionSolution;
     bool m_rawStream = false;
     ZDBarcodeConsumerThread *m_stream = nullptr;
     int m_frameMode = 0;

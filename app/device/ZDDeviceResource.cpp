@@ -39,9 +39,17 @@ bool makeOwnerWritable(const QString &path, bool folder)
     return QFile::setPermissions(path, p);
 }
 
-// The entry of `dir` named `name`: the exact name, else (Linux) the first in name order that
-// equals it without regard to case. Empty when there is none.
-QString findEntry(const QString &dir, const QString &name, QDir::Filters filters)
+cJSON *jsonMember(cJSON *object, const QString &key)
+{
+    if (!object)
+        return nullptr;
+    const QByteArray name = key.toUtf8();
+    return cJSON_GetObjectItem(object, name.constData()); // the case-insensitive lookup
+}
+
+} // namespace
+
+QString findPackageEntry(const QString &dir, const QString &name, QDir::Filters filters)
 {
     const QString exact = dir + QLatin1Char('/') + name;
     if (QFileInfo::exists(exact))
@@ -57,15 +65,23 @@ QString findEntry(const QString &dir, const QString &name, QDir::Filters filters
     return QString();
 }
 
-cJSON *jsonMember(cJSON *object, const QString &key)
+QString findPackagePath(const QString &root, const QStringList &parts)
 {
-    if (!object)
-        return nullptr;
-    const QByteArray name = key.toUtf8();
-    return cJSON_GetObjectItem(object, name.constData()); // the case-insensitive lookup
+    if (root.isEmpty() || parts.isEmpty())
+        return QString();
+    QString path = root;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        // A name from a package never names a place elsewhere.
+        if (part.isEmpty() || ZDConfig::safeFolderName(part) != part)
+            return QString();
+        const bool last = i + 1 == parts.size();
+        path = findPackageEntry(path, part, last ? QDir::Files | QDir::Dirs : QDir::Dirs);
+        if (path.isEmpty())
+            return QString();
+    }
+    return path;
 }
-
-} // namespace
 
 ZDDeviceResource::ZDDeviceResource(QPointer<ZDDeviceConnector> connector, QObject *parent)
     : QObject(parent), m_connector(std::move(connector))
@@ -181,10 +197,10 @@ QString ZDDeviceResource::resourceFilePath(const QString &name, const QString &s
         folders << m_resourceDir + QStringLiteral("/barcodesetting");
     folders << ZDConfig::instance()->barcodeSettingPath();
     for (const QString &folder : folders) {
-        const QString candidate = subFolder.isEmpty() ? folder : findEntry(folder, subFolder, QDir::Dirs);
+        const QString candidate = subFolder.isEmpty() ? folder : findPackageEntry(folder, subFolder, QDir::Dirs);
         if (candidate.isEmpty())
             continue;
-        const QString path = findEntry(candidate, name, QDir::Files | QDir::Dirs);
+        const QString path = findPackageEntry(candidate, name, QDir::Files | QDir::Dirs);
         if (!path.isEmpty())
             return path;
     }
@@ -210,12 +226,16 @@ _tagZDPropertyInfo *ZDDeviceResource::loadPage(const QString &page, const QStrin
 bool ZDDeviceResource::preparePage(_tagZDPropertyInfo *info, int mode)
 {
     Q_UNUSED(mode)
+    ZDParamTree values;
+    return preparePage(info, values);
+}
+
+bool ZDDeviceResource::preparePage(_tagZDPropertyInfo *info, ZDParamTree &values)
+{
     ZDDeviceConfigs::instance()->applyToPropertyInfo(info);
     translatePropertyPage(info);
-    if (m_connector && m_connector->deviceCommand()) {
-        ZDParamTree values;
+    if (m_connector && m_connector->deviceCommand())
         m_connector->deviceCommand()->fillPageValues(info, &values, nullptr);
-    }
     return true;
 }
 

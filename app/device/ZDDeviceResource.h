@@ -9,6 +9,9 @@
 //
 // Threads: GUI thread (the fetch blocks in the kit's bounded local event loop).
 
+#include "controls/ZDParamTree.h"
+
+#include <QDir>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,6 +46,8 @@ public:
     _tagZDPropertyInfo *loadPage(const QString &page, const QString &pageId) const;
     // Attributes, translations and the device's values for a description loaded elsewhere.
     bool preparePage(_tagZDPropertyInfo *info, int mode);
+    // The same; the command model puts the values it filled into `values`.
+    bool preparePage(_tagZDPropertyInfo *info, ZDParamTree &values);
 
     // Recursive removal that first makes read-only entries writable for their owner.
     static bool removeDirectory(const QString &path, bool ignoreErrors);
@@ -57,6 +62,15 @@ private:
     QPointer<ZDDeviceConnector> m_connector;
     QPointer<IVisionToolKit> m_tools;
 };
+
+// The entry of `dir` named `name`: the exact name, else (Linux) the first in name order that
+// equals it without regard to case, as packages are made on a case-insensitive system. Empty
+// when there is none.
+QString findPackageEntry(const QString &dir, const QString &name, QDir::Filters filters);
+// root/parts[0]/parts[1]/…, each part found as findPackageEntry finds it (folders, then the last
+// as file or folder). Empty when one is missing, empty, or not one plain name (ZDConfig's
+// safeFolderName would change it: "/", "\\", "..", control characters).
+QString findPackagePath(const QString &root, const QStringList &parts);
 
 // Display names and option lists through translateText; false for null.
 bool translatePropertyPage(_tagZDPropertyInfo *info);

@@ -3,6 +3,7 @@
 #include "device/DeviceHooks.h"
 #include "device/ZDDeviceConnector.h"
 #include "vision/ZDVisionResource.h"
+#include "vision/ZDNodeData.h"
 #include "vision/ZDVisionSolution.h"
 #include "vision/ZDVisionTools.h"
 
@@ -18,9 +19,13 @@ T *visionObject(ZDDeviceConnector *connector)
 
 bool visionLogin(ZDDeviceConnector *connector)
 {
+    registerNodeDataType();
     ZDVisionSolution *solution = visionObject<ZDVisionSolution>(connector);
+    connector->setVisionSolution(solution);
+    if (!solution->init())
+        return false;
     ZDVisionResource *resource = visionObject<ZDVisionResource>(connector);
-    return solution->init() && resource->init();
+    return resource->init();
 }
 
 IVisionToolKit *makeToolKit(QPointer<ZDDeviceResource> resource, QObject *parent)

@@ -136,4 +136,39 @@ struct LoggedInScanner
     QList<QByteArray> payloads() const { return scanner.payloads(); }
 };
 
+// A simulated vision camera (the scanner's table, vision support in its information) with the
+// account's reply and its resource package as given, and a connection object connected to it.
+struct SimCamera
+{
+    SimScanner sim;
+    std::unique_ptr<ZDDeviceConnector> connector;
+
+    // `prepare` changes the device's model further; `extra` adds to its information.
+    bool start(const QString &id, const QByteArray &resId, bool answers, const QByteArray &package,
+               const std::function<void(zdsim::SimDeviceModel &)> &prepare = {}, ZDDeviceInfoMap extra = {})
+    {
+        extra.insert(QStringLiteral("VXI SUPPORT"), QStringLiteral("1"));
+        if (!sim.start(id, extra))
+            return false;
+        sim.device()->changeModel([&](zdsim::SimDeviceModel &m) {
+            m.account.loginReply = resId.isNull() ? QByteArray(R"({"level":1})")
+                                                  : R"({"resId":")" + resId + R"(","level":1})";
+            m.answersResource = answers;
+            m.resourcePackage = package;
+            if (prepare)
+                prepare(m);
+        });
+        connector = sim.connect();
+        return connector != nullptr;
+    }
+    int login() { return connector->login(QStringLiteral("admin"), QStringLiteral("804791"), false); }
+    int resdatCount() const
+    {
+        int n = 0;
+        for (const QByteArray &p : sim.payloads())
+            n += p.contains("RESDAT") ? 1 : 0;
+        return n;
+    }
+};
+
 } // namespace devtest

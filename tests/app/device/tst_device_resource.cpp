@@ -46,7 +46,7 @@ QByteArray standardPackage()
 {
     return zipOf({{QStringLiteral("barcodesetting/pages/Page Interface.xml"), kPackagePage},
                   {QStringLiteral("i18n/en.xml"), kPackageTexts},
-                  {QStringLiteral("toolkit/common/Tool.xml"), kToolPage}});
+                  {QStringLiteral("common/Tool.xml"), kToolPage}});
 }
 
 QString modelsDir() { return ZDConfig::instance()->dataPath(QStringLiteral("models")); }
@@ -69,34 +69,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
-
-struct SimCamera
-{
-    SimScanner sim;
-    std::unique_ptr<ZDDeviceConnector> connector;
-
-    bool start(const QString &id, const QByteArray &resId, bool answers, const QByteArray &package)
-    {
-        if (!sim.start(id, {{QStringLiteral("VXI SUPPORT"), QStringLiteral("1")}}))
-            return false;
-        sim.device()->changeModel([&](zdsim::SimDeviceModel &m) {
-            m.account.loginReply = resId.isNull() ? QByteArray(R"({"level":1})")
-                                                  : R"({"resId":")" + resId + R"(","level":1})";
-            m.answersResource = answers;
-            m.resourcePackage = package;
-        });
-        connector = sim.connect();
-        return connector != nullptr;
-    }
-    int login() { return connector->login(QStringLiteral("admin"), QStringLiteral("804791"), false); }
-    int resdatCount() const
-    {
-        int n = 0;
-        for (const QByteArray &p : sim.payloads())
-            n += p.contains("RESDAT") ? 1 : 0;
-        return n;
-    }
-};
 
 } // namespace
 
@@ -135,7 +107,7 @@ void TestDeviceResource::init()
 
 void TestDeviceResource::cameraFetchesExtractsAndServes()
 {
-    SimCamera camera;
+    devtest::SimCamera camera;
     QVERIFY(camera.start(QStringLiteral("RESCAM1"), "SIMRES01", true, standardPackage()));
     QCOMPARE(camera.login(), 0);
     QCOMPARE(camera.connector->state(), DeviceState_LoggedIn);
@@ -162,7 +134,7 @@ void TestDeviceResource::cameraFetchesExtractsAndServes()
     QCOMPARE(exposure.value.toString(), camera.connector->deviceCommand()->currentValueString(QStringLiteral("EXPTIM")));
     QVERIFY(!camera.connector->deviceCommand()->loadToolPage(QStringLiteral("NoSuchTool"), &values));
     // A page loaded elsewhere gets the same treatment through preparePage.
-    std::unique_ptr<_tagZDPropertyInfo> other(loadPropertyInfo(dir + QStringLiteral("/toolkit/common/Tool.xml")));
+    std::unique_ptr<_tagZDPropertyInfo> other(loadPropertyInfo(dir + QStringLiteral("/common/Tool.xml")));
     QVERIFY(other && res->preparePage(other.get(), 0));
     QVERIFY(other->findItem(QStringLiteral("EXPTIM"))->toolTip.startsWith(QLatin1String("EXPTIM  ")));
 
@@ -194,7 +166,7 @@ void TestDeviceResource::packageOnDiskIsNotFetchedAgain()
     QVERIFY(QDir().mkpath(dir));
     if (withFile)
         QVERIFY(writeFile(dir + QStringLiteral("/barcodesetting/pages/Old.xml"), kPackagePage));
-    SimCamera camera;
+    devtest::SimCamera camera;
     QVERIFY(camera.start(QStringLiteral("RESCAM2"), "SIMRES02", true, standardPackage()));
     QCOMPARE(camera.login(), 0);
     QCOMPARE(camera.resdatCount(), fetches);
@@ -219,7 +191,7 @@ void TestDeviceResource::failedFetches()
     QFETCH(bool, answers);
     QFETCH(QByteArray, package);
     QFETCH(int, fetches);
-    SimCamera camera;
+    devtest::SimCamera camera;
     QVERIFY(camera.start(QStringLiteral("RESCAM3"), resId, answers, package));
     QCOMPARE(camera.login(), -4);
     QCOMPARE(camera.resdatCount(), fetches);
@@ -250,12 +222,15 @@ void TestDeviceResource::unsafeIdsStayInsideModels()
         entries.prepend({QStringLiteral("../x"), QByteArray("outside")});
     QVERIFY(QDir().mkpath(modelsDir()));
     const QStringList before = dataTree();
-    SimCamera camera;
+    devtest::SimCamera camera;
     QVERIFY(camera.start(QStringLiteral("RESCAM4"), resId, true, zipOf(entries)));
     QCOMPARE(camera.login(), folder.isEmpty() ? -4 : 0);
     const QString models = QDir(modelsDir()).canonicalPath();
+    // The login's vision objects keep the camera's own data folder below "devices".
+    const QString devices = ZDConfig::instance()->dataPath(QStringLiteral("devices"));
     for (const QString &path : dataTree())
-        if (!before.contains(path) && !path.contains(QStringLiteral("/software.ini")))
+        if (!before.contains(path) && !path.contains(QStringLiteral("/software.ini")) && path != devices
+            && !path.startsWith(devices + QLatin1Char('/')))
             QVERIFY2(QFileInfo(path).canonicalFilePath().startsWith(models + QLatin1Char('/')), qPrintable(path));
     if (!folder.isEmpty()) {
         QCOMPARE(camera.connector->deviceResource()->resourceDir(), modelsDir() + QLatin1Char('/') + folder);
@@ -288,7 +263,7 @@ void TestDeviceResource::fileLookupIgnoresCaseOnlyAsFallback()
     QVERIFY(writeFile(dir + QStringLiteral("/barcodesetting/Pages/PAGE OTHER.xml"), "upper"));
     QVERIFY(writeFile(dir + QStringLiteral("/barcodesetting/Pages/page other.xml"), "lower"));
     QVERIFY(writeFile(dir + QStringLiteral("/barcodesetting/Pages/Page Other.xml"), "exact"));
-    SimCamera camera;
+    devtest::SimCamera camera;
     QVERIFY(camera.start(QStringLiteral("RESCAM5"), "SIMRES05", true, QByteArray()));
     QCOMPARE(camera.login(), 0);
     const QPointer<ZDDeviceResource> res = camera.connector->deviceResource();

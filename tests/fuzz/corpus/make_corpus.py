@@ -210,3 +210,11 @@ def ocr(*names):
 put('vxkit_ocrsolution_fuzzer', 'general_ocr.bin', ocr('units_general_ocr.json', 'aibd_on.json', 'app_mrd.json'))
 put('vxkit_ocrsolution_fuzzer', 'ai_dates.bin', ocr('units_ai.json', 'aibd_array.json', 'app_dates.json'))
 put('vxkit_ocrsolution_fuzzer', 'empty_units.bin', ocr('units_empty.json', 'aibd_lower_on.json', 'app_no_user_config.json'))
+
+# vision_document_fuzzer: solution documents as a camera sends them (the vision tests' fixtures).
+def vision(name):
+    return fixture('app', 'vision', 'fixtures', 'solutions', name)
+put('vision_document_fuzzer', 'nested_workflow.xml', vision('nested.xml'))
+put('vision_document_fuzzer', 'workflows.xml', vision('workflows.xml'))
+put('vision_document_fuzzer', 'node_edges.xml', vision('node_edges.xml'))
+put('vision_document_fuzzer', 'deep_nodes.xml', b'<Nodes Uuid="a"><Node Uuid="b" Method="m" DisplayName="d" Index="0"><Property/>' * 3 + b'</Node></Nodes>' * 3)

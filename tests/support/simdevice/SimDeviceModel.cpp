@@ -305,6 +305,12 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
             return SimFrames::lengthFrame(7, QByteArray(1, prefix) + "RESDAT"
                                                  + (ok ? resourcePackage + kAck : QByteArray(1, kNak)));
         }
+        if (identity.vision && !nakAll && !nakCodes.contains(code)) {
+            QByteArray reply;
+            char status = kAck;
+            if (visionCamera.answer(code, body.mid(6), reply, status))
+                return SimFrames::lengthFrame(7, QByteArray(1, prefix) + code.toLatin1() + reply + status);
+        }
         const Entry entry = answerCommand(code, body.mid(6), prefix);
         return SimFrames::lengthFrame(7, QByteArray(1, prefix) + entry.code.toLatin1() + entry.answer + entry.status);
     }

@@ -3,6 +3,8 @@
 // (six-letter code -> current, default and allowed values), its identity, the image it reads back.
 // Not thread-safe by itself: SimulatedDevice guards it.
 
+#include "SimVisionCamera.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -123,6 +125,8 @@ public:
     // sent with ACK (even when empty), without it RESDAT is refused.
     bool answersResource = false;
     QByteArray resourcePackage;
+    // A vision camera's solutions and runs, consulted for 7E07 frames when identity.vision is set.
+    SimVisionCamera visionCamera;
 
     // Replaces the settings by a description table (the offline scanner's XML), the query-only
     // and not-supported codes of an offline list file and the control types of its page files.

@@ -1,0 +1,57 @@
+#pragma once
+// The vision side of a simulated smart camera: its solutions and their commands over 7E07
+// (SOLLST, SOLCUR, SOLNEW, SOLDEL, SOLUSE, SOLRNM, SOLDAT, SOLSAV; RUN* and TST* acknowledged
+// and recorded). The device model consults it for 7E07 frames when its identity is a vision
+// camera. Kept under the simulated device's lock like the rest of its model.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+namespace zdsim {
+
+struct SimSolution
+{
+    QString solId;
+    QString solName;
+    quint32 createTime = 0;
+    quint32 modifyTime = 0;
+    QByteArray data; // the stored document
+};
+
+class SimVisionCamera
+{
+public:
+    QList<SimSolution> solutions; // in list order
+    QString currentId;            // empty: none
+    quint32 clock = 1700000000;   // creation and modification times
+    bool listWithoutCurUsed = false;
+    bool timesAsNumbers = false;  // JSON numbers instead of texts
+    // RUN*/TST* codes and SOLSAV blocks received, as (code, payload).
+    QList<QPair<QString, QByteArray>> recorded;
+
+    // The next `count` replies to `code` (-1: all) carry `bytes` with `status` (ACK 0x06, NAK 0x15).
+    void overrideReply(const QString &code, const QByteArray &bytes, char status, int count = -1);
+
+    // The answer to a 7E07 command (the text after its code); false for codes it does not handle.
+    bool answer(const QString &code, const QByteArray &body, QByteArray &reply, char &status);
+
+    // Named-field blocks, written and read with the simulator's own code.
+    static QByteArray namedFields(const QList<QPair<QByteArray, QByteArray>> &fields);
+    static QMap<QByteArray, QByteArray> readNamedFields(const QByteArray &block);
+
+private:
+    struct Override
+    {
+        QByteArray bytes;
+        char status;
+        int count;
+    };
+    QMap<QString, Override> m_overrides;
+    int m_nextId = 1;
+    int indexOf(const QString &solId) const;
+};
+
+} // namespace zdsim
