@@ -6,7 +6,9 @@
 #include "scannerview/Install.h"
 #include "settingcontrols/Install.h"
 #include "tools/devicelog/Install.h"
-#include "ui/Install.h"
+#include "tools/firmware/FirmwareHooks.h"
+#include "tools/firmware/Install.h"
+#include "shell/USBDeviceManager.h"
 #include "vision/Install.h"
 #include "visioneditor/Install.h"
 
@@ -19,7 +21,10 @@ void installSubsystems()
     installSettingControls();
     installDeviceLog();
     installScannerView();
-    installUi();
+    installFirmware();
+    // The batch upgrade switches the USB watcher off while it runs.
+    setUpgradeUsbWatch({[] { return USBDeviceManager::instance()->isEnabled(); },
+                        [](bool enabled) { USBDeviceManager::instance()->setEnabled(enabled); }});
     installVisionEditor();
     installScannerEditor();
 }

@@ -13,8 +13,8 @@
 #include "base/ZDSettings.h"
 #include "scannerview/BarcodeParse.h"
 #include "scannerview/Install.h"
-#include "ui/FirmwareUpgradeWidget.h"
-#include "ui/Install.h"
+#include "tools/firmware/FirmwareUpgradeWidget.h"
+#include "tools/firmware/Install.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/LazyPlainTextEdit.h"
 
@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace devicelisttest;
@@ -161,7 +162,7 @@ void TestDeviceListConsole::initTestCase()
     qApp->setProperty("localSetting_cmdInputType", QStringLiteral("0"));
     // As the program starts: the console's parser and firmware dialog.
     installScannerView();
-    installUi();
+    installFirmware();
 }
 
 void TestDeviceListConsole::init()
@@ -599,8 +600,8 @@ void TestDeviceListConsole::portModeLinkLostDuringFirmware()
     bool sawDialog = false;
     widgettest::whenModal<FirmwareUpgradeWidget>([&](FirmwareUpgradeWidget *firmware) {
         sawDialog = true;
-        QCOMPARE(firmware->connection(), connection);
-        QVERIFY(firmware->isConnected());
+        QCOMPARE(firmware->connector(), connection);
+        QVERIFY(firmware->findChild<QTextEdit *>(QStringLiteral("edit_info"))->isHidden());   // opened connected
         device.vanish();
         const bool lost = QTest::qWaitFor([&] { return !connection || !connection->isConnected(); }, 5000);
         QVERIFY(lost);
