@@ -114,9 +114,12 @@ int main(int argc, char **argv)
         dialog.deviceList()->setAllChecked(true);
         int ended = 0;
         QObject::connect(&dialog, &BatchFirmwareUpgradeWidget::signal_UpgradeEnd, &dialog,
-                         [&](QString, bool ok, int) {
+                         [&](QString id, bool ok, int code) {
                              ++ended;
-                             failed = failed || !ok;
+                             if (!ok) {
+                                 failed = true;
+                                 std::fprintf(stderr, "batch: %s failed with %d\n", qPrintable(id), code);
+                             }
                          });
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
@@ -159,7 +162,11 @@ int main(int argc, char **argv)
                     uint error = 0;
                     if (kit->updateFirmwareFile(id, path, 0, &error))
                         ++good;
+                    else
+                        std::fprintf(stderr, "threads: %s failed with %u\n", qPrintable(id), error);
                     kit->disconnectFromDeviceEx(id, DevicePort_Command);
+                } else {
+                    std::fprintf(stderr, "threads: %s did not connect\n", qPrintable(id));
                 }
             });
         }
