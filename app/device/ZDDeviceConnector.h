@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <atomic>
 #include <mutex>
 #include <QObject>
 #include <QPointer>
@@ -121,7 +122,9 @@ private:
     QPointer<ZDDeviceCommand> m_command;
     QPointer<ZDDeviceResource> m_resource;
     QPointer<ZDVisionSolution> m_visionSolution;
-    bool m_rawStream = false;
+    // Written by connectDevice/connectManualDevice, which the firmware upgrade jobs call from
+    // pool threads, and read by OnBarcodeReceived in the GUI thread.
+    std::atomic<bool> m_rawStream{false};
     ZDBarcodeConsumerThread *m_stream = nullptr;
     int m_frameMode = 0;
 };

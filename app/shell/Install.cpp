@@ -5,7 +5,9 @@
 #include "scanner/Install.h"
 #include "settingcontrols/Install.h"
 #include "tools/devicelog/Install.h"
-#include "ui/Install.h"
+#include "tools/firmware/FirmwareHooks.h"
+#include "tools/firmware/Install.h"
+#include "shell/USBDeviceManager.h"
 #include "vision/Install.h"
 #include "visioneditor/Install.h"
 
@@ -17,7 +19,10 @@ void installSubsystems()
     installVision();
     installSettingControls();
     installDeviceLog();
-    installUi();
+    installFirmware();
+    // The batch upgrade switches the USB watcher off while it runs.
+    setUpgradeUsbWatch({[] { return USBDeviceManager::instance()->isEnabled(); },
+                        [](bool enabled) { USBDeviceManager::instance()->setEnabled(enabled); }});
     installVisionEditor();
     installScannerEditor();
 }

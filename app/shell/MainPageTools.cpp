@@ -9,8 +9,8 @@
 #include "devicelist/SendCmdDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/USBDeviceManager.h"
-#include "ui/BatchFirmwareUpgradeWidget.h"
-#include "ui/FirmwareUpgradeWidget.h"
+#include "tools/firmware/BatchFirmwareUpgradeWidget.h"
+#include "tools/firmware/FirmwareUpgradeWidget.h"
 #include "ui/SetCodeDialog.h"
 #include "ui/ZDQuickSelectionToolDialog.h"
 #include "widgets/ButtonsEx.h"
@@ -119,7 +119,7 @@ void MainPageClient::openFirmwareUpgrade()
         [&] {
             FirmwareUpgradeWidget dialog(QPointer<ZDDeviceConnector>(c), false, nullptr);
             dialog.exec();
-            started = dialog.upgradeStarted;
+            started = dialog.bUpgradeStarted;
         },
         false);
     USBDeviceManager::instance()->setEnabled(true);
@@ -144,7 +144,7 @@ void MainPageClient::openBatchUpgrade()
         BatchFirmwareUpgradeWidget dialog(nullptr);
         connect(&dialog, &BatchFirmwareUpgradeWidget::signal_deviceRefresh, this, &MainPageClient::signal_deviceRefresh);
         dialog.exec();
-        refresh = dialog.refreshed() || dialog.upgradeRan();
+        refresh = dialog.bNeedRefresh;
     }
     restoreAutoLogin(cut);
     if (refresh)

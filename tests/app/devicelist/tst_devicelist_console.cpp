@@ -12,8 +12,8 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "scannerview/BarcodeParse.h"
-#include "ui/FirmwareUpgradeWidget.h"
-#include "ui/Install.h"
+#include "tools/firmware/FirmwareUpgradeWidget.h"
+#include "tools/firmware/Install.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/LazyPlainTextEdit.h"
 
@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace devicelisttest;
@@ -159,7 +160,7 @@ void TestDeviceListConsole::initTestCase()
     m_main = std::make_unique<InstalledMainFrame>();
     qApp->setProperty("localSetting_cmdInputType", QStringLiteral("0"));
     // As the program starts: the console's firmware dialog.
-    installUi();
+    installFirmware();
 }
 
 void TestDeviceListConsole::init()
@@ -606,8 +607,8 @@ void TestDeviceListConsole::portModeLinkLostDuringFirmware()
     bool sawDialog = false;
     widgettest::whenModal<FirmwareUpgradeWidget>([&](FirmwareUpgradeWidget *firmware) {
         sawDialog = true;
-        QCOMPARE(firmware->connection(), connection);
-        QVERIFY(firmware->isConnected());
+        QCOMPARE(firmware->connector(), connection);
+        QVERIFY(firmware->findChild<QTextEdit *>(QStringLiteral("edit_info"))->isHidden());   // opened connected
         device.vanish();
         const bool lost = QTest::qWaitFor([&] { return !connection || !connection->isConnected(); }, 5000);
         QVERIFY(lost);

@@ -11,13 +11,14 @@
 #include "shell/MainFrame.h"
 #include "shell/MainPageClient.h"
 #include "shell/USBDeviceManager.h"
-#include "ui/BatchFirmwareUpgradeWidget.h"
-#include "ui/FirmwareUpgradeWidget.h"
+#include "tools/firmware/BatchFirmwareUpgradeWidget.h"
+#include "tools/firmware/FirmwareUpgradeWidget.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/ToastLabel.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -184,10 +185,12 @@ void TstMainPageTools::singleUpgrade()
     onModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<FirmwareUpgradeWidget *>(modal);
         QVERIFY(dialog);
-        given = dialog->connection();
+        given = dialog->connector();
         usbDuring = USBDeviceManager::instance()->isEnabled();
         wiredDuring = autoLoginWiring();
-        dialog->upgradeStarted = started;
+        // The real dialog, idle: its job sets this flag once a transfer began (the upgrade itself
+        // runs against simulated devices in tests/app/tools/firmware).
+        dialog->bUpgradeStarted = started;
         dialog->reject();
     });
     m_page->findChild<QPushButton *>(QStringLiteral("Id_Btn_FirmwareUpgrade"))->click();
@@ -228,17 +231,23 @@ void TstMainPageTools::batchRefreshAtOnceAndAfter()
 {
     QSignalSpy refreshed(m_page, &MainPageClient::signal_deviceRefresh);
     int atOnce = -1;
+    bool usbDuring = true;
     onModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<BatchFirmwareUpgradeWidget *>(modal);
         QVERIFY(dialog);
-        dialog->findChild<QPushButton *>(QStringLiteral("btnRefresh"))->click();
+        usbDuring = USBDeviceManager::instance()->isEnabled();
+        // The dialog asks for fresh announcements 300 ms after it opened, and at its Refresh.
+        QVERIFY(QTest::qWaitFor([&] { return refreshed.size() == 1; }, 3000));
+        dialog->findChild<QPushButton *>(QStringLiteral("btn_Refresh"))->click();
         atOnce = refreshed.size();
         dialog->reject();
     });
     m_page->findChild<QToolButton *>(QStringLiteral("Id_Btn_BatchSetting"))->click();
     QVERIFY(m_modalHandled);
-    QCOMPARE(atOnce, 1);
-    QCOMPARE(refreshed.size(), 2);
+    QCOMPARE(atOnce, 2);
+    QCOMPARE(refreshed.size(), 3);   // and once more after it closed: Refresh was used
+    QVERIFY(!usbDuring);
+    QVERIFY(USBDeviceManager::instance()->isEnabled());
     // Closed again: the button opens the dialog once more.
     onModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
     m_page->findChild<QToolButton *>(QStringLiteral("Id_Btn_BatchSetting"))->click();

@@ -280,10 +280,18 @@ bool SimFirmwareLoader::takeDeviceFrame()
         std::lock_guard<std::mutex> locker(m_lock);
         m_deviceCommands.append(frame.payload);
         reply = m_model.answer(frame.kind, frame.payload);
+        if (m_garbageReplies && !reply.isEmpty())
+            reply = QByteArray("\x7E\x01" "0000garbage;\x03");
     }
     if (!reply.isEmpty())
         emit output(reply);
     return true;
+}
+
+void SimFirmwareLoader::setGarbageReplies(bool garbage)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_garbageReplies = garbage;
 }
 
 bool SimFirmwareLoader::takeEntryFrame()
@@ -615,6 +623,12 @@ SimFirmwareLoaderServer::~SimFirmwareLoaderServer()
 
 bool SimFirmwareLoaderServer::start()
 {
+    return start(QHostAddress(QHostAddress::LocalHost));
+}
+
+bool SimFirmwareLoaderServer::start(const QHostAddress &address)
+{
+    m_address = address;
     bool ok = false;
     startLoaderThread(m_thread, m_loader, [this, &ok] {
         m_server = new QTcpServer;
@@ -649,7 +663,7 @@ bool SimFirmwareLoaderServer::start()
                 m_socket->abort();
             m_server->close();
             QTimer::singleShot(m_loader->rebootDownMs(), m_loader, [this] {
-                if (!m_server->listen(QHostAddress::LocalHost, m_port))
+                if (!m_server->listen(m_address, m_port))
                     return;
                 if (m_loader->rebootsIntoLoader())
                     m_loader->resetIntoLoader();
@@ -658,7 +672,7 @@ bool SimFirmwareLoaderServer::start()
                 m_backFromReboot = true;
             });
         });
-        ok = m_server->listen(QHostAddress::LocalHost, 0);
+        ok = m_server->listen(m_address, 0);
         m_port = m_server->serverPort();
     });
     return ok;
@@ -672,7 +686,7 @@ void SimFirmwareLoaderServer::setDll(int kib)
 QMap<QString, QString> SimFirmwareLoaderServer::deviceInfo() const
 {
     QMap<QString, QString> info;
-    info.insert(QStringLiteral("Ip Address"), QStringLiteral("127.0.0.1"));
+    info.insert(QStringLiteral("Ip Address"), m_address.toString());
     info.insert(QStringLiteral("Tcp Port Number"), QString::number(m_port));
     info.insert(QStringLiteral("DLL"), QString::number(m_dll));
     return info;

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <mutex>
@@ -96,6 +97,8 @@ public:
     void setRebootOnExit(bool reboot);
     // Where the device comes back after its latest reboot: its loader or its application.
     bool rebootsIntoLoader() const;
+    // The application answers every command frame with bytes that are no reply frame.
+    void setGarbageReplies(bool garbage);
     // Changes what the application answers to command frames.
     void changeModel(const std::function<void(SimDeviceModel &)> &change);
 
@@ -148,6 +151,7 @@ private:
     int m_starGapMs = 1;
     bool m_stepAsFrame = false;
     bool m_wrongCrc = false;
+    bool m_garbageReplies = false;
     bool m_rebootOnUpDate = false;
     bool m_rebootOnExit = false;
     bool m_rebootIntoLoader = true;
@@ -187,10 +191,12 @@ public:
     SimFirmwareLoaderServer();
     ~SimFirmwareLoaderServer() override;
 
-    // Listens on 127.0.0.1 (free port) in a thread of its own. When the loader reboots, the
+    // Listens on 127.0.0.1, or on `address` (any of 127/8 serves on Linux, so each device can have
+    // an address of its own), on a free port in a thread of its own. When the loader reboots, the
     // connection drops and nothing listens until its down time passed; then the same port
     // listens again.
     bool start();
+    bool start(const QHostAddress &address);
     quint16 port() const { return m_port; }
     SimFirmwareLoader &loader() { return *m_loader; }
 
@@ -203,6 +209,7 @@ private:
     QTcpServer *m_server = nullptr;
     QTcpSocket *m_socket = nullptr;
     SimFirmwareLoader *m_loader = nullptr;
+    QHostAddress m_address{QHostAddress::LocalHost};
     quint16 m_port = 0;
     int m_dll = 0;
     bool m_backFromReboot = false;   // the server's thread only

@@ -1,0 +1,212 @@
+// The batch firmware upgrade against simulated network devices on loopback addresses of their
+// own: rows as the kit announces them, every way a task ends (upgraded, connection refused,
+// garbage pre-check, unsuitable, one device reached twice), the poll, the close refusal while
+// tasks run, a row's own button, Match-device off, and the watcher and off-line check restored
+// (offscreen; also run under the thread sanitizer).
+
+#include "FirmwareTestFixture.h"
+#include "WidgetTestEnv.h"
+
+#include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
+#include "device/ZDDeviceConfigs.h"
+#include "tools/firmware/BatchFirmwareUpgradeWidget.h"
+#include "tools/firmware/DeviceUpgradeList.h"
+#include "tools/firmware/FirmwareHooks.h"
+#include "tools/firmware/FirmwareTexts.h"
+#include "widgets/ToastLabel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace fwtest;
+
+class TstFirmwareBatch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void rowsFromTheKit();
+    void batchEndToEnd();
+    void rowButtonAndMatchOff();
+
+private:
+    QString statusOf(BatchFirmwareUpgradeWidget &dialog, const QString &id) const;
+    QTemporaryDir m_dir;
+    bool m_usbWatch = true;
+    QList<bool> m_usbCalls;
+};
+
+void TstFirmwareBatch::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    widgettest::initEnvironment();
+    ZDSettings::instance()->init();
+    ZDSettings::instance()->setLanguage(QStringLiteral("en"));
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    QVERIFY(ZDDeviceConfigs::initInstance());
+    QVERIFY(ZDDeviceKit::Instance());
+    setUpgradeUsbWatch({[this] { return m_usbWatch; }, [this](bool on) {
+                            m_usbWatch = on;
+                            m_usbCalls.append(on);
+                        }});
+}
+
+QString TstFirmwareBatch::statusOf(BatchFirmwareUpgradeWidget &dialog, const QString &id) const
+{
+    DeviceUpgradeItem *row = dialog.deviceList()->findItem(id);
+    return row ? row->findChild<QLabel *>(QStringLiteral("label_status"))->text() : QStringLiteral("<no row>");
+}
+
+void TstFirmwareBatch::rowsFromTheKit()
+{
+    m_usbCalls.clear();
+    {
+        BatchFirmwareUpgradeWidget dialog;
+        QCOMPARE(m_usbCalls, QList<bool>{false});
+        QSignalSpy refresh(&dialog, &BatchFirmwareUpgradeWidget::signal_deviceRefresh);
+        QVERIFY(refresh.wait(2000));   // 300 ms after construction
+        ZDDeviceInfoMap held{{"Ip Address", "127.0.0.3"}, {"Is Connected To Configtool", "1"}};
+        ZDDeviceInfoMap free{{"Ip Address", "127.0.0.4"}, {"Is Connected To Configtool", "0"}};
+        emit ZDDeviceKit::Instance()->deviceUpdated(QStringLiteral("HELD"), held);
+        emit ZDDeviceKit::Instance()->deviceUpdated(QStringLiteral("FREE"), free);
+        QVERIFY(!dialog.deviceList()->findItem(QStringLiteral("HELD")));
+        QVERIFY(dialog.deviceList()->findItem(QStringLiteral("FREE")));
+        // Select all survives Refresh: rows announced afterwards come ticked.
+        dialog.findChild<QCheckBox *>(QStringLiteral("check_selectAll"))->click();
+        dialog.findChild<QPushButton *>(QStringLiteral("btn_Refresh"))->click();
+        QCOMPARE(refresh.size(), 2);
+        QVERIFY(dialog.bNeedRefresh);
+        QVERIFY(!dialog.deviceList()->findItem(QStringLiteral("FREE")));
+        emit ZDDeviceKit::Instance()->deviceUpdated(QStringLiteral("FREE"), free);
+        QCOMPARE(dialog.deviceList()->checkedDevices(), QStringList{QStringLiteral("FREE")});
+        // Nothing to send: the checks refuse before any task.
+        dialog.findChild<QPushButton *>(QStringLiteral("btn_upgrade"))->click();
+        QCOMPARE(dialog.findChild<ToastLabel *>()->text(), translateText(QStringLiteral("#IDS_FileIsEmpty_Tips")));
+        QVERIFY(!dialog.isBusy());
+    }
+    QCOMPARE(m_usbCalls, (QList<bool>{false, true}));
+    QVERIFY(m_usbWatch);
+}
+
+void TstFirmwareBatch::batchEndToEnd()
+{
+    // 1, 2, 8 upgraded; 3 refuses the connection (609); 4 answers its pre-check with garbage (600); 5 is another product;
+    // 6 and 7 are one device (one serial number) where 6 fails while 7 still runs.
+    std::vector<std::unique_ptr<NetDevice>> devices;
+    QMap<QString, QString> expected;   // id -> status
+    const QString ok = translateText(QStringLiteral("#IDS_DeviceUpgrade_Success"));
+    const QString fail = translateText(QStringLiteral("#IDS_DeviceUpgrade_Fail"));
+    for (int n = 1; n <= 8; ++n) {
+        auto device = std::make_unique<NetDevice>();
+        const QString id = QStringLiteral("BATCH%1").arg(n);
+        const QString product = n == 5 ? QStringLiteral("Other") : kProduct;
+        const QString serial = n == 6 || n == 7 ? QStringLiteral("SAMEDEVICE") : QString();
+        QVERIFY(device->start(id, 20 + (9 - n), product, serial, n != 3));   // addresses descend with n
+        if (device->server)
+            device->loader().setProgramming(10, 5);
+        if (n == 4)
+            device->loader().setGarbageReplies(true);
+        if (n == 6)
+            device->loader().setFault(zdsim::SimFirmwareLoader::Fault::DataNoAck, 0, 2);
+        if (n == 7)
+            device->loader().setProgramming(150, 20);   // still programming when 6 has failed
+        devices.push_back(std::move(device));
+    }
+    expected[QStringLiteral("BATCH1")] = ok;
+    expected[QStringLiteral("BATCH2")] = ok;
+    expected[QStringLiteral("BATCH8")] = ok;
+    expected[QStringLiteral("BATCH7")] = ok;
+    expected[QStringLiteral("BATCH3")] = fail + upgradeErrorText(609);
+    expected[QStringLiteral("BATCH4")] = fail + upgradeErrorText(600);   // no reply frame: "any other failure"
+    expected[QStringLiteral("BATCH5")] = fail + upgradeErrorText(5);
+    expected[QStringLiteral("BATCH6")] = fail + translateText(QStringLiteral("#IDS_DeviceHasDiffUpgradeInterfaces"));
+
+    QList<QByteArray> parts;
+    const QString path = m_dir.filePath(QStringLiteral("batch.bin"));
+    QVERIFY(writeBin(path, &parts));
+
+    BatchFirmwareUpgradeWidget dialog;
+    for (const auto &device : devices)
+        emit ZDDeviceKit::Instance()->deviceUpdated(device->id, device->info);
+    QStringList byAddress;
+    for (int n = 8; n >= 1; --n)
+        byAddress << QStringLiteral("BATCH%1").arg(n);
+    QCOMPARE(dialog.deviceList()->layoutOrder(), byAddress);
+    dialog.findChild<QLineEdit *>(QStringLiteral("edit_path"))->setText(path);
+    dialog.deviceList()->setAllChecked(true);
+    QSignalSpy ends(&dialog, &BatchFirmwareUpgradeWidget::signal_UpgradeEnd);
+    dialog.show();
+    dialog.findChild<QPushButton *>(QStringLiteral("btn_upgrade"))->click();
+    QCOMPARE(dialog.runningTasks().size(), 8);
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("btn_Refresh"))->isEnabled());
+    // Closing is refused while tasks run.
+    QCloseEvent close;
+    QApplication::sendEvent(&dialog, &close);
+    dialog.reject();
+    QVERIFY(dialog.isVisible());
+    bool sawStage = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.isBusy() && clock.elapsed() < 90000) {
+        QTest::qWait(20);
+        const QString s = statusOf(dialog, QStringLiteral("BATCH7"));
+        sawStage = sawStage || s.contains(upgradeStageText(2)) || s.contains(upgradeStageText(3));
+    }
+    QVERIFY(!dialog.isBusy());
+    QVERIFY(sawStage);
+    QCOMPARE(ends.size(), 8);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(statusOf(dialog, it.key()), it.value());
+    const QString green = QStringLiteral("QLabel{color:green; }");
+    QCOMPARE(dialog.deviceList()->findItem(QStringLiteral("BATCH1"))->findChild<QLabel *>(QStringLiteral("label_status"))->styleSheet(), green);
+    QVERIFY(dialog.deviceList()->findItem(QStringLiteral("BATCH3"))->findChild<QLabel *>(QStringLiteral("label_status"))->styleSheet() != green);
+    for (int n : {1, 2, 7, 8})
+        QCOMPARE(devices[n - 1]->receivedHash(), hashOf(parts));
+    for (int n : {4, 5})
+        QVERIFY(devices[n - 1]->loader().blocks().isEmpty());
+    for (const auto &device : devices)
+        QVERIFY(!ZDDeviceKit::Instance()->isConnected(device->id));
+    QVERIFY(dialog.bNeedRefresh);
+    QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("btn_Refresh"))->isEnabled());
+    dialog.reject();
+    QVERIFY(!dialog.isVisible());
+}
+
+void TstFirmwareBatch::rowButtonAndMatchOff()
+{
+    NetDevice slow, other;
+    QVERIFY(slow.start(QStringLiteral("ROWSLOW"), 40));
+    QVERIFY(other.start(QStringLiteral("ROWOTHER"), 41, QStringLiteral("Other")));
+    slow.loader().setProgramming(60, 10);
+    QList<QByteArray> parts;
+    const QString path = m_dir.filePath(QStringLiteral("row.bin"));
+    QVERIFY(writeBin(path, &parts));
+    BatchFirmwareUpgradeWidget dialog;
+    emit ZDDeviceKit::Instance()->deviceUpdated(slow.id, slow.info);
+    emit ZDDeviceKit::Instance()->deviceUpdated(other.id, other.info);
+    dialog.findChild<QLineEdit *>(QStringLiteral("edit_path"))->setText(path);
+    dialog.findChild<QCheckBox *>(QStringLiteral("check_match"))->setChecked(false);
+    auto rowButton = [&](const QString &id) {
+        return dialog.deviceList()->findItem(id)->findChild<QPushButton *>(QStringLiteral("btn_upgrade"));
+    };
+    rowButton(slow.id)->click();
+    QCOMPARE(dialog.runningTasks(), QStringList{slow.id});
+    QVERIFY(rowButton(slow.id)->isHidden());
+    // Another row's button while one runs starts that device too; Match-device off sends the
+    // firmware to another product without a check.
+    rowButton(other.id)->click();
+    QCOMPARE(dialog.runningTasks(), (QStringList{other.id, slow.id}));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 60000);
+    const QString ok = translateText(QStringLiteral("#IDS_DeviceUpgrade_Success"));
+    QCOMPARE(statusOf(dialog, slow.id), ok);
+    QCOMPARE(statusOf(dialog, other.id), ok);
+    QCOMPARE(other.receivedHash(), hashOf(parts));
+}
+
+QTEST_MAIN(TstFirmwareBatch)
+#include "tst_firmware_batch.moc"
