@@ -15,26 +15,21 @@ namespace {
 
 enum ImageAnnotationKind { NoAnnotation, ClassLabel, Regions };
 
-const char *const kImageRecordKeys[] = {"imageFileName", "imageFilePath", "imageFilePathName", "bIsChecked",
-                                        "bIsMarked", "imageLabel", "uuid"};
-
-QString imageRecordText(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
-}
-
-bool imageRecordFlag(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isBool() && value.toBool();
-}
+// The keys of a record's object, in the order the JSON writer sorts them.
+const int kImageRecordKeyCount = 7;
+const char *const kImageRecordKeys[kImageRecordKeyCount] = {"bIsChecked", "bIsMarked", "imageFileName", "imageFilePath",
+                                                            "imageFilePathName", "imageLabel", "uuid"};
 
 } // namespace
 
 TrainingImageRecord::TrainingImageRecord()
     : imageLabel(QLatin1String(""))
     , uuid(QUuid::createUuid().toString())
+{
+}
+
+TrainingImageRecord::TrainingImageRecord(NoUuid)
+    : imageLabel(QLatin1String(""))
 {
 }
 
@@ -65,12 +60,17 @@ bool TrainingImageList::load()
         return false;
     }
     const QJsonArray array = document.array();
+    m_images.reserve(m_images.size() + size_t(array.size()));
+    m_byPath.reserve(m_byPath.size() + array.size());
     for (const QJsonValue &value : array) {
         if (!value.isObject())
             continue;
-        TrainingImageRecord record;
-        recordFromJson(record, value.toObject());
-        addImage(record);
+        // A record that does not fill itself from the object keeps its defaults and a new uuid.
+        auto record = std::make_unique<TrainingImageRecord>(TrainingImageRecord::WithoutUuid);
+        if (!recordFromJson(*record, value.toObject()))
+            *record = TrainingImageRecord();
+        m_byPath[record->imageFilePathName].append(record.get());
+        m_images.push_back(std::move(record));
     }
     return true;
 }
@@ -292,29 +292,35 @@ void TrainingImageList::applyLabelToSelection(const QString &label)
 
 bool TrainingImageList::recordFromJson(TrainingImageRecord &record, const QJsonObject &object)
 {
-    for (const char *key : kImageRecordKeys) {
-        if (!object.contains(QLatin1String(key)))
+    // Latin-1 keys are looked up without making a string for each.
+    QJsonValue values[kImageRecordKeyCount];
+    for (int i = 0; i < kImageRecordKeyCount; ++i) {
+        values[i] = object.value(QLatin1String(kImageRecordKeys[i]));
+        if (values[i].isUndefined())
             return false;
     }
-    record.imageFileName = imageRecordText(object, "imageFileName");
-    record.imageFilePath = imageRecordText(object, "imageFilePath");
-    record.imageFilePathName = imageRecordText(object, "imageFilePathName");
-    record.bIsChecked = imageRecordFlag(object, "bIsChecked");
-    record.bIsMarked = imageRecordFlag(object, "bIsMarked");
-    record.imageLabel = imageRecordText(object, "imageLabel");
-    record.uuid = imageRecordText(object, "uuid");
+    auto text = [&values](int i) { return values[i].isString() ? values[i].toString() : QString(); };
+    auto flag = [&values](int i) { return values[i].isBool() && values[i].toBool(); };
+    record.bIsChecked = flag(0);
+    record.bIsMarked = flag(1);
+    record.imageFileName = text(2);
+    record.imageFilePath = text(3);
+    record.imageFilePathName = text(4);
+    record.imageLabel = text(5);
+    record.uuid = text(6);
     return true;
 }
 
 QJsonObject TrainingImageList::recordToJson(const TrainingImageRecord &record)
 {
+    // Inserted in key order, so each key goes to the end of the object.
     QJsonObject object;
-    object.insert(QStringLiteral("imageFileName"), record.imageFileName);
-    object.insert(QStringLiteral("imageFilePath"), record.imageFilePath);
-    object.insert(QStringLiteral("imageFilePathName"), record.imageFilePathName);
-    object.insert(QStringLiteral("bIsChecked"), record.bIsChecked);
-    object.insert(QStringLiteral("bIsMarked"), record.bIsMarked);
-    object.insert(QStringLiteral("imageLabel"), record.imageLabel);
-    object.insert(QStringLiteral("uuid"), record.uuid);
+    object.insert(QLatin1String(kImageRecordKeys[0]), record.bIsChecked);
+    object.insert(QLatin1String(kImageRecordKeys[1]), record.bIsMarked);
+    object.insert(QLatin1String(kImageRecordKeys[2]), record.imageFileName);
+    object.insert(QLatin1String(kImageRecordKeys[3]), record.imageFilePath);
+    object.insert(QLatin1String(kImageRecordKeys[4]), record.imageFilePathName);
+    object.insert(QLatin1String(kImageRecordKeys[5]), record.imageLabel);
+    object.insert(QLatin1String(kImageRecordKeys[6]), record.uuid);
     return object;
 }

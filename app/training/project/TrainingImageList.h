@@ -21,6 +21,9 @@
 struct TrainingImageRecord
 {
     TrainingImageRecord();
+    // Without a uuid, for a record that takes its uuid from a file at once.
+    enum NoUuid { WithoutUuid };
+    explicit TrainingImageRecord(NoUuid);
 
     QString imageFileName;
     QString imageFilePath;     // the image's folder, without a trailing "/"

@@ -3,17 +3,20 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace trainingfile {
 
-bool writeText(const QString &path, const QString &text)
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+bool writeProjectBytes(const QString &path, const QByteArray &utf8)
 {
     if (path.isEmpty())
         return false;
     QFile file(path);
-    // exists() also sees a folder or a dangling link at the path: both must go (and a folder
-    // cannot), or the new text would land somewhere else than the readers look.
+    // A folder or a dangling link at the path must go as well (a folder cannot), or the new text
+    // would land somewhere else than the readers look.
     if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
         if (!file.remove()) {
             qWarning() << "project file: cannot delete" << path << "- not written:" << file.errorString();
@@ -24,51 +27,62 @@ bool writeText(const QString &path, const QString &text)
         qWarning() << "project file: cannot open" << path << "-" << file.errorString();
         return false;
     }
-    QTextStream stream(&file);
-    // The program's 8-bit encoding is UTF-8 on every system; set it here so a changed locale
-    // cannot change the bytes.
-    stream.setCodec("UTF-8");
-    stream.setGenerateByteOrderMark(false);
-    stream << text;
-    stream.flush();
-    const bool ok = stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    const bool written = file.write(utf8) == utf8.size() && file.flush();
     file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
+    if (!written || file.error() != QFileDevice::NoError) {
         qWarning() << "project file: writing" << path << "failed:" << file.errorString();
         return false;
     }
     return true;
 }
 
-bool writeJson(const QString &path, const QJsonDocument &document)
+bool readProjectBytes(const QString &path, QByteArray *utf8)
 {
-    return writeText(path, QString::fromUtf8(document.toJson(QJsonDocument::Indented)));
-}
-
-bool readText(const QString &path, QString *text)
-{
-    text->clear();
+    utf8->clear();
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    *text = stream.readAll();
+    *utf8 = file.readAll();
+    if (utf8->startsWith(kUtf8Bom))
+        utf8->remove(0, kUtf8Bom.size());
     return true;
+}
+
+} // namespace
+
+bool writeText(const QString &path, const QString &text)
+{
+    return writeProjectBytes(path, text.toUtf8());
+}
+
+bool writeJson(const QString &path, const QJsonDocument &document)
+{
+    return writeProjectBytes(path, document.toJson(QJsonDocument::Indented));
+}
+
+bool readText(const QString &path, QString *text)
+{
+    QByteArray utf8;
+    const bool read = readProjectBytes(path, &utf8);
+    *text = QString::fromUtf8(utf8);
+    return read;
 }
 
 QJsonDocument readJson(const QString &path, bool *opened)
 {
-    QString text;
-    const bool read = readText(path, &text);
+    QByteArray utf8;
+    const bool read = readProjectBytes(path, &utf8);
     if (opened)
         *opened = read;
     if (!read)
         return QJsonDocument();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    // Bytes that are no UTF-8 read as U+FFFD, as a decoded text would give them.
+    if (error.error == QJsonParseError::IllegalUTF8String)
+        document = QJsonDocument::fromJson(QString::fromUtf8(utf8).toUtf8(), &error);
     if (document.isNull())
         qDebug() << "project file:" << path << "is no JSON:" << error.errorString() << "at" << error.offset;
     return document;

@@ -1,11 +1,15 @@
 #pragma once
 // The one way the training project's files are written and read (project file, "imagelist",
 // "labelColorList", "param", label files, "hislabel", the augmented-image list):
-// - writing deletes an existing file first and writes nothing when that fails; the text goes
-//   through a text stream in text mode, UTF-8 without a byte-order mark; JSON is the indented
-//   form with sorted keys; no folder is created;
-// - reading needs an existing file that opens; its whole text is read as UTF-8.
+// - writing deletes an existing file first and writes nothing when that fails; the file is
+//   opened in text mode and gets the text as UTF-8 without a byte-order mark (the program's 8-bit
+//   encoding on every system, whatever the locale); JSON is the indented form with sorted keys;
+//   no folder is created;
+// - reading needs an existing file that opens; its whole text is read as UTF-8 (a leading
+//   byte-order mark is dropped, bytes that are no UTF-8 read as U+FFFD).
 // Project files written elsewhere in another 8-bit code page are read as UTF-8 all the same.
+// The JSON text goes to and from the file as the bytes the JSON writer and parser use, which are
+// UTF-8 already: no detour through a decoded copy.
 
 #include <QJsonDocument>
 #include <QString>
