@@ -68,6 +68,10 @@ void TestTrainingContext::readProjectFile_data()
     QTest::newRow("no result path: field unchanged")
         << "noenhance/demo" << QByteArray(R"({"projectName": "demo", "device": "d", "trainType": "IMAGE_CLASSIFICATION"})")
         << false << true << "d" << "kept/";
+    QTest::newRow("byte-order mark, CRLF, a byte that is no UTF-8")
+        << "windows/demo"
+        << QByteArray("\xEF\xBB\xBF{\r\n\"projectName\": \"demo\",\r\n\"device\": \"Cam \xFF\",\r\n\"trainType\": \"t\"}\r\n")
+        << false << true << QStringLiteral("Cam \uFFFD") << "kept/";
     QTest::newRow("invalid JSON") << "invalid/demo" << QByteArray("{\"projectName\": \"demo\",") << false << false << "old"
                                   << "kept/";
     QTest::newRow("top-level array") << "array/demo"
