@@ -1,0 +1,18 @@
+#include "FileFilterProxyModel.h"
+
+#include <QRegExp>
+#include <QRegularExpression>
+
+bool FileFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (!sourceParent.isValid())
+        return true;
+    // Each setter fills one of the two expressions and leaves the other empty.
+    QString text = filterRegExp().pattern();
+    if (text.isEmpty())
+        text = filterRegularExpression().pattern();
+    if (text.isEmpty())
+        return true;
+    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+    return index.data(Qt::DisplayRole).toString().contains(text, Qt::CaseSensitive);
+}

@@ -1,0 +1,236 @@
+#include "ROILabelStore.h"
+
+#include "TrainingContext.h"
+#include "TrainingImageList.h"
+#include "TrainingProjectFile.h"
+#include "TrainingSingleton.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QChar kVocabularySeparator(0x60);
+
+// The label folder, or "" with a log line naming what was not done.
+QString labelFolderFor(const char *what)
+{
+    const QString folder = TrainingContext::instance()->labelDirectory();
+    if (folder.isEmpty())
+        qWarning() << "label store: the task type has no task directory;" << what << "skipped";
+    return folder;
+}
+
+int labelEntryIndex(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        return 0;
+    return int(number);
+}
+
+} // namespace
+
+ROILabelStore *ROILabelStore::instance()
+{
+    static QAtomicPointer<ROILabelStore> slot;
+    static QMutex lock;
+    return trainingSingleton(slot, lock, [] { return new ROILabelStore; });
+}
+
+QString ROILabelStore::labelOf(const QString &imagePath, const QString &regionUuid) const
+{
+    const auto found = m_labelHistories.constFind(imagePath);
+    if (found == m_labelHistories.constEnd() || found->isEmpty())
+        return QString();
+    const int index = m_historyIndexes.value(imagePath, 0);
+    if (index < 0 || index >= found->size()) {
+        qWarning() << "label store: index" << index << "outside the history of" << imagePath;
+        return QString();
+    }
+    for (const ROILabelEntry &entry : found->at(index)) {
+        if (entry.uuid == regionUuid)
+            return entry.label;
+    }
+    return QString();
+}
+
+void ROILabelStore::history(const QString &imagePath, int &index, ROILabelHistory &history) const
+{
+    const auto found = m_labelHistories.constFind(imagePath);
+    if (found == m_labelHistories.constEnd()) {
+        index = -1;
+        return;
+    }
+    index = m_historyIndexes.value(imagePath, 0);
+    history = *found;
+}
+
+void ROILabelStore::setHistory(const QString &imagePath, const ROILabelHistory &history, int index)
+{
+    if (imagePath.isEmpty())
+        return;
+    m_labelHistories.insert(imagePath, history);
+    m_historyIndexes.insert(imagePath, index);
+}
+
+void ROILabelStore::removeImage(const QString &imagePath)
+{
+    const QString uuid = TrainingImageList::instance()->uuidOf(imagePath);
+    m_labelHistories.remove(imagePath);
+    m_historyIndexes.remove(imagePath);
+    const QString folder = labelFolderFor("deleting a label file");
+    if (folder.isEmpty())
+        return;
+    if (!trainingfile::isSafeFileName(uuid)) {
+        qWarning() << "label store: no label file to delete for" << imagePath << "(uuid" << uuid << ")";
+        return;
+    }
+    const QString path = folder + uuid;
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        qWarning() << "label store: cannot delete" << path;
+}
+
+bool ROILabelStore::loadAll()
+{
+    const QString folder = labelFolderFor("reading the label files");
+    if (folder.isEmpty())
+        return true;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('{')) && name.endsWith(QLatin1Char('}')))
+            loadLabelFile(name);
+    }
+    return true;
+}
+
+bool ROILabelStore::loadLabelFile(const QString &fileName)
+{
+    const QString folder = labelFolderFor("reading a label file");
+    if (folder.isEmpty())
+        return false;
+    if (!trainingfile::isSafeFileName(fileName)) {
+        qWarning() << "label store: no label file named" << fileName;
+        return false;
+    }
+    bool opened = false;
+    const QJsonDocument document = trainingfile::readJson(folder + fileName, &opened);
+    if (!opened || document.isNull())
+        return false;
+    const QJsonObject object = document.object();
+    if (!object.contains(QLatin1String("image")) || !object.contains(QLatin1String("info")))
+        return false;
+    ROILabelList list;
+    const QJsonArray info = object.value(QLatin1String("info")).toArray();
+    for (const QJsonValue &value : info) {
+        ROILabelEntry entry;
+        entryFromJson(entry, value.toObject());
+        list.append(entry);
+    }
+    const QString image = object.value(QLatin1String("image")).toString();
+    m_labelHistories.insert(image, ROILabelHistory{list});
+    m_historyIndexes.insert(image, 0);
+    return true;
+}
+
+void ROILabelStore::save(const QString &imagePath)
+{
+    const QString folder = labelFolderFor("saving label files");
+    if (folder.isEmpty())
+        return;
+    for (auto it = m_labelHistories.constBegin(); it != m_labelHistories.constEnd(); ++it) {
+        const QString &image = it.key();
+        if (!imagePath.isEmpty() && image != imagePath)
+            continue;
+        const QString uuid = TrainingImageList::instance()->uuidOf(image);
+        if (!m_historyIndexes.contains(image))
+            m_historyIndexes.insert(image, 0);
+        const int index = m_historyIndexes.value(image);
+        const ROILabelHistory &history = it.value();
+        if (history.isEmpty())
+            continue;
+        if (index < 0 || index >= history.size()) {
+            qWarning() << "label store: index" << index << "outside the history of" << image << "- not saved";
+            continue;
+        }
+        const ROILabelList &list = history.at(index);
+        const bool safeName = trainingfile::isSafeFileName(uuid);
+        const QString path = folder + uuid;
+        if (list.isEmpty()) {
+            if (safeName && QFileInfo::exists(path) && !QFile::remove(path))
+                qWarning() << "label store: cannot delete" << path;
+            continue;
+        }
+        QJsonArray info;
+        for (const ROILabelEntry &entry : list) {
+            QJsonObject object;
+            object.insert(QStringLiteral("index"), entry.index);
+            object.insert(QStringLiteral("uuid"), entry.uuid);
+            object.insert(QStringLiteral("label"), entry.label);
+            info.append(object);
+        }
+        QJsonObject object;
+        object.insert(QStringLiteral("image"), image);
+        object.insert(QStringLiteral("info"), info);
+        if (!safeName || !trainingfile::writeJson(path, QJsonDocument(object))) {
+            qWarning() << "label store: the label file of" << image << "(uuid" << uuid << ") not written; saving stops";
+            return;
+        }
+        if (!imagePath.isEmpty())
+            return;
+    }
+}
+
+QStringList ROILabelStore::readVocabulary() const
+{
+    const QString folder = labelFolderFor("reading \"hislabel\"");
+    if (folder.isEmpty())
+        return QStringList();
+    QString text;
+    if (!trainingfile::readText(folder + QStringLiteral("hislabel"), &text))
+        return QStringList();
+    return text.split(kVocabularySeparator, Qt::SkipEmptyParts);
+}
+
+void ROILabelStore::writeVocabulary(const QStringList &texts)
+{
+    const QString folder = labelFolderFor("writing \"hislabel\"");
+    if (folder.isEmpty())
+        return;
+    QStringList kept;
+    for (const QString &text : texts) {
+        if (text.contains(kVocabularySeparator))
+            qWarning() << "label store: the label" << text << "holds the separator \"`\"; left out of \"hislabel\"";
+        else
+            kept.append(text);
+    }
+    trainingfile::writeText(folder + QStringLiteral("hislabel"), kept.join(kVocabularySeparator));
+}
+
+void ROILabelStore::clear()
+{
+    m_labelHistories.clear();
+    m_historyIndexes.clear();
+}
+
+bool ROILabelStore::entryFromJson(ROILabelEntry &entry, const QJsonObject &object)
+{
+    if (!object.contains(QLatin1String("index")) || !object.contains(QLatin1String("uuid"))
+        || !object.contains(QLatin1String("label")))
+        return false;
+    entry.index = labelEntryIndex(object.value(QLatin1String("index")));
+    const QJsonValue uuid = object.value(QLatin1String("uuid"));
+    entry.uuid = uuid.isString() ? uuid.toString() : QString();
+    const QJsonValue label = object.value(QLatin1String("label"));
+    entry.label = label.isString() ? label.toString() : QString();
+    return true;
+}

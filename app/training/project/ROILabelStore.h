@@ -1,0 +1,58 @@
+#pragma once
+// The labels of every image's regions: per image (by full path) a history of label lists that
+// follows the canvas's undo and redo, and the index of the list in force. Each image's list in
+// force is written as one label file in the label folder (T + "imageRoiLabel/"), named by the
+// image's uuid; "hislabel" there holds every label text used so far, joined by "`".
+// Every operation that touches a file asks for the label folder, so it is created also by
+// reading. Without a task directory no file is read, written or deleted.
+// No lock: loadAll runs on the worker that opens a project while the GUI thread waits.
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+struct ROILabelEntry
+{
+    int index = 0; // the 1-based number shown for the region
+    QString uuid;  // the region's id
+    QString label;
+};
+
+using ROILabelList = QList<ROILabelEntry>;
+using ROILabelHistory = QList<ROILabelList>;
+
+class ROILabelStore
+{
+public:
+    static ROILabelStore *instance();
+
+    // The label of the first entry with that region id in the image's list in force.
+    QString labelOf(const QString &imagePath, const QString &regionUuid) const;
+    // index = -1 (history untouched) when the image has none.
+    void history(const QString &imagePath, int &index, ROILabelHistory &history) const;
+    void setHistory(const QString &imagePath, const ROILabelHistory &history, int index);
+    void removeImage(const QString &imagePath);
+
+    // Reads every "{…}" file of the label folder, in name order; always true.
+    bool loadAll();
+    bool loadLabelFile(const QString &fileName);
+    // Writes the label file of the image, or of every image (in path order) for an empty path;
+    // stops at the first file that cannot be written.
+    void save(const QString &imagePath = QString());
+
+    QStringList readVocabulary() const;
+    // Texts holding "`" cannot be told apart when read back and are left out.
+    void writeVocabulary(const QStringList &texts);
+
+    void clear();
+
+    static bool entryFromJson(ROILabelEntry &entry, const QJsonObject &object);
+
+private:
+    ROILabelStore() = default;
+
+    QMap<QString, ROILabelHistory> m_labelHistories;
+    QMap<QString, int> m_historyIndexes;
+};

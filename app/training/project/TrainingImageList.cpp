@@ -1,0 +1,326 @@
+#include "TrainingImageList.h"
+
+#include "TrainingContext.h"
+#include "TrainingProjectFile.h"
+#include "TrainingSingleton.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+enum ImageAnnotationKind { NoAnnotation, ClassLabel, Regions };
+
+// The keys of a record's object, in the order the JSON writer sorts them.
+const int kImageRecordKeyCount = 7;
+const char *const kImageRecordKeys[kImageRecordKeyCount] = {"bIsChecked", "bIsMarked", "imageFileName", "imageFilePath",
+                                                            "imageFilePathName", "imageLabel", "uuid"};
+
+} // namespace
+
+TrainingImageRecord::TrainingImageRecord()
+    : imageLabel(QLatin1String(""))
+    , uuid(QUuid::createUuid().toString())
+{
+}
+
+TrainingImageRecord::TrainingImageRecord(NoUuid)
+    : imageLabel(QLatin1String(""))
+{
+}
+
+TrainingImageList *TrainingImageList::instance()
+{
+    static QAtomicPointer<TrainingImageList> slot;
+    static QMutex lock;
+    return trainingSingleton(slot, lock, [] { return new TrainingImageList; });
+}
+
+QString TrainingImageList::listFilePath() const
+{
+    return TrainingContext::instance()->projectFolder() + QStringLiteral("imagelist");
+}
+
+bool TrainingImageList::load()
+{
+    const QString path = listFilePath();
+    if (!QFileInfo::exists(path)) {
+        if (!trainingfile::createEmpty(path))
+            qWarning() << "image list: cannot create" << path;
+        return true;
+    }
+    bool opened = false;
+    const QJsonDocument document = trainingfile::readJson(path, &opened);
+    if (!opened) {
+        qWarning() << "image list: cannot read" << path;
+        return false;
+    }
+    const QJsonArray array = document.array();
+    m_images.reserve(m_images.size() + size_t(array.size()));
+    m_byPath.reserve(m_byPath.size() + array.size());
+    for (const QJsonValue &value : array) {
+        if (!value.isObject())
+            continue;
+        // A record that does not fill itself from the object keeps its defaults and a new uuid.
+        auto record = std::make_unique<TrainingImageRecord>(TrainingImageRecord::WithoutUuid);
+        if (!recordFromJson(*record, value.toObject()))
+            *record = TrainingImageRecord();
+        m_byPath[record->imageFilePathName].append(record.get());
+        m_images.push_back(std::move(record));
+    }
+    return true;
+}
+
+void TrainingImageList::save()
+{
+    QJsonArray array;
+    for (const auto &record : m_images)
+        array.append(recordToJson(*record));
+    trainingfile::writeJson(listFilePath(), QJsonDocument(array));
+}
+
+void TrainingImageList::clear()
+{
+    m_images.clear();
+    m_byPath.clear();
+    clearSelection();
+}
+
+TrainingImageRecord TrainingImageList::recordAt(int index) const
+{
+    if (index < 0 || index >= size()) {
+        qWarning() << "image list: no record at" << index << "of" << size();
+        return TrainingImageRecord();
+    }
+    return *m_images[size_t(index)];
+}
+
+void TrainingImageList::addImage(const TrainingImageRecord &record)
+{
+    m_images.push_back(std::make_unique<TrainingImageRecord>(record));
+    m_byPath[record.imageFilePathName].append(m_images.back().get());
+}
+
+void TrainingImageList::removeImage(const QString &path)
+{
+    const auto it = m_byPath.find(path);
+    if (it == m_byPath.end())
+        return;
+    TrainingImageRecord *first = it->takeFirst();
+    if (it->isEmpty())
+        m_byPath.erase(it);
+    const auto owned = std::find_if(m_images.begin(), m_images.end(),
+                                    [first](const std::unique_ptr<TrainingImageRecord> &r) { return r.get() == first; });
+    if (owned != m_images.end())
+        m_images.erase(owned);
+}
+
+TrainingImageRecord *TrainingImageList::firstOf(const QString &path) const
+{
+    const auto it = m_byPath.constFind(path);
+    return it == m_byPath.constEnd() ? nullptr : it->first();
+}
+
+QString TrainingImageList::uuidOf(const QString &path) const
+{
+    const TrainingImageRecord *record = firstOf(path);
+    return record ? record->uuid : QString();
+}
+
+QString TrainingImageList::imageLabelOf(const QString &path) const
+{
+    const TrainingImageRecord *record = firstOf(path);
+    return record ? record->imageLabel : QString();
+}
+
+void TrainingImageList::setImageLabel(const QString &path, const QString &label)
+{
+    if (TrainingImageRecord *record = firstOf(path)) {
+        record->imageLabel = label;
+        record->bIsChecked = !label.isEmpty();
+    }
+}
+
+void TrainingImageList::setMarked(const QString &path, bool marked)
+{
+    if (TrainingImageRecord *record = firstOf(path)) {
+        record->bIsMarked = marked;
+        record->bIsChecked = marked;
+    }
+}
+
+bool TrainingImageList::isChecked(const QString &path) const
+{
+    const TrainingImageRecord *record = firstOf(path);
+    return record && record->bIsChecked;
+}
+
+int TrainingImageList::annotationKind() const
+{
+    const QString type = TrainingContext::instance()->trainType();
+    if (type == QLatin1String("IMAGE_CLASSIFICATION"))
+        return ClassLabel;
+    if (type == QLatin1String("OBJECT_DETECTION") || type == QLatin1String("ROTATED_OBJ_DETECTION"))
+        return Regions;
+    return NoAnnotation;
+}
+
+bool TrainingImageList::isAnnotated(const TrainingImageRecord &record, int kind) const
+{
+    if (kind == ClassLabel)
+        return !record.imageLabel.isEmpty();
+    if (kind == Regions)
+        return record.bIsMarked;
+    return false;
+}
+
+QStringList TrainingImageList::annotatedImagePaths() const
+{
+    const int kind = annotationKind();
+    QStringList paths;
+    for (const auto &record : m_images) {
+        if (isAnnotated(*record, kind))
+            paths.append(record->imageFilePathName);
+    }
+    return paths;
+}
+
+int TrainingImageList::annotatedCount() const
+{
+    const int kind = annotationKind();
+    int count = 0;
+    for (const auto &record : m_images)
+        count += isAnnotated(*record, kind) ? 1 : 0;
+    return count;
+}
+
+QStringList TrainingImageList::augmentedImagePaths() const
+{
+    QStringList paths;
+    const QString path = TrainingContext::instance()->augmentedImageListPath();
+    if (path.isEmpty()) {
+        qWarning() << "image list: the task type has no task directory; no augmented images";
+        return paths;
+    }
+    bool opened = false;
+    const QJsonArray array = trainingfile::readJson(path, &opened).array();
+    for (const QJsonValue &value : array) {
+        if (!value.isObject())
+            continue;
+        TrainingImageRecord record;
+        recordFromJson(record, value.toObject());
+        paths.append(record.imageFilePathName);
+    }
+    return paths;
+}
+
+QStringList TrainingImageList::trainingImagePaths() const
+{
+    return annotatedImagePaths() + augmentedImagePaths();
+}
+
+void TrainingImageList::select(const QString &path)
+{
+    const auto it = m_byPath.constFind(path);
+    if (it == m_byPath.constEnd() || it->isEmpty())
+        return;
+    m_selected[path] += it->size();
+    m_selectionSize += it->size();
+}
+
+void TrainingImageList::deselect(const QString &path)
+{
+    auto it = m_selected.find(path);
+    if (it == m_selected.end())
+        return;
+    --m_selectionSize;
+    if (--*it == 0)
+        m_selected.erase(it);
+}
+
+void TrainingImageList::clearSelection()
+{
+    m_selected.clear();
+    m_selectionSize = 0;
+}
+
+void TrainingImageList::syncSelectionFlags()
+{
+    for (const auto &record : m_images)
+        record->isSelected = m_selected.contains(record->imageFilePathName);
+}
+
+bool TrainingImageList::isSelected(const QString &path) const
+{
+    const TrainingImageRecord *record = firstOf(path);
+    return record && record->isSelected;
+}
+
+int TrainingImageList::selectedCountInFolder(const QString &folder) const
+{
+    int count = 0;
+    for (const auto &record : m_images) {
+        if (record->imageFilePath == folder && record->isSelected) {
+            qDebug() << "image list: selected in" << folder << record->imageFilePathName;
+            ++count;
+        }
+    }
+    return count;
+}
+
+void TrainingImageList::setFolderSelected(const QString &folder, bool selected)
+{
+    for (const auto &record : m_images) {
+        if (record->imageFilePath == folder)
+            record->isSelected = selected;
+    }
+}
+
+void TrainingImageList::applyLabelToSelection(const QString &label)
+{
+    for (const auto &record : m_images) {
+        if (m_selected.contains(record->imageFilePathName)) {
+            record->imageLabel = label;
+            record->bIsChecked = !label.isEmpty();
+        }
+    }
+}
+
+bool TrainingImageList::recordFromJson(TrainingImageRecord &record, const QJsonObject &object)
+{
+    // Latin-1 keys are looked up without making a string for each.
+    QJsonValue values[kImageRecordKeyCount];
+    for (int i = 0; i < kImageRecordKeyCount; ++i) {
+        values[i] = object.value(QLatin1String(kImageRecordKeys[i]));
+        if (values[i].isUndefined())
+            return false;
+    }
+    auto text = [&values](int i) { return values[i].isString() ? values[i].toString() : QString(); };
+    auto flag = [&values](int i) { return values[i].isBool() && values[i].toBool(); };
+    record.bIsChecked = flag(0);
+    record.bIsMarked = flag(1);
+    record.imageFileName = text(2);
+    record.imageFilePath = text(3);
+    record.imageFilePathName = text(4);
+    record.imageLabel = text(5);
+    record.uuid = text(6);
+    return true;
+}
+
+QJsonObject TrainingImageList::recordToJson(const TrainingImageRecord &record)
+{
+    // Inserted in key order, so each key goes to the end of the object.
+    QJsonObject object;
+    object.insert(QLatin1String(kImageRecordKeys[0]), record.bIsChecked);
+    object.insert(QLatin1String(kImageRecordKeys[1]), record.bIsMarked);
+    object.insert(QLatin1String(kImageRecordKeys[2]), record.imageFileName);
+    object.insert(QLatin1String(kImageRecordKeys[3]), record.imageFilePath);
+    object.insert(QLatin1String(kImageRecordKeys[4]), record.imageFilePathName);
+    object.insert(QLatin1String(kImageRecordKeys[5]), record.imageLabel);
+    object.insert(QLatin1String(kImageRecordKeys[6]), record.uuid);
+    return object;
+}

@@ -1,0 +1,115 @@
+#include "TrainingProjectFile.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+namespace trainingfile {
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+bool writeProjectBytes(const QString &path, const QByteArray &utf8)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    // A folder or a dangling link at the path must go as well (a folder cannot), or the new text
+    // would land somewhere else than the readers look.
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        if (!file.remove()) {
+            qWarning() << "project file: cannot delete" << path << "- not written:" << file.errorString();
+            return false;
+        }
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning() << "project file: cannot open" << path << "-" << file.errorString();
+        return false;
+    }
+    const bool written = file.write(utf8) == utf8.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        qWarning() << "project file: writing" << path << "failed:" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool readProjectBytes(const QString &path, QByteArray *utf8)
+{
+    utf8->clear();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    *utf8 = file.readAll();
+    if (utf8->startsWith(kUtf8Bom))
+        utf8->remove(0, kUtf8Bom.size());
+    return true;
+}
+
+} // namespace
+
+bool writeText(const QString &path, const QString &text)
+{
+    return writeProjectBytes(path, text.toUtf8());
+}
+
+bool writeJson(const QString &path, const QJsonDocument &document)
+{
+    return writeProjectBytes(path, document.toJson(QJsonDocument::Indented));
+}
+
+bool readText(const QString &path, QString *text)
+{
+    QByteArray utf8;
+    const bool read = readProjectBytes(path, &utf8);
+    *text = QString::fromUtf8(utf8);
+    return read;
+}
+
+QJsonDocument readJson(const QString &path, bool *opened)
+{
+    QByteArray utf8;
+    const bool read = readProjectBytes(path, &utf8);
+    if (opened)
+        *opened = read;
+    if (!read)
+        return QJsonDocument();
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    // Bytes that are no UTF-8 read as U+FFFD, as a decoded text would give them.
+    if (error.error == QJsonParseError::IllegalUTF8String)
+        document = QJsonDocument::fromJson(QString::fromUtf8(utf8).toUtf8(), &error);
+    if (document.isNull())
+        qDebug() << "project file:" << path << "is no JSON:" << error.errorString() << "at" << error.offset;
+    return document;
+}
+
+bool createEmpty(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    file.close();
+    return true;
+}
+
+bool isSafeFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QString withSlash(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+} // namespace trainingfile

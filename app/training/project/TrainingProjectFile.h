@@ -1,0 +1,39 @@
+#pragma once
+// The one way the training project's files are written and read (project file, "imagelist",
+// "labelColorList", "param", label files, "hislabel", the augmented-image list):
+// - writing deletes an existing file first and writes nothing when that fails; the file is
+//   opened in text mode and gets the text as UTF-8 without a byte-order mark (the program's 8-bit
+//   encoding on every system, whatever the locale); JSON is the indented form with sorted keys;
+//   no folder is created;
+// - reading needs an existing file that opens; its whole text is read as UTF-8 (a leading
+//   byte-order mark is dropped, bytes that are no UTF-8 read as U+FFFD).
+// Project files written elsewhere in another 8-bit code page are read as UTF-8 all the same.
+// The JSON text goes to and from the file as the bytes the JSON writer and parser use, which are
+// UTF-8 already: no detour through a decoded copy.
+
+#include <QJsonDocument>
+#include <QString>
+
+namespace trainingfile {
+
+// True when the file was written whole.
+bool writeText(const QString &path, const QString &text);
+bool writeJson(const QString &path, const QJsonDocument &document);
+
+// False when the file is missing or does not open; *text is then left empty.
+bool readText(const QString &path, QString *text);
+// The parsed document; null when the file is missing, does not open or is no JSON (*opened, when
+// given, tells the first two apart from the last).
+QJsonDocument readJson(const QString &path, bool *opened = nullptr);
+
+// Creates an empty file (nothing written); false when it cannot be opened.
+bool createEmpty(const QString &path);
+
+// A name taken from a project file that is used as a file name inside a project folder (an
+// image uuid): one non-empty path component, so it never names a place outside that folder.
+bool isSafeFileName(const QString &name);
+
+// The folder text with "/" appended when it is not empty and does not end with one.
+QString withSlash(const QString &folder);
+
+} // namespace trainingfile
