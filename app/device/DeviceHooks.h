@@ -1,10 +1,8 @@
 #pragma once
 // What the device model asks of the subsystems above it: the vision subsystem's objects of a
-// camera connection and its tool kit, and the setting controls' data-format reader. The device
-// model declares each here and the subsystem that answers fills it by an install call at the
-// program's start (the shell) or in a test; unset, the device model goes without (no vision
-// objects, no tool pages, data-format lists not read). GUI thread, except the data-format
-// reader (any thread: the settings-file import runs on the command worker).
+// camera connection and its tool kit. The device model declares each here and the subsystem that
+// answers fills it by an install call at the program's start (the shell) or in a test; unset,
+// the device model goes without (no vision objects, no tool pages). GUI thread.
 
 #include <QObject>
 #include <QPointer>
@@ -36,9 +34,3 @@ VisionToolKitFactory visionToolKitFactory();
 using VisionLoginHandler = bool (*)(ZDDeviceConnector *connector);
 void setVisionLoginHandler(VisionLoginHandler handler);
 VisionLoginHandler visionLoginHandler();
-
-// Reads a data-format list (the device's reply form or the canonical form) into its canonical
-// form; false when it cannot.
-using DataFormatListReader = bool (*)(const QString &text, QString &out);
-void setDataFormatListReader(DataFormatListReader reader);
-DataFormatListReader dataFormatListReader();

@@ -4,7 +4,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceCommandThread.h"
 
-#include "device/DeviceHooks.h"
+#include "settingcontrols/dataformat/text/DataFormatList.h"
 
 #include "ZDDataStreamCodec.h"
 
@@ -84,8 +84,7 @@ QString ZDDeviceCommand::dataFormatsText() const
     // DFMADD carries.
     const QByteArray value = currentValue(QStringLiteral("DFMQCU"));
     QString text;
-    const DataFormatListReader read = dataFormatListReader();
-    if (value.isNull() || !read || !read(QString::fromUtf8(value), text))
+    if (value.isNull() || !parseDataFormatList(QString::fromUtf8(value), text))
         return QString();
     return text;
 }

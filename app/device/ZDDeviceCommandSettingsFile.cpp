@@ -8,7 +8,7 @@
 
 #include "base/ByteTextFormat.h"
 #include "base/ZDI18nUtil.h"
-#include "device/DeviceHooks.h"
+#include "settingcontrols/dataformat/text/DataFormatList.h"
 
 #include "ZDDataStreamCodec.h"
 
@@ -26,11 +26,10 @@
 
 namespace {
 
-// The data-format list in canonical form, through the setting controls' reader; false without one.
+// The data-format list in canonical form.
 bool readDataFormatList(const QString &text, QString &out)
 {
-    const DataFormatListReader read = dataFormatListReader();
-    return read && read(text, out);
+    return parseDataFormatList(text, out);
 }
 
 const QString kCommand = QStringLiteral("Command");

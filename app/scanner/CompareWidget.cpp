@@ -7,7 +7,7 @@
 #include "device/ZDDeviceConnector.h"
 #include "scanner/BCodeEditFrame.h"
 #include "scanner/BCodeToolsWidget.h"
-#include "settingcontrols/DataFormatList.h"
+#include "settingcontrols/dataformat/text/DataFormatList.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/NMessageBox.h"

@@ -4,7 +4,7 @@
 // split at the first 0x00 into the value and the device's range text; the result is bounded by
 // the region limit whatever the ranges say.
 #include "device/ZDDeviceCommand.h"
-#include "settingcontrols/DataFormatList.h"
+#include "settingcontrols/dataformat/text/DataFormatList.h"
 
 #include <cstddef>
 #include <cstdint>

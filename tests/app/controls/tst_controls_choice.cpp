@@ -28,7 +28,7 @@ private slots:
     void initTestCase();
     void registered_data();
     void registered();
-    void vibratePlaceholder();
+    void vibrateControl();
     void rangeValues_data();
     void rangeValues();
     void rangeTyping();
@@ -47,7 +47,7 @@ private slots:
 void TestControlsChoice::initTestCase()
 {
     widgettest::initEnvironment();
-    installSettingControls(); // the "ZDVIBRAT" stand-in
+    installSettingControls(); // the "ZDVIBRAT" control
     initCoreUiLibrary();
 }
 
@@ -81,11 +81,13 @@ void TestControlsChoice::registered()
     QVERIFY(!control->value().isValid()); // no widget yet
 }
 
-void TestControlsChoice::vibratePlaceholder()
+void TestControlsChoice::vibrateControl()
 {
+    // The real control from the setting controls: a number box holding the stored value.
     Host host("ZDVIBRAT", {}, QStringLiteral("3"));
     QVERIFY(host.control->widget());
-    QVERIFY(!host.control->value().isValid());
+    QCOMPARE(host.control->metaObject()->className(), "ZDVIBRAT");
+    QCOMPARE(host.control->value().toInt(), 3);
 }
 
 void TestControlsChoice::rangeValues_data()
@@ -325,7 +327,7 @@ void TestControlsChoice::corePageParams()
         {"StateSlider", "StringList=\"0:Low|1:Mid|2:High\"", "1", "1"},
         {"DoubleSpinBox", "Maximum=\"100\"", "2.5", "2.5"},
         {"Ipv4", "", "198.51.100.10", "198.51.100.10"},
-        {"ZDVIBRAT", "", "3", ""},
+        {"ZDVIBRAT", "", "3", "3"},
         {"IMAGE", "", "", ""},
         {"RegExpEdit", "", "[0-9]+", "[0-9]+"},
     };

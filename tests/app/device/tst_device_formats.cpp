@@ -1,4 +1,4 @@
-// Data formats and scripts: the data-format list forms, the device's formats as the history
+// Data formats and scripts: the device's formats as the history
 // compares and restores them, and a script sent in checked chunks, assembled by the simulated
 // scanner on loopback and read back; the chunk header checks of the simulated scanner itself.
 
@@ -7,7 +7,6 @@
 
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConfigs.h"
-#include "settingcontrols/DataFormatList.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -57,8 +56,6 @@ class TestDeviceFormats : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void dataFormatList_data();
-    void dataFormatList();
     void formatsComparedAndRestored();
     void offlineDeviceFormatsAcknowledged();
     void crcAgainstZlib();
@@ -72,40 +69,6 @@ private slots:
 void TestDeviceFormats::initTestCase()
 {
     devtest::initDeviceModelTest();
-}
-
-void TestDeviceFormats::dataFormatList_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("canonical");
-    QTest::newRow("reply lines, empty entry, empty format")
-        << QString::fromLatin1("0:" + kEntryA + "|;\r\n1:;\r\n") << QString::fromLatin1(kEntryA);
-    QTest::newRow("canonical form reads as itself") << QString::fromLatin1(kEntryA) << QString::fromLatin1(kEntryA);
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("labelled lines without ';'")
-        << QString::fromLatin1("Data Format 0:" + kEntryA + "|" + kEntryB + "\r\nData Format 1:\r\n")
-        << QString::fromLatin1(kEntryA + "|" + kEntryB);
-    QTest::newRow("entry without rule dropped") << QStringLiteral("0:069999999999;") << QString();
-    QTest::newRow("length not a number reads 0") << QStringLiteral("06999999abcdF1") << QStringLiteral("069999990000F1");
-    QTest::newRow("line without colon read whole") << QString::fromLatin1(kEntryB + "\r\n") << QString::fromLatin1(kEntryB);
-}
-
-void TestDeviceFormats::dataFormatList()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, canonical);
-    QString out = QStringLiteral("stale");
-    QVERIFY(parseDataFormatList(text, out));
-    QCOMPARE(out, canonical);
-
-    DataFormatEntry e;
-    QVERIFY(e.fromText(QString::fromLatin1(kEntryB)));
-    QCOMPARE(e.index, 1);
-    QCOMPARE(e.symbology, QStringLiteral("003"));
-    QCOMPARE(e.length, 12);
-    QCOMPARE(e.rule, QStringLiteral("B3"));
-    e.rule.clear();
-    QVERIFY(e.toText().isEmpty()); // nothing to send without a rule
 }
 
 void TestDeviceFormats::formatsComparedAndRestored()

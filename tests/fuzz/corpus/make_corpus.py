@@ -133,6 +133,13 @@ put('device_formats_fuzzer', 'format_labelled.bin', b'\x02' + b'Data Format 0:06
 put('device_formats_fuzzer', 'regions.bin', b'\x01' + b'2S0I10L20T300R200B1I0L0T0R0B' + b'\x00' + b'1-4S0-639L0-479T0-639R0-479B')
 put('device_formats_fuzzer', 'regions_count_out.bin', b'\x03' + b'9S0I700L0T0R0B' + b'\x00' + b'Range:1-4S0-639L0-479T')
 
+# settingcontrols_dataformat_fuzzer: a rule (or a data-format list) as the device sends it.
+put('settingcontrols_dataformat_fuzzer', 'rule.bin', b'F141B3B900024142EF0100')
+put('settingcontrols_dataformat_fuzzer', 'rule_pairs.bin', b'BA030241420144E40441444245B50200040128F20541F44107')
+put('settingcontrols_dataformat_fuzzer', 'rule_bad_counts.bin', b'B9-003FB-2BA-1xE4-9B9')
+put('settingcontrols_dataformat_fuzzer', 'list_reply.bin', b'0:069999999999F141|;\r\n1:;\r\n')
+put('settingcontrols_dataformat_fuzzer', 'list_export.bin', b'Data Format 0:069999999999F141|169990030012B3\r\nData Format 1:\r\n')
+
 # device_imageext_fuzzer: byte 0 picks the version (0: 2, 1: 3, 2: 4, 3: 5), then the records.
 corners = b'10W20H,30W20H,30W40H,10W40H'
 put('device_imageext_fuzzer', 'v2.bin', b'\x00' + b'1M2S' + corners)

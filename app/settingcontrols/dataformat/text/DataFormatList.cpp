@@ -1,4 +1,4 @@
-#include "settingcontrols/DataFormatList.h"
+#include "DataFormatList.h"
 
 #include <QStringList>
 

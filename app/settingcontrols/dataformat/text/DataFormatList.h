@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for the data-format entries of the output-format editors until they land: one entry of
-// a data format as text, a data-format list read in the device's reply form or the canonical form,
-// and the canonical text the command model compares and sends with DFMADD. No rule catalogue.
+// Data-format entries: one entry of a data format as text, a data-format list read in the
+// device's reply form or the canonical form, and the canonical text the command model compares
+// and sends with DFMADD. The rule commands inside an entry are in DataFormatRules.h.
 // Plain functions; any thread.
 
 #include <QList>

@@ -1,12 +1,9 @@
 #include "settingcontrols/Install.h"
 
 #include "controls/ZDControlHooks.h"
-#include "device/DeviceHooks.h"
-#include "settingcontrols/DataFormatList.h"
-#include "settingcontrols/ZDVIBRAT.h"
+#include "settingcontrols/command/ZDVIBRAT.h"
 
 void installSettingControls()
 {
     setVibrateControlFactory(&createControlOf<ZDVIBRAT>);
-    setDataFormatListReader(&parseDataFormatList);
 }

@@ -1,9 +1,0 @@
-#include "settingcontrols/ZDVIBRAT.h"
-
-#include <QWidget>
-
-bool ZDVIBRAT::createWidget(QWidget *parent)
-{
-    m_widget = new QWidget(parent);
-    return ZDControlBase::createWidget(parent);
-}

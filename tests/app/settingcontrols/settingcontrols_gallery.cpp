@@ -1,0 +1,72 @@
+// The data-format dialogs, to be looked at by eye:
+//   settingcontrols_gallery            opens them on the current display (for example under xvfb-run)
+//   settingcontrols_gallery --grab DIR writes each as a PNG into DIR and exits
+// The list dialog holds three rows; the edit dialog shows a rule, a CHAR field with the ASCII
+// table below, and then a KEY field with the keyboard.
+
+#include "WidgetTestEnv.h"
+
+#include "settingcontrols/dataformat/DataFormatEditDlg.h"
+#include "settingcontrols/dataformat/DataFormatLineEdit.h"
+#include "settingcontrols/dataformat/DataFormatListDlg.h"
+#include "settingcontrols/dataformat/text/DataFormatCmdConfig.h"
+#include "settingcontrols/dataformat/text/DataFormatList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBox>
+
+namespace {
+
+void grabTo(QWidget *w, const QString &dir, const QString &name)
+{
+    w->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString grabDir = widgettest::startGallery(app);
+
+    DataFormatListDlg list;
+    list.loadDataFormats(QStringLiteral("Data Format 0:\r\nData Format 1:\r\nData Format 2:\r\nData Format 3:\r\n"),
+                         QStringLiteral("069999999999F141B3|169990030012B9000341424402|269999990008E40441444245"));
+
+    DataFormatCmdConfig config;
+    DataFormatEntry entry;
+    entry.index = 0;
+    entry.rule = QStringLiteral("F141B3B5020004012BEF0100");
+    DataFormatEditDlg asciiEdit(&config, &entry);
+    asciiEdit.toolBox()->setCurrentIndex(0);
+    asciiEdit.toolBox()->findChild<QPushButton *>(QStringLiteral("F2"))->click();
+    DataFormatCmdEdit *editor = asciiEdit.commandEditor();
+    QList<DataFormatLineEdit *> edits = editor->paramEdits();
+    edits.at(0)->setText(QStringLiteral("12"));
+    edits.at(1)->appendChar(QStringLiteral("0D"));
+    editor->showInputPanel(true, true);
+
+    DataFormatEditDlg keyEdit(&config, &entry);
+    keyEdit.toolBox()->setCurrentIndex(1);
+    keyEdit.toolBox()->findChild<QPushButton *>(QStringLiteral("B5"))->click();
+    keyEdit.commandEditor()->paramEdits().first()->appendKey(QStringLiteral("011F"));
+    keyEdit.commandEditor()->showInputPanel(true, false);
+
+    if (!grabDir.isEmpty()) {
+        QDir().mkpath(grabDir);
+        grabTo(&list, grabDir, QStringLiteral("dataformat_list"));
+        grabTo(&asciiEdit, grabDir, QStringLiteral("dataformat_edit_ascii"));
+        grabTo(&keyEdit, grabDir, QStringLiteral("dataformat_edit_keyboard"));
+        return 0;
+    }
+    list.show();
+    asciiEdit.show();
+    keyEdit.show();
+    return app.exec();
+}

@@ -1,0 +1,209 @@
+// The data-format control and the restore-defaults button against the simulated scanner opened
+// in a real editing frame: a rule built in the dialogs goes out through the editor's change path
+// and is stored by a save; the group defaults and the device's default data formats.
+#include "SettingControlsEnv.h"
+
+#include "base/ZDI18nUtil.h"
+#include "settingcontrols/command/ZDDefaultButton.h"
+#include "settingcontrols/dataformat/DataFormatEditDlg.h"
+#include "settingcontrols/dataformat/DataFormatLineEdit.h"
+#include "settingcontrols/dataformat/DataFormatListDlg.h"
+#include "settingcontrols/dataformat/ZDDataFormat.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolBox>
+#include <QtTest>
+
+using scannertest::OpenScanner;
+
+namespace {
+
+// The device's answer to DFMQFA: its four formats with their default entries, in its reply form.
+// The command model keeps it in the "@&" list: the formats list of the control.
+const QByteArray kDefaultList =
+    "Data Format 0:069999999999B3\r\nData Format 1:169999990012F141\r\nData Format 2:\r\nData Format 3:\r\n";
+const QByteArray kDefaultCanonical = "069999999999B3|169999990012F141";
+
+const QString kGroups = QStringLiteral(
+    "<Group Id=\"G1\" DisplayName=\"Formats\">"
+    "<Item Id=\"DFMADD\" DisplayName=\"Formats\" ControlType=\"DATAFORMAT\"/>"
+    "<Item Id=\"DFMDEF\" DisplayName=\"Default formats\" ControlType=\"DEFCMD\"/></Group>"
+    "<Group Id=\"G2\" DisplayName=\"Other\">"
+    "<Item Id=\"TSTAAA\" DisplayName=\"Plain\" ControlType=\"ComboBox\" StringList=\"0:Off|5:Five\" Default=\"5\"/>"
+    "<Item Id=\"TSTBBB\" DisplayName=\"Text\" ControlType=\"LineEdit\" Default=\"x\"/>"
+    "<Item Id=\"DEFBTN\" DisplayName=\"Defaults\" ControlType=\"DEFCMD\"/></Group>");
+
+void prepare(devtest::SimScanner &s, const QByteArray &tstaaa, const QByteArray &defaultList)
+{
+    s.set(QStringLiteral("DFMQCU"), zdsim::SimDeviceModel::emptyDataFormats());
+    s.set(QStringLiteral("DFMQFA"), defaultList);
+    s.set(QStringLiteral("DFMADD"), "");
+    s.set(QStringLiteral("DFMCAL"), "");
+    s.set(QStringLiteral("TSTAAA"), tstaaa, "0:Off|5:Five", "5");
+    s.set(QStringLiteral("TSTBBB"), "x", QByteArray(), "x");
+    // The buttons' codes: a page keeps only what the device reports.
+    s.set(QStringLiteral("DFMDEF"), "");
+    s.set(QStringLiteral("DEFBTN"), "");
+}
+
+QPushButton *pushOf(ZDControlBase *c)
+{
+    return c && c->widget() ? c->widget()->findChild<QPushButton *>() : nullptr;
+}
+
+} // namespace
+
+class TestSettingControlsDataFormatDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void ruleReachesDevice();
+    void groupDefaults_data();
+    void groupDefaults();
+    void defaultFormats_data();
+    void defaultFormats();
+
+private:
+    settingtest::PageFixture m_fx;
+};
+
+void TestSettingControlsDataFormatDevice::initTestCase()
+{
+    maintest::initShell();
+    MainFrame::setPanelFactory(nullptr);
+}
+
+void TestSettingControlsDataFormatDevice::init()
+{
+    m_fx.init();
+}
+
+void TestSettingControlsDataFormatDevice::cleanup()
+{
+    m_fx.cleanup();
+}
+
+void TestSettingControlsDataFormatDevice::cleanupTestCase()
+{
+    m_fx.finish();
+}
+
+// Built in the dialogs: DFMCAL, then DFMADD with the canonical list; a save stores both in one
+// frame.
+void TestSettingControlsDataFormatDevice::ruleReachesDevice()
+{
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("DFR1"), kGroups,
+                      [](devtest::SimScanner &s) { prepare(s, "5", kDefaultList); }));
+    auto *control = qobject_cast<ZDDataFormat *>(m_fx.control(QStringLiteral("DFMADD")));
+    QVERIFY(control);
+    QCOMPARE(control->formatsText(), QString::fromLatin1(kDefaultList));
+    QVERIFY(control->value().toString().isEmpty());
+
+    int rows = -1;
+    widgettest::whenModal<DataFormatListDlg>([&](DataFormatListDlg *list) {
+        widgettest::whenModal<DataFormatEditDlg>([](DataFormatEditDlg *edit) {
+            edit->show();
+            edit->toolBox()->findChild<QPushButton *>(QStringLiteral("F1"))->click();
+            edit->commandEditor()->paramEdits().first()->appendChar(QStringLiteral("41"));
+            edit->commandEditor()->addButton()->click();
+            edit->toolBox()->findChild<QPushButton *>(QStringLiteral("B3"))->click();
+            edit->commandEditor()->addButton()->click();
+            edit->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        });
+        list->addButton()->click();
+        rows = list->table()->rowCount();
+        list->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    pushOf(control)->click();
+    QCOMPARE(rows, 1);
+    QCOMPARE(control->value().toString(), QStringLiteral("069999999999F141B3"));
+    QTRY_COMPARE(d.payloads(), (QList<QByteArray>{"#DFMCAL", "#DFMADD069999999999F141B3"}));
+    QTRY_COMPARE(d.model->changedCmds().size(), 1);
+    QTRY_VERIFY(d.scanner.device()->settingValue(QStringLiteral("DFMQCU")).startsWith("Data Format 0:069999999999F141B3\r\n"));
+
+    d.scanner.device()->clearReceivedFrames();
+    QList<QByteArray> packets;
+    QMap<QString, QVariant> moved;
+    QVERIFY(d.model->buildCmdPackets(d.model->changedCmds(), true, packets, moved));
+    QStringList failed;
+    QVERIFY(d.model->sendChangedCmds(packets, failed, true, false, true));
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(d.payloads().first(), QByteArray("@DFMCAL,ADD069999999999F141B3"));
+}
+
+void TestSettingControlsDataFormatDevice::groupDefaults_data()
+{
+    QTest::addColumn<QByteArray>("tstaaa");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::newRow("at the defaults: nothing") << QByteArray("5") << QList<QByteArray>{};
+    QTest::newRow("one changed") << QByteArray("0") << QList<QByteArray>{"#TSTAAA5"};
+}
+
+void TestSettingControlsDataFormatDevice::groupDefaults()
+{
+    QFETCH(QByteArray, tstaaa);
+    QFETCH(QList<QByteArray>, sent);
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("DEF%1").arg(QTest::currentDataTag()[0]), kGroups,
+                      [&](devtest::SimScanner &s) { prepare(s, tstaaa, kDefaultList); }));
+    pushOf(m_fx.control(QStringLiteral("DEFBTN")))->click();
+    if (sent.isEmpty()) {
+        QTest::qWait(300);
+        QVERIFY(d.payloads().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(d.payloads(), sent);
+    QTRY_COMPARE(d.model->changedCmds().size(), 1);
+    QTRY_COMPARE(m_fx.control(QStringLiteral("TSTAAA"))->value().toString(), QStringLiteral("5"));
+}
+
+// DFMDEF: the device's default list goes back with DFMCAL (",ADD" + list when not empty) and
+// becomes the DFMADD control's value; a refusal of either command stops there.
+void TestSettingControlsDataFormatDevice::defaultFormats_data()
+{
+    QTest::addColumn<QByteArray>("defaultList");
+    QTest::addColumn<QStringList>("nak");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("non-empty list") << kDefaultList << QStringList()
+                                    << QList<QByteArray>{"#DFMQFA", "@DFMCAL,ADD" + kDefaultCanonical}
+                                    << QString::fromLatin1(kDefaultCanonical);
+    QTest::newRow("empty list") << zdsim::SimDeviceModel::emptyDataFormats() << QStringList()
+                                << QList<QByteArray>{"#DFMQFA", "@DFMCAL"} << QString();
+    QTest::newRow("DFMQFA refused") << kDefaultList << QStringList{"DFMQFA"} << QList<QByteArray>{"#DFMQFA"} << "keep";
+    QTest::newRow("DFMCAL refused") << kDefaultList << QStringList{"DFMCAL", "DFMADD"}
+                                    << QList<QByteArray>{"#DFMQFA", "@DFMCAL,ADD" + kDefaultCanonical} << "keep";
+}
+
+void TestSettingControlsDataFormatDevice::defaultFormats()
+{
+    QFETCH(QByteArray, defaultList);
+    QFETCH(QStringList, nak);
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(QString, value);
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("DFD%1").arg(QTest::currentDataTag()[0]), kGroups,
+                      [&](devtest::SimScanner &s) {
+                          prepare(s, "5", defaultList);
+                          s.set(QStringLiteral("DFMQCU"), "Data Format 0:069999999999F141\r\nData Format 1:\r\n");
+                      }));
+    auto *control = qobject_cast<ZDDataFormat *>(m_fx.control(QStringLiteral("DFMADD")));
+    QCOMPARE(control->value().toString(), QStringLiteral("069999999999F141"));
+    if (!nak.isEmpty())
+        d.scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) { m.nakCodes += nak; });
+    pushOf(m_fx.control(QStringLiteral("DFMDEF")))->click();
+    QCOMPARE(d.payloads(), sent);
+    QCOMPARE(control->value().toString(), value == QLatin1String("keep") ? QStringLiteral("069999999999F141") : value);
+    if (nak.isEmpty())
+        QTRY_VERIFY(d.scanner.device()->settingValue(QStringLiteral("DFMQCU")).startsWith(
+            value.isEmpty() ? QByteArray("Data Format 0:\r\n") : QByteArray("Data Format 0:069999999999B3\r\n")));
+}
+
+QTEST_MAIN(TestSettingControlsDataFormatDevice)
+#include "tst_settingcontrols_dataformat_device.moc"
