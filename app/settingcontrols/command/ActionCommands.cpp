@@ -1,6 +1,10 @@
 #include "ActionCommands.h"
 
 #include "controls/ZDPropertyInfo.h"
+#include "widgets/StyleConstants.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
 
 #include <QSpinBox>
 #include <QStringList>
@@ -36,4 +40,18 @@ void applyActionNumberRange(const _tagZDPropertyItem *item, QSpinBox *box)
         box->setMinimum(min);
     if (maxOk)
         box->setMaximum(max);
+}
+
+QPushButton *createActionButton(const QString &text, QWidget *parent, QWidget *&holder)
+{
+    holder = new QWidget(parent);
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignRight);
+    auto *button = new QPushButton(text, holder);
+    button->setFixedHeight(30);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(PrimaryButtonStyle);
+    layout->addWidget(button);
+    return button;
 }

@@ -32,16 +32,8 @@ bool ZDDefaultButton::createWidget(QWidget *parent)
 {
     if (m_label)
         m_label->hide();
-    m_widget = new QWidget(parent);
-    auto *layout = new QHBoxLayout(m_widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setAlignment(Qt::AlignRight);
-    m_button = new QPushButton(m_item->displayName, m_widget);
-    m_button->setFixedHeight(30);
-    m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setStyleSheet(PrimaryButtonStyle);
+    m_button = createActionButton(m_item->displayName, parent, m_widget);
     applyWidthLimits(m_button, 72, 0);
-    layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &ZDDefaultButton::restoreDefaults);
     return ZDControlBase::createWidget(parent);
 }
