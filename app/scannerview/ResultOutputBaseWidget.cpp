@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QSaveFile>
 
 static void initScannerViewResources()
@@ -119,4 +120,18 @@ ToolButtonEx *ResultOutputBaseWidget::addToolButton(const QString &objectName, c
     initOutputToolButton(button, normal, hover, hover, normal, translateText(toolTip));
     m_toolBar->layout()->addWidget(button);
     return button;
+}
+
+QHBoxLayout *ResultOutputBaseWidget::createPaneRow()
+{
+    setStyleSheet(QStringLiteral("font-size:14px;"));
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(0);
+    column->setContentsMargins(2, 2, 2, 2);
+    auto *holder = new QWidget(this);
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    column->addWidget(holder);
+    return row;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class QHBoxLayout;
 class ToolButtonEx;
 
 // The look of every result pane's tool button: 24 x 24, transparent, the four icon paths in the
@@ -52,6 +53,9 @@ signals:
     void btnClearCliked();
 
 protected:
+    // The pane's frame: 14 px text, a column with one row holder; returns the row, whose parent
+    // widget holds the pane's view.
+    QHBoxLayout *createPaneRow();
     // The tool strip's widget with its layout (alignment, margins, spacing) and one button added.
     QWidget *createToolStrip();
     ToolButtonEx *addToolButton(const QString &objectName, const QString &picture, const QString &toolTip);

@@ -108,15 +108,8 @@ void ResultOutputNetWidget::initUi()
 {
     if (m_tableView)
         return;
-    setStyleSheet(QStringLiteral("font-size:14px;"));
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(0);
-    column->setContentsMargins(2, 2, 2, 2);
-    auto *holder = new QWidget(this);
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    column->addWidget(holder);
+    QHBoxLayout *row = createPaneRow();
+    QWidget *holder = row->parentWidget();
 
     m_tableView = new QTableView(holder);
     m_tableView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

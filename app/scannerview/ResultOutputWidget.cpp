@@ -28,15 +28,8 @@ void ResultOutputWidget::initUi()
 {
     if (m_textEdit)
         return;
-    setStyleSheet(QStringLiteral("font-size:14px;"));
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(0);
-    column->setContentsMargins(2, 2, 2, 2);
-    auto *holder = new QWidget(this);
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    column->addWidget(holder);
+    QHBoxLayout *row = createPaneRow();
+    QWidget *holder = row->parentWidget();
     m_textEdit = new LazyPlainTextEdit(holder);
     m_textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
