@@ -183,6 +183,8 @@ function(_morvane_unity_libraries targets)
   # Sources whose file-local helpers share a name with another source of their library keep
   # compiling alone (cmake/UnitySkip.txt, one path per line, relative to the project).
   file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/UnitySkip.txt skipped REGEX "^[^#]")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/cmake/UnitySkip.txt)
   foreach(path IN LISTS skipped)
     set(file ${PROJECT_SOURCE_DIR}/${path})
     get_filename_component(dir ${file} DIRECTORY)
