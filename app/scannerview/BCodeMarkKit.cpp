@@ -198,6 +198,7 @@ void BCodeMarkKit::OnContextMenuClicked(QString)
 
 SetBarcodeInfoFieldDlg::SetBarcodeInfoFieldDlg(QWidget *parent) : NDialogEx(parent)
 {
+    initFrame();
     setFixedSize(300, 400);
     setTitle(translateText(QStringLiteral("#IDS_SetBarcodeInfoField")));
     setButtonBox(true, true);

@@ -730,6 +730,7 @@ QSpinBox *gridSpinBox(QWidget *parent, const QString &name, int minimum, int val
 
 AddROISettingDlg::AddROISettingDlg(QWidget *parent) : NDialogEx(parent)
 {
+    initFrame();
     setFixedSize(280, 500);
     setTitle(translateText(QStringLiteral("#IDS_Add_MultiArea")));
     QWidget *content = contentWidget;
