@@ -18,10 +18,15 @@ namespace {
 // Largest buffer a picture helper builds: a QByteArray's own limit.
 constexpr qint64 kMaxImageBytes = std::numeric_limits<int>::max() - 64;
 
+// Rounded to the nearest integer, halves away from zero, and clamped to a byte; inline, since
+// it runs three times per pixel.
 inline uchar clampToByte(double value)
 {
-    const long rounded = std::lround(value); // halves away from zero
-    return uchar(rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded));
+    if (!(value > -0.5))
+        return 0;
+    if (value >= 254.5)
+        return 255;
+    return uchar(int(value + 0.5));
 }
 
 void putLe16(QByteArray *out, quint16 value)
