@@ -130,6 +130,13 @@ void fillCommon(const QRegularExpressionMatch &m, ZDBarcodeInfo *info, bool with
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
+// The record a list entry holds, without copying it; every entry is one (parse appends only those).
+const ZDBarcodeInfo &infoOf(const QVariant &v)
+{
+    static const ZDBarcodeInfo none;
+    return v.userType() == qMetaTypeId<ZDBarcodeInfo>() ? *static_cast<const ZDBarcodeInfo *>(v.constData()) : none;
+}
+
 } // namespace
 
 // ---- fields ----
@@ -355,14 +362,14 @@ void BarcodeInfoParser::paintOverlays(QPainter *painter)
         return;
     const int h = painter->fontMetrics().height();
     for (const QVariant &v : qAsConst(m_infos)) {
-        const ZDBarcodeInfo info = v.value<ZDBarcodeInfo>();
+        const ZDBarcodeInfo &info = infoOf(v);
         if (info.isGyroscope || info.cornerCount <= 0)
             continue;
         painter->drawPolygon(info.corners, qMin(info.cornerCount, 4), Qt::OddEvenFill);
     }
     const bool many = m_infos.size() > 20;
     for (const QVariant &v : qAsConst(m_infos)) {
-        const ZDBarcodeInfo info = v.value<ZDBarcodeInfo>();
+        const ZDBarcodeInfo &info = infoOf(v);
         painter->save();
         if (info.isGyroscope) {
             auto axis = [](bool has, float value) { return has ? QString::number(double(value), 'f', 2) : QStringLiteral("-"); };
@@ -407,7 +414,7 @@ void BarcodeInfoParser::selectAt(const QPointF &p)
     m_clickPoint = p;
     m_selected = false;
     for (const QVariant &v : qAsConst(m_infos)) {
-        const ZDBarcodeInfo info = v.value<ZDBarcodeInfo>();
+        const ZDBarcodeInfo &info = infoOf(v);
         if (info.isGyroscope)
             continue;
         const QPolygonF polygon(QVector<QPointF>(info.corners, info.corners + qBound(0, info.cornerCount, 4)));
@@ -429,7 +436,7 @@ void BarcodeInfoParser::paintOnThumbnail(QPainter *painter, const QRect &target,
                       int(qBound<qint64>(std::numeric_limits<int>::min(), y, std::numeric_limits<int>::max())));
     };
     for (const QVariant &v : qAsConst(m_infos)) {
-        const ZDBarcodeInfo info = v.value<ZDBarcodeInfo>();
+        const ZDBarcodeInfo &info = infoOf(v);
         if (info.isGyroscope)
             continue;
         const QPoint outline[5] = {map(info.corners[0]), map(info.corners[1]), map(info.corners[2]),
