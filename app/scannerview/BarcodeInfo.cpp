@@ -31,9 +31,35 @@ const QString kP = QStringLiteral("(?<P>(-?\\d+)?(\\.(\\d+)?)?)P");
 const QString kL = QStringLiteral("(?<L>\\d+)L");
 const QString kG = QStringLiteral("(?<G>[A-Fa-f0-9]+)G");
 
+// Capture numbers of the named groups of one expression, looked up once (-1: not in it).
+struct InfoGroups
+{
+    int M = -1, S = -1, P = -1, G = -1, C = -1, X = -1, D = -1, A = -1, Q = -1;
+    int x[4] = {-1, -1, -1, -1}, y[4] = {-1, -1, -1, -1};
+    explicit InfoGroups(const QRegularExpression &re = QRegularExpression())
+    {
+        const QStringList names = re.namedCaptureGroups();
+        auto at = [&names](const QString &name) { return int(names.indexOf(name)); };
+        M = at(QStringLiteral("M"));
+        S = at(QStringLiteral("S"));
+        P = at(QStringLiteral("P"));
+        G = at(QStringLiteral("G"));
+        C = at(QStringLiteral("C"));
+        X = at(QStringLiteral("X"));
+        D = at(QStringLiteral("D"));
+        A = at(QStringLiteral("A"));
+        Q = at(QStringLiteral("Q"));
+        for (int k = 0; k < 4; ++k) {
+            x[k] = at(QStringLiteral("x%1").arg(k + 1));
+            y[k] = at(QStringLiteral("y%1").arg(k + 1));
+        }
+    }
+};
+
 struct InfoPatterns
 {
     QRegularExpression type2, type3, count, record4, record5;
+    InfoGroups groups2, groups3, groups4, groups5;
     InfoPatterns()
     {
         const QString corners = BarcodeInfoParser::cornersPattern();
@@ -45,6 +71,10 @@ struct InfoPatterns
         record5 = QRegularExpression(kC + kX + kD + kA + kQ + kM + kS + kP + kL + kG + corners);
         for (QRegularExpression *re : {&type2, &type3, &count, &record4, &record5})
             re->optimize();
+        groups2 = InfoGroups(type2);
+        groups3 = InfoGroups(type3);
+        groups4 = InfoGroups(record4);
+        groups5 = InfoGroups(record5);
     }
 };
 
@@ -85,14 +115,12 @@ void setBounds(ZDBarcodeInfo *info, int count)
     info->bounds = QRect(QPoint(minX, minY), QPoint(maxX, maxY));
 }
 
-void readCorners(const QRegularExpressionMatch &m, ZDBarcodeInfo *info)
+void readCorners(const QRegularExpressionMatch &m, const InfoGroups &g, ZDBarcodeInfo *info)
 {
     const double wr = appRate("penWidthRate");
     const double hr = appRate("penHeighRate");
-    for (int k = 1; k <= 4; ++k) {
-        info->corners[k - 1] = QPoint(cornerCoordinate(m.captured(QStringLiteral("x%1").arg(k)), wr),
-                                      cornerCoordinate(m.captured(QStringLiteral("y%1").arg(k)), hr));
-    }
+    for (int k = 0; k < 4; ++k)
+        info->corners[k] = QPoint(cornerCoordinate(m.captured(g.x[k]), wr), cornerCoordinate(m.captured(g.y[k]), hr));
     info->cornerCount = 4;
     setBounds(info, 4);
 }
@@ -117,15 +145,15 @@ QString qualityText(const QString &text)
     return text;
 }
 
-void fillCommon(const QRegularExpressionMatch &m, ZDBarcodeInfo *info, bool withCode)
+void fillCommon(const QRegularExpressionMatch &m, const InfoGroups &g, ZDBarcodeInfo *info, bool withCode)
 {
-    info->time = BarcodeInfoParser::timeText(m.captured(QStringLiteral("M")).toLongLong());
-    info->symbology = symbologyText(m.captured(QStringLiteral("S")));
+    info->time = BarcodeInfoParser::timeText(m.captured(g.M).toLongLong());
+    info->symbology = symbologyText(m.captured(g.S));
     if (withCode) {
-        info->ppm = ppmText(m.captured(QStringLiteral("P")));
-        info->content = hexToUtf8Text(m.captured(QStringLiteral("G")));
+        info->ppm = ppmText(m.captured(g.P));
+        info->content = hexToUtf8Text(m.captured(g.G));
     }
-    readCorners(m, info);
+    readCorners(m, g, info);
 }
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
@@ -233,7 +261,7 @@ void BarcodeInfoParser::parseText(int type, const QString &payload)
         if (!m.hasMatch())
             return;
         ZDBarcodeInfo info;
-        fillCommon(m, &info, type == 3);
+        fillCommon(m, type == 2 ? p.groups2 : p.groups3, &info, type == 3);
         m_infos.append(QVariant::fromValue(info));
         return;
     }
@@ -247,17 +275,18 @@ void BarcodeInfoParser::parseText(int type, const QString &payload)
     if (n.count(QLatin1Char('0')) == n.size())
         return;
     const QRegularExpression &record = type == 4 ? p.record4 : p.record5;
+    const InfoGroups &g = type == 4 ? p.groups4 : p.groups5;
     QRegularExpressionMatchIterator it = record.globalMatch(payload, head.capturedEnd());
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         ZDBarcodeInfo info;
-        fillCommon(m, &info, true);
+        fillCommon(m, g, &info, true);
         if (type == 5) {
-            info.contrast = m.captured(QStringLiteral("C"));
-            info.signal = m.captured(QStringLiteral("X"));
-            info.definition = m.captured(QStringLiteral("D"));
-            info.defaced = m.captured(QStringLiteral("A"));
-            info.quality = qualityText(m.captured(QStringLiteral("Q")));
+            info.contrast = m.captured(g.C);
+            info.signal = m.captured(g.X);
+            info.definition = m.captured(g.D);
+            info.defaced = m.captured(g.A);
+            info.quality = qualityText(m.captured(g.Q));
         }
         m_infos.append(QVariant::fromValue(info));
     }
@@ -370,40 +399,45 @@ void BarcodeInfoParser::paintOverlays(QPainter *painter)
     const bool many = m_infos.size() > 20;
     for (const QVariant &v : qAsConst(m_infos)) {
         const ZDBarcodeInfo &info = infoOf(v);
-        painter->save();
         if (info.isGyroscope) {
+            painter->save();
             auto axis = [](bool has, float value) { return has ? QString::number(double(value), 'f', 2) : QStringLiteral("-"); };
             drawField(painter, 0, 0, QStringLiteral("Gyroscope"),
                       QStringLiteral(" x:%1 y:%2 z:%3").arg(axis(info.hasX, info.x), axis(info.hasY, info.y), axis(info.hasZ, info.z)),
                       false);
+            painter->restore();
+            continue;
+        }
+        bool hidden;
+        if (m_selected) {
+            const QPolygonF polygon(QVector<QPointF>(info.corners, info.corners + qBound(0, info.cornerCount, 4)));
+            hidden = !polygon.containsPoint(m_clickPoint, Qt::OddEvenFill);
         } else {
-            bool hidden;
-            if (m_selected) {
-                const QPolygonF polygon(QVector<QPointF>(info.corners, info.corners + qBound(0, info.cornerCount, 4)));
-                hidden = !polygon.containsPoint(m_clickPoint, Qt::OddEvenFill);
-            } else {
-                hidden = many;
-            }
-            const int x = info.bounds.left();
-            int y = info.bounds.bottom() + h;
-            const struct
-            {
-                QChar letter;
-                const char *label;
-                const QString *value;
-            } lines[] = {
-                {QLatin1Char('T'), "Type", &info.symbology}, {QLatin1Char('P'), "PPM", &info.ppm},
-                {QLatin1Char('M'), "Time", &info.time},      {QLatin1Char('C'), "Contrast", &info.contrast},
-                {QLatin1Char('X'), "Signal", &info.signal},  {QLatin1Char('D'), "Definition", &info.definition},
-                {QLatin1Char('A'), "Defaced", &info.defaced}, {QLatin1Char('Q'), "Quality", &info.quality},
-                {QLatin1Char('G'), "Code", &info.content},
-            };
-            for (const auto &line : lines) {
-                if (!m_fields.isOn(line.letter) || line.value->isEmpty())
-                    continue;
-                if (drawField(painter, x, y, QString::fromLatin1(line.label), *line.value, hidden))
-                    y += h;
-            }
+            hidden = many;
+        }
+        // Hidden lines are drawn fully transparent: nothing reaches the picture, so skip them.
+        if (hidden)
+            continue;
+        painter->save();
+        const int x = info.bounds.left();
+        int y = info.bounds.bottom() + h;
+        const struct
+        {
+            QChar letter;
+            const char *label;
+            const QString *value;
+        } lines[] = {
+            {QLatin1Char('T'), "Type", &info.symbology}, {QLatin1Char('P'), "PPM", &info.ppm},
+            {QLatin1Char('M'), "Time", &info.time},      {QLatin1Char('C'), "Contrast", &info.contrast},
+            {QLatin1Char('X'), "Signal", &info.signal},  {QLatin1Char('D'), "Definition", &info.definition},
+            {QLatin1Char('A'), "Defaced", &info.defaced}, {QLatin1Char('Q'), "Quality", &info.quality},
+            {QLatin1Char('G'), "Code", &info.content},
+        };
+        for (const auto &line : lines) {
+            if (!m_fields.isOn(line.letter) || line.value->isEmpty())
+                continue;
+            if (drawField(painter, x, y, QString::fromLatin1(line.label), *line.value, false))
+                y += h;
         }
         painter->restore();
     }

@@ -30,15 +30,18 @@ namespace {
 constexpr int kW = 1280;
 constexpr int kH = 800;
 
-double medianMs(const std::function<void()> &work)
+// Median of 5 timed runs, each the mean of `reps` repetitions (short work is repeated so that
+// one run is long enough to measure on a busy machine).
+double medianMs(const std::function<void()> &work, int reps = 1)
 {
     // One untimed run first: the first image write loads Qt's image plugins.
     work();
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        work();
-        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        for (int r = 0; r < reps; ++r)
+            work();
+        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / reps);
     }
     std::sort(runs.begin(), runs.end());
     return runs[2];
@@ -111,12 +114,12 @@ int main(int argc, char **argv)
         [&] { rgbToI420(kW, kH, reinterpret_cast<const uchar *>(bgr.constData()), y.data(), u.data(), v.data(), 1); });
     cv::Mat bgrMat(kH, kW, CV_8UC3, bgr.data());
     cv::Mat out;
-    const double cvI420 = medianMs([&] { cv::cvtColor(bgrMat, out, cv::COLOR_BGR2YUV_I420); });
-    const double cvYcc = medianMs([&] { cv::cvtColor(bgrMat, out, cv::COLOR_BGR2YCrCb); });
+    const double cvI420 = medianMs([&] { cv::cvtColor(bgrMat, out, cv::COLOR_BGR2YUV_I420); }, 10);
+    const double cvYcc = medianMs([&] { cv::cvtColor(bgrMat, out, cv::COLOR_BGR2YCrCb); }, 10);
     report("rgbToI420", i420, cvI420, "cv BGR2YUV_I420");
     report("rgbToI420", i420, cvYcc, "cv BGR2YCrCb");
-    const double grey = medianMs([&] { rgbToGray8(bgr, kW, kH, 24); });
-    const double cvGrey = medianMs([&] { cv::cvtColor(bgrMat, out, cv::COLOR_BGR2GRAY); });
+    const double grey = medianMs([&] { rgbToGray8(bgr, kW, kH, 24); }, 10);
+    const double cvGrey = medianMs([&] { cv::cvtColor(bgrMat, out, cv::COLOR_BGR2GRAY); }, 10);
     report("rgbToGray8", grey, cvGrey, "cv BGR2GRAY");
 
     // 2. 64 codes of type 5, all fields drawn (the rule of 20 hides the lines; select one so
@@ -136,7 +139,7 @@ int main(int argc, char **argv)
         painter.setFont(font);
         painter.setPen(QPen(Qt::green, kW / 180));
         parser.paintOverlays(&painter);
-    });
+    }, 20);
     const double painterOnly = medianMs([&] {
         canvas.fill(Qt::black);
         QPainter painter(&canvas);
@@ -156,7 +159,7 @@ int main(int argc, char **argv)
             painter.setPen(QPen(Qt::blue, kW / 180));
             painter.drawText(QPoint(90, 80 + h * (k + 1)), QStringLiteral("value"));
         }
-    });
+    }, 20);
     report("parse + paintOverlays (64 codes)", parsePaint, painterOnly, "QPainter alone");
     return 0;
 }
