@@ -17,8 +17,7 @@ QVariant jsonValueFromBytes(const QByteArray &bytes, const QString &key)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return QVariant();
-    const QJsonObject object = doc.object();
-    return object.contains(key) ? object.value(key).toVariant() : QVariant();
+    return jsonValue(doc.object(), key);
 }
 
 QJsonObject parseJsonObject(const QByteArray &json)
@@ -28,6 +27,12 @@ QJsonObject parseJsonObject(const QByteArray &json)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return QJsonObject();
     return doc.object();
+}
+
+QVariant jsonValue(const QJsonObject &object, const QString &key)
+{
+    const auto it = object.constFind(key);
+    return it == object.constEnd() ? QVariant() : it.value().toVariant();
 }
 
 bool jsonString(const QJsonObject &object, const QString &key, QString *out)

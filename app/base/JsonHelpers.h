@@ -18,6 +18,8 @@ QVariant jsonValueFromBytes(const QByteArray &bytes, const QString &key);
 // ---- The small JSON objects of device commands (vision solutions and resources, result marks).
 // The object of a JSON text; empty when the text does not parse or is not an object.
 QJsonObject parseJsonObject(const QByteArray &json);
+// The member converted to a variant (QJsonValue::toVariant); invalid when the key is missing.
+QVariant jsonValue(const QJsonObject &object, const QString &key);
 // The member as text (strings, numbers, booleans; a whole number is written without exponent)
 // into *out; false with *out unchanged when the key is missing or holds an array, object or null.
 bool jsonString(const QJsonObject &object, const QString &key, QString *out);

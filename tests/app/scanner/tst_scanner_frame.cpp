@@ -11,6 +11,7 @@
 #include "scanner/BCodeEditFrame.h"
 #include "scanner/QuickSettingsWidget.h"
 #include "scanner/RFIDEditFrame.h"
+#include "scannerview/BCodeMarkKit.h"
 #include "tools/barcode/BarcodeProgramming.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
 #include "tools/devicelog/ZDDeviceLogDisplayDlg.h"
@@ -20,6 +21,8 @@
 #include "widgets/LabelEx.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -38,6 +41,7 @@ private slots:
     void panelModes_data();
     void panelModes();
     void modeSwitchHandsOverFramePointer();
+    void barcodeInfoFieldsOfTheOpenFrame();
     void lateFrameDeletionLeavesNewerFound();
     void deviceCard_data();
     void deviceCard();
@@ -127,6 +131,28 @@ void TstScannerFrame::panelModes()
                  "QuickSettingsWidget");
     if (frameClass == QLatin1String("RFIDEditFrame"))
         QCOMPARE(static_cast<RFIDEditFrame *>(panel->frame())->calls, QStringList{"setParam:" + d.scanner.id + ":-"});
+}
+
+// The scanner view's field dialog lists the IMGCIQ letters of the device the open editing frame
+// edits; with no frame open it lists nothing.
+void TstScannerFrame::barcodeInfoFieldsOfTheOpenFrame()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("FIELDS1"), {},
+                    [](devtest::SimScanner &s) { s.set(QStringLiteral("IMGCIQ"), "ABCDEF", "ABCDEF", "ABCDEF"); }));
+    {
+        SetBarcodeInfoFieldDlg none;
+        QVERIFY(!none.setFields(BarcodeInfoFields()));
+    }
+    m_frame->showPanel(DeviceEditPanel, d.scanner.id, 2);
+    QTRY_VERIFY(BCodeEditFrame::instance());
+    SetBarcodeInfoFieldDlg dlg;
+    QVERIFY(dlg.setFields(BarcodeInfoFields()));
+    QStringList rows;
+    for (int i = 0; i < dlg.list()->count(); ++i)
+        rows << dlg.rowCheckBox(i)->objectName();
+    QCOMPARE(rows, (QStringList{"T", "P", "M", "C", "X", "D"}));
+    QVERIFY(dlg.selectAll()->isChecked());
 }
 
 void TstScannerFrame::modeSwitchHandsOverFramePointer()

@@ -3,17 +3,30 @@
 //   scannerview_gallery --grab DIR writes each one as a PNG into DIR and exits
 // The table pane holds an own, a foreign (group) and an unknown result; the extended test pane of
 // a network device holds a report of three codes; the text pane a few lines; and the column
-// dialog is open over the table.
+// dialog is open over the table. The barcode image scene shows a 1280 × 800 grey picture with
+// mode-3 decode areas and their labels, a turned rectangle with its handles and type-5 decode
+// marks with one code's field lines; a second scene is in order mode; the grid dialog and the
+// barcode-information field dialog (on a simulated scanner on loopback) are open beside them.
 
+#include "DeviceTestFixture.h"
 #include "ScannerViewTestFrames.h"
 #include "WidgetTestEnv.h"
 #include "device/ZDDeviceConfigs.h"
+#include "scannerview/BCodeImageWidget.h"
+#include "scannerview/BCodeMarkKit.h"
+#include "scannerview/BCodeROIKit.h"
+#include "scannerview/BCodeROIShapes.h"
+#include "scannerview/ScannerViewHooks.h"
 #include "scannerview/ResultOutputNetWidget.h"
 #include "scannerview/ResultOutputTestWidget.h"
 #include "scannerview/ResultOutputWidget.h"
 #include "scannerview/SetResultOutputFieldDlg.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QBuffer>
+#include <QGraphicsSceneHoverEvent>
+#include <QPainter>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +50,62 @@ QWidget *framedPane(QWidget *pane, QWidget *toolBar, const QSize &size, const QP
     frame->move(at);
     frame->show();
     return frame;
+}
+
+// A 1280 × 800 grey picture with a soft gradient and a few dark bars, like a scanner frame.
+QImage scannerPicture()
+{
+    QImage image(1280, 800, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = uchar(90 + (x + y) * 80 / 2080);
+    }
+    QPainter painter(&image);
+    for (int i = 0; i < 12; ++i)
+        painter.fillRect(QRect(200 + i * 14, 120, 6 + (i % 3) * 3, 90), Qt::black);
+    return image;
+}
+
+QByteArray markCorners(int x, int y)
+{
+    return QStringLiteral("%1W%2H|%3W%2H|%1W%4H|%3W%4H").arg(x).arg(y).arg(x + 240).arg(y + 110).toLatin1();
+}
+
+BCodeImageWidget *imageScene(const QPoint &at, bool orderMode)
+{
+    auto *scene = new BCodeImageWidget;
+    scene->resize(640, 420);
+    scene->move(at);
+    scene->show();
+    MarkRecordMap marks;
+    QByteArray info = "IMGTGT5T#2N";
+    info += "12C34X56D78A90Q1500M3S120P1L4D4F5256414E45G" + markCorners(180, 100);
+    info += "40C50X60D70A60Q800M21S96P1L3132333435G" + markCorners(760, 520);
+    marks[QStringLiteral("IMGTGT")] = {{QStringLiteral("info"), QStringLiteral("dataStream"), info, true},
+                                       {QStringLiteral("text"), QStringLiteral("string"), "IMGTGT 2 codes", true}};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    scannerPicture().save(&buffer, "PNG");
+    scene->setImage(png, marks);
+    scene->editROI(QVariantMap{{"toolId", 3}, {"roiType", "ROI"}, {"roiShape", "rect"}, {"enable", 1}, {"maxCount", 5}});
+    scene->setROIs(QStringLiteral("4S0I60L60T560R300B1I700L60T1200R300B2I60L420T560R740B3I700L420T1200R740B"));
+    BCodeROIKit *kit = scene->item()->roiKit();
+    // The third area turned by 20°, its handles shown by hovering it.
+    if (kit->areas().size() > 2)
+        kit->areas().at(2)->fromText(scene->item(), QStringLiteral("160,460|460,700|340"));
+    QGraphicsSceneHoverEvent hover(QEvent::GraphicsSceneHoverMove);
+    hover.setPos(QPointF(310, 580));
+    kit->hoverMove(&hover);
+    scene->item()->markKit()->selectAt(QPointF(300, 150));
+    if (orderMode) {
+        QAction order(nullptr);
+        order.setObjectName(QStringLiteral("ID_SET_ROI_ORDER"));
+        QObject::connect(&order, &QAction::triggered, kit, &BCodeROIKit::OnMenuActionTriggered);
+        order.trigger();
+    }
+    return scene;
 }
 
 } // namespace
@@ -100,6 +169,34 @@ int main(int argc, char **argv)
     columns->move(700, 630);
     columns->show();
 
+    app.setProperty("penWidthRate", 1.0);
+    app.setProperty("penHeighRate", 1.0);
+    ZDMarksMnt::instance()->registerBuiltinMarks();
+    BCodeImageWidget *scene = imageScene(QPoint(1300, 10), false);
+    BCodeImageWidget *ordered = imageScene(QPoint(1300, 440), true);
+
+    auto *grid = new AddROISettingDlg;
+    grid->setData({{QStringLiteral("resolution"), QSize(1280, 800)}, {QStringLiteral("maxcount"), 5}});
+    grid->move(1950, 10);
+    grid->show();
+
+    // The field dialog lists what a simulated scanner's IMGCIQ offers (A to F).
+    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
+    ZDConfig::instance()->init();
+    devtest::LoggedInScanner scanner;
+    const bool deviceUp = ZDDeviceKit::Instance() &&
+                          scanner.start(QStringLiteral("GALLERY1"), {}, [](devtest::SimScanner &s) {
+                              s.set(QStringLiteral("IMGCIQ"), "ABCDEF", "ABCDEF", "ABCDEF");
+                          });
+    setEditFrameCommandSource([&scanner]() { return scanner.model; });
+    auto *fields = new SetBarcodeInfoFieldDlg;
+    BarcodeInfoFields shownFields;
+    shownFields.set('C', false);
+    if (!fields->setFields(shownFields) || !deviceUp)
+        qWarning() << "the simulated scanner did not start: the field dialog is empty";
+    fields->move(1950, 520);
+    fields->show();
+
     if (grabDir.isEmpty())
         return app.exec();
 
@@ -109,6 +206,10 @@ int main(int argc, char **argv)
         testsFrame->grab().save(grabDir + QStringLiteral("/test_pane_extended.png"));
         textFrame->grab().save(grabDir + QStringLiteral("/text_pane.png"));
         columns->grab().save(grabDir + QStringLiteral("/column_dialog.png"));
+        scene->grab().save(grabDir + QStringLiteral("/image_scene.png"));
+        ordered->grab().save(grabDir + QStringLiteral("/image_scene_order.png"));
+        grid->grab().save(grabDir + QStringLiteral("/grid_dialog.png"));
+        fields->grab().save(grabDir + QStringLiteral("/field_dialog.png"));
         app.quit();
     });
     return app.exec();
