@@ -10,8 +10,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QString>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -54,6 +56,25 @@ inline bool waitFor(const std::function<bool()> &done, int ms)
     const auto start = Clock::now();
     while (!done() && msSince(start) < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// Like waitFor, but the event loop sleeps between checks (one every `checkMs`): for benchmarks
+// whose own threads must not share their processors with a GUI thread turning without a pause.
+inline bool waitSleeping(const std::function<bool()> &done, int ms, int checkMs = 2)
+{
+    if (done())
+        return true;
+    const auto start = Clock::now();
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(checkMs);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || msSince(start) >= ms)
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
     return done();
 }
 

@@ -21,7 +21,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+
+#include <sched.h>
 
 #include <atomic>
 #include <cstdio>
@@ -144,7 +147,7 @@ int main(int argc, char **argv)
         tick.start();
         pollProbe.start();
         dialog.findChild<QPushButton *>(QStringLiteral("btn_upgrade"))->click();
-        if (!waitFor([&] { return ended == kDevices; }, 300000))
+        if (!waitSleeping([&] { return ended == kDevices; }, 300000))
             failed = true;
         batchMs.push_back(msSince(start));
         tick.stop();
@@ -177,7 +180,7 @@ int main(int argc, char **argv)
                 t.join();
             joined = true;
         });
-        waitFor([&] { return joined.load(); }, 300000);
+        waitSleeping([&] { return joined.load(); }, 300000);
         joiner.join();
         threadMs.push_back(msSince(start));
         failed = failed || good != kDevices || !allReceived(devices, payload);
@@ -188,7 +191,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const double batch = median(batchMs), threads = median(threadMs);
-    std::printf("cpus available: %u\n", std::thread::hardware_concurrency());
+    // The processors this process may run on (taskset narrows them), not the machine's count.
+    cpu_set_t affinity;
+    CPU_ZERO(&affinity);
+    const int usable = sched_getaffinity(0, sizeof affinity, &affinity) == 0 ? CPU_COUNT(&affinity) : -1;
+    std::printf("cpus available: %d of %u (QThread::idealThreadCount %d)\n", usable,
+                std::thread::hardware_concurrency(), QThread::idealThreadCount());
     std::printf("batch dialog, 16 x 1 MiB: median %.0f ms (runs:", batch);
     for (double v : batchMs)
         std::printf(" %.0f", v);

@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -236,7 +235,7 @@ bool BatchFirmwareUpgradeWidget::startUpgrade(const QString &id, const QString &
     // refused meanwhile), so the job uses them without a check.
     auto job = std::make_shared<std::packaged_task<void()>>([this, info, file] { upgradeDevice(info, file); });
     m_jobs[id] = job->get_future();
-    firmwareUpgradePool()->start([job] { (*job)(); });
+    startUpgradeJob([job] { (*job)(); });
     return true;
 }
 

@@ -23,7 +23,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -207,7 +206,7 @@ void FirmwareUpgradeWidget::onBtnClickedUpgrade()
     ZDDeviceConnector *connector = m_connector.data();
     auto job = std::make_shared<std::packaged_task<void()>>([this, connector, path] { runUpgrade(connector, path); });
     m_job = job->get_future();
-    firmwareUpgradePool()->start([job] { (*job)(); });
+    startUpgradeJob([job] { (*job)(); });
 }
 
 void FirmwareUpgradeWidget::runUpgrade(ZDDeviceConnector *connector, const QString &path)

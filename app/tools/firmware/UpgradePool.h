@@ -4,9 +4,16 @@
 // once) instead of the application's global pool, whose few threads (one per logical processor)
 // other subsystems' image savers share. Jobs beyond 16 wait in the pool's queue.
 
+#include <functional>
+
 class QThreadPool;
 
 constexpr int kFirmwareUpgradeThreads = 16;
 
 // Created on first use; lives until the program ends.
 QThreadPool *firmwareUpgradePool();
+
+// Runs `job` on the upgrade pool. The job is handed over under a lock of our own, so whatever the
+// caller wrote before the call is ordered before the job by a lock the thread checker sees too
+// (it cannot see the pool's own locking inside Qt).
+void startUpgradeJob(std::function<void()> job);

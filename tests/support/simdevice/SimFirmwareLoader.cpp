@@ -1,5 +1,7 @@
 #include "SimFirmwareLoader.h"
 
+#include <chrono>
+
 #include "SimFrames.h"
 
 #include <QHostAddress>
@@ -280,18 +282,22 @@ bool SimFirmwareLoader::takeDeviceFrame()
         std::lock_guard<std::mutex> locker(m_lock);
         m_deviceCommands.append(frame.payload);
         reply = m_model.answer(frame.kind, frame.payload);
-        if (m_garbageReplies && !reply.isEmpty())
-            reply = QByteArray("\x7E\x01" "0000garbage;\x03");
+        if (m_garbage == Garbage::Unframed && !reply.isEmpty())
+            reply = QByteArray("\x7E\x01" "0000garbage;\x03");   // a host's frame start, never a reply's
+        else if (m_garbage == Garbage::Unparsable && !reply.isEmpty())
+            // A reply frame naming the command where a reply does, but without its '@' or '#'
+            // and with no tags: the host takes it as the answer and cannot parse it.
+            reply = QByteArray("\x02\x01" "0000!") + frame.payload.mid(1, 6) + QByteArray("\xff\xfe;\x03", 4);
     }
     if (!reply.isEmpty())
         emit output(reply);
     return true;
 }
 
-void SimFirmwareLoader::setGarbageReplies(bool garbage)
+void SimFirmwareLoader::setGarbageReplies(Garbage garbage)
 {
     std::lock_guard<std::mutex> locker(m_lock);
-    m_garbageReplies = garbage;
+    m_garbage = garbage;
 }
 
 bool SimFirmwareLoader::takeEntryFrame()
@@ -509,6 +515,8 @@ void SimFirmwareLoader::startData()
     m_mode = Mode::Data;
     m_framesReceived = 0;
     m_dataClock.start();
+    m_current.startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
     m_current.data.clear();
     if (m_current.frameSize == 0 || m_current.frames == 0)
         m_mode = Mode::Loader;
@@ -547,6 +555,7 @@ bool SimFirmwareLoader::takeDataFrame()
     emit output("*");
     if (m_framesReceived == m_current.frames) {
         m_current.dataNs = m_dataClock.nsecsElapsed();
+        m_current.endNs = m_current.startNs + m_current.dataNs;
         program();
     }
     return true;

@@ -64,6 +64,8 @@ public:
         QByteArray data;              // the block's bytes, padding removed
         bool programmed = false;
         qint64 dataNs = 0;            // from the start of the data to its last frame, as the device saw it
+        qint64 startNs = 0;           // steady-clock times of the data's start and its last frame
+        qint64 endNs = 0;
     };
 
     explicit SimFirmwareLoader(QObject *parent = nullptr);
@@ -97,8 +99,11 @@ public:
     void setRebootOnExit(bool reboot);
     // Where the device comes back after its latest reboot: its loader or its application.
     bool rebootsIntoLoader() const;
-    // The application answers every command frame with bytes that are no reply frame.
-    void setGarbageReplies(bool garbage);
+    // What the application answers to command frames instead of its replies: nothing that a host
+    // can cut as a reply frame (it waits until its time-out), or a reply frame that names the
+    // command but whose text is no command list.
+    enum class Garbage { None, Unframed, Unparsable };
+    void setGarbageReplies(Garbage garbage);
     // Changes what the application answers to command frames.
     void changeModel(const std::function<void(SimDeviceModel &)> &change);
 
@@ -151,7 +156,7 @@ private:
     int m_starGapMs = 1;
     bool m_stepAsFrame = false;
     bool m_wrongCrc = false;
-    bool m_garbageReplies = false;
+    Garbage m_garbage = Garbage::None;
     bool m_rebootOnUpDate = false;
     bool m_rebootOnExit = false;
     bool m_rebootIntoLoader = true;

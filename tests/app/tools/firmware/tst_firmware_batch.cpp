@@ -5,6 +5,7 @@
 // (offscreen; also run under the thread sanitizer).
 
 #include "FirmwareTestFixture.h"
+#include "TestSupport.h"
 #include "WidgetTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
@@ -33,8 +34,16 @@ private slots:
     void rowsFromTheKit();
     void batchEndToEnd();
     void rowButtonAndMatchOff();
+    void twoHidRowsInTurn();
+    void cleanupTestCase();
 
 private:
+    bool portsFound();   // a serial and two HID loaders, found once by the kit's scan
+    std::unique_ptr<PortDevices> m_ports;
+    zdsim::SimLoaderPty *m_serial = nullptr;
+    zdsim::SimLoaderUsb *m_hidA = nullptr;
+    zdsim::SimLoaderUsb *m_hidB = nullptr;
+    QMap<QString, ZDDeviceInfoMap> m_found;
     QString statusOf(BatchFirmwareUpgradeWidget &dialog, const QString &id) const;
     QTemporaryDir m_dir;
     bool m_usbWatch = true;
@@ -44,16 +53,30 @@ private:
 void TstFirmwareBatch::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    widgettest::initEnvironment();
-    ZDSettings::instance()->init();
-    ZDSettings::instance()->setLanguage(QStringLiteral("en"));
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDDeviceKit::Instance());
+    QVERIFY(fwtest::initFirmwareTests());
     setUpgradeUsbWatch({[this] { return m_usbWatch; }, [this](bool on) {
                             m_usbWatch = on;
                             m_usbCalls.append(on);
                         }});
+}
+
+void TstFirmwareBatch::cleanupTestCase()
+{
+    m_ports.reset();
+}
+
+bool TstFirmwareBatch::portsFound()
+{
+    if (m_ports)
+        return !m_found.isEmpty();
+    m_ports = std::make_unique<PortDevices>();
+    m_serial = m_ports->addSerial(15, "SERBATCH");
+    m_hidA = m_ports->addUsb(zdsim::SimLoaderUsb::Hid, QStringLiteral("1-4"), "HIDA");
+    m_hidB = m_ports->addUsb(zdsim::SimLoaderUsb::Hid, QStringLiteral("1-5"), "HIDB");
+    if (!m_ports->isValid() || !m_serial || !m_hidA || !m_hidB)
+        return false;
+    m_found = PortDevices::scan();
+    return !m_found.isEmpty();
 }
 
 QString TstFirmwareBatch::statusOf(BatchFirmwareUpgradeWidget &dialog, const QString &id) const
@@ -95,8 +118,14 @@ void TstFirmwareBatch::rowsFromTheKit()
 
 void TstFirmwareBatch::batchEndToEnd()
 {
-    // 1, 2, 8 upgraded; 3 refuses the connection (609); 4 answers its pre-check with garbage (600); 5 is another product;
-    // 6 and 7 are one device (one serial number) where 6 fails while 7 still runs.
+    // 1, 2, 8 upgraded; 3 refuses the connection (609); 4 answers its pre-check with garbage (603); 5 is another product;
+    // 6 and 7 are one device (one serial number) where 6 fails while 7 still runs. A serial device
+    // found by the scan is upgraded beside them.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QVERIFY2(portsFound(), "the scan found no serial or USB device");
+    const QString serialId = PortDevices::idOf(m_found, "SERBATCH");
+    QVERIFY(!serialId.isEmpty());
+    m_serial->loader().clear();
     std::vector<std::unique_ptr<NetDevice>> devices;
     QMap<QString, QString> expected;   // id -> status
     const QString ok = translateText(QStringLiteral("#IDS_DeviceUpgrade_Success"));
@@ -110,7 +139,7 @@ void TstFirmwareBatch::batchEndToEnd()
         if (device->server)
             device->loader().setProgramming(10, 5);
         if (n == 4)
-            device->loader().setGarbageReplies(true);
+            device->loader().setGarbageReplies(zdsim::SimFirmwareLoader::Garbage::Unparsable);
         if (n == 6)
             device->loader().setFault(zdsim::SimFirmwareLoader::Fault::DataNoAck, 0, 2);
         if (n == 7)
@@ -122,7 +151,8 @@ void TstFirmwareBatch::batchEndToEnd()
     expected[QStringLiteral("BATCH8")] = ok;
     expected[QStringLiteral("BATCH7")] = ok;
     expected[QStringLiteral("BATCH3")] = fail + upgradeErrorText(609);
-    expected[QStringLiteral("BATCH4")] = fail + upgradeErrorText(600);   // no reply frame: "any other failure"
+    expected[QStringLiteral("BATCH4")] = fail + upgradeErrorText(603);
+    expected[serialId] = ok;
     expected[QStringLiteral("BATCH5")] = fail + upgradeErrorText(5);
     expected[QStringLiteral("BATCH6")] = fail + translateText(QStringLiteral("#IDS_DeviceHasDiffUpgradeInterfaces"));
 
@@ -133,7 +163,8 @@ void TstFirmwareBatch::batchEndToEnd()
     BatchFirmwareUpgradeWidget dialog;
     for (const auto &device : devices)
         emit ZDDeviceKit::Instance()->deviceUpdated(device->id, device->info);
-    QStringList byAddress;
+    emit ZDDeviceKit::Instance()->deviceUpdated(serialId, m_found.value(serialId));
+    QStringList byAddress{serialId};   // no address: before every network row
     for (int n = 8; n >= 1; --n)
         byAddress << QStringLiteral("BATCH%1").arg(n);
     QCOMPARE(dialog.deviceList()->layoutOrder(), byAddress);
@@ -142,7 +173,7 @@ void TstFirmwareBatch::batchEndToEnd()
     QSignalSpy ends(&dialog, &BatchFirmwareUpgradeWidget::signal_UpgradeEnd);
     dialog.show();
     dialog.findChild<QPushButton *>(QStringLiteral("btn_upgrade"))->click();
-    QCOMPARE(dialog.runningTasks().size(), 8);
+    QCOMPARE(dialog.runningTasks().size(), 9);
     QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("btn_Refresh"))->isEnabled());
     // Closing is refused while tasks run.
     QCloseEvent close;
@@ -159,7 +190,7 @@ void TstFirmwareBatch::batchEndToEnd()
     }
     QVERIFY(!dialog.isBusy());
     QVERIFY(sawStage);
-    QCOMPARE(ends.size(), 8);
+    QCOMPARE(ends.size(), 9);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(statusOf(dialog, it.key()), it.value());
     const QString green = QStringLiteral("QLabel{color:green; }");
@@ -167,6 +198,9 @@ void TstFirmwareBatch::batchEndToEnd()
     QVERIFY(dialog.deviceList()->findItem(QStringLiteral("BATCH3"))->findChild<QLabel *>(QStringLiteral("label_status"))->styleSheet() != green);
     for (int n : {1, 2, 7, 8})
         QCOMPARE(devices[n - 1]->receivedHash(), hashOf(parts));
+    QCOMPARE(receivedHash(m_serial->loader()), hashOf(parts));
+    QCOMPARE(m_serial->loader().violations(), QStringList());
+    QVERIFY(!ZDDeviceKit::Instance()->isConnected(serialId));
     for (int n : {4, 5})
         QVERIFY(devices[n - 1]->loader().blocks().isEmpty());
     for (const auto &device : devices)
@@ -206,6 +240,41 @@ void TstFirmwareBatch::rowButtonAndMatchOff()
     QCOMPARE(statusOf(dialog, slow.id), ok);
     QCOMPARE(statusOf(dialog, other.id), ok);
     QCOMPARE(other.receivedHash(), hashOf(parts));
+}
+
+void TstFirmwareBatch::twoHidRowsInTurn()
+{
+    // The port library takes one HID download at a time: the second row waits in the upgrading
+    // state and is upgraded after the first.
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QVERIFY2(portsFound(), "the scan found no serial or USB device");
+    const QString a = PortDevices::idOf(m_found, "HIDA"), b = PortDevices::idOf(m_found, "HIDB");
+    QVERIFY2(!a.isEmpty() && !b.isEmpty(), qPrintable(QStringList(m_found.keys()).join(QLatin1Char(' '))));
+    m_hidA->loader().clear();
+    m_hidB->loader().clear();
+    QList<QByteArray> parts;
+    const QString path = m_dir.filePath(QStringLiteral("hid.bin"));
+    QVERIFY(writeBin(path, &parts, 20000));
+    BatchFirmwareUpgradeWidget dialog;
+    emit ZDDeviceKit::Instance()->deviceUpdated(a, m_found.value(a));
+    emit ZDDeviceKit::Instance()->deviceUpdated(b, m_found.value(b));
+    dialog.findChild<QLineEdit *>(QStringLiteral("edit_path"))->setText(path);
+    dialog.findChild<QCheckBox *>(QStringLiteral("check_match"))->setChecked(false);
+    dialog.deviceList()->setAllChecked(true);
+    dialog.findChild<QPushButton *>(QStringLiteral("btn_upgrade"))->click();
+    QCOMPARE(dialog.runningTasks(), (QStringList{a, b}));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 120000);
+    const QString ok = translateText(QStringLiteral("#IDS_DeviceUpgrade_Success"));
+    QCOMPARE(statusOf(dialog, a), ok);
+    QCOMPARE(statusOf(dialog, b), ok);
+    QCOMPARE(receivedHash(m_hidA->loader()), hashOf(parts));
+    QCOMPARE(receivedHash(m_hidB->loader()), hashOf(parts));
+    const auto span = [](zdsim::SimFirmwareLoader &loader) {
+        const auto blocks = loader.blocks();
+        return qMakePair(blocks.first().startNs, blocks.last().endNs);
+    };
+    const auto first = span(m_hidA->loader()), second = span(m_hidB->loader());
+    QVERIFY2(first.second <= second.first || second.second <= first.first, "the two HID downloads overlapped");
 }
 
 QTEST_MAIN(TstFirmwareBatch)

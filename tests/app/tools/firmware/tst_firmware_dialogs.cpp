@@ -2,6 +2,7 @@
 // program's file dialog, the single dialog's checks before it connects, its poll turning the
 // kit's answers into log lines, and the batch list's rows (order, texts, ticks) (offscreen).
 
+#include "FirmwareTestFixture.h"
 #include "WidgetTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
@@ -59,12 +60,7 @@ private:
 void TstFirmwareDialogs::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    widgettest::initEnvironment();
-    ZDSettings::instance()->init();
-    ZDSettings::instance()->setLanguage(QStringLiteral("en"));
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDDeviceKit::Instance());
+    QVERIFY(fwtest::initFirmwareTests());
 }
 
 void TstFirmwareDialogs::texts_data()

@@ -4,7 +4,6 @@
 // (offscreen).
 
 #include "FirmwareTestFixture.h"
-#include "SimLoaderPty.h"
 #include "TestSupport.h"
 #include "WidgetTestEnv.h"
 
@@ -18,6 +17,8 @@
 #include "widgets/ToastLabel.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,15 +34,18 @@ private slots:
     void initTestCase();
     void upgrade_data();
     void upgrade();
-    void serialRoad_data();
-    void serialRoad();
+    void portRoad_data();
+    void portRoad();
     void closeRefusedWhileUpgrading();
     void cleanupTestCase();
 
 private:
-    std::unique_ptr<zdsim::SimLoaderPty> m_pty;   // found once by the kit's serial scan
-    QString m_serialId;
-    ZDDeviceInfoMap m_serialInfo;
+    bool portsFound();   // the serial and USB loaders, found once by the kit's scan
+    std::unique_ptr<PortDevices> m_ports;
+    zdsim::SimLoaderPty *m_serial = nullptr;
+    zdsim::SimLoaderUsb *m_hid = nullptr;
+    zdsim::SimLoaderUsb *m_bulk = nullptr;
+    QMap<QString, ZDDeviceInfoMap> m_found;
     QTemporaryDir m_dir;
     int m_nextHost = 10;
 };
@@ -49,23 +53,21 @@ private:
 void TstFirmwareSingle::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    widgettest::initEnvironment();
-    ZDSettings::instance()->init();
-    ZDSettings::instance()->setLanguage(QStringLiteral("en"));
-    qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
-    QVERIFY(ZDDeviceConfigs::initInstance());
-    QVERIFY(ZDDeviceKit::Instance());
+    QVERIFY(fwtest::initFirmwareTests());
 }
 
 void TstFirmwareSingle::upgrade_data()
 {
-    QTest::addColumn<QString>("file");          // "bin", "nfp"
+    QTest::addColumn<QString>("file");          // "bin", "nfp", "EFP", "ifp", "" (a path without '.')
     QTest::addColumn<QString>("product");       // the device's product name
     QTest::addColumn<bool>("connected");        // opened as the device list does
     QTest::addColumn<int>("answer");            // the suitability question: -1 none asked, 0 Cancel, 1 OK, 2 OK if asked
-    QTest::addColumn<QString>("setUp");         // "", "refuse", "garbage", "nak", "drop"
+    QTest::addColumn<QString>("setUp");         // "", "refuse", "garbage", "noFrame", "nak", "drop", "refusingScript"
     QTest::addColumn<QString>("outcome");       // "ok", "toast:<key>", "fail:<code>", "fail" (any transfer code)
     QTest::newRow(".bin to a suitable device") << "bin" << kProduct << false << -1 << "" << "ok";
+    // No '.': no suffix, so no firmware kind the kit could read; refused before any connection.
+    QTest::newRow("a path without '.'") << "" << kProduct << false << -1 << ""
+                                         << "toast:#IDS_InvalidFirmwareFile";
     QTest::newRow(".nfp, answered OK if asked") << "nfp" << kProduct << false << 2 << "" << "ok";
     // The port library's identity check refuses this simulated device (it answers the CPU query):
     // its code comes back + 200.
@@ -80,8 +82,10 @@ void TstFirmwareSingle::upgrade_data()
         << "bin" << "Other" << true << -1 << "" << "ok";
     QTest::newRow("device refuses the connection") << "bin" << kProduct << false << -1 << "refuse"
                                                    << "toast:#IDS_DeviceUnconnect";
-    // The kit counts a system query answered with no reply frame as "any other failure".
-    QTest::newRow("pre-check answered with garbage") << "bin" << kProduct << false << -1 << "garbage" << "fail:600";
+    QTest::newRow("pre-check answered with garbage") << "bin" << kProduct << false << -1 << "garbage" << "fail:603";
+    // Nothing that is a reply frame: the query fails otherwise ("any other failure").
+    QTest::newRow("pre-check answered without a reply frame") << "bin" << kProduct << false << -1 << "noFrame"
+                                                              << "fail:600";
     QTest::newRow("data frame not acknowledged") << "bin" << kProduct << false << -1 << "nak" << "fail";
     QTest::newRow("link dropped while programming") << "bin" << kProduct << false << -1 << "drop" << "fail";
 }
@@ -101,31 +105,27 @@ void TstFirmwareSingle::upgrade()
     if (device.server) {
         device.loader().setProgramming(20, 10);   // polls see the transfer running
         if (setUp == QLatin1String("garbage"))
-            device.loader().setGarbageReplies(true);
+            device.loader().setGarbageReplies(zdsim::SimFirmwareLoader::Garbage::Unparsable);
+        else if (setUp == QLatin1String("noFrame"))
+            device.loader().setGarbageReplies(zdsim::SimFirmwareLoader::Garbage::Unframed);
         else if (setUp == QLatin1String("nak"))
             device.loader().setFault(zdsim::SimFirmwareLoader::Fault::DataNoAck, 1, 3);
         else if (setUp == QLatin1String("drop"))
             device.loader().setFault(zdsim::SimFirmwareLoader::Fault::ProgramDisconnect, 0);
     }
     QList<QByteArray> parts;
-    const QString path = m_dir.filePath(QStringLiteral("%1.%2").arg(id, file));
-    if (file == QLatin1String("bin")) {
+    // A path without '.' is typed relative to the current folder (the temporary folder's own path
+    // may hold one).
+    const QString cwd = QDir::currentPath();
+    if (file.isEmpty())
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    auto restoreCwd = qScopeGuard([&] { QDir::setCurrent(cwd); });
+    const QString path = file.isEmpty() ? id : m_dir.filePath(QStringLiteral("%1.%2").arg(id, file));
+    if (file == QLatin1String("bin") || file.isEmpty()) {
         QVERIFY(writeBin(path, &parts));
     } else if (file == QLatin1String("ifp")) {
-        device.loader().changeModel([](zdsim::SimDeviceModel &model) {
-            model.settings.insert(QStringLiteral("IFPCHK"), {"1", "", ""});
-        });
-        // The package's check script accepts a device that reports the simulated scanner.
-        const QByteArray accepts = setUp == QLatin1String("refusingScript") ? "false" : "true";
-        const QByteArray script = "function CheckUpGrade(qrysys, basqsy, ifpchk, cfg)\n"
-                                  "  if " + accepts + " and string.find(qrysys, 'SimScanner', 1, true) then return 0 end\n"
-                                  "  return 5\n"
-                                  "end\n";
-        const QString binPath = m_dir.filePath(id + QStringLiteral("-inner.bin"));
-        QVERIFY(writeBin(binPath, &parts));
-        QFile inner(binPath);
-        QVERIFY(inner.open(QIODevice::ReadOnly));
-        QVERIFY(fwfix::writeZip(path, {{"upgrade.lua", script}, {"cfg.json", "{\"v\":1}"}, {"firmware.bin", inner.readAll()}}));
+        askForPackage(device.loader(), true);
+        QVERIFY(writeIfp(path, setUp != QLatin1String("refusingScript"), &parts));
     } else if (file == QLatin1String("EFP")) {
         QVERIFY(fwfix::writeFile(path, fwfix::sampleEfp()));
     } else {
@@ -190,7 +190,7 @@ void TstFirmwareSingle::upgrade()
                         known = line == QLatin1Char('\t') + upgradeStageText(s);
                     QVERIFY2(known, qPrintable(line));
                 }
-                if (file == QLatin1String("bin") || file == QLatin1String("ifp"))
+                if (file != QLatin1String("nfp"))
                     QCOMPARE(device.receivedHash(), hashOf(parts));
                 else
                     QVERIFY(!device.loader().blocks().isEmpty());
@@ -211,50 +211,65 @@ void TstFirmwareSingle::upgrade()
 
 void TstFirmwareSingle::cleanupTestCase()
 {
-    m_pty.reset();
+    m_ports.reset();
 }
 
-void TstFirmwareSingle::serialRoad_data()
+bool TstFirmwareSingle::portsFound()
 {
+    if (m_ports)
+        return !m_found.isEmpty();
+    m_ports = std::make_unique<PortDevices>();
+    m_serial = m_ports->addSerial(14, "SERFW");
+    m_hid = m_ports->addUsb(zdsim::SimLoaderUsb::Hid, QStringLiteral("1-4"), "HIDFW");
+    m_bulk = m_ports->addUsb(zdsim::SimLoaderUsb::Bulk, QStringLiteral("1-5"), "BULKFW");
+    if (!m_ports->isValid() || !m_serial || !m_hid || !m_bulk)
+        return false;
+    m_found = PortDevices::scan();
+    return !m_found.isEmpty();
+}
+
+void TstFirmwareSingle::portRoad_data()
+{
+    QTest::addColumn<QString>("device");   // "serial", "hid", "bulk"
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("connected");
-    QTest::newRow(".bin, opened connected as the console's port mode does") << "bin" << true;
-    QTest::newRow(".bin, found by the scan, the dialog connects") << "bin" << false;
-    QTest::newRow(".pak, found by the scan, the dialog connects") << "pak" << false;
+    QTest::newRow("serial .bin, opened connected as the console's port mode does") << "serial" << "bin" << true;
+    QTest::newRow("serial .bin, found by the scan, the dialog connects") << "serial" << "bin" << false;
+    QTest::newRow("serial .ifp, installed by the kit over the port") << "serial" << "ifp" << false;
+    // The simulated pty device does not restart after a .pak as a device does: it stays in its
+    // loader, so this row comes last for it.
+    QTest::newRow("serial .pak") << "serial" << "pak" << false;
+    QTest::newRow("HID .bin") << "hid" << "bin" << false;
+    QTest::newRow("bulk .bin") << "bulk" << "bin" << false;
 }
 
-void TstFirmwareSingle::serialRoad()
+void TstFirmwareSingle::portRoad()
 {
+    QFETCH(QString, device);
     QFETCH(QString, file);
     QFETCH(bool, connected);
     ZD_REQUIRE_TEMP_COM_DIR();
-    ZDDeviceKit *kit = ZDDeviceKit::Instance();
-    if (!m_pty) {
-        m_pty = std::make_unique<zdsim::SimLoaderPty>(QString::fromLocal8Bit(qgetenv("ZD_COM_DIR")), 14);
-        QVERIFY(m_pty->start());
-        QSignalSpy updated(kit, &ZDDeviceKit::deviceUpdated);
-        QSignalSpy ended(kit, &ZDDeviceKit::serialPortDeviceEnumEnd);
-        QVERIFY(kit->startDeviceScan(ScanType_SerialUsb, 0));
-        QVERIFY(ended.wait(60000));
-        for (const QList<QVariant> &args : qAsConst(updated)) {
-            const ZDDeviceInfoMap info = args.at(1).value<ZDDeviceInfoMap>();
-            if (info.contains(QStringLiteral("Device Type"))) {
-                m_serialId = args.at(0).toString();
-                m_serialInfo = info;
-            }
-        }
-        QVERIFY2(!m_serialId.isEmpty(), "the scan found no serial device");
-    }
-    m_pty->loader().clear();
+    QVERIFY2(portsFound(), "the scan found no serial or USB device");
+    zdsim::SimFirmwareLoader &loader = device == QLatin1String("serial") ? m_serial->loader()
+                                       : device == QLatin1String("hid")  ? m_hid->loader()
+                                                                         : m_bulk->loader();
+    const QByteArray serial = device == QLatin1String("serial") ? "SERFW" : device == QLatin1String("hid") ? "HIDFW" : "BULKFW";
+    const QString id = PortDevices::idOf(m_found, serial);
+    QVERIFY2(!id.isEmpty(), qPrintable(QStringList(m_found.keys()).join(QLatin1Char(' '))));
+    loader.clear();
     QList<QByteArray> parts;
-    const QString path = m_dir.filePath(QStringLiteral("serial.") + file);
+    const QString path = m_dir.filePath(QStringLiteral("%1.%2").arg(device, file));
     if (file == QLatin1String("bin"))
         QVERIFY(writeBin(path, &parts, 20000));
+    else if (file == QLatin1String("ifp"))
+        QVERIFY(writeIfp(path, true, &parts));
     else
         QVERIFY(fwfix::writeFile(path, fwfix::samplePak()));
+    askForPackage(loader, file == QLatin1String("ifp"));
 
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
     ZDDeviceConnector connector(nullptr);
-    connector.setDeviceInfo(m_serialId, m_serialInfo);
+    connector.setDeviceInfo(id, m_found.value(id));
     QVERIFY(!connector.isNetworkDevice());
     if (connected)
         QVERIFY(connector.connectDevice(false));
@@ -270,13 +285,31 @@ void TstFirmwareSingle::serialRoad()
         QCOMPARE(ended.size(), 1);
         QVERIFY2(ended.first().at(0).toBool(), qPrintable(QString::number(ended.first().at(1).toInt())));
         QVERIFY(dialog.bUpgradeStarted);
+        QStringList lines = dialog.findChild<QTextEdit *>(QStringLiteral("edit_log"))->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.last(), translateText(QStringLiteral("#IDS_UpgradeSuccess_Warm")));
     }
-    if (file == QLatin1String("bin"))
-        QCOMPARE(receivedHash(m_pty->loader()), hashOf(parts));
+    askForPackage(loader, false);
+    if (file == QLatin1String("pak"))
+        QVERIFY(!loader.blocks().isEmpty());
     else
-        QVERIFY(!m_pty->loader().blocks().isEmpty());
-    QCOMPARE(m_pty->loader().violations(), QStringList());
-    QVERIFY(!kit->isConnected(m_serialId));
+        QCOMPARE(receivedHash(loader), hashOf(parts));
+    QCOMPARE(loader.violations(), QStringList());
+    QVERIFY(!kit->isConnected(id));
+}
+
+// Look check: with MORVANE_GRAB_DIR set (run by hand under xvfb-run with QT_QPA_PLATFORM=xcb), the
+// dialog is saved mid-transfer as firmware_single.png in the program's style sheet.
+static void grabForLookCheck(QWidget &dialog)
+{
+    const QString dir = QString::fromLocal8Bit(qgetenv("MORVANE_GRAB_DIR"));
+    if (dir.isEmpty())
+        return;
+    QFile sheet(QStringLiteral(":/qss/wsdefault.css"));
+    if (sheet.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    QTest::qWait(300);   // a few polls into the log
+    QDir().mkpath(dir);
+    dialog.grab().save(QDir(dir).filePath(QStringLiteral("firmware_single.png")));
 }
 
 void TstFirmwareSingle::closeRefusedWhileUpgrading()
@@ -300,6 +333,7 @@ void TstFirmwareSingle::closeRefusedWhileUpgrading()
     QTimer::singleShot(0, &dialog, [&] {
         dialog.findChild<QPushButton *>(QStringLiteral("btn_upgrade"))->click();
         QTimer::singleShot(200, &dialog, [&] {
+            grabForLookCheck(dialog);
             QCloseEvent close;
             QApplication::sendEvent(&dialog, &close);
             dialog.reject();
