@@ -318,13 +318,22 @@ void TrainingImageList::applyLabelToSelection(const QString &label)
 
 bool TrainingImageList::recordFromJson(TrainingImageRecord &record, const QJsonObject &object)
 {
-    // Latin-1 keys are looked up without making a string for each.
+    // One walk over the object's members instead of a keyed search per field; a member named
+    // twice counts with its first value.
     QJsonValue values[kImageRecordKeyCount];
-    for (int i = 0; i < kImageRecordKeyCount; ++i) {
-        values[i] = object.value(QLatin1String(kImageRecordKeys[i]));
-        if (values[i].isUndefined())
-            return false;
+    int found = 0;
+    for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
+        const QString key = it.key();
+        for (int i = 0; i < kImageRecordKeyCount; ++i) {
+            if (!(found & (1 << i)) && key == QLatin1String(kImageRecordKeys[i])) {
+                values[i] = it.value();
+                found |= 1 << i;
+                break;
+            }
+        }
     }
+    if (found != (1 << kImageRecordKeyCount) - 1)
+        return false;
     auto text = [&values](int i) { return values[i].isString() ? values[i].toString() : QString(); };
     auto flag = [&values](int i) { return values[i].isBool() && values[i].toBool(); };
     record.bIsChecked = flag(0);
