@@ -47,7 +47,9 @@ private slots:
     void cloneKeepsIdAndOwnsItsGeometry();
     void paintRectangle();
     void paintCircleRingAndHidden();
+    void paintWhileCreating();
     void shapeTables();
+    void geometryHelpers();
 };
 
 void TestAnnotationRegions::initTestCase()
@@ -760,6 +762,32 @@ void TestAnnotationRegions::paintCircleRingAndHidden()
     QCOMPARE(circle.hitTest(QPointF(100, 100)), int(ROIHitMove));
 }
 
+// During creation only the rubber band is drawn: no fill, one handle.
+void TestAnnotationRegions::paintWhileCreating()
+{
+    ImageItem item;
+    ZDGraphicsROIRect rect;
+    rect.mousePress(&item.item, QPointF(50, 50), ROIHitCreate);
+    rect.mouseMove(&item.item, QPointF(150, 120));
+    ZDGraphicsROICircle circle;
+    circle.mousePress(&item.item, QPointF(250, 150), ROIHitCreate);
+    circle.hoverMove(&item.item, QPointF(280, 150));
+    QImage image = blankImage();
+    {
+        QPainter painter(&image);
+        rect.paint(&painter, true);
+        circle.paint(&painter, true);
+    }
+    QCOMPARE(QColor(image.pixel(100, 50)), QColor(Qt::green)); // top side of the band
+    QCOMPARE(QColor(image.pixel(150, 100)), QColor(Qt::green)); // right side, at the mouse
+    QCOMPARE(QColor(image.pixel(100, 90)), QColor(Qt::white)); // not filled
+    QCOMPARE(QColor(image.pixel(46, 46)), QColor(Qt::blue)); // the top-left handle
+    QCOMPARE(QColor(image.pixel(146, 54)), QColor(Qt::white)); // no top-right handle yet
+    QCOMPARE(QColor(image.pixel(250, 120)), QColor(Qt::green)); // the circle of the hover point
+    QCOMPARE(QColor(image.pixel(250, 150)), QColor(Qt::blue)); // the centre handle
+    QCOMPARE(QColor(image.pixel(250, 135)), QColor(Qt::white));
+}
+
 void TestAnnotationRegions::shapeTables()
 {
     const QList<std::pair<int, QString>> table{{1, "circle"}, {2, "rect"},   {4, "ring"},   {5, "polygon"}, {10, "line"},
@@ -776,6 +804,27 @@ void TestAnnotationRegions::shapeTables()
         QCOMPARE(region->roiType(), shape);
         QCOMPARE(region->shapeName(), roiShapeName(shape));
     }
+}
+
+// The vision regions' helpers the text forms use.
+void TestAnnotationRegions::geometryHelpers()
+{
+    QString text;
+    QVERIFY(VisionROIBase::pointToString(QPointF(0.1, -1234567.125), text));
+    QCOMPARE(text, QStringLiteral("0.1,-1234567.125"));
+    QPointF p(7, 7);
+    QVERIFY(VisionROIBase::pointFromString(text, p));
+    QCOMPARE(p, QPointF(0.1, -1234567.125));
+    QVERIFY(VisionROIBase::pointFromString(QStringLiteral("x,2"), p));
+    QCOMPARE(p, QPointF(0, 2));
+    for (const char *bad : {"1,2,3", "1", ""}) {
+        p = QPointF(7, 7);
+        QVERIFY(!VisionROIBase::pointFromString(QLatin1String(bad), p));
+        QCOMPARE(p, QPointF(7, 7));
+    }
+    QVERIFY(VisionROIBase::pointsEqual(QPointF(0, 1), QPointF(1e-13, 1 + 1e-13)));
+    QVERIFY(!VisionROIBase::pointsEqual(QPointF(0, 1), QPointF(1e-11, 1)));
+    QCOMPARE(VisionROIBase::rotationTransform(QPointF(10, 10), 90).map(QPointF(20, 10)), QPointF(10, 20));
 }
 
 QTEST_MAIN(TestAnnotationRegions)
