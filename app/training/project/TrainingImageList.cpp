@@ -77,10 +77,36 @@ bool TrainingImageList::load()
 
 void TrainingImageList::save()
 {
-    QJsonArray array;
-    for (const auto &record : m_images)
-        array.append(recordToJson(*record));
-    trainingfile::writeJson(listFilePath(), QJsonDocument(array));
+    trainingfile::writeJsonText(listFilePath(), listJsonText());
+}
+
+QByteArray TrainingImageList::listJsonText() const
+{
+    // The indented text of the records' array, written straight from the records: building the
+    // JSON objects first cost more than parsing the whole file.
+    QByteArray out;
+    out.reserve(int(m_images.size()) * 360 + 4);
+    out += "[\n";
+    for (size_t i = 0; i < m_images.size(); ++i) {
+        const TrainingImageRecord &record = *m_images[i];
+        out += "    {\n        \"bIsChecked\": ";
+        out += record.bIsChecked ? "true" : "false";
+        out += ",\n        \"bIsMarked\": ";
+        out += record.bIsMarked ? "true" : "false";
+        out += ",\n        \"imageFileName\": ";
+        trainingfile::appendJsonString(out, record.imageFileName);
+        out += ",\n        \"imageFilePath\": ";
+        trainingfile::appendJsonString(out, record.imageFilePath);
+        out += ",\n        \"imageFilePathName\": ";
+        trainingfile::appendJsonString(out, record.imageFilePathName);
+        out += ",\n        \"imageLabel\": ";
+        trainingfile::appendJsonString(out, record.imageLabel);
+        out += ",\n        \"uuid\": ";
+        trainingfile::appendJsonString(out, record.uuid);
+        out += i + 1 < m_images.size() ? "\n    },\n" : "\n    }\n";
+    }
+    out += "]\n";
+    return out;
 }
 
 void TrainingImageList::clear()
@@ -292,13 +318,22 @@ void TrainingImageList::applyLabelToSelection(const QString &label)
 
 bool TrainingImageList::recordFromJson(TrainingImageRecord &record, const QJsonObject &object)
 {
-    // Latin-1 keys are looked up without making a string for each.
+    // One walk over the object's members instead of a keyed search per field; a member named
+    // twice counts with its first value.
     QJsonValue values[kImageRecordKeyCount];
-    for (int i = 0; i < kImageRecordKeyCount; ++i) {
-        values[i] = object.value(QLatin1String(kImageRecordKeys[i]));
-        if (values[i].isUndefined())
-            return false;
+    int found = 0;
+    for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
+        const QString key = it.key();
+        for (int i = 0; i < kImageRecordKeyCount; ++i) {
+            if (!(found & (1 << i)) && key == QLatin1String(kImageRecordKeys[i])) {
+                values[i] = it.value();
+                found |= 1 << i;
+                break;
+            }
+        }
     }
+    if (found != (1 << kImageRecordKeyCount) - 1)
+        return false;
     auto text = [&values](int i) { return values[i].isString() ? values[i].toString() : QString(); };
     auto flag = [&values](int i) { return values[i].isBool() && values[i].toBool(); };
     record.bIsChecked = flag(0);

@@ -44,6 +44,8 @@ public:
     // only when the file exists but does not open.
     bool load();
     void save();
+    // What save writes: the indented JSON array of the records, keys sorted.
+    QByteArray listJsonText() const;
     void clear();
 
     int size() const { return int(m_images.size()); }

@@ -62,6 +62,70 @@ bool writeJson(const QString &path, const QJsonDocument &document)
     return writeProjectBytes(path, document.toJson(QJsonDocument::Indented));
 }
 
+bool writeJsonText(const QString &path, const QByteArray &utf8)
+{
+    return writeProjectBytes(path, utf8);
+}
+
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    // Room for the worst case (every unit escaped as \uxxxx), cut back afterwards.
+    const int start = out.size();
+    out.resize(start + text.size() * 6 + 2);
+    char *d = out.data() + start;
+    const ushort *p = text.utf16();
+    const ushort *const end = p + text.size();
+    *d++ = '"';
+    while (p != end) {
+        const ushort u = *p++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *d++ = char(u);
+                continue;
+            }
+            *d++ = '\\';
+            switch (u) {
+            case '"': *d++ = '"'; break;
+            case '\\': *d++ = '\\'; break;
+            case '\b': *d++ = 'b'; break;
+            case '\t': *d++ = 't'; break;
+            case '\n': *d++ = 'n'; break;
+            case '\f': *d++ = 'f'; break;
+            case '\r': *d++ = 'r'; break;
+            default:
+                *d++ = 'u';
+                *d++ = '0';
+                *d++ = '0';
+                *d++ = hex[u >> 4];
+                *d++ = hex[u & 0xf];
+            }
+        } else if (u < 0x800) {
+            *d++ = char(0xc0 | (u >> 6));
+            *d++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
+            const uint ucs4 = QChar::surrogateToUcs4(u, *p++);
+            *d++ = char(0xf0 | (ucs4 >> 18));
+            *d++ = char(0x80 | ((ucs4 >> 12) & 0x3f));
+            *d++ = char(0x80 | ((ucs4 >> 6) & 0x3f));
+            *d++ = char(0x80 | (ucs4 & 0x3f));
+        } else if (QChar::isSurrogate(u)) {
+            *d++ = '\\';
+            *d++ = 'u';
+            *d++ = hex[u >> 12];
+            *d++ = hex[(u >> 8) & 0xf];
+            *d++ = hex[(u >> 4) & 0xf];
+            *d++ = hex[u & 0xf];
+        } else {
+            *d++ = char(0xe0 | (u >> 12));
+            *d++ = char(0x80 | ((u >> 6) & 0x3f));
+            *d++ = char(0x80 | (u & 0x3f));
+        }
+    }
+    *d++ = '"';
+    out.resize(int(d - out.constData()));
+}
+
 bool readText(const QString &path, QString *text)
 {
     QByteArray utf8;

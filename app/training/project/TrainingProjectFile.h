@@ -19,6 +19,12 @@ namespace trainingfile {
 // True when the file was written whole.
 bool writeText(const QString &path, const QString &text);
 bool writeJson(const QString &path, const QJsonDocument &document);
+// JSON text made by a writer of our own, byte for byte what writeJson would write.
+bool writeJsonText(const QString &path, const QByteArray &utf8);
+// Appends the text as a JSON string literal, escaped as the JSON writer escapes: '"', '\\' and
+// control characters (\b \t \n \f \r, others \u00xx), a lone surrogate as \uxxxx, the rest
+// as UTF-8.
+void appendJsonString(QByteArray &out, const QString &text);
 
 // False when the file is missing or does not open; *text is then left empty.
 bool readText(const QString &path, QString *text);

@@ -40,6 +40,8 @@ private slots:
     void init();
     void loadMissingAndPartial();
     void roundTrip();
+    void listTextEqualsJsonWriter_data();
+    void listTextEqualsJsonWriter();
     void annotated_data();
     void annotated();
     void labelAndMarkFlags();
@@ -130,6 +132,41 @@ void TestTrainingImages::roundTrip()
     QCOMPARE(again.imageLabel, QStringLiteral("猫 é"));
     QCOMPARE(again.uuid, record.uuid);
     QVERIFY(!m_list->recordAt(3).isSelected);
+}
+
+void TestTrainingImages::listTextEqualsJsonWriter_data()
+{
+    QTest::addColumn<QString>("text");
+    QString controls;
+    for (ushort c = 0; c < 0x20; ++c)
+        controls.append(QChar(c));
+    QString ascii;
+    for (ushort c = 0x20; c < 0x80; ++c)
+        ascii.append(QChar(c));
+    QTest::newRow("empty") << QString();
+    QTest::newRow("controls") << controls;
+    QTest::newRow("printable ascii, quote, backslash, slash, DEL") << ascii;
+    QTest::newRow("two and three byte UTF-8") << QStringLiteral("猫 é ¿ \u2028 \uFFFE");
+    QTest::newRow("surrogate pair") << QString::fromUtf16(u"a\U0001F600b");
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + QLatin1Char('x') + QChar(0xDC00) + QChar(0xDBFF);
+}
+
+// save writes the records' text itself: it must be the JSON writer's text, byte for byte.
+void TestTrainingImages::listTextEqualsJsonWriter()
+{
+    QFETCH(QString, text);
+    TrainingImageRecord record = imageRecord(QStringLiteral("/img/") + text, text, text, true);
+    record.bIsChecked = true;
+    record.uuid = text;
+    m_list->addImage(record);
+    m_list->addImage(imageRecord(QStringLiteral("/img"), QStringLiteral("b.png")));
+    QJsonArray array;
+    for (int i = 0; i < m_list->size(); ++i)
+        array.append(TrainingImageList::recordToJson(m_list->recordAt(i)));
+    QCOMPARE(m_list->listJsonText(), QJsonDocument(array).toJson(QJsonDocument::Indented));
+
+    m_list->clear();
+    QCOMPARE(m_list->listJsonText(), QJsonDocument(QJsonArray()).toJson(QJsonDocument::Indented));
 }
 
 void TestTrainingImages::annotated_data()
