@@ -15,11 +15,33 @@
 ZDControlCreator *ZDControlCreator::s_instance = nullptr;
 ZDControlsMnt *ZDControlsMnt::s_instance = nullptr;
 
+namespace {
+// Made on first use: the static initialisers that fill it run in no fixed order.
+QVector<ZDControlRegistration> &staticControlRegistrations()
+{
+    static QVector<ZDControlRegistration> registrations;
+    return registrations;
+}
+} // namespace
+
 ZDControlCreator *ZDControlCreator::instance()
 {
-    if (!s_instance)
+    if (!s_instance) {
         s_instance = new ZDControlCreator;
+        for (const ZDControlRegistration &r : staticControlRegistrations())
+            s_instance->m_entries.add(r.name, r);
+    }
     return s_instance;
+}
+
+bool ZDControlCreator::registerStaticControl(const QString &type, ZDControlCreateFunc create,
+                                             ZDControlDestroyFunc destroy, const QString &valueType)
+{
+    if (type.isNull())
+        return false;
+    ZDControlCreator *creator = instance();
+    staticControlRegistrations().append(ZDControlRegistration{type, valueType, create, destroy});
+    return creator->registerControl(type, create, destroy, valueType);
 }
 
 void ZDControlCreator::destroyInstance()

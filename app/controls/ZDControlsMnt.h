@@ -6,7 +6,9 @@
 // register from a static initialiser in their own source unit with ZD_REGISTER_CONTROL, which
 // runs before main — their library must be an OBJECT library so the unit is not dropped.
 // Both singletons are made on first use without a lock (static initialisation and the GUI
-// thread only) and deleted by uninitCoreUiLibrary.
+// thread only) and deleted by uninitCoreUiLibrary. The registrations made before main are kept
+// for the life of the process: a registry made again (a second main window after the first one
+// stopped the framework) starts with them, since their initialisers never run again.
 
 #include "controls/ZDTypeRegistry.h"
 
@@ -30,13 +32,18 @@ class ZDControlCreator
 {
 public:
     static ZDControlCreator *instance();
-    // Deletes the registry with every entry; the next instance() starts empty.
+    // Deletes the registry with every entry; the next instance() starts with the static
+    // registrations only.
     static void destroyInstance();
     virtual ~ZDControlCreator() = default;
 
     // False for a null key; a key already registered keeps its first entry (true).
     bool registerControl(const QString &type, ZDControlCreateFunc create, ZDControlDestroyFunc destroy,
                          const QString &valueType = QString());
+    // What ZD_REGISTER_CONTROL calls: registers the control and remembers it as a static
+    // registration.
+    static bool registerStaticControl(const QString &type, ZDControlCreateFunc create, ZDControlDestroyFunc destroy,
+                                      const QString &valueType = QString());
     const ZDControlRegistration *entry(const QString &type) const { return m_entries.entry(type); }
     QStringList types() const { return m_entries.types(); }
 
@@ -77,5 +84,5 @@ void registerCoreControls();
 
 // In a control's own source unit: registers it before main.
 #define ZD_REGISTER_CONTROL(key, Class, valueType)                                                 \
-    static const bool zdControlRegistered_##Class = ZDControlCreator::instance()->registerControl( \
+    static const bool zdControlRegistered_##Class = ZDControlCreator::registerStaticControl(        \
         QStringLiteral(key), &createControlOf<Class>, &destroyControl, QStringLiteral(valueType))

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QVector>
 #include <cmath>
 #include <limits>
 
@@ -117,11 +118,32 @@ void drawCircleWithCross(QPainter *painter, const QPointF &centre, double radius
 
 // ---- factory ----
 
+namespace {
+// Made on first use: the static initialisers that fill it run in no fixed order.
+QVector<ZDMarkRegistration> &staticMarkRegistrations()
+{
+    static QVector<ZDMarkRegistration> registrations;
+    return registrations;
+}
+} // namespace
+
 ZDMarkCreator *ZDMarkCreator::instance()
 {
-    if (!s_instance)
+    if (!s_instance) {
         s_instance = new ZDMarkCreator;
+        for (const ZDMarkRegistration &r : staticMarkRegistrations())
+            s_instance->m_entries.add(r.name, r);
+    }
     return s_instance;
+}
+
+bool ZDMarkCreator::registerStaticMark(const QString &type, ZDMarkCreateFunc create, ZDMarkDestroyFunc destroy)
+{
+    if (type.isNull())
+        return false;
+    ZDMarkCreator *creator = instance();
+    staticMarkRegistrations().append(ZDMarkRegistration{type, create, destroy});
+    return creator->registerMark(type, create, destroy);
 }
 
 void ZDMarkCreator::destroyInstance()

@@ -6,7 +6,8 @@
 // as it comes, JSON data by its "info" member); the image views register their own mark types
 // in the mark factory, from a static initialiser with ZD_REGISTER_MARK.
 // ZDMarkCreator is the registry, ZDMarksMnt the front; both are made on first use without a
-// lock (static initialisation and the GUI thread only) and deleted by uninitCoreUiLibrary.
+// lock (static initialisation and the GUI thread only) and deleted by uninitCoreUiLibrary. The
+// marks registered before main stay registered: a registry made again starts with them.
 // GUI thread only.
 
 #include "controls/ZDTypeRegistry.h"
@@ -108,6 +109,8 @@ public:
     {
         return m_entries.add(type, ZDMarkRegistration{type, create, destroy});
     }
+    // What ZD_REGISTER_MARK calls: registers the mark and remembers it as a static registration.
+    static bool registerStaticMark(const QString &type, ZDMarkCreateFunc create, ZDMarkDestroyFunc destroy);
     const ZDMarkRegistration *entry(const QString &type) const { return m_entries.entry(type); }
     QStringList types() const { return m_entries.types(); }
 
@@ -146,5 +149,5 @@ ZDMarkBase *createMarkOf(QObject *parent)
 
 // In a mark's own source unit: registers it before main.
 #define ZD_REGISTER_MARK(type, Class)                                                   \
-    static const bool zdMarkRegistered_##Class = ZDMarkCreator::instance()->registerMark( \
+    static const bool zdMarkRegistered_##Class = ZDMarkCreator::registerStaticMark( \
         QStringLiteral(type), &createMarkOf<Class>, &destroyMark)

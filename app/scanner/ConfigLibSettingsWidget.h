@@ -12,6 +12,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
 #include "settingcontrols/ZDPreImageDlg.h"
+#include "settingcontrols/preimage/PreImageMethodTable.h"
 
 #include <QList>
 #include <QPair>

@@ -115,7 +115,9 @@ QString saveWithDialog(const QString &caption, const QByteArray &content, const 
     return writeWholeFile(target, content) ? target : QString();
 }
 
-void setToolButtonIcons(ToolButtonEx *button, const QString &normal, const QString &hover, const QString &disabled)
+template <typename Base>
+void setToolButtonIcons(StateIconButton<Base> *button, const QString &normal, const QString &hover,
+                        const QString &disabled)
 {
     button->normalIcon = normal;
     button->hoverIcon = hover;
@@ -390,8 +392,10 @@ ToolButtonEx *createToolButton(const QString &objectName, const QString &text, c
     return button;
 }
 
-void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text, const QString &normalIcon,
-                    QString hoverIcon, QString disabledIcon)
+namespace {
+template <typename Base>
+void initStateButton(StateIconButton<Base> *button, const QString &styleSheet, const QString &text,
+                     const QString &normalIcon, const QString &hoverIcon, const QString &disabledIcon)
 {
     if (!button)
         return;
@@ -403,6 +407,19 @@ void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QStri
     setToolButtonIcons(button, normalIcon, hoverIcon, disabledIcon);
     button->setText(text.isEmpty() ? text : QLatin1Char(' ') + text);
     button->repaint();
+}
+} // namespace
+
+void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text, const QString &normalIcon,
+                    QString hoverIcon, QString disabledIcon)
+{
+    initStateButton(button, styleSheet, text, normalIcon, hoverIcon, disabledIcon);
+}
+
+void initToolButton(PushButtonEx *button, const QString &styleSheet, const QString &text, const QString &normalIcon,
+                    QString hoverIcon, QString disabledIcon)
+{
+    initStateButton(button, styleSheet, text, normalIcon, hoverIcon, disabledIcon);
 }
 
 void initIconButton(ToolButtonEx *button, const QString &styleSheet, const QString &toolTip,

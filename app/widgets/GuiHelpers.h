@@ -20,6 +20,7 @@ class QPoint;
 class QRect;
 class QWidget;
 class ToolButtonEx;
+class PushButtonEx;
 
 // The standard file dialogs the helpers below open (QFileDialog's static functions, no
 // options but ShowDirsOnly for folders). Tests put their own answers in.
@@ -93,6 +94,9 @@ bool elideLabel(QLabel *label, int maxWidth, bool force = false);
 ToolButtonEx *createToolButton(const QString &objectName, const QString &text, const QString &normalIcon,
                                QString hoverIcon = QString());
 void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text,
+                    const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
+// The same for a push button (style sheets written for QPushButton).
+void initToolButton(PushButtonEx *button, const QString &styleSheet, const QString &text,
                     const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
 void initIconButton(ToolButtonEx *button, const QString &styleSheet, const QString &toolTip,
                     const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());

@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins for the image pre-processing editor until the setting controls build it: the method
-// table gives a value's readable text as the value itself, and the pipeline editor is a line
-// edit whose every edit is reported. GUI thread.
+// Stand-in for the image pre-processing editor until the setting controls build it: a line edit
+// whose every edit is reported (the method table is the real one). GUI thread.
 
 #include "device/ZDDeviceCommand.h"
 
@@ -11,21 +10,7 @@
 
 class QLineEdit;
 
-class PreImageMethodTable
-{
-public:
-    void load(const QString &limit)
-    {
-        if (!m_loaded)
-            m_limit = limit;
-        m_loaded = true;
-    }
-    QString describeValue(const QString &value) const { return value; }
-
-private:
-    QString m_limit;
-    bool m_loaded = false;
-};
+class PreImageMethodTable;
 
 class ZDPreImageDlg : public QWidget
 {

@@ -299,6 +299,21 @@ def symbology_icon(color):
     return c
 
 
+def rule_tile_icon():
+    """40 x 40 command tile of the data-format editor: a rounded accent card with three text lines
+    and a small arrow that sends them on."""
+    c = Canvas(40, 40)
+    c.rect(3, 5, 33, 35, ACCENT, radius=5)
+    for y, x1 in ((13, 25), (20, 22), (27, 25)):
+        c.line(9, y, x1, y, 2.2, WHITE)
+    c.disc(33, 28, 7, WHITE)
+    c.disc(33, 28, 5.6, (255, 140, 40, 255))
+    c.line(30, 28, 36, 28, 1.8, WHITE)
+    c.line(33.5, 25.3, 36.2, 28, 1.8, WHITE)
+    c.line(33.5, 30.7, 36.2, 28, 1.8, WHITE)
+    return c
+
+
 def select_device(scale):
     """The hint picture of the empty information area: a device list with a pointer on one row.
     Drawn on a 300 x 220 grid, scaled by `scale`."""
@@ -365,6 +380,9 @@ def main():
                          ("symbology0.png", symbology_icon((89, 89, 89, 255))), ("symbology1.png", symbology_icon(WHITE))):
         with open(os.path.join(out, "control", name), "wb") as f:
             f.write(png_bytes(canvas))
+    # The command tiles of the data-format editor.
+    with open(os.path.join(out, "icon", "login_manage.png"), "wb") as f:
+        f.write(png_bytes(rule_tile_icon()))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

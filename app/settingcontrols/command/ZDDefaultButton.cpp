@@ -13,6 +13,8 @@
 #include "settingcontrols/dataformat/text/DataFormatList.h"
 #include "widgets/StyleConstants.h"
 
+#include "ZDDataStreamCodec.h"
+
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,13 +93,23 @@ void ZDDefaultButton::restoreDataFormats(ZDDeviceCommand *command, _tagZDPropert
     QString list;
     parseDataFormatList(QString::fromUtf8(reply), list);
     qDebug() << "dataDFMADD=" << list;
-    const QByteArray payload = list.isEmpty() ? QByteArray() : QByteArray(",ADD") + list.toUtf8();
+    const QString text = list.isEmpty() ? QStringLiteral("@DFMCAL") : QStringLiteral("@DFMCAL,ADD") + list;
     // The GUI thread waited: the page, the button or the model may be gone since.
     if (!model || !self)
         return;
-    if (model->sendCmd(Protocol_7E01, QStringLiteral("@DFMCAL"), reply, payload, nullptr, kActionCmdTimeoutMs)
-        != DataResult_ACK)
+    // The reply carries a status per command. The clear is judged by its own; with a list the
+    // device holds it only when it also took the DFMADD, so the control follows only then.
+    DataStreamTagList tags;
+    if (!model->sendCmdTags(Protocol_7E01, text, tags, nullptr, kActionCmdTimeoutMs))
         return;
+    if (ZDGetDataStreamResult(tags, QStringLiteral("DFMCAL"), reply) != DataResult_ACK) {
+        qDebug() << "ZDDefaultButton::restoreDataFormats...DFMCAL not acknowledged";
+        return;
+    }
+    if (!list.isEmpty() && ZDGetDataStreamResult(tags, QStringLiteral("DFMADD"), reply) != DataResult_ACK) {
+        qDebug() << "ZDDefaultButton::restoreDataFormats...DFMADD not acknowledged";
+        return;
+    }
     ZDPropertyWidget *panel = self ? owner() : nullptr;
     if (!panel || panel->propertyInfo() != info)
         return;
@@ -129,7 +141,12 @@ int ZDDefaultButton::onDefaultApplied(bool result, const QByteArray &reply, QPoi
     const tagDefaultCmdInfo info = userData.value<tagDefaultCmdInfo>();
     if (!info.control)
         return 0;
+    // Put in silently: the library holds the default already, and a reported change would send
+    // the library's record once more.
+    const bool wasSilent = info.control->isSilent();
+    info.control->setSilent(true);
     info.control->setWidgetValue(info.value);
+    info.control->setSilent(wasSilent);
     return 1;
 }
 

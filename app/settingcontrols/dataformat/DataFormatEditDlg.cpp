@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QToolBox>
 #include <QVBoxLayout>
 
@@ -59,7 +61,10 @@ DataFormatCmdEdit::DataFormatCmdEdit(QWidget *parent)
     auto *upper = new QWidget(this);
     auto *upperLayout = new QHBoxLayout(upper);
     m_help = new QLabel(upper);
-    m_help->setFixedWidth(500);
+    // Up to 500 pixels; on a small screen the help wraps narrower so the fields keep their labels.
+    m_help->setMinimumWidth(240);
+    m_help->setMaximumWidth(500);
+    m_help->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_help->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_help->setWordWrap(true);
     m_help->setStyleSheet(QStringLiteral("font-size:14px; padding-top:3px;"));
@@ -88,13 +93,22 @@ DataFormatCmdEdit::DataFormatCmdEdit(QWidget *parent)
     layout->addWidget(upper);
     layout->addStretch();
 
-    m_bottom = new QWidget(this);
+    // The ASCII table and the keyboard keep their own width: a narrow dialog scrolls them
+    // sideways instead of squeezing their keys together.
+    auto *bottomScroll = new QScrollArea(this);
+    bottomScroll->setObjectName(QStringLiteral("bottomScroll"));
+    bottomScroll->setFrameShape(QFrame::NoFrame);
+    bottomScroll->setWidgetResizable(true);
+    bottomScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bottomScroll->setMinimumHeight(400 + bottomScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m_bottom = new QWidget;
     m_bottom->setObjectName(QStringLiteral("ID_WIDGET_BOTTOM"));
     m_bottom->setStyleSheet(QStringLiteral("color:#000000;"));
     m_bottom->setMinimumHeight(400);
     auto *bottomLayout = new QVBoxLayout(m_bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_bottom);
+    bottomScroll->setWidget(m_bottom);
+    layout->addWidget(bottomScroll);
 
     connect(m_add, &QPushButton::clicked, this, [this] {
         QString command;
@@ -211,6 +225,7 @@ void DataFormatCmdEdit::showInputPanel(bool show, bool ascii)
         m_ascii->hide();
     if (m_keyboard)
         m_keyboard->hide();
+    m_bottom->setMinimumWidth(0);
     if (!show)
         return;
     if (ascii && !m_ascii) {
@@ -229,10 +244,9 @@ void DataFormatCmdEdit::showInputPanel(bool show, bool ascii)
                 m_focused->appendKey(realCode);
         });
     }
-    if (ascii)
-        m_ascii->show();
-    else
-        m_keyboard->show();
+    QWidget *panel = ascii ? static_cast<QWidget *>(m_ascii) : static_cast<QWidget *>(m_keyboard);
+    panel->show();
+    m_bottom->setMinimumWidth(panel->sizeHint().width());
 }
 
 bool DataFormatCmdEdit::eventFilter(QObject *watched, QEvent *event)

@@ -190,6 +190,8 @@ QWidget *createParamRow(QWidget *commandEditor, const DataFormatParamInfo &info)
     auto *label = new QLabel(info.note, row);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setStyleSheet(QStringLiteral("font-size:14px;"));
+    // The label is never cut: the help text beside it gives way instead.
+    label->setMinimumWidth(label->sizeHint().width());
     auto *edit = new DataFormatLineEdit(info, row);
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, &DataFormatLineEdit::onCursorPositionChanged);

@@ -22,8 +22,9 @@ class PagePanel : public CommandPropertyWidget
 {
 public:
     using CommandPropertyWidget::CommandPropertyWidget;
-    // `items`: the <Item .../> elements of one group, or whole <Group> elements.
-    bool showItems(QPointer<ZDDeviceCommand> command, const QString &items)
+    // `items`: the <Item .../> elements of one group, or whole <Group> elements. With a library
+    // index the page edits that configuration library, as a library page does.
+    bool showItems(QPointer<ZDDeviceCommand> command, const QString &items, int libraryIndex = -1)
     {
         const QString groups = items.startsWith(QLatin1String("<Group"))
             ? items
@@ -33,16 +34,17 @@ public:
         QDomDocument doc;
         if (!setDeviceCommand(command) || !doc.setContent(page))
             return false;
+        if (libraryIndex >= 0 && (!setConfigLib(libraryIndex) || !m_configLib))
+            return false;
         _tagZDPropertyInfo *info = parsePropertyInfo(doc, {});
         ZDParamTree values;
-        command->fillPageValues(info, &values, nullptr);
+        command->fillPageValues(info, &values, m_configLib);
         return showInfo(info, values);
     }
 };
 
-// One main window for the whole test program, as in the program: its destructor empties the
-// control factory, and the self-registering controls register only once, before main. One
-// scanner per `open`; cleanup returns to the main page and logs every device out.
+// One main window for the whole test program, as in the program. One scanner per `open`;
+// cleanup returns to the main page and logs every device out.
 struct PageFixture
 {
     QScopedPointer<MainFrame> frame;
@@ -71,13 +73,13 @@ struct PageFixture
     // Starts the device (`prepare` adds its codes), opens it in the editing frame and shows
     // `items` from the device's values; the frame record starts empty afterwards.
     bool open(scannertest::OpenScanner &d, const QString &id, const QString &items,
-              const std::function<void(devtest::SimScanner &)> &prepare = {})
+              const std::function<void(devtest::SimScanner &)> &prepare = {}, int libraryIndex = -1)
     {
         if (!d.start(id, {}, prepare))
             return false;
         frame->showPanel(DeviceEditPanel, id, 1);
         panel = std::make_unique<PagePanel>();
-        const bool shown = panel->showItems(d.model, items);
+        const bool shown = panel->showItems(d.model, items, libraryIndex);
         panel->show();
         d.scanner.device()->clearReceivedFrames();
         return shown;

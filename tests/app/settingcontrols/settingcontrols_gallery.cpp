@@ -2,10 +2,14 @@
 //   settingcontrols_gallery            opens them on the current display (for example under xvfb-run)
 //   settingcontrols_gallery --grab DIR writes each as a PNG into DIR and exits
 // The list dialog holds three rows; the edit dialog shows a rule, a CHAR field with the ASCII
-// table below, and then a KEY field with the keyboard.
+// table below, and then a KEY field with the keyboard. The colour range control holds two rows,
+// and its range dialog shows the second.
 
 #include "WidgetTestEnv.h"
 
+#include "controls/ZDPropertyReader.h"
+#include "controls/ZDPropertyWidget.h"
+#include "settingcontrols/colour/ZDColorRange.h"
 #include "settingcontrols/dataformat/DataFormatEditDlg.h"
 #include "settingcontrols/dataformat/DataFormatLineEdit.h"
 #include "settingcontrols/dataformat/DataFormatListDlg.h"
@@ -14,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBox>
@@ -58,15 +63,31 @@ int main(int argc, char **argv)
     keyEdit.commandEditor()->paramEdits().first()->appendKey(QStringLiteral("011F"));
     keyEdit.commandEditor()->showInputPanel(true, false);
 
+    ZDPropertyWidget colourPage;
+    QDomDocument colourDoc;
+    colourDoc.setContent(QStringLiteral("<Root><Pages><Page Id=\"P1\" DisplayName=\"Colours\"><Group Id=\"G1\" "
+                                        "DisplayName=\"Colour ranges\"><Item Id=\"COLRNG\" DisplayName=\"Ranges\" "
+                                        "ControlType=\"ColorRange\"/></Group></Page></Pages></Root>"));
+    colourPage.setProperty(parsePropertyInfo(colourDoc, {}));
+    colourPage.resize(700, 260);
+    if (ZDControlBase *colours = colourPage.control(QStringLiteral("COLRNG")))
+        colours->setWidgetValue(QStringLiteral("2|80,100,100,150,100,150:0,10,50,255,50,255"));
+    ColorRangeEditDlg rangeDialog;
+    rangeDialog.setRangeText(QStringLiteral("0,10,50,255,50,255"));
+
     if (!grabDir.isEmpty()) {
         QDir().mkpath(grabDir);
         grabTo(&list, grabDir, QStringLiteral("dataformat_list"));
         grabTo(&asciiEdit, grabDir, QStringLiteral("dataformat_edit_ascii"));
         grabTo(&keyEdit, grabDir, QStringLiteral("dataformat_edit_keyboard"));
+        grabTo(&colourPage, grabDir, QStringLiteral("colour_ranges"));
+        grabTo(&rangeDialog, grabDir, QStringLiteral("colour_range_dialog"));
         return 0;
     }
     list.show();
     asciiEdit.show();
     keyEdit.show();
+    colourPage.show();
+    rangeDialog.show();
     return app.exec();
 }

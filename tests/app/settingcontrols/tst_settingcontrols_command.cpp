@@ -52,6 +52,7 @@ private slots:
     void cleanupTestCase();
     void registeredBeforeMain_data();
     void registeredBeforeMain();
+    void secondMainWindow();
     void vibrateRange_data();
     void vibrateRange();
     void vibrateSendsNumber();
@@ -108,6 +109,23 @@ void TestSettingControlsCommand::registeredBeforeMain()
     QVERIFY(control);
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
     QCOMPARE(ZDControlsMnt::instance()->valueType(key), key == QLatin1String("ZDVIBRAT") ? QStringLiteral("int") : QString());
+}
+
+// A second main window in one process (the first one's stop emptied the factory) still creates
+// the self-registered controls, and a page builds them.
+void TestSettingControlsCommand::secondMainWindow()
+{
+    m_fx.finish();
+    m_fx.init();
+    for (const char *key : {"BUTTONGETTEXT", "WLSCLP", "DATAFORMAT", "DEFCMD", "ZDVIBRAT"}) {
+        std::unique_ptr<ZDControlBase> control(ZDControlsMnt::instance()->create(QString::fromLatin1(key), nullptr));
+        QVERIFY2(control, key);
+    }
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("SECOND"), kItems, prepareDevice));
+    QVERIFY(qobject_cast<ZDWLSCLPButton *>(m_fx.control(QStringLiteral("WLSCLP"))));
+    QVERIFY(qobject_cast<ZDButtonGetText *>(m_fx.control(QStringLiteral("TXTQRY"))));
+    QVERIFY(qobject_cast<ZDVIBRAT *>(m_fx.control(QStringLiteral("VIBRAT"))));
 }
 
 // The number box's range: the attributes first, then a Limit that gives two parts wins.

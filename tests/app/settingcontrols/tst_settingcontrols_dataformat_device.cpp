@@ -1,9 +1,14 @@
 // The data-format control and the restore-defaults button against the simulated scanner opened
 // in a real editing frame: a rule built in the dialogs goes out through the editor's change path
-// and is stored by a save; the group defaults and the device's default data formats.
+// and is stored by a save from the tools bar; the group defaults, on a device page and on a
+// library page, and the device's default data formats.
 #include "SettingControlsEnv.h"
+#include "LibraryRecord.h"
 
 #include "base/ZDI18nUtil.h"
+#include "scanner/AdvancedSettingsWidget.h"
+#include "scanner/BCodeEditFrame.h"
+#include "scanner/BCodeToolsWidget.h"
 #include "settingcontrols/command/ZDDefaultButton.h"
 #include "settingcontrols/dataformat/DataFormatEditDlg.h"
 #include "settingcontrols/dataformat/DataFormatLineEdit.h"
@@ -65,6 +70,7 @@ private slots:
     void ruleReachesDevice();
     void groupDefaults_data();
     void groupDefaults();
+    void libraryDefaults();
     void defaultFormats_data();
     void defaultFormats();
 
@@ -127,14 +133,21 @@ void TestSettingControlsDataFormatDevice::ruleReachesDevice()
     QTRY_COMPARE(d.model->changedCmds().size(), 1);
     QTRY_VERIFY(d.scanner.device()->settingValue(QStringLiteral("DFMQCU")).startsWith("Data Format 0:069999999999F141B3\r\n"));
 
+    // Saved from the tools bar of the frame's advanced page: one frame clears and adds, stored.
+    BCodeEditFrame *frame = BCodeEditFrame::instance();
+    QVERIFY(frame && frame->switchPage(BCodeEditFrame::AdvancedPage));
+    auto *advanced = qobject_cast<AdvancedSettingsWidget *>(frame->advancedPage());
+    QVERIFY(advanced && advanced->toolsBar());
+    auto *save = advanced->toolsBar()->findChild<QPushButton *>(QStringLiteral("Id_Btn_SaveToDevice"));
+    QVERIFY(save);
     d.scanner.device()->clearReceivedFrames();
-    QList<QByteArray> packets;
-    QMap<QString, QVariant> moved;
-    QVERIFY(d.model->buildCmdPackets(d.model->changedCmds(), true, packets, moved));
-    QStringList failed;
-    QVERIFY(d.model->sendChangedCmds(packets, failed, true, false, true));
-    QVERIFY(failed.isEmpty());
+    save->click();
+    QTRY_COMPARE(scannertest::toastText(m_fx.frame.data()), translateText(QStringLiteral("#IDS_SaveChangedCmds_Success")));
+    QVERIFY(!d.payloads().isEmpty());
     QCOMPARE(d.payloads().first(), QByteArray("@DFMCAL,ADD069999999999F141B3"));
+    QVERIFY(d.model->changedCmds().isEmpty());
+    d.scanner.device()->restart();
+    QVERIFY(d.scanner.device()->settingValue(QStringLiteral("DFMQCU")).startsWith("Data Format 0:069999999999F141B3\r\n"));
 }
 
 void TestSettingControlsDataFormatDevice::groupDefaults_data()
@@ -163,6 +176,42 @@ void TestSettingControlsDataFormatDevice::groupDefaults()
     QTRY_COMPARE(m_fx.control(QStringLiteral("TSTAAA"))->value().toString(), QStringLiteral("5"));
 }
 
+// On a library page: a setting the library holds goes into it (one MPCADD) and its control shows
+// the default when the result comes; another goes to the device as a temporary setting.
+void TestSettingControlsDataFormatDevice::libraryDefaults()
+{
+    const QString items = QStringLiteral(
+        "<Item Id=\"EXPFET\" DisplayName=\"Exposure\" ControlType=\"LineEdit\" Default=\"200\"/>"
+        "<Item Id=\"TSTAAA\" DisplayName=\"Plain\" ControlType=\"ComboBox\" StringList=\"0:Off|5:Five\" Default=\"5\"/>"
+        "<Item Id=\"DEFBTN\" DisplayName=\"Defaults\" ControlType=\"DEFCMD\"/>");
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("DEFLIB"), items,
+                      [](devtest::SimScanner &s) {
+                          prepare(s, "0", kDefaultList);
+                          s.set(QStringLiteral("EXPFET"), "300", QByteArray(), "200");
+                          s.set(QStringLiteral("MPCQL0"), "", "0");
+                          QList<QByteArray> records;
+                          for (int i : {0, 1})
+                              records << devtest::libraryRecord(i, 3, '1', "Lib" + QByteArray::number(i), -1, -1,
+                                                                "EXPFET300;IPPGAM0;");
+                          s.set(QStringLiteral("MPCADD"), records.join('|'));
+                      },
+                      1));
+    ZDControlBase *exposure = m_fx.control(QStringLiteral("EXPFET"));
+    QVERIFY(exposure);
+    QCOMPARE(exposure->value().toString(), QStringLiteral("300"));
+    pushOf(m_fx.control(QStringLiteral("DEFBTN")))->click();
+    QTRY_COMPARE(d.payloads().size(), 2);
+    QVERIFY2(d.payloads().at(0).mid(1).startsWith("MPCADD"), d.payloads().at(0).constData());
+    QCOMPARE(d.payloads().at(1), QByteArray("#TSTAAA5"));
+    QTRY_COMPARE(scannertest::deviceValues(d, QStringLiteral("EXPFET")), (QMap<int, QString>{{0, "300"}, {1, "200"}}));
+    QTRY_COMPARE(exposure->value().toString(), QStringLiteral("200"));
+    QCOMPARE(d.scanner.device()->settingValue(QStringLiteral("EXPFET")), QByteArray("300"));
+    // The control shows the library's default without reporting a change: no second record.
+    QTest::qWait(300);
+    QCOMPARE(d.payloads().size(), 2);
+}
+
 // DFMDEF: the device's default list goes back with DFMCAL (",ADD" + list when not empty) and
 // becomes the DFMADD control's value; a refusal of either command stops there.
 void TestSettingControlsDataFormatDevice::defaultFormats_data()
@@ -177,8 +226,17 @@ void TestSettingControlsDataFormatDevice::defaultFormats_data()
     QTest::newRow("empty list") << zdsim::SimDeviceModel::emptyDataFormats() << QStringList()
                                 << QList<QByteArray>{"#DFMQFA", "@DFMCAL"} << QString();
     QTest::newRow("DFMQFA refused") << kDefaultList << QStringList{"DFMQFA"} << QList<QByteArray>{"#DFMQFA"} << "keep";
-    QTest::newRow("DFMCAL refused") << kDefaultList << QStringList{"DFMCAL", "DFMADD"}
-                                    << QList<QByteArray>{"#DFMQFA", "@DFMCAL,ADD" + kDefaultCanonical} << "keep";
+    QTest::newRow("both refused") << kDefaultList << QStringList{"DFMCAL", "DFMADD"}
+                                  << QList<QByteArray>{"#DFMQFA", "@DFMCAL,ADD" + kDefaultCanonical} << "keep";
+    // Each command of the frame by its own status: the list did not replace the device's.
+    QTest::newRow("DFMCAL refused, DFMADD taken") << kDefaultList << QStringList{"DFMCAL"}
+                                                  << QList<QByteArray>{"#DFMQFA", "@DFMCAL,ADD" + kDefaultCanonical}
+                                                  << "keep";
+    QTest::newRow("DFMCAL taken, DFMADD refused") << kDefaultList << QStringList{"DFMADD"}
+                                                  << QList<QByteArray>{"#DFMQFA", "@DFMCAL,ADD" + kDefaultCanonical}
+                                                  << "keep";
+    QTest::newRow("empty list, DFMCAL refused") << zdsim::SimDeviceModel::emptyDataFormats() << QStringList{"DFMCAL"}
+                                                << QList<QByteArray>{"#DFMQFA", "@DFMCAL"} << "keep";
 }
 
 void TestSettingControlsDataFormatDevice::defaultFormats()

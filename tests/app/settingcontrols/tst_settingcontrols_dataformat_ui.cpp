@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QToolBox>
 #include <QtTest>
@@ -267,6 +268,12 @@ void TestSettingControlsDataFormatUi::ruleLoadedAndWrittenBack()
     QCOMPARE(list->item(1)->text(), config.commandName(QStringLiteral("B3")));
     QCOMPARE(dialog.toolBox()->count(), 11);
     QVERIFY(dialog.toolBox()->findChild<QPushButton *>(QStringLiteral("EF")));
+    // Every command tile shows the tile picture.
+    const QList<QPushButton *> tiles =
+        dialog.toolBox()->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^[0-9A-F]{2}$")));
+    QCOMPARE(tiles.size(), 29);
+    for (QPushButton *tile : tiles)
+        QVERIFY2(!tile->icon().pixmap(40, 40).isNull(), qPrintable(tile->objectName()));
     buttonNamed(&dialog, "btnOK")->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(entry.rule, QStringLiteral("F141B3"));

@@ -1,0 +1,171 @@
+#include "PreImageMethodTable.h"
+
+#include "base/ZDI18nUtil.h"
+#include "device/ZDSplit.h"
+
+#include <QDebug>
+
+namespace {
+
+// The method names of the ids the device's catalogue names, by id.
+const char *const kPreImageMethodKeys[] = {
+    "ID_PRE_PRO_NONE",      "ID_PRE_PRO_ORIIMG",   "ID_PRE_PRO_GAUSSBLUR",  "ID_PRE_PRO_MEANBLUR",
+    "ID_PRE_PRO_CONTRASTSTRETCH", "ID_PRE_PRO_ENHANCE", "ID_PRE_PRO_HISTEQUAL", "ID_PRE_PRO_LIGHTEQUAL",
+    "ID_PRE_PRO_OPEN",      "ID_PRE_PRO_CLOSE",    "ID_PRE_PRO_MIDBLUR",    "ID_PRE_PRO_BILATERALFILT",
+    "ID_PRE_PRO_DEMOVEBLUR", "ID_PRE_PRO_gamma",   "ID_IPPSET10",           "ID_IPPSET11",
+    "ID_IPPSET12",
+};
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+} // namespace
+
+int preImageMethodMetaType()
+{
+    static const int id = qRegisterMetaType<STRU_PREIMAGE_METHOD *>("STRU_PREIMAGE_METHOD*");
+    return id;
+}
+
+int preMethodDataMetaType()
+{
+    static const int id = qRegisterMetaType<STRU_PRE_METHOD_DATA>("STRU_PRE_METHOD_DATA");
+    return id;
+}
+
+QString preImageMethodCode(int id)
+{
+    return QString(QChar(ushort('A' + id / 26))) + QChar(ushort('A' + id % 26));
+}
+
+bool parsePreImageValue(const QString &value, int &number, QStringList &methodIds, QStringList &levels)
+{
+    const int zi = value.indexOf(QLatin1String("ZI"));
+    if (zi < 0)
+        return false;
+    number = value.left(zi).toInt();
+    const int zs = value.indexOf(QLatin1String("ZS"), zi);
+    if (zs < 0)
+        return false;
+    const QString rest = value.mid(zs + 2);
+    // From the end: each "ZF" marks a step that starts after the nearest letter before it.
+    QStringList steps;
+    int end = rest.size();
+    while (end > 0) {
+        const int zf = rest.lastIndexOf(QLatin1String("ZF"), end - 1);
+        if (zf < 0)
+            break;
+        int start = zf;
+        while (start > 0 && !isAsciiLetter(rest.at(start - 1)))
+            --start;
+        steps.prepend(rest.mid(start, end - start));
+        end = start;
+    }
+    for (const QString &step : steps) {
+        const int at = step.indexOf(QLatin1String("ZF"));
+        methodIds << step.left(at);
+        const QString after = step.mid(at + 2);
+        levels << (after.size() < 2 ? after : after.left(after.size() - 2));
+    }
+    return true;
+}
+
+PreImageMethodTable::PreImageMethodTable() = default;
+
+PreImageMethodTable::~PreImageMethodTable()
+{
+    qDeleteAll(m_methods);
+}
+
+void PreImageMethodTable::load(const QString &limit)
+{
+    if (m_loaded)
+        return;
+    m_levelNames = QStringList{QStringLiteral("0"),
+                               QStringLiteral("1"),
+                               QStringLiteral("2"),
+                               translateKey(QStringLiteral("ID_IMAGE_LOW")),
+                               QStringLiteral("4"),
+                               translateKey(QStringLiteral("ID_IMAGE_MIDDLE")),
+                               QStringLiteral("6"),
+                               translateKey(QStringLiteral("ID_IMAGE_HIGH")),
+                               QStringLiteral("8"),
+                               translateKey(QStringLiteral("ID_IMAGE_HIGHEST1"))};
+    m_methodNames.clear();
+    for (const char *key : kPreImageMethodKeys)
+        m_methodNames << translateKey(QString::fromLatin1(key));
+
+    const ZDSplit split(limit, 0);
+    split.range(QStringLiteral("ZI"), m_ziMin, m_ziMax);
+    split.range(QStringLiteral("ZS"), m_zsMin, m_zsMax);
+    // A device range can state any count; a chain never has more than kMaxSlots steps.
+    const qint64 count = qint64(m_zsMax) - qint64(m_zsMin) + 1;
+    m_slotCount = int(qBound<qint64>(0, count, kMaxSlots));
+    if (count > kMaxSlots)
+        qDebug() << "PreImageMethodTable::load...slots" << count << "bounded to" << kMaxSlots;
+
+    QStringList ids;
+    split.rangeValues(QStringLiteral("ZF"), ids);
+    for (const QString &idText : ids) {
+        auto *method = new STRU_PREIMAGE_METHOD;
+        method->id = idText.toInt();
+        const QString levels = method->id >= 0 ? split.value(preImageMethodCode(method->id)) : QString();
+        if (!levels.isEmpty() && levels != QLatin1String("0")) {
+            method->levelText = levels;
+            QStringList expanded;
+            parseRangeValues(levels, expanded);
+            if (!expanded.isEmpty()) {
+                method->minLevel = expanded.first().toInt();
+                method->maxLevel = expanded.last().toInt();
+            }
+        }
+        method->name = methodName(method->id);
+        m_methods << method;
+    }
+    m_loaded = true;
+}
+
+QString PreImageMethodTable::levelName(int level) const
+{
+    return level >= 0 && level < m_levelNames.size() ? m_levelNames.at(level) : QString::number(level);
+}
+
+QString PreImageMethodTable::methodName(int id)
+{
+    if (id < 0)
+        return QString();
+    if (id < m_methodNames.size())
+        return m_methodNames.at(id);
+    const QString prefix = translateKey(QStringLiteral("ID_IPPSET13"));
+    // Only ids a code can name grow the list: a device's id never sizes it beyond that.
+    if (id > kMaxNamedMethodId)
+        return prefix + QString::number(id);
+    while (m_methodNames.size() <= id)
+        m_methodNames << prefix + QString::number(m_methodNames.size());
+    return m_methodNames.at(id);
+}
+
+QString PreImageMethodTable::describeValue(const QString &value)
+{
+    int number = 0;
+    QStringList ids, levels;
+    if (!parsePreImageValue(value, number, ids, levels) || ids.size() > kMaxSlots)
+        return value;
+    QString text;
+    for (int i = 0; i < ids.size(); ++i) {
+        int id = ids.at(i).toInt();
+        if (i == 0 && id == 0)
+            id = 1;
+        else if (i > 0 && (id == 0 || id == 1))
+            break;
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += methodName(id);
+        const int level = levels.at(i).toInt();
+        if (level != 0)
+            text += QLatin1Char('(') + levelName(level) + QLatin1Char(')');
+    }
+    return text;
+}
