@@ -19,6 +19,7 @@ class QPixmap;
 class QPoint;
 class QRect;
 class QWidget;
+class PushButtonEx;
 class ToolButtonEx;
 
 // The standard file dialogs the helpers below open (QFileDialog's static functions, no
@@ -92,9 +93,14 @@ bool elideLabel(QLabel *label, int maxWidth, bool force = false);
 // Buttons.
 ToolButtonEx *createToolButton(const QString &objectName, const QString &text, const QString &normalIcon,
                                QString hoverIcon = QString());
+// Both take either icon button (they share no base but QAbstractButton).
 void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text,
                     const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
+void initToolButton(PushButtonEx *button, const QString &styleSheet, const QString &text,
+                    const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
 void initIconButton(ToolButtonEx *button, const QString &styleSheet, const QString &toolTip,
+                    const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
+void initIconButton(PushButtonEx *button, const QString &styleSheet, const QString &toolTip,
                     const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
 void setButtonImages(QAbstractButton *button, const QString &styleTemplate, const QString &normalImage,
                      QString hoverImage = QString(), const QString &toolTip = QString(),
