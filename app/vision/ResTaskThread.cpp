@@ -3,7 +3,6 @@
 #include "vision/ZDVisionResource.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDebug>
 
 ResTaskBase::ResTaskBase(QPointer<ZDVisionResource> resource, const QString &id)
@@ -25,14 +24,20 @@ ResTaskThread::~ResTaskThread()
     qDebug() << "ResTaskThread::~ResTaskThread()...";
     QList<ResTaskBase *> pending;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
         pending.swap(m_tasks);
-        // An idle worker ends now instead of at the end of its idle time.
-        m_wake.wakeAll();
     }
+    // An idle worker ends now instead of at the end of its idle time.
+    m_wake.notify_all();
     qDeleteAll(pending);
+    joinRun();
+}
+
+void ResTaskThread::joinRun()
+{
     wait();
+    std::lock_guard<std::mutex> ordered(m_runLock);
 }
 
 void ResTaskThread::addTask(ResTaskBase *task)
@@ -41,13 +46,11 @@ void ResTaskThread::addTask(ResTaskBase *task)
         return;
     bool start = false;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_tasks.append(task);
         // Held until the task is announced: the worker must not take (and delete) it meanwhile.
         ++m_announcing;
-        if (m_workerActive) {
-            m_wake.wakeOne();
-        } else {
+        if (!m_workerActive) {
             m_workerActive = true;
             m_running = true;
             start = true;
@@ -56,31 +59,33 @@ void ResTaskThread::addTask(ResTaskBase *task)
     // Outside the lock, so that a receiver may add a task of its own.
     emit task->taskAdded(task->id());
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         --m_announcing;
-        m_wake.wakeAll();
     }
+    m_wake.notify_all();
     if (start) {
         // The previous run has given up its work under the lock but may not have returned yet;
         // start() on a thread still finishing would do nothing.
-        wait();
+        joinRun();
         QThread::start(QThread::InheritPriority);
     }
 }
 
 ResTaskBase *ResTaskThread::takeTask(int waitMs)
 {
-    QMutexLocker lock(&m_mutex);
-    const QDeadlineTimer idle(waitMs);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto idleEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         if (!m_running)
             break;
         if (!m_tasks.isEmpty() && m_announcing == 0)
             return m_tasks.takeFirst();
-        if (m_tasks.isEmpty() && idle.hasExpired())
+        if (m_tasks.isEmpty() && std::chrono::steady_clock::now() >= idleEnd)
             break;
-        // While a task is being announced the wait is short: the announcement only emits a signal.
-        m_wake.wait(&m_mutex, m_tasks.isEmpty() ? idle : QDeadlineTimer(20));
+        if (m_tasks.isEmpty())
+            m_wake.wait_until(lock, idleEnd);
+        else
+            m_wake.wait(lock); // a task being announced: woken when the announcement ends
     }
     // Given up under the lock: the next addTask sees it and starts a new run.
     m_workerActive = false;
@@ -89,6 +94,7 @@ ResTaskBase *ResTaskThread::takeTask(int waitMs)
 
 void ResTaskThread::run()
 {
+    std::lock_guard<std::mutex> working(m_runLock);
     qDebug() << "ResTaskThread ID:" << QThread::currentThreadId();
     while (ResTaskBase *task = takeTask(m_idleMs)) {
         task->run();

@@ -7,14 +7,16 @@
 // owned by the thread from then on: it is run and deleted on the worker, or deleted unrun when
 // the thread is destroyed. Its result signals reach the GUI thread queued.
 
-#include <QMutex>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 class ZDVisionResource;
 
@@ -59,15 +61,21 @@ protected:
     void run() override;
 
 private:
+    // Waits until the previous run has returned.
+    void joinRun();
     // The next task, waiting up to waitMs for one; null when the worker is to end, in which case
     // the worker has given up under the lock, so a later addTask starts it anew.
     ResTaskBase *takeTask(int waitMs);
 
+    // The standard primitives, so that the thread checker sees every ordering.
     QList<ResTaskBase *> m_tasks; // guarded by m_mutex
-    QWaitCondition m_wake;
-    QMutex m_mutex;
+    std::condition_variable m_wake;
+    std::mutex m_mutex;
     std::atomic<bool> m_running{false};
     bool m_workerActive = false; // guarded by m_mutex: a worker run has not yet given up
     int m_announcing = 0;        // guarded by m_mutex: tasks queued whose taskAdded is being emitted
+    // Held by a run while it works; taken after wait(), so that what the run did is ordered
+    // before what follows (QThread::wait is invisible to the thread checker).
+    std::mutex m_runLock;
     const int m_idleMs;
 };

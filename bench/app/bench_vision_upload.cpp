@@ -19,6 +19,7 @@
 #include "ZDDeviceKit.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,11 +119,14 @@ double taskUpload(Camera &cam, const QString &file, bool *ok, std::vector<double
     auto *task = new AddResTask(cam.connector->visionResource(), QStringLiteral("det"), QStringLiteral("g1"),
                                 QStringLiteral("task_V1"), QString(), QString(), f.readAll());
     f.close();
-    bool done = false;
-    QObject::connect(task, &AddResTask::onResult, qApp, [&](bool success, QString, VisionResInfo) {
+    // Waits in an event loop like the manager's GUI thread does (no polling that would take a
+    // core from the transfer's threads).
+    QEventLoop loop;
+    QObject::connect(task, &AddResTask::onResult, &loop, [&](bool success, QString, VisionResInfo) {
         *ok = success;
-        done = true;
+        loop.quit();
     });
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
     QTimer tick;
     auto last = Clock::now();
     if (lateness) {
@@ -134,7 +138,7 @@ double taskUpload(Camera &cam, const QString &file, bool *ok, std::vector<double
         tick.start();
     }
     cam.connector->visionResource()->addTask(task);
-    waitFor([&] { return done; }, 300000);
+    loop.exec();
     return msSince(start);
 }
 

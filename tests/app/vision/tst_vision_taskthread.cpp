@@ -5,7 +5,7 @@
 #include "vision/ResTaskThread.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
+#include <mutex>
 #include <QThread>
 #include <QtTest>
 
@@ -17,7 +17,7 @@ namespace {
 // What the tasks of one test record: runs and deletions in order, the worker threads seen.
 struct Journal
 {
-    QMutex lock;
+    std::mutex lock;
     QStringList events;
     QList<Qt::HANDLE> threads;
     std::atomic<int> runs{0};
@@ -25,12 +25,12 @@ struct Journal
 
     void add(const QString &event)
     {
-        QMutexLocker l(&lock);
+        std::lock_guard<std::mutex> l(lock);
         events << event;
     }
     QStringList all()
     {
-        QMutexLocker l(&lock);
+        std::lock_guard<std::mutex> l(lock);
         return events;
     }
 };
@@ -51,7 +51,7 @@ public:
     {
         m_journal->add(QStringLiteral("run ") + id());
         {
-            QMutexLocker l(&m_journal->lock);
+            std::lock_guard<std::mutex> l(m_journal->lock);
             m_journal->threads << QThread::currentThreadId();
         }
         if (m_workMs > 0)
@@ -96,17 +96,19 @@ void TestResTaskThread::idleTime()
 {
     auto journal = std::make_shared<Journal>();
     ResTaskThread thread(nullptr, 300);
-    QSignalSpy finished(&thread, &QThread::finished);
+    std::atomic<int> runs{0};
+    connect(&thread, &QThread::started, &thread, [&runs] { ++runs; }, Qt::DirectConnection);
     thread.addTask(new JournalTask(journal, QStringLiteral("a")));
     QTRY_COMPARE(journal->deleted.load(), 1);
     QTest::qWait(50);
     thread.addTask(new JournalTask(journal, QStringLiteral("b")));
     QTRY_COMPARE(journal->deleted.load(), 2);
-    QCOMPARE(finished.count(), 0); // the same run took both
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QCOMPARE(runs.load(), 1); // the same run took both
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isFinished(), 3000);
     thread.addTask(new JournalTask(journal, QStringLiteral("c")));
     QTRY_COMPARE(journal->deleted.load(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 3000); // a new run, which ended again
+    QCOMPARE(runs.load(), 2); // a new run
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isFinished(), 3000);
     QCOMPARE(journal->runs.load(), 3);
 }
 
