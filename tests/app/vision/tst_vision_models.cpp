@@ -401,20 +401,37 @@ void TestVisionModels::importEndToEnd_data()
 {
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("otherGroupSelected");
-    QTest::newRow("ordinary file") << false << false;
-    QTest::newRow("read-only file") << true << false;
-    QTest::newRow("group no longer selected") << false << true;
+    QTest::addColumn<QString>("fixed"); // a file that exists already instead of a written one
+    QTest::newRow("ordinary file") << false << false << QString();
+    QTest::newRow("read-only file") << true << false << QString();
+    QTest::newRow("group no longer selected") << false << true << QString();
+    // Read-only even for root (the tests run as root here): a sysfs attribute without a store.
+    QTest::newRow("not writable even by root") << false << false
+                                               << QStringLiteral("/sys/devices/system/cpu/online");
 }
 
 void TestVisionModels::importEndToEnd()
 {
     QFETCH(bool, readOnly);
     QFETCH(bool, otherGroupSelected);
+    QFETCH(QString, fixed);
     QTemporaryDir dir;
     QByteArray bytes(200 * 1024, 'z');
     for (int i = 0; i < bytes.size(); i += 97)
         bytes[i] = char(i);
-    const QString file = writeFile(dir.filePath(QStringLiteral("net-V4.0.zip")), bytes);
+    QString file = fixed;
+    QString modelName = QStringLiteral("net_V4.0");
+    if (fixed.isEmpty()) {
+        file = writeFile(dir.filePath(QStringLiteral("net-V4.0.zip")), bytes);
+    } else {
+        QFile source(fixed);
+        if (!source.open(QIODevice::ReadOnly))
+            QSKIP("no such attribute here");
+        bytes = source.readAll();
+        QFile writable(fixed);
+        QVERIFY(!writable.open(QIODevice::ReadWrite));
+        modelName = QStringLiteral("net_") + parseModelVersion(fixed);
+    }
     QVERIFY(!file.isEmpty());
     if (readOnly)
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
@@ -443,7 +460,7 @@ void TestVisionModels::importEndToEnd()
     const QMap<QByteArray, QByteArray> fields = zdsim::SimVisionCamera::readNamedFields(state.uploads.at(0).second);
     QCOMPARE(fields.value("data"), bytes);
     const QJsonObject json = QJsonDocument::fromJson(fields.value("ModelJsonInfo")).object();
-    QCOMPARE(json.value("SecondLevelNodes-Name").toString(), QStringLiteral("net_V4.0"));
+    QCOMPARE(json.value("SecondLevelNodes-Name").toString(), modelName);
     QCOMPARE(json.value("Operator").toString(), QStringLiteral("det"));
     QCOMPARE(json.value("Path").toString(), QString()); // the PC path is not sent
     const QString uuid = state.models.at(0).entries.last().uuid;
@@ -455,7 +472,7 @@ void TestVisionModels::importEndToEnd()
         m.groups->item(0)->setSelected(true);
     }
     QVERIFY(m.card(uuid));
-    QCOMPARE(m.card(uuid)->resInfo().name, QStringLiteral("net_V4.0"));
+    QCOMPARE(m.card(uuid)->resInfo().name, modelName);
     fileDialogCalls() = saved;
 }
 

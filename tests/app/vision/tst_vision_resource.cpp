@@ -18,7 +18,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <unistd.h>
 
 using namespace restest;
 
@@ -398,15 +397,14 @@ void TestVisionResource::hostileReplies()
 
 void TestVisionResource::readOnlyCache()
 {
-    if (::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
+    // A thumbnail that cannot be written: its path is taken by a folder (which stops root too,
+    // unlike file permissions). The camera's first template gets the uuid "tpl-1".
     ResCamera cam;
     QVERIFY(cam.start(QStringLiteral("RES8"), [](zdsim::SimVisionCamera &c) {
         c.templates = {group(QStringLiteral("t1"), QStringLiteral("marks"))};
     }));
     const QString folder = cam.resource->cacheDir() + QStringLiteral("/templates");
-    QVERIFY(QDir().mkpath(folder));
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/tpl-1@small")));
     bool loaded = false;
     VisionResInfo info;
     auto *task = new CallTask(cam.resource, [&](ZDVisionResource *r) {
@@ -418,11 +416,13 @@ void TestVisionResource::readOnlyCache()
     QTRY_VERIFY_WITH_TIMEOUT(done->load() >= 0, 10000);
     // The camera holds it: the upload counts, only the thumbnail is missing.
     QVERIFY(loaded);
-    QVERIFY(!info.uuid.isEmpty());
-    QVERIFY(cam.resource->templateCacheFile(info.uuid, true, QString()).isEmpty());
+    QCOMPARE(info.uuid, QStringLiteral("tpl-1"));
+    // Fetching it cannot cache it either, so that fails; no torn or temporary file is left.
     QVERIFY(!cam.resource->getTemplate(QStringLiteral("t1"), info.uuid, true, QString()));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The full-size image still caches.
+    QVERIFY(cam.resource->getTemplate(QStringLiteral("t1"), info.uuid, false, QString()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"tpl-1"});
 }
 
 void TestVisionResource::jsonForm()
