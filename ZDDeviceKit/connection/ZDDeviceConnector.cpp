@@ -275,6 +275,16 @@ void ZDDeviceConnector::stopKeepAlive()
     m_keepAliveOn.store(false);
 }
 
+bool ZDDeviceConnector::sendProgress(qint64 &written, qint64 &total) const
+{
+    const qint64 size = m_sendTotal.load();
+    if (size <= 0)
+        return false;
+    total = size;
+    written = qMin(m_sendWritten.load(), size);
+    return true;
+}
+
 int ZDDeviceConnector::setTimeOut_7E01(int ms)
 {
     const int previous = m_timeOut7E01.load();
@@ -591,7 +601,8 @@ int ZDDeviceConnector::serve(ZDSendRequest &request, QByteArray &reply)
     }
 }
 
-bool ZDDeviceConnector::writeInChunks(const QByteArray &frame, int pauseMs, int &written)
+bool ZDDeviceConnector::writeInChunks(const QByteArray &frame, int pauseMs, int &written,
+                                      std::atomic<qint64> *progress)
 {
     written = 0;
     while (written < frame.size()) {
@@ -601,6 +612,8 @@ bool ZDDeviceConnector::writeInChunks(const QByteArray &frame, int pauseMs, int 
         if (!m_transport->write(chunk))
             return false;
         written += chunk.size();
+        if (progress)
+            progress->store(written);
         if (pauseMs > 0 && !pauseUnlessStopped(pauseMs))
             return written == frame.size();
     }
@@ -749,7 +762,15 @@ int ZDDeviceConnector::send7E07(ZDSendRequest &request, int idle, QByteArray &re
 
     int result = SendResult_Failed;
     int written = 0;
-    const bool allWritten = writeInChunks(frame, kChunkPauseMs, written);
+    // Shown as progress until this send returns, reply wait included.
+    m_sendWritten = 0;
+    m_sendTotal = frame.size();
+    struct ProgressEnd
+    {
+        std::atomic<qint64> &total;
+        ~ProgressEnd() { total = 0; }
+    } progressEnd{m_sendTotal};
+    const bool allWritten = writeInChunks(frame, kChunkPauseMs, written, &m_sendWritten);
     qCDebug(lcConnection) << QStringLiteral("***DataStream*** [7E07] WriteEx! WriteSize:%1, TotalSize:%2").arg(written).arg(frame.size())
              << codes;
     if (!allWritten) {

@@ -49,6 +49,8 @@ public:
     void startKeepAlive(int ms);
     void stopKeepAlive();
     int setTimeOut_7E01(int ms);
+    // The 7E07 frame being sent: bytes written and its size; false when none is in progress.
+    bool sendProgress(qint64 &written, qint64 &total) const;
     int frameSize() const;
     void setFrameSize(int bytes);
     void dbtDeviceArrival(bool arrival, bool removal, const QString &path);
@@ -103,7 +105,7 @@ private:
     int send7E07(ZDSendRequest &request, int idle, QByteArray &reply);
     int send7Exx(ZDSendRequest &request, int idle, QByteArray &reply);
     void readResponse7E01(ReplyWait &wait, int timeoutMs, int idle, QByteArray &buffer);
-    bool writeInChunks(const QByteArray &frame, int pauseMs, int &written);
+    bool writeInChunks(const QByteArray &frame, int pauseMs, int &written, std::atomic<qint64> *progress = nullptr);
     void sendKeepAliveIfDue();
     void sendIdleProbe();
     void passOn(const QByteArray &bytes, bool mayWait);
@@ -138,6 +140,10 @@ private:
     std::atomic<bool> m_logConnection{false};
     std::atomic<bool> m_reopenAllowed{false};
     std::atomic<bool> m_deviceRemoved{false};
+    // The 7E07 frame in progress (written by the loop, read by sendProgress from any thread);
+    // a total of 0: none.
+    std::atomic<qint64> m_sendWritten{0};
+    std::atomic<qint64> m_sendTotal{0};
 
     ZDUpStreamDispatcher m_dispatcher; // connector thread only
 };

@@ -60,6 +60,10 @@ public:
     int sendBinaryMessage(const QString &id, const QByteArray &frame, QByteArray &reply, int timeoutMs,
                           EDevicePortType portType = DevicePort_Command);
     int setTimeOut_7E01(const QString &id, int ms);
+    // How much of the 7E07 frame being sent on the connection has been written (its reply may
+    // still be awaited); false when none is in progress. Polled by progress displays; any thread.
+    bool sendProgress(const QString &id, qint64 &written, qint64 &total,
+                      EDevicePortType portType = DevicePort_Command);
     void startKeepAlive(const QString &id, int ms);
     void stopKeepAlive(const QString &id);
     bool logQuery(const QString &id);

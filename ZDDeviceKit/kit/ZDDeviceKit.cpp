@@ -110,6 +110,10 @@ int ZDDeviceKit::sendBinaryMessage(const QString &id, const QByteArray &frame, Q
     ZD_FORWARD(SendResult_NoConnection, sendBinaryMessage(id, frame, reply, timeoutMs, portType));
 }
 int ZDDeviceKit::setTimeOut_7E01(const QString &id, int ms) { ZD_FORWARD(-1, setTimeOut_7E01(id, ms)); }
+bool ZDDeviceKit::sendProgress(const QString &id, qint64 &written, qint64 &total, EDevicePortType portType)
+{
+    ZD_FORWARD(false, sendProgress(id, written, total, portType));
+}
 void ZDDeviceKit::startKeepAlive(const QString &id, int ms) { ZD_FORWARD(, startKeepAlive(id, ms)); }
 void ZDDeviceKit::stopKeepAlive(const QString &id) { ZD_FORWARD(, stopKeepAlive(id)); }
 bool ZDDeviceKit::logQuery(const QString &id) { ZD_FORWARD(false, logQuery(id)); }

@@ -446,6 +446,12 @@ int ZDDeviceKitPrivate::setTimeOut_7E01(const QString &id, int ms)
     return connection ? connection->connector()->setTimeOut_7E01(ms) : -1;
 }
 
+bool ZDDeviceKitPrivate::sendProgress(const QString &id, qint64 &written, qint64 &total, EDevicePortType portType)
+{
+    const Connection connection = findConnection(id, portType);
+    return connection && connection->connector()->sendProgress(written, total);
+}
+
 void ZDDeviceKitPrivate::startKeepAlive(const QString &id, int ms)
 {
     if (const Connection connection = findConnection(id, DevicePort_Command))

@@ -68,6 +68,7 @@ public:
     int sendBinaryMessage(const QString &id, const QByteArray &frame, QByteArray &reply, int timeoutMs,
                           EDevicePortType portType);
     int setTimeOut_7E01(const QString &id, int ms);
+    bool sendProgress(const QString &id, qint64 &written, qint64 &total, EDevicePortType portType);
     void startKeepAlive(const QString &id, int ms);
     void stopKeepAlive(const QString &id);
     bool logQuery(const QString &id);

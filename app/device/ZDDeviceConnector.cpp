@@ -114,6 +114,15 @@ ZDDeviceConnector::ZDDeviceConnector(QObject *parent) : QObject(parent)
 ZDDeviceConnector::~ZDDeviceConnector()
 {
     qDebug() << "ZDDeviceConnector::~ZDDeviceConnector..." << deviceId();
+    // A resource task may be inside a send through this object: the resource object joins its
+    // task thread before anything of this object goes. A kit connection still open (no teardown
+    // by the registry) is closed first, which ends a waiting exchange at once, so the join never
+    // waits out an upload's time-out.
+    if (QObject *resource = m_visionResource.data()) {
+        if (m_connected)
+            disconnectDeviceEx();
+        delete resource;
+    }
     // The worker sends through this object: it ends before anything of this object goes.
     if (m_command)
         m_command->shutdownWorker();

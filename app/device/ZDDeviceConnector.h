@@ -24,6 +24,7 @@ class ZDBarcodeConsumerThread;
 class ZDDeviceCommand;
 class ZDDeviceResource;
 class ZDVisionSolution; // the vision subsystem's, one floor up: only held here, never used
+class ZDVisionResource; // likewise; deleted first when this object goes
 
 enum DeviceState : int {
     DeviceState_LoggedOut = 0,
@@ -51,6 +52,14 @@ public:
     // of this object; device/DeviceHooks.h); null for other devices and before.
     QPointer<ZDVisionSolution> visionSolution() const { return m_visionSolution; }
     void setVisionSolution(QPointer<ZDVisionSolution> solution) { m_visionSolution = std::move(solution); }
+    // A vision camera's resource object (models, templates), made the same way. A template so
+    // that the cast happens where the vision subsystem's class is known.
+    template <typename T = ZDVisionResource>
+    QPointer<T> visionResource() const
+    {
+        return QPointer<T>(static_cast<T *>(m_visionResource.data()));
+    }
+    void setVisionResource(QObject *resource) { m_visionResource = resource; }
     QMap<QString, QVariant> loginInfo() const { return m_loginInfo; }
     bool isConnected() const { return m_connected; }
     DeviceState state() const { return m_state; }
@@ -122,6 +131,7 @@ private:
     QPointer<ZDDeviceCommand> m_command;
     QPointer<ZDDeviceResource> m_resource;
     QPointer<ZDVisionSolution> m_visionSolution;
+    QPointer<QObject> m_visionResource; // a ZDVisionResource
     // Written by connectDevice/connectManualDevice, which the firmware upgrade jobs call from
     // pool threads, and read by OnBarcodeReceived in the GUI thread.
     std::atomic<bool> m_rawStream{false};

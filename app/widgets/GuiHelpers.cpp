@@ -115,9 +115,8 @@ QString saveWithDialog(const QString &caption, const QByteArray &content, const 
     return writeWholeFile(target, content) ? target : QString();
 }
 
-template <typename Base>
-void setToolButtonIcons(StateIconButton<Base> *button, const QString &normal, const QString &hover,
-                        const QString &disabled)
+template <typename Button>
+void setToolButtonIcons(Button *button, const QString &normal, const QString &hover, const QString &disabled)
 {
     button->normalIcon = normal;
     button->hoverIcon = hover;
@@ -393,9 +392,9 @@ ToolButtonEx *createToolButton(const QString &objectName, const QString &text, c
 }
 
 namespace {
-template <typename Base>
-void initStateButton(StateIconButton<Base> *button, const QString &styleSheet, const QString &text,
-                     const QString &normalIcon, const QString &hoverIcon, const QString &disabledIcon)
+template <typename Button>
+void initToolButtonOf(Button *button, const QString &styleSheet, const QString &text, const QString &normalIcon,
+                      const QString &hoverIcon, const QString &disabledIcon)
 {
     if (!button)
         return;
@@ -408,22 +407,10 @@ void initStateButton(StateIconButton<Base> *button, const QString &styleSheet, c
     button->setText(text.isEmpty() ? text : QLatin1Char(' ') + text);
     button->repaint();
 }
-} // namespace
 
-void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text, const QString &normalIcon,
-                    QString hoverIcon, QString disabledIcon)
-{
-    initStateButton(button, styleSheet, text, normalIcon, hoverIcon, disabledIcon);
-}
-
-void initToolButton(PushButtonEx *button, const QString &styleSheet, const QString &text, const QString &normalIcon,
-                    QString hoverIcon, QString disabledIcon)
-{
-    initStateButton(button, styleSheet, text, normalIcon, hoverIcon, disabledIcon);
-}
-
-void initIconButton(ToolButtonEx *button, const QString &styleSheet, const QString &toolTip,
-                    const QString &normalIcon, QString hoverIcon, QString disabledIcon)
+template <typename Button>
+void initIconButtonOf(Button *button, const QString &styleSheet, const QString &toolTip, const QString &normalIcon,
+                      const QString &hoverIcon, const QString &disabledIcon)
 {
     if (!button)
         return;
@@ -434,6 +421,31 @@ void initIconButton(ToolButtonEx *button, const QString &styleSheet, const QStri
     if (!toolTip.isEmpty())
         button->setToolTip(toolTip);
     button->repaint();
+}
+} // namespace
+
+void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text, const QString &normalIcon,
+                    QString hoverIcon, QString disabledIcon)
+{
+    initToolButtonOf(button, styleSheet, text, normalIcon, hoverIcon, disabledIcon);
+}
+
+void initToolButton(PushButtonEx *button, const QString &styleSheet, const QString &text, const QString &normalIcon,
+                    QString hoverIcon, QString disabledIcon)
+{
+    initToolButtonOf(button, styleSheet, text, normalIcon, hoverIcon, disabledIcon);
+}
+
+void initIconButton(ToolButtonEx *button, const QString &styleSheet, const QString &toolTip,
+                    const QString &normalIcon, QString hoverIcon, QString disabledIcon)
+{
+    initIconButtonOf(button, styleSheet, toolTip, normalIcon, hoverIcon, disabledIcon);
+}
+
+void initIconButton(PushButtonEx *button, const QString &styleSheet, const QString &toolTip,
+                    const QString &normalIcon, QString hoverIcon, QString disabledIcon)
+{
+    initIconButtonOf(button, styleSheet, toolTip, normalIcon, hoverIcon, disabledIcon);
 }
 
 void setButtonImages(QAbstractButton *button, const QString &styleTemplate, const QString &normalImage,

@@ -19,8 +19,8 @@ class QPixmap;
 class QPoint;
 class QRect;
 class QWidget;
-class ToolButtonEx;
 class PushButtonEx;
+class ToolButtonEx;
 
 // The standard file dialogs the helpers below open (QFileDialog's static functions, no
 // options but ShowDirsOnly for folders). Tests put their own answers in.
@@ -93,12 +93,14 @@ bool elideLabel(QLabel *label, int maxWidth, bool force = false);
 // Buttons.
 ToolButtonEx *createToolButton(const QString &objectName, const QString &text, const QString &normalIcon,
                                QString hoverIcon = QString());
+// Both take either icon button (they share no base but QAbstractButton).
 void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text,
                     const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
-// The same for a push button (style sheets written for QPushButton).
 void initToolButton(PushButtonEx *button, const QString &styleSheet, const QString &text,
                     const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
 void initIconButton(ToolButtonEx *button, const QString &styleSheet, const QString &toolTip,
+                    const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
+void initIconButton(PushButtonEx *button, const QString &styleSheet, const QString &toolTip,
                     const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());
 void setButtonImages(QAbstractButton *button, const QString &styleTemplate, const QString &normalImage,
                      QString hoverImage = QString(), const QString &toolTip = QString(),

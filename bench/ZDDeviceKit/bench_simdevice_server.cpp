@@ -1,9 +1,11 @@
 // A simulated device in a process of its own, for benchmarks that must not share their CPU
 // account with the device. Listens on 127.0.0.1, prints its port on stdout, runs until stdin closes.
 // "--settings N" replaces its settings table by N generated settings (codes "Aaa000" onwards, the
-// first one IMGGWH so image sizes can be read).
+// first one IMGGWH so image sizes can be read). "--camera" makes it a vision camera: a small
+// resource package, an account, and one empty model group "g1" ("bench") for uploads.
 
 #include "SimulatedDevice.h"
+#include "ZDZip.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -28,6 +30,20 @@ int main(int argc, char **argv)
                                          .arg(i % 100, 3, 10, QLatin1Char('0'));
                 m.settings.insert(code.toUpper(), {QByteArray::number(i % 7), "0", "0-255"});
             }
+        });
+    }
+    if (app.arguments().contains(QStringLiteral("--camera"))) {
+        QByteArray package;
+        ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray("<?xml version=\"1.0\"?><language/>")}},
+                                package);
+        device.changeModel([&](zdsim::SimDeviceModel &m) {
+            m.identity.vision = true;
+            m.answersResource = true;
+            m.resourcePackage = package;
+            zdsim::SimResGroup group;
+            group.uuid = QStringLiteral("g1");
+            group.name = QStringLiteral("bench");
+            m.visionCamera.models = {group};
         });
     }
     if (!device.listen(0))

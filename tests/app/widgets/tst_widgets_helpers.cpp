@@ -379,6 +379,24 @@ private slots:
         QScopedPointer<ToolButtonEx> bare(createToolButton("Id_Btn_Bare", QString(), QString()));
         QCOMPARE(bare->text(), QString());
 
+        // Both icon buttons take the same set-up.
+        ToolButtonEx tool;
+        PushButtonEx push;
+        initToolButton(&tool, "QToolButton{}", "New", ":/a.svg", ":/b.svg");
+        initToolButton(&push, "QPushButton{}", "New", ":/a.svg", ":/b.svg");
+        for (QAbstractButton *b : {static_cast<QAbstractButton *>(&tool), static_cast<QAbstractButton *>(&push)}) {
+            QCOMPARE(b->text(), QStringLiteral(" New"));
+            QCOMPARE(b->height(), 32);
+            QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+        }
+        QCOMPARE(push.hoverIcon, QStringLiteral(":/b.svg"));
+        QCOMPARE(push.checkedIcon, tool.checkedIcon);
+        initIconButton(&push, QString(), "tip", ":/c.svg", ":/d.svg", ":/e.svg");
+        QCOMPARE(push.toolTip(), QStringLiteral("tip"));
+        QCOMPARE(push.normalIcon, QStringLiteral(":/c.svg"));
+        QCOMPARE(push.disabledIcon, QStringLiteral(":/e.svg"));
+        initToolButton(static_cast<PushButtonEx *>(nullptr), QString(), "x", QString());
+
         QPushButton icon("text");
         setButtonImages(&icon, IconStateButtonStyle, ":/a.png", ":/b.png", "tip");
         QCOMPARE(icon.text(), QString());

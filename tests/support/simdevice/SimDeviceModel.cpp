@@ -309,7 +309,8 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
             QByteArray reply;
             char status = kAck;
             if (visionCamera.answer(code, body.mid(6), reply, status))
-                return SimFrames::lengthFrame(7, QByteArray(1, prefix) + code.toLatin1() + reply + status);
+                return status == 0 ? QByteArray()
+                                   : SimFrames::lengthFrame(7, QByteArray(1, prefix) + code.toLatin1() + reply + status);
         }
         const Entry entry = answerCommand(code, body.mid(6), prefix);
         return SimFrames::lengthFrame(7, QByteArray(1, prefix) + entry.code.toLatin1() + entry.answer + entry.status);

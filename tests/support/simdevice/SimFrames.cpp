@@ -1,7 +1,16 @@
 #include "SimFrames.h"
 
+#include <atomic>
+
 namespace zdsim {
 namespace SimFrames {
+
+namespace {
+std::atomic<quint32> g_maxCommandFrameLength{64u * 1024 * 1024};
+} // namespace
+
+void setMaxCommandFrameLength(quint32 bytes) { g_maxCommandFrameLength = bytes; }
+quint32 maxCommandFrameLength() { return g_maxCommandFrameLength; }
 
 bool takeCommandFrame(QByteArray &buffer, CommandFrame &frame)
 {
@@ -32,7 +41,7 @@ bool takeCommandFrame(QByteArray &buffer, CommandFrame &frame)
         if (kind == 0x07) {
             const auto *p = reinterpret_cast<const uchar *>(buffer.constData() + 2);
             const quint32 length = quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-            if (length < 2 || length > 16 * 1024 * 1024) {
+            if (length < 2 || length > g_maxCommandFrameLength) {
                 buffer.remove(0, 1);
                 continue;
             }

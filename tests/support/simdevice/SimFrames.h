@@ -16,6 +16,11 @@ struct CommandFrame
 
 namespace SimFrames {
 
+// The longest 7E07 frame taken (its length field); longer ones are skipped as noise. 64 MiB by
+// default, so that model uploads fit. Any thread.
+void setMaxCommandFrameLength(quint32 bytes);
+quint32 maxCommandFrameLength();
+
 // Cuts the first complete command frame from the front of `buffer`, dropping bytes before it.
 // False while no complete frame is there (partial frames stay in the buffer).
 bool takeCommandFrame(QByteArray &buffer, CommandFrame &frame);

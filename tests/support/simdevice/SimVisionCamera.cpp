@@ -70,10 +70,20 @@ bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteA
 {
     static const QStringList handled = {"SOLLST", "SOLCUR", "SOLNEW", "SOLDEL", "SOLUSE", "SOLRNM", "SOLDAT",
                                         "SOLSAV", "RUNONE", "RUNSTX", "RUNSTP", "TSTONE", "TSTSTX", "TSTSTP"};
-    if (!handled.contains(code))
+    static const QStringList resources = {"AMOLST", "AMONGR", "AMODGR", "AMODEL", "AMOLOD", "OSTLOD", "BMILST",
+                                          "BMINGR", "BMIDGR", "BMIDEL", "BMILOD", "BMIGTH", "BMIGOR"};
+    const bool resource = resources.contains(code);
+    if (!handled.contains(code) && !resource)
         return false;
     if (code.startsWith(QLatin1String("RUN")) || code.startsWith(QLatin1String("TST")) || code == QLatin1String("SOLSAV"))
         recorded.append({code, body});
+    if (code == QLatin1String("AMOLOD") || code == QLatin1String("OSTLOD") || code == QLatin1String("BMILOD"))
+        uploads.append({code, body});
+    if (m_silent.contains(code)) {
+        reply.clear();
+        status = 0;
+        return true;
+    }
 
     const auto over = m_overrides.find(code);
     if (over != m_overrides.end()) {
@@ -86,6 +96,10 @@ bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteA
 
     reply.clear();
     status = kVisionAck;
+    if (resource) {
+        answerResource(code, body, reply, status);
+        return true;
+    }
     if (code == QLatin1String("SOLLST")) {
         QJsonArray list;
         for (const SimSolution &s : solutions) {
@@ -142,6 +156,101 @@ bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteA
         }
     }
     return true;
+}
+
+namespace {
+int simGroupIndex(const QList<SimResGroup> &groups, const QString &uuid)
+{
+    for (int i = 0; i < groups.size(); ++i)
+        if (groups.at(i).uuid == uuid)
+            return i;
+    return -1;
+}
+
+int simEntryIndex(const SimResGroup &group, const QString &uuid)
+{
+    for (int i = 0; i < group.entries.size(); ++i)
+        if (group.entries.at(i).uuid == uuid)
+            return i;
+    return -1;
+}
+
+// The camera's thumbnail of an image: a short, recognisable part of it.
+QByteArray simThumbnail(const QByteArray &image) { return QByteArray("thumb:") + image.left(32); }
+} // namespace
+
+void SimVisionCamera::answerResource(const QString &code, const QByteArray &body, QByteArray &reply, char &status)
+{
+    QList<SimResGroup> &tree = code.startsWith(QLatin1String("BMI")) ? templates : models;
+    const QString verb = code.mid(3);
+    if (verb == QLatin1String("LST")) {
+        QJsonArray top;
+        for (const SimResGroup &g : tree) {
+            QJsonArray second;
+            for (const SimResEntry &e : g.entries)
+                second.append(QJsonObject{{"UUID", e.uuid}, {"Name", e.name}, {"Path", e.path}, {"Operator", e.op}});
+            top.append(QJsonObject{{"UUID", g.uuid}, {"Name", g.name}, {"SecondLevelNodes", second}});
+        }
+        reply = compact(QJsonObject{{"TopLevelNodes", top}});
+    } else if (verb == QLatin1String("NGR")) {
+        SimResGroup g;
+        g.uuid = QStringLiteral("grp-%1").arg(m_nextResId++);
+        g.name = requestText(body, "TopLevelNodes-Name");
+        tree.append(g);
+        reply = compact(QJsonObject{{"TopLevelNodes-UUID", g.uuid}, {"TopLevelNodes-Name", g.name}});
+    } else if (verb == QLatin1String("DGR")) {
+        const int i = simGroupIndex(tree, requestText(body, "TopLevelNodes-UUID"));
+        if (i < 0)
+            status = kVisionNak;
+        else
+            tree.removeAt(i);
+    } else if (verb == QLatin1String("DEL")) {
+        const int i = simGroupIndex(tree, requestText(body, "TopLevelNodes-UUID"));
+        const int j = i < 0 ? -1 : simEntryIndex(tree.at(i), requestText(body, "SecondLevelNodes-UUID"));
+        if (j < 0)
+            status = kVisionNak;
+        else
+            tree[i].entries.removeAt(j);
+    } else if (verb == QLatin1String("LOD")) {
+        const QMap<QByteArray, QByteArray> fields = readNamedFields(body);
+        const QByteArray jsonField = code == QLatin1String("AMOLOD")   ? QByteArray("ModelJsonInfo")
+                                     : code == QLatin1String("OSTLOD") ? QByteArray("OCRJsonInfo")
+                                                                       : QByteArray("ImgJsonInfo");
+        const QJsonObject json = QJsonDocument::fromJson(fields.value(jsonField)).object();
+        const int i = simGroupIndex(tree, json.value("TopLevelNodes-UUID").toString());
+        const QByteArray data = fields.value("data");
+        if (i < 0 || data.isEmpty()) {
+            status = kVisionNak;
+            return;
+        }
+        SimResEntry e;
+        const bool image = code == QLatin1String("BMILOD");
+        e.uuid = QStringLiteral("%1-%2").arg(image ? "tpl" : "mdl").arg(m_nextResId++);
+        e.name = json.value("SecondLevelNodes-Name").toString();
+        e.path = QStringLiteral("/data/%1/%2").arg(image ? "templates" : "models", e.uuid);
+        e.op = json.value("Operator").toString();
+        e.bytes = data;
+        if (image)
+            e.thumbnail = simThumbnail(data);
+        tree[i].entries.append(e);
+        const QByteArray info = compact(QJsonObject{{"SecondLevelNodes-UUID", e.uuid}, {"Path", e.path}});
+        if (image)
+            reply = namedFields({{"ImgJsonInfo", info}, {"data", e.thumbnail}});
+        else
+            reply = namedFields({{"ModelJsonInfo", info}});
+    } else if (verb == QLatin1String("GTH") || verb == QLatin1String("GOR")) {
+        const int i = simGroupIndex(tree, requestText(body, "TopLevelNodes-UUID"));
+        const int j = i < 0 ? -1 : simEntryIndex(tree.at(i), requestText(body, "SecondLevelNodes-UUID"));
+        if (j < 0) {
+            status = kVisionNak;
+            return;
+        }
+        const SimResEntry &e = tree.at(i).entries.at(j);
+        const QByteArray info = compact(QJsonObject{{"SecondLevelNodes-UUID", e.uuid}, {"Path", e.path}});
+        reply = namedFields({{"ImgJsonInfo", info}, {"data", verb == QLatin1String("GTH") ? e.thumbnail : e.bytes}});
+    } else {
+        status = kVisionNak;
+    }
 }
 
 } // namespace zdsim

@@ -9,8 +9,27 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace zdsim {
+
+// One stored model or template of the camera's resource trees.
+struct SimResEntry
+{
+    QString uuid;
+    QString name;
+    QString path;
+    QString op;
+    QByteArray bytes;
+    QByteArray thumbnail; // templates only
+};
+
+struct SimResGroup
+{
+    QString uuid;
+    QString name;
+    QList<SimResEntry> entries;
+};
 
 struct SimSolution
 {
@@ -31,11 +50,20 @@ public:
     bool timesAsNumbers = false;  // JSON numbers instead of texts
     // RUN*/TST* codes and SOLSAV blocks received, as (code, payload).
     QList<QPair<QString, QByteArray>> recorded;
+    // The resource trees: models (AMO…, OSTLOD) and templates (BMI…).
+    QList<SimResGroup> models;
+    QList<SimResGroup> templates;
+    // Every upload block received (AMOLOD, OSTLOD, BMILOD), as (code, payload).
+    QList<QPair<QString, QByteArray>> uploads;
+
+    // Frames with this code are read (and recorded) but never answered.
+    void neverAnswer(const QString &code) { m_silent.append(code); }
 
     // The next `count` replies to `code` (-1: all) carry `bytes` with `status` (ACK 0x06, NAK 0x15).
     void overrideReply(const QString &code, const QByteArray &bytes, char status, int count = -1);
 
     // The answer to a 7E07 command (the text after its code); false for codes it does not handle.
+    // status 0: read, but not to be answered.
     bool answer(const QString &code, const QByteArray &body, QByteArray &reply, char &status);
 
     // Named-field blocks, written and read with the simulator's own code.
@@ -51,7 +79,10 @@ private:
     };
     QMap<QString, Override> m_overrides;
     int m_nextId = 1;
+    int m_nextResId = 1;
+    QStringList m_silent;
     int indexOf(const QString &solId) const;
+    void answerResource(const QString &code, const QByteArray &body, QByteArray &reply, char &status);
 };
 
 } // namespace zdsim

@@ -2,8 +2,8 @@
 
 #include "device/DeviceHooks.h"
 #include "device/ZDDeviceConnector.h"
-#include "vision/ZDVisionResource.h"
 #include "vision/ZDNodeData.h"
+#include "vision/ZDVisionResource.h"
 #include "vision/ZDVisionSolution.h"
 #include "vision/ZDVisionTools.h"
 
@@ -25,6 +25,7 @@ bool visionLogin(ZDDeviceConnector *connector)
     if (!solution->init())
         return false;
     ZDVisionResource *resource = visionObject<ZDVisionResource>(connector);
+    connector->setVisionResource(resource);
     return resource->init();
 }
 

@@ -1,0 +1,217 @@
+// The resource task thread on its own: order, worker reuse within the idle time and a new run
+// after it, destruction with pending, running and idle work, a receiver of taskAdded that adds a
+// task, and the hand-over race around the idle end (also run under MORVANE_SANITIZE=thread).
+
+#include "vision/ResTaskThread.h"
+
+#include <QElapsedTimer>
+#include <mutex>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// What the tasks of one test record: runs and deletions in order, the worker threads seen.
+struct Journal
+{
+    std::mutex lock;
+    QStringList events;
+    QList<Qt::HANDLE> threads;
+    std::atomic<int> runs{0};
+    std::atomic<int> deleted{0};
+
+    void add(const QString &event)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        events << event;
+    }
+    QStringList all()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        return events;
+    }
+};
+
+class JournalTask : public ResTaskBase
+{
+public:
+    JournalTask(std::shared_ptr<Journal> journal, const QString &name, int workMs = 0)
+        : ResTaskBase(QPointer<ZDVisionResource>(), name), m_journal(std::move(journal)), m_workMs(workMs)
+    {
+    }
+    ~JournalTask() override
+    {
+        m_journal->add(QStringLiteral("del ") + id());
+        ++m_journal->deleted;
+    }
+    bool run() override
+    {
+        m_journal->add(QStringLiteral("run ") + id());
+        {
+            std::lock_guard<std::mutex> l(m_journal->lock);
+            m_journal->threads << QThread::currentThreadId();
+        }
+        if (m_workMs > 0)
+            QThread::msleep(m_workMs);
+        ++m_journal->runs;
+        return true;
+    }
+
+private:
+    std::shared_ptr<Journal> m_journal;
+    int m_workMs;
+};
+
+} // namespace
+
+class TestResTaskThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runsInOrder();
+    void idleTime();
+    void destroyedWithWork();
+    void nullTask();
+    void receiverAddsTask();
+    void handOverStress();
+    void idleDestructionIsQuick();
+    void taskIds();
+};
+
+void TestResTaskThread::runsInOrder()
+{
+    auto journal = std::make_shared<Journal>();
+    ResTaskThread thread(nullptr, 50);
+    thread.addTask(new JournalTask(journal, QStringLiteral("a"), 30));
+    thread.addTask(new JournalTask(journal, QStringLiteral("b")));
+    QTRY_COMPARE(journal->deleted.load(), 2);
+    // The second starts only after the first was deleted.
+    QCOMPARE(journal->all(), (QStringList{"run a", "del a", "run b", "del b"}));
+}
+
+void TestResTaskThread::idleTime()
+{
+    auto journal = std::make_shared<Journal>();
+    ResTaskThread thread(nullptr, 300);
+    std::atomic<int> runs{0};
+    connect(&thread, &QThread::started, &thread, [&runs] { ++runs; }, Qt::DirectConnection);
+    thread.addTask(new JournalTask(journal, QStringLiteral("a")));
+    QTRY_COMPARE(journal->deleted.load(), 1);
+    QTest::qWait(50);
+    thread.addTask(new JournalTask(journal, QStringLiteral("b")));
+    QTRY_COMPARE(journal->deleted.load(), 2);
+    QCOMPARE(runs.load(), 1); // the same run took both
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isFinished(), 3000);
+    thread.addTask(new JournalTask(journal, QStringLiteral("c")));
+    QTRY_COMPARE(journal->deleted.load(), 3);
+    QCOMPARE(runs.load(), 2); // a new run
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isFinished(), 3000);
+    QCOMPARE(journal->runs.load(), 3);
+}
+
+void TestResTaskThread::destroyedWithWork()
+{
+    auto journal = std::make_shared<Journal>();
+    auto *thread = new ResTaskThread(nullptr, 5000);
+    thread->addTask(new JournalTask(journal, QStringLiteral("running"), 300));
+    QTRY_VERIFY(journal->all().contains(QStringLiteral("run running")));
+    for (const char *name : {"p1", "p2", "p3"})
+        thread->addTask(new JournalTask(journal, QString::fromLatin1(name)));
+    QElapsedTimer clock;
+    clock.start();
+    delete thread;
+    // The running task was waited for, the pending ones deleted unrun, and no idle time waited out.
+    QVERIFY(clock.elapsed() < 2000);
+    QCOMPARE(journal->runs.load(), 1);
+    QCOMPARE(journal->deleted.load(), 4);
+    const QStringList events = journal->all();
+    QCOMPARE(events.first(), QStringLiteral("run running"));
+    QVERIFY(events.contains(QStringLiteral("del p1")) && events.contains(QStringLiteral("del p3")));
+}
+
+void TestResTaskThread::nullTask()
+{
+    ResTaskThread thread(nullptr, 50);
+    thread.addTask(nullptr);
+    QVERIFY(!thread.isRunning());
+    QVERIFY(!thread.isFinished());
+}
+
+void TestResTaskThread::receiverAddsTask()
+{
+    auto journal = std::make_shared<Journal>();
+    ResTaskThread thread(nullptr, 50);
+    auto *first = new JournalTask(journal, QStringLiteral("first"));
+    QStringList announced;
+    connect(first, &ResTaskBase::taskAdded, first, [&](const QString &id) {
+        announced << id;
+        thread.addTask(new JournalTask(journal, QStringLiteral("second")));
+    }, Qt::DirectConnection);
+    thread.addTask(first);
+    QTRY_COMPARE(journal->deleted.load(), 2);
+    QCOMPARE(announced, QStringList{"first"});
+    QCOMPARE(journal->all(), (QStringList{"run first", "del first", "run second", "del second"}));
+}
+
+void TestResTaskThread::handOverStress()
+{
+    auto journal = std::make_shared<Journal>();
+    ResTaskThread thread(nullptr, 2);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 1000; ++i) {
+        thread.addTask(new JournalTask(journal, QString::number(i)));
+        // Around the idle end: sometimes right away, sometimes just as the worker gives up.
+        if (i % 3 == 1)
+            QThread::usleep(1500 + (i % 7) * 150);
+        else if (i % 3 == 2)
+            QThread::usleep(2500);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(journal->runs.load(), 1000, 20000);
+    QCOMPARE(journal->deleted.load(), 1000);
+    const QStringList events = journal->all();
+    QStringList runs;
+    for (const QString &e : events)
+        if (e.startsWith(QLatin1String("run ")))
+            runs << e.mid(4);
+    for (int i = 0; i < runs.size(); ++i)
+        QCOMPARE(runs.at(i), QString::number(i));
+}
+
+void TestResTaskThread::idleDestructionIsQuick()
+{
+    auto journal = std::make_shared<Journal>();
+    auto *thread = new ResTaskThread(nullptr, 5000);
+    thread->addTask(new JournalTask(journal, QStringLiteral("a")));
+    QTRY_COMPARE(journal->deleted.load(), 1);
+    QVERIFY(thread->isRunning()); // idle, waiting for work
+    QElapsedTimer clock;
+    clock.start();
+    delete thread;
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestResTaskThread::taskIds()
+{
+    auto journal = std::make_shared<Journal>();
+    // Made within one millisecond without an id: the same id (kept as designed).
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        JournalTask a(journal, QString());
+        JournalTask b(journal, QString());
+        if (QDateTime::currentMSecsSinceEpoch() != before)
+            continue;
+        QCOMPARE(a.id(), QString::number(before));
+        QCOMPARE(b.id(), a.id());
+        JournalTask named(journal, QStringLiteral("given"));
+        QCOMPARE(named.id(), QStringLiteral("given"));
+        return;
+    }
+    QSKIP("never two constructions within one millisecond");
+}
+
+QTEST_MAIN(TestResTaskThread)
+#include "tst_vision_taskthread.moc"
