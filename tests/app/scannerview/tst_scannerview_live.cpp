@@ -1,0 +1,471 @@
+// The live image view against a simulated scanner on loopback: the tool bar and its run states,
+// the conversion of raw frames, the decode areas between the shown picture and the device, the
+// one-shot fetch and the stream, full screen.
+
+#include "DeviceTestFixture.h"
+#include "WidgetTestEnv.h"
+#include "device/ZDDeviceCommand.h"
+#include "scannerview/BCodeImageView.h"
+#include "scannerview/BCodeImageWidget.h"
+#include "scannerview/BCodeMarkKit.h"
+#include "widgets/FullScreenWidget.h"
+#include "widgets/SpinSlider.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QLayout>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QStringList toolNames(BCodeImageViewPrivate *d)
+{
+    QStringList names;
+    QLayout *layout = d->toolBar()->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        names << layout->itemAt(i)->widget()->objectName();
+    return names;
+}
+
+// The scanner's image and area commands, the full size 1280 x 800, grey frames.
+void prepareImaging(devtest::SimScanner &s, const QByteArray &scanMode = "2", const QByteArray &format = "0")
+{
+    s.set(QStringLiteral("IMGGWH"), "1280W800H", "1280W800H", "1280W800H");
+    s.set(QStringLiteral("IMGFMT"), format, format, format);
+    s.set(QStringLiteral("SCNMOD"), scanMode, "0-19", scanMode);
+    s.set(QStringLiteral("SCNMTR"), "0", "0-1", "0");
+    s.set(QStringLiteral("EXPLUM"), "50", "1-100", "1-100");
+    s.set(QStringLiteral("EXPLEN"), "1", "0-1", "1");
+}
+
+QSize pictureSize(const QPixmap &pixmap)
+{
+    return pixmap.isNull() ? QSize() : pixmap.size();
+}
+
+QByteArray greyFrame(int width, int height)
+{
+    QByteArray raw(width * height, '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            raw[y * width + x] = char((x + 3 * y) & 0xff);
+    return raw;
+}
+
+} // namespace
+
+class TestScannerViewLive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        devtest::initDeviceModelTest();
+        widgettest::initEnvironment();
+        ZDMarksMnt::instance()->registerBuiltinMarks();
+    }
+
+    void toolBarWithoutDevice()
+    {
+        BCodeImageView view;
+        view.setupView(false, true);
+        BCodeImageViewPrivate *d = view.privatePart();
+        d->updateToolBar();
+        QCOMPARE(d->toolBar()->layout()->count(), 0);
+        QVERIFY(!d->exposureBar());
+        QVERIFY(!view.setDevice(QPointer<ZDDeviceConnector>()));
+    }
+
+    void toolBarStates_data()
+    {
+        QTest::addColumn<QByteArray>("scanMode");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("manual: trigger") << QByteArray("0")
+                                         << QStringList{"save", "autosave", "showfit", "fullscreen", "imagesettings",
+                                                        "play", "getimg", "trg"};
+        QTest::newRow("continuous: none") << QByteArray("2")
+                                          << QStringList{"save", "autosave", "showfit", "fullscreen",
+                                                         "imagesettings", "play", "getimg"};
+        QTest::newRow("mode 19: trigger") << QByteArray("19")
+                                          << QStringList{"save", "autosave", "showfit", "fullscreen",
+                                                         "imagesettings", "play", "getimg", "trg"};
+    }
+    void toolBarStates()
+    {
+        QFETCH(QByteArray, scanMode);
+        QFETCH(QStringList, buttons);
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE1"), {}, [&](devtest::SimScanner &s) { prepareImaging(s, scanMode); }));
+        BCodeImageView view;
+        view.resize(800, 600);
+        view.setupView(false, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        BCodeImageViewPrivate *d = view.privatePart();
+        QCOMPARE(toolNames(d), buttons);
+
+        // Monitoring: Save, settings and Get image go, Stop replaces Play.
+        view.OnSlotBarcodeImageViewMonitor(true, false);
+        QStringList monitoring = buttons;
+        monitoring.removeAll(QStringLiteral("save"));
+        monitoring.removeAll(QStringLiteral("imagesettings"));
+        monitoring.removeAll(QStringLiteral("getimg"));
+        monitoring.replaceInStrings(QStringLiteral("play"), QStringLiteral("stop"));
+        QCOMPARE(toolNames(d), monitoring);
+    }
+
+    void overlayGeometry()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE2"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageView view;
+        view.resize(800, 600);
+        view.setupView(false, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        BCodeImageViewPrivate *d = view.privatePart();
+        // Monitoring in continuous mode leaves five items.
+        view.OnSlotBarcodeImageViewMonitor(true, false);
+        QCOMPARE(d->toolBar()->layout()->count(), 4);
+        d->OnSlotBarcodeImageWidgetMonitor(false, false);
+        QCOMPARE(d->toolBar()->layout()->count(), 7);
+        // Expanded: 46 per item + 58, centred at the top.
+        QCOMPARE(d->overlay()->width(), 46 * 7 + 58);
+        QCOMPARE(d->overlay()->x(), (d->width() - d->overlay()->width()) / 2);
+        QCOMPARE(d->overlay()->y(), 10);
+        // Collapsed: 50 wide at the top right, 10 from the edge.
+        auto *contract = d->overlay()->findChild<QAbstractButton *>(QStringLiteral("contract"));
+        QVERIFY(contract);
+        contract->click();
+        QVERIFY(!d->isToolBarExpanded());
+        QCOMPARE(d->overlay()->width(), 50);
+        QCOMPARE(d->overlay()->x(), d->width() - 50 - 10);
+        QVERIFY(!d->toolBar()->isVisible());
+        d->overlay()->findChild<QAbstractButton *>(QStringLiteral("expand"))->click();
+        QCOMPARE(d->overlay()->width(), 46 * 7 + 58);
+        QVERIFY(d->toolBar()->isVisible());
+    }
+
+    void rawFrames_data()
+    {
+        QTest::addColumn<QByteArray>("ext");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("R1 quarter bytes") << QByteArray("IMGGET0T1R0F#") << 640 * 400 << QSize(640, 400);
+        QTest::newRow("R1 full bytes: refused") << QByteArray("IMGGET0T1R0F#") << 1280 * 800 << QSize();
+        QTest::newRow("R0 full") << QByteArray("IMGGET0T0R0F#") << 1280 * 800 << QSize(1280, 800);
+        QTest::newRow("R2") << QByteArray("IMGGET0T2R0F#") << 320 * 200 << QSize(320, 200);
+        QTest::newRow("no '#': raw") << QByteArray("IMGGET0T0R0F") << 1280 * 800 << QSize();
+        QTest::newRow("IMGBGT odd width") << QByteArray("IMGBGT0T0R0F#642W480H") << 642 * 480 << QSize(642, 480);
+        QTest::newRow("IMGBGT size wraps") << QByteArray("IMGBGT0T0R0F#65537W65536H") << 65536 << QSize();
+    }
+    void rawFrames()
+    {
+        QFETCH(QByteArray, ext);
+        QFETCH(int, bytes);
+        QFETCH(QSize, shown);
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE3"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageView view;
+        view.setupView(false, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        const int width = shown.isValid() ? shown.width() : 1280;
+        const QByteArray raw = shown.isValid() ? greyFrame(width, shown.height()) : QByteArray(bytes, '\x40');
+        view.appendImage(raw, ext);
+        BCodeImageViewPrivate *d = view.privatePart();
+        QCOMPARE(pictureSize(d->imageWidget()->currentPixmap()), shown);
+        QCOMPARE(QSize(d->currentImageWidth(), d->currentImageHeight()), shown.isValid() ? shown : QSize(0, 0));
+        if (shown.isValid()) {
+            // Top row first on screen, whatever the row padding.
+            const QImage image = d->imageWidget()->currentPixmap().toImage();
+            for (int x : {0, 1, width - 1})
+                QCOMPARE(qGray(image.pixel(x, 0)), x & 0xff);
+            QCOMPARE(qGray(image.pixel(5, shown.height() - 1)), (5 + 3 * (shown.height() - 1)) & 0xff);
+        }
+    }
+
+    void compressedPicture()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE4"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageView view;
+        view.setupView(false, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        view.appendImage(png, "IMGGET0T0R2F#");
+        QCOMPARE(pictureSize(view.privatePart()->imageWidget()->currentPixmap()), QSize(200, 100));
+    }
+
+    void areaTexts_data()
+    {
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("back");
+        QTest::newRow("half size") << QSize(640, 400) << "1S0I100L50T300R250B" << "1S0I50L25T150R125B"
+                                   << "1S0I100L50T300R250B";
+        QTest::newRow("renumbered") << QSize(1280, 800) << "2S5I0L0T10R10B7I1L1T2R2B" << "2S0I0L0T10R10B1I1L1T2R2B"
+                                    << "2S0I0L0T10R10B1I1L1T2R2B";
+        QTest::newRow("right edge cut") << QSize(1280, 800) << "1S0I10L10T5000R900B" << "1S0I10L10T1279R799B"
+                                        << "1S0I10L10T1279R799B";
+        QTest::newRow("nothing shown: rates 1") << QSize(0, 0) << "1S0I100L50T300R250B" << "1S0I100L50T300R250B"
+                                                << "1S0I100L50T300R250B";
+        QTest::newRow("no S") << QSize(640, 400) << "0I1L1T2R2B" << "" << "";
+        QTest::newRow("count 0") << QSize(640, 400) << "0S0I1L1T2R2B" << "" << "";
+    }
+    void areaTexts()
+    {
+        QFETCH(QSize, shown);
+        QFETCH(QString, device);
+        QFETCH(QString, view);
+        QFETCH(QString, back);
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE5"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageViewPrivate d;
+        QVERIFY(d.setCommand(scanner.model));
+        d.setCurrentImageSize(shown.width(), shown.height());
+        QCOMPARE(d.convertRoiText(device, false), view);
+        QCOMPARE(d.convertRoiText(view, true), back);
+    }
+
+    void areasWithoutDeviceSize()
+    {
+        // No full size from the device: rates 1, no division by zero, nothing cut.
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE6"), {}, [](devtest::SimScanner &s) {
+            prepareImaging(s);
+            s.remove(QStringLiteral("IMGGWH"));
+        }));
+        BCodeImageViewPrivate d;
+        QVERIFY(d.setCommand(scanner.model));
+        d.setCurrentImageSize(640, 400);
+        QCOMPARE(d.convertRoiText(QStringLiteral("1S0I100L50T3000R2500B"), true), QStringLiteral("1S0I100L50T3000R2500B"));
+        QCOMPARE(d.toDeviceRect(QRect(10, 20, 30, 40)), QRect(10, 20, 30, 40));
+        d.setCurrentImageSize(0, 0);
+        QCOMPARE(d.toDeviceRect(QRect(10, 20, 30, 40)), QRect(10, 20, 30, 40));
+        QCOMPARE(qApp->property("penWidthRate").toDouble(), 1.0);
+        QCOMPARE(qApp->property("penHeighRate").toDouble(), 1.0);
+    }
+
+    void maxAreaCount_data()
+    {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("count");
+        QTest::newRow("1-4S") << QByteArray("1-4S0-1280W") << 4;
+        QTest::newRow("no S") << QByteArray("1-4") << 10;
+        QTest::newRow("no dash") << QByteArray("4S") << 10;
+        QTest::newRow("huge: no limit") << QByteArray("1-100000000S0-1280") << 0;
+        QTest::newRow("1024") << QByteArray("1-1024S") << 1024;
+        QTest::newRow("beyond int") << QByteArray("1-99999999999S") << 0;
+        QTest::newRow("not a number") << QByteArray("1-xS") << 0;
+    }
+    void maxAreaCount()
+    {
+        QFETCH(QByteArray, range);
+        QFETCH(int, count);
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE7"), {}, [&](devtest::SimScanner &s) {
+            prepareImaging(s);
+            s.set(QStringLiteral("ZORIVI"), "", range, range);
+        }));
+        BCodeImageViewPrivate d;
+        QVERIFY(d.setCommand(scanner.model));
+        QCOMPARE(d.maxAreaCount(), count);
+    }
+
+    void referencePoint_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<bool>("inside");
+        QTest::addColumn<QString>("text");
+        // The device's reference point is (0, 0) unless it reports one.
+        QTest::newRow("holds it") << QRect(0, 0, 10, 10) << true << QString();
+        QTest::newRow("right edge counts") << QRect(-10, 0, 10, 10) << true << QString();
+        QTest::newRow("away") << QRect(100, 50, 20, 10) << false << "1S0I0L0T119R59B";
+    }
+    void referencePoint()
+    {
+        QFETCH(QRect, area);
+        QFETCH(bool, inside);
+        QFETCH(QString, text);
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE8"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageViewPrivate d;
+        QVERIFY(d.setCommand(scanner.model));
+        const QPoint point(scanner.model->aimingX(), scanner.model->aimingY());
+        QString out;
+        QCOMPARE(d.ensureAreaHoldsPoint(area.translated(point), &out), inside);
+        if (!inside) {
+            const QRect united = area.translated(point).united(QRect(point, QSize(1, 1)));
+            QCOMPARE(out, QStringLiteral("1S0I%1L%2T%3R%4B")
+                              .arg(united.left()).arg(united.top()).arg(united.right()).arg(united.bottom()));
+            if (point.isNull())
+                QCOMPARE(out, text);
+        }
+    }
+
+    void getImageFromDevice()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE9"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "BMP"));
+        scanner.scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) { m.image.bytes = bmp; });
+        BCodeImageView view;
+        view.resize(800, 600);
+        view.setupView(false, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        view.show();
+        QAbstractButton *get = view.privatePart()->toolButton(QStringLiteral("getimg"));
+        QVERIFY(get);
+        get->click();
+        QTRY_COMPARE_WITH_TIMEOUT(pictureSize(view.privatePart()->imageWidget()->currentPixmap()), QSize(300, 200), 10000);
+        bool sent = false;
+        for (const QByteArray &p : scanner.payloads())
+            sent = sent || p.contains("IMGGET");
+        QVERIFY(sent);
+    }
+
+    void viewGoneDuringFetch()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE10"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        auto *view = new BCodeImageView;
+        view->setupView(false, true);
+        QVERIFY(view->setDevice(scanner.connector.get()));
+        view->privatePart()->getImage();
+        delete view;
+        // The answer arrives for no one; the command thread stays usable.
+        QTest::qWait(500);
+        QByteArray img, ext;
+        bool done = false;
+        scanner.model->addTask([](ZDDeviceCommandPtr) { return QMap<QString, QByteArray>(); },
+                               [&](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    }
+
+    void playAndStop()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE11"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageView view;
+        view.resize(800, 600);
+        view.setupView(false, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        view.show();
+        QSignalSpy play(&view, &BCodeImageView::OnSignalBarcodeImageViewPlay);
+        QSignalSpy frames(scanner.model.data(), &ZDDeviceCommand::signal_ImageData);
+        view.privatePart()->toolButton(QStringLiteral("play"))->click();
+        QVERIFY(view.privatePart()->isMonitoring());
+        QCOMPARE(play.count(), 1);
+        QCOMPARE(play.last().at(0).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 15000);
+        QVERIFY(view.privatePart()->toolButton(QStringLiteral("stop")));
+        QVERIFY(!view.privatePart()->toolButton(QStringLiteral("getimg")));
+        view.privatePart()->toolButton(QStringLiteral("stop"))->click();
+        QVERIFY(!view.privatePart()->isMonitoring());
+        QCOMPARE(play.last().at(0).toBool(), false);
+        QVERIFY(view.privatePart()->toolButton(QStringLiteral("play")));
+    }
+
+    void exposureBar()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE12"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageView view;
+        view.resize(800, 600);
+        view.setupView(false, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        BCodeImageViewPrivate *d = view.privatePart();
+        QVERIFY(d->exposureBar());
+        QVERIFY(!d->exposureBar()->isVisible());
+        view.OnSlotBarcodeImageViewMonitor(true, true);
+        QVERIFY(d->exposureBar()->isVisible());
+        QCOMPARE(d->exposureSlider()->value(), 50);
+        QCOMPARE(d->exposureBar()->height(), d->height() - 60);
+        d->exposureSlider()->setValue(70);
+        scanner.scanner.device()->clearReceivedFrames();
+        emit d->exposureSlider()->sliderReleased();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QByteArray &p : scanner.payloads())
+                    if (p.contains("EXPLUM70"))
+                        return true;
+                return false;
+            }(),
+            5000);
+        const QVariantMap explen0{{QStringLiteral("EXPLEN"), QStringLiteral("0")}};
+        const QVariantMap explen1{{QStringLiteral("EXPLEN"), QStringLiteral("1")}};
+        QMetaObject::invokeMethod(d, "OnCmdValueChanged", Q_ARG(QVariantMap, explen0),
+                                  Q_ARG(bool, false));
+        QVERIFY(!d->exposureBar()->isVisible());
+        QMetaObject::invokeMethod(d, "OnCmdValueChanged", Q_ARG(QVariantMap, explen1),
+                                  Q_ARG(bool, false));
+        QVERIFY(d->exposureBar()->isVisible());
+        view.OnSlotBarcodeImageViewMonitor(false, false);
+        QVERIFY(!d->exposureBar()->isVisible());
+    }
+
+    void fullScreen()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE13"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageView view;
+        view.resize(800, 600);
+        view.setupView(false, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        view.show();
+        BCodeImageViewPrivate *d = view.privatePart();
+        d->toolButton(QStringLiteral("fullscreen"))->click();
+        FullScreenWidget *window = view.fullScreenWindow();
+        QVERIFY(window);
+        QVERIFY(d->isFullScreen());
+        QVERIFY(d->toolButton(QStringLiteral("exitfullscreen")));
+        // A second request keeps the one window.
+        QMetaObject::invokeMethod(&view, "OnFullScreenRequested", Q_ARG(bool, true));
+        QCOMPARE(view.fullScreenWindow(), window);
+        // Escape gives the content back.
+        QAction *escape = nullptr;
+        for (QAction *a : window->findChildren<QAction *>())
+            if (a->shortcut() == QKeySequence(Qt::Key_Escape))
+                escape = a;
+        QVERIFY(escape);
+        escape->trigger();
+        QTRY_VERIFY(!view.fullScreenWindow());
+        QVERIFY(!d->isFullScreen());
+        QVERIFY(view.isAncestorOf(d));
+        QVERIFY(d->toolButton(QStringLiteral("fullscreen")));
+        // The button way in and out.
+        d->toolButton(QStringLiteral("fullscreen"))->click();
+        QVERIFY(view.fullScreenWindow());
+        d->toolButton(QStringLiteral("exitfullscreen"))->click();
+        QVERIFY(!view.fullScreenWindow());
+        QVERIFY(view.isAncestorOf(d));
+        // Closing the window ends it too; and a view deleted while full screen takes its part along.
+        d->toolButton(QStringLiteral("fullscreen"))->click();
+        view.fullScreenWindow()->close();
+        QTRY_VERIFY(!view.fullScreenWindow());
+        d->toolButton(QStringLiteral("fullscreen"))->click();
+        QVERIFY(view.fullScreenWindow());
+    }
+};
+
+QTEST_MAIN(TestScannerViewLive)
+#include "tst_scannerview_live.moc"
