@@ -8,6 +8,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
 #include "device/ZDSplit.h"
+#include "scannerview/BCodeImageWall.h"
 #include "scannerview/BCodeImageWidget.h"
 #include "scannerview/ImageHelpers.h"
 #include "widgets/ButtonsEx.h"
@@ -135,7 +136,7 @@ BCodeImageViewPrivate::~BCodeImageViewPrivate()
     delete m_overlay;
 }
 
-void BCodeImageViewPrivate::setupPanels(bool withToolBar)
+void BCodeImageViewPrivate::setupPanels(bool withToolBar, BCodeImageWall *wall)
 {
     if (withToolBar && !m_overlay) {
         m_overlay = new QWidget(this);
@@ -202,8 +203,17 @@ void BCodeImageViewPrivate::setupPanels(bool withToolBar)
         m_tipsBar->hide();
     }
     updateTipsBar();
+    if (wall != m_wall) {
+        if (m_wall)
+            disconnect(m_wall, nullptr, this, nullptr);
+        m_wall = wall;
+        if (m_wall)
+            connect(m_wall, &BCodeImageWall::imageClicked, this, &BCodeImageViewPrivate::showImageFromWall);
+    }
     m_imageWidget->clearImage();
     m_imageWidget->clearMarks();
+    if (m_wall)
+        m_wall->clear();
 }
 
 void BCodeImageViewPrivate::setToolBarExpanded(bool expanded)
@@ -618,6 +628,8 @@ void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data
         }
     }
     showImage(picture, ext_data, QByteArray());
+    if (m_wall && !picture.isEmpty())
+        m_wall->addImage(format, picture, ext_data, format == QLatin1String("0") ? img_data : QByteArray());
 }
 
 void BCodeImageViewPrivate::showImage(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile)
@@ -874,9 +886,13 @@ BCodeImageView::~BCodeImageView()
 
 void BCodeImageView::setupView(bool withWall, bool withToolBar)
 {
-    // The image wall arrives with its own step; until then the view goes without it.
-    Q_UNUSED(withWall)
-    d->setupPanels(withToolBar);
+    if (withWall && !m_wall) {
+        m_wall = new BCodeImageWall(this);
+        m_wall->setStyleSheet(m_wall->styleSheet() + QStringLiteral("background-color:rgb(0, 0, 0);"));
+        static_cast<QHBoxLayout *>(layout())->insertWidget(0, m_wall);
+        m_wall->setFixedWidth(height() / 4);
+    }
+    d->setupPanels(withToolBar, m_wall);
     clearImages();
 }
 
@@ -919,11 +935,20 @@ void BCodeImageView::clearImages()
 {
     d->imageWidget()->clearImage();
     d->imageWidget()->clearMarks();
+    if (m_wall)
+        m_wall->clear();
 }
 
 int BCodeImageView::viewWidth() const
 {
-    return 0;
+    return m_wall && m_wall->isVisible() ? m_wall->width() : 0;
+}
+
+void BCodeImageView::resizeEvent(QResizeEvent *event)
+{
+    if (m_wall)
+        m_wall->setFixedWidth(event->size().height() / 4);
+    QWidget::resizeEvent(event);
 }
 
 void BCodeImageView::setImageEnabled(bool enabled)

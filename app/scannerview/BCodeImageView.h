@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class BCodeImageWall;
 class BCodeImageWidget;
 class FullScreenWidget;
 class QAbstractButton;
@@ -29,7 +30,8 @@ public:
     explicit BCodeImageViewPrivate(QWidget *parent = nullptr);
     ~BCodeImageViewPrivate() override;
 
-    void setupPanels(bool withToolBar);
+    void setupPanels(bool withToolBar, BCodeImageWall *wall);
+    BCodeImageWall *wall() const { return m_wall; }
     bool setCommand(QPointer<ZDDeviceCommand> command);
     QPointer<ZDDeviceCommand> command() const { return m_command; }
     void updateToolBar();
@@ -111,6 +113,7 @@ private:
     QSize deviceImageSize() const;
     QWidget *addToolButton(const QString &icon, const QString &tipKey);
 
+    QPointer<BCodeImageWall> m_wall;
     BCodeImageWidget *m_imageWidget = nullptr;
     QWidget *m_overlay = nullptr;
     QWidget *m_toolBar = nullptr;
@@ -151,6 +154,7 @@ public:
 
     BCodeImageViewPrivate *privatePart() const { return d; }
     FullScreenWidget *fullScreenWindow() const { return m_fullScreen; }
+    BCodeImageWall *wall() const { return m_wall; }
 
 signals:
     void OnSignalBarcodeImageViewPlay(bool bPlay);
@@ -161,10 +165,14 @@ public slots:
     void appendImage(QByteArray img_data, QByteArray ext_data);
     void OnSlotBarcodeImageViewMonitor(bool bMonitor, bool bMonitorFlag);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private slots:
     void OnFullScreenRequested(bool state);
 
 private:
+    BCodeImageWall *m_wall = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     BCodeImageViewPrivate *d = nullptr;
     FullScreenWidget *m_fullScreen = nullptr;

@@ -6,6 +6,7 @@
 #include "WidgetTestEnv.h"
 #include "device/ZDDeviceCommand.h"
 #include "scannerview/BCodeImageView.h"
+#include "scannerview/BCodeImageWall.h"
 #include "scannerview/BCodeImageWidget.h"
 #include "scannerview/BCodeMarkKit.h"
 #include "widgets/FullScreenWidget.h"
@@ -421,6 +422,74 @@ private slots:
         QVERIFY(d->exposureBar()->isVisible());
         view.OnSlotBarcodeImageViewMonitor(false, false);
         QVERIFY(!d->exposureBar()->isVisible());
+    }
+
+
+    void wallNumbering()
+    {
+        BCodeImageWall wall;
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(wall.addImage(QStringLiteral("2"), png, QByteArray(), QByteArray()));
+        QCOMPARE(wall.items().first()->seq(), 20);
+        QVERIFY(wall.items().first()->isChecked());
+        QVERIFY(!wall.entries().first()->marks);
+        QCOMPARE(wall.entries().first()->thumbnail.size(), QSize(200, 150));
+        wall.addImage(QStringLiteral("2"), png, QByteArray(), QByteArray());
+        QCOMPARE(wall.entries().size(), 20);
+        QCOMPARE(wall.items().first()->seq(), 1);
+        QCOMPARE(wall.items().at(1)->seq(), 20);
+        QCOMPARE(wall.items().last()->seq(), 2);
+        wall.addImage(QStringLiteral("2"), png, QByteArray("IMGGET0T0R2F#"), QByteArray());
+        QCOMPARE(wall.items().first()->seq(), 2);
+        QVERIFY(wall.entries().first()->marks);
+        wall.setLatestFilePath(QStringLiteral("/tmp/a.png"));
+        QCOMPARE(wall.entries().first()->filePath, QByteArray("/tmp/a.png"));
+
+        // A click on a picture shows it; after clear() a still-checked item is no selection.
+        QSignalSpy clicked(&wall, &BCodeImageWall::imageClicked);
+        wall.show();
+        QTest::mouseClick(wall.items().at(1), Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(wall.items().at(1)->isChecked());
+        QCOMPARE(wall.checkedData(), wall.entries().at(1));
+        wall.clear();
+        QVERIFY(!wall.checkedData());
+        QTest::mouseClick(wall.items().at(1), Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void wallFromView()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE14"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageView view;
+        view.resize(800, 600);
+        view.setupView(true, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.wall());
+        QCOMPARE(view.wall()->width(), 600 / 4);
+        QCOMPARE(view.viewWidth(), 600 / 4);
+        const QByteArray raw = greyFrame(640, 400);
+        view.appendImage(raw, "IMGGET0T1R0F#");
+        view.appendImage(QByteArray(10, 'x'), "IMGGET0T1R0F#");  // unreadable, still kept
+        view.appendImage(greyFrame(320, 200), "IMGGET0T2R0F#");
+        QCOMPARE(view.wall()->entries().size(), 3);
+        QCOMPARE(view.wall()->entries().last()->raw, raw);
+        QCOMPARE(view.wall()->entries().last()->width, 640);
+        // The oldest thumbnail goes back to the scene.
+        BCodeWallItem *oldest = view.wall()->items().at(2);
+        QTest::mouseClick(oldest, Qt::LeftButton);
+        QCOMPARE(pictureSize(view.privatePart()->imageWidget()->currentPixmap()), QSize(640, 400));
+        view.clearImages();
+        QVERIFY(view.wall()->entries().isEmpty());
     }
 
     void fullScreen()
