@@ -316,6 +316,59 @@ private slots:
         }
     }
 
+
+    // Device areas → scene at half size → an edit → the frames sent back in device pixels.
+    void areasEndToEnd_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QByteArrayList>("sent");
+        QTest::newRow("mode 5") << 5 << "1S0I60L30T160R130B" << QByteArrayList{"CADDTP60", "DLF120"};
+        QTest::newRow("mode 3") << 3 << "2S0I60L30T160R130B1I0L0T10R10B"
+                                << QByteArrayList{"ZORIVI", "0I120L60T320R260B"};
+    }
+    void areasEndToEnd()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, edited);
+        QFETCH(QByteArrayList, sent);
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE15"), {}, [&](devtest::SimScanner &s) {
+            prepareImaging(s);
+            s.device()->changeModel([](zdsim::SimDeviceModel &m) { m.addDecodeAreaCommands(1280, 800); });
+            s.set(QStringLiteral("CADENA"), QByteArray::number(mode), "0-6", "0-6");
+            s.set(QStringLiteral("CADDTP"), "50", "0-799", "0-799");
+            s.set(QStringLiteral("CADDBT"), "250", "0-799", "0-799");
+            s.set(QStringLiteral("CADDLF"), "100", "0-1279", "0-1279");
+            s.set(QStringLiteral("CADDRG"), "300", "0-1279", "0-1279");
+            s.set(QStringLiteral("ZORIVI"), "1S0I100L50T300R250B", "1-4S", "1-4S");
+        }));
+        BCodeImageView view;
+        view.resize(800, 600);
+        view.setupView(false, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        view.show();
+        BCodeImageViewPrivate *d = view.privatePart();
+        view.appendImage(greyFrame(640, 400), "IMGGET0T1R0F#");
+        QCOMPARE(qApp->property("penWidthRate").toDouble(), 0.5);
+        const QString shown = d->convertRoiText(scanner.model->getROIData(mode), false);
+        if (mode == 5)
+            QCOMPARE(shown, QStringLiteral("1S0I50L25T150R125B"));
+        QVERIFY(d->imageWidget()->setROIs(edited));
+        scanner.scanner.device()->clearReceivedFrames();
+        emit d->imageWidget()->roiChanged(QString::number(mode), QVariant());
+        for (const QByteArray &part : sent) {
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                [&] {
+                    for (const QByteArray &p : scanner.payloads())
+                        if (p.contains(part))
+                            return true;
+                    return false;
+                }(),
+                part.constData(), 5000);
+        }
+    }
+
     void getImageFromDevice()
     {
         devtest::LoggedInScanner scanner;
