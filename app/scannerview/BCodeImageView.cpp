@@ -10,6 +10,7 @@
 #include "device/ZDSplit.h"
 #include "scannerview/BCodeImageWall.h"
 #include "scannerview/BCodeImageWidget.h"
+#include "scannerview/GetImageSettingDlg.h"
 #include "scannerview/ImageHelpers.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/FullScreenWidget.h"
@@ -340,8 +341,13 @@ void BCodeImageViewPrivate::updateToolBar()
         });
     }
     if (!m_bMonitor) {
-        // The get-image settings dialog arrives with its own step.
-        addToolButton(QStringLiteral("imagesettings"), QStringLiteral("#IDS_ImageSettings"));
+        auto *b = static_cast<QAbstractButton *>(addToolButton(QStringLiteral("imagesettings"), QStringLiteral("#IDS_ImageSettings")));
+        connect(b, &QAbstractButton::clicked, this, [this] {
+            if (!m_command)
+                return;
+            GetImageSettingDlg dlg(m_command);
+            dlg.exec();
+        });
     }
     const bool canStream = !m_command->defaultValue(QStringLiteral("SCNMTR")).isEmpty() && m_command->isImageSupported();
     if (canStream && !m_bMonitor) {

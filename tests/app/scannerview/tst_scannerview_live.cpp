@@ -7,6 +7,11 @@
 #include "device/ZDDeviceCommand.h"
 #include "scannerview/BCodeImageView.h"
 #include "scannerview/BCodeImageWall.h"
+#include "scannerview/GetImageSettingDlg.h"
+#include "base/ZDSettings.h"
+#include "base/ZDI18nUtil.h"
+#include "device/ImageSettings.h"
+#include "widgets/ComboBoxEx.h"
 #include "scannerview/BCodeImageWidget.h"
 #include "scannerview/BCodeMarkKit.h"
 #include "widgets/FullScreenWidget.h"
@@ -17,6 +22,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QtTest>
@@ -68,6 +74,8 @@ private slots:
         devtest::initDeviceModelTest();
         widgettest::initEnvironment();
         ZDMarksMnt::instance()->registerBuiltinMarks();
+        // The get-image values are offered by their labels.
+        QVERIFY(ZDI18nUtil::instance()->load(QStringLiteral("en")));
     }
 
     void toolBarWithoutDevice()
@@ -543,6 +551,92 @@ private slots:
         QCOMPARE(pictureSize(view.privatePart()->imageWidget()->currentPixmap()), QSize(640, 400));
         view.clearImages();
         QVERIFY(view.wall()->entries().isEmpty());
+    }
+
+
+    void settingsDialog_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("ratioEnabled");
+        QTest::addColumn<bool>("qualityShown");
+        QTest::addColumn<bool>("preproShown");
+        QTest::addColumn<int>("height");
+        QTest::newRow("large picture") << "255" << "0" << false << false << false << 320;
+        QTest::newRow("pre-processing") << "3" << "0" << true << false << true << 360;
+        QTest::newRow("compressed") << "1" << "2" << true << true << false << 360;
+        QTest::newRow("both rows") << "3" << "2" << true << true << true << 400;
+    }
+    void settingsDialog()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, format);
+        QFETCH(bool, ratioEnabled);
+        QFETCH(bool, qualityShown);
+        QFETCH(bool, preproShown);
+        QFETCH(int, height);
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE16"), {}, [](devtest::SimScanner &s) {
+            prepareImaging(s);
+            s.set(QStringLiteral("IMGGET"), "0-3T0-2R0-2F0-3Q0-2I", "0-3T0-2R0-2F0-3Q0-2I", "0-3T0-2R0-2F0-3Q0-2I");
+            s.set(QStringLiteral("IMGBGT"), "0-2F0-3Q", "0-2F0-3Q", "0-2F0-3Q");
+        }));
+        GetImageSettingDlg dlg(scanner.model);
+        QCOMPARE(dlg.resolutionEdit()->text(), QStringLiteral("1280x800"));
+        QVERIFY(dlg.typeBox()->findData(QStringLiteral("255")) >= 0);
+        dlg.ratioBox()->setCurrentIndex(dlg.ratioBox()->findData(QStringLiteral("2")));
+        dlg.typeBox()->setCurrentIndex(dlg.typeBox()->findData(type));
+        dlg.formatBox()->setCurrentIndex(dlg.formatBox()->findData(format));
+        QCOMPARE(dlg.ratioBox()->isEnabled(), ratioEnabled);
+        if (!ratioEnabled)
+            QCOMPARE(dlg.ratioBox()->currentIndex(), 0);
+        QCOMPARE(!dlg.qualityRow()->isHidden(), qualityShown);
+        QCOMPARE(!dlg.preproRow()->isHidden(), preproShown);
+        QCOMPARE(dlg.height(), height);
+        // Back from the large picture: the ratio is offered again.
+        dlg.typeBox()->setCurrentIndex(dlg.typeBox()->findData(QStringLiteral("1")));
+        QVERIFY(dlg.ratioBox()->isEnabled());
+    }
+
+    void settingsDialogStores()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE17"), {}, [](devtest::SimScanner &s) {
+            prepareImaging(s);
+            s.set(QStringLiteral("IMGGET"), "0-2T0-2R0-2F", "0-2T0-2R0-2F", "0-2T0-2R0-2F");
+        }));
+        {
+            // Nothing offered without a device: OK keeps the dialog open.
+            GetImageSettingDlg empty{QPointer<ZDDeviceCommand>()};
+            QVERIFY(!empty.onConfirm());
+        }
+        GetImageSettingDlg dlg(scanner.model);
+        QCOMPARE(dlg.qualityBox()->count(), 0);
+        dlg.typeBox()->setCurrentIndex(dlg.typeBox()->findData(QStringLiteral("1")));
+        dlg.ratioBox()->setCurrentIndex(dlg.ratioBox()->findData(QStringLiteral("2")));
+        dlg.formatBox()->setCurrentIndex(dlg.formatBox()->findData(QStringLiteral("2")));
+        QVERIFY(dlg.qualityRow()->isHidden());  // format 2 without quality values
+        dlg.formatBox()->setCurrentIndex(dlg.formatBox()->findData(QStringLiteral("0")));
+        dlg.intervalBox()->setValue(120);
+        QVERIFY(dlg.onConfirm());
+        QCOMPARE(ZDSettings::instance()->value(QStringLiteral("cmd"), QStringLiteral("IMGGET"), QString()).toString(),
+                 QStringLiteral("1,2,0,,"));
+        QCOMPARE(ZDSettings::instance()->value(QStringLiteral("interval"), QStringLiteral("IMGGET"), QString()).toString(),
+                 QStringLiteral("120"));
+        QCOMPARE(scanner.model->imageSettings().interval, 120);
+        // The next fetch carries the new parameters.
+        scanner.scanner.device()->clearReceivedFrames();
+        QByteArray img, ext;
+        bool done = false;
+        scanner.model->addTask(&BCodeImageViewPrivate::fetchImageTask,
+                               [&](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        bool carried = false;
+        for (const QByteArray &p : scanner.payloads())
+            carried = carried || (p.contains("IMGGET") && p.contains("1T2R0F"));
+        QVERIFY2(carried, scanner.payloads().isEmpty() ? "" : scanner.payloads().last().constData());
+        ZDSettings::instance()->setValue(QStringLiteral("cmd"), QStringLiteral("0,0,0,0,0"), QStringLiteral("IMGGET"));
+        ZDSettings::instance()->setValue(QStringLiteral("interval"), QStringLiteral("500"), QStringLiteral("IMGGET"));
     }
 
     void fullScreen()
