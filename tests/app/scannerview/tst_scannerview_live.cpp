@@ -623,6 +623,8 @@ private slots:
                  QStringLiteral("1,2,0,,"));
         QCOMPARE(ZDSettings::instance()->value(QStringLiteral("interval"), QStringLiteral("IMGGET"), QString()).toString(),
                  QStringLiteral("120"));
+        // This connection is not in the registry of logged-in devices: reload as the registry does.
+        scanner.model->loadImageSettings();
         QCOMPARE(scanner.model->imageSettings().interval, 120);
         // The next fetch carries the new parameters.
         scanner.scanner.device()->clearReceivedFrames();
