@@ -199,6 +199,46 @@ private slots:
         }
     }
 
+
+    void yuvFrames_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("YUV420 half") << QByteArray("YUV420") << 640 * 400 * 3 / 2 << QSize(640, 400);
+        QTest::newRow("1, short frame: nothing shown") << QByteArray("1") << 1000 << QSize();
+    }
+    void yuvFrames()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, bytes);
+        QFETCH(QSize, shown);
+        devtest::LoggedInScanner scanner;
+        // A YUV device counts the chroma rows in its full height: 1 200 buffer rows, 800 picture rows.
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE18"), {}, [&](devtest::SimScanner &s) {
+            prepareImaging(s, "2", format);
+            s.set(QStringLiteral("IMGGWH"), "1280W1200H", "1280W1200H", "1280W1200H");
+        }));
+        QCOMPARE(scanner.model->imageSettings().imageHeight, 800);
+        BCodeImageView view;
+        view.setupView(true, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        QCOMPARE(view.privatePart()->imageFormat(), 1);
+        QByteArray frame(bytes, '\x80');
+        for (int i = 0; i < qMin(bytes, 640 * 400); ++i)
+            frame[i] = char(i % 640 < 320 ? 30 : 220);  // Y: dark left half, bright right half
+        view.appendImage(frame, "IMGGET0T1R0F#");
+        const QPixmap pixmap = view.privatePart()->imageWidget()->currentPixmap();
+        QCOMPARE(pictureSize(pixmap), shown);
+        // An empty conversion is neither shown nor kept.
+        QCOMPARE(view.wall()->entries().size(), shown.isValid() ? 1 : 0);
+        if (shown.isValid()) {
+            const QImage image = pixmap.toImage();
+            QVERIFY(qGray(image.pixel(10, 10)) < 60);
+            QVERIFY(qGray(image.pixel(630, 390)) > 190);
+        }
+    }
+
     void compressedPicture()
     {
         devtest::LoggedInScanner scanner;
