@@ -14,7 +14,7 @@
 #include <QVariant>
 #include <QWidget>
 
-class BCodeImageWall;
+#include "scannerview/BCodeImageWall.h"
 class BCodeImageWidget;
 class FullScreenWidget;
 class QAbstractButton;
