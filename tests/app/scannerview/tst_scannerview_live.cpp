@@ -485,6 +485,22 @@ private slots:
         QVERIFY(view.privatePart()->toolButton(QStringLiteral("play")));
     }
 
+    void viewGoneWhileStreaming()
+    {
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE19"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        QSignalSpy frames(scanner.model.data(), &ZDDeviceCommand::signal_ImageData);
+        auto *view = new BCodeImageView;
+        view->setupView(true, true);
+        QVERIFY(view->setDevice(scanner.connector.get()));
+        view->privatePart()->toolButton(QStringLiteral("play"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 15000);
+        delete view;
+        const int before = frames.count();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before + 1, 15000);
+        scanner.model->stopImagePolling();
+    }
+
     void exposureBar()
     {
         devtest::LoggedInScanner scanner;
