@@ -1,5 +1,6 @@
 #include "widgets/GuiHelpers.h"
 
+#include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "widgets/ButtonsEx.h"
@@ -388,6 +389,34 @@ ToolButtonEx *createToolButton(const QString &objectName, const QString &text, c
     setToolButtonIcons(button, normalIcon, hoverIcon, normalIcon);
     button->setObjectName(objectName);
     button->setText(text.isEmpty() ? text : QLatin1Char(' ') + text);
+    return button;
+}
+
+ToolButtonEx *createPlayToolButton(const QString &normalIcon, const QString &hoverIcon, const QString &checkedIcon,
+                                   const QString &toolTip)
+{
+    return createPlayToolButton(nullptr, normalIcon, hoverIcon, checkedIcon, toolTip);
+}
+
+ToolButtonEx *createPlayToolButton(QWidget *parent, const QString &normalIcon, const QString &hoverIcon,
+                                   const QString &pressedIcon, const QString &toolTip)
+{
+    auto *button = new ToolButtonEx(parent);
+    button->setContentsMargins(0, 0, 0, 0);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(toolTip);
+    button->setFixedSize(40, 40);
+    button->setIconSize(QSize(36, 36));
+    const QString dir = QStringLiteral(":/res/");
+    const auto path = [&](const QString &name) {
+        return ZDConfig::instance()->imagePath(QStringLiteral("play/") + name, dir);
+    };
+    button->normalIcon = path(normalIcon);
+    button->hoverIcon = path(hoverIcon);
+    button->checkedIcon = path(pressedIcon);
+    button->disabledIcon = path(normalIcon);
+    button->refreshIcon();
     return button;
 }
 

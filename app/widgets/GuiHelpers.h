@@ -93,6 +93,14 @@ bool elideLabel(QLabel *label, int maxWidth, bool force = false);
 // Buttons.
 ToolButtonEx *createToolButton(const QString &objectName, const QString &text, const QString &normalIcon,
                                QString hoverIcon = QString());
+// A 40 x 40 icon-only tool button (icon 36 x 36, pointing hand) whose pictures are the given
+// names under ":/res/play/": normal, hover, checked, and the normal one again when disabled.
+// The first form has no parent; the view's form takes one and leaves the checked picture to the
+// third name too.
+ToolButtonEx *createPlayToolButton(const QString &normalIcon, const QString &hoverIcon, const QString &checkedIcon,
+                                   const QString &toolTip);
+ToolButtonEx *createPlayToolButton(QWidget *parent, const QString &normalIcon, const QString &hoverIcon,
+                                   const QString &pressedIcon, const QString &toolTip);
 // Both take either icon button (they share no base but QAbstractButton).
 void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text,
                     const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());

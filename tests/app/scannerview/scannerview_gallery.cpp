@@ -12,7 +12,10 @@
 #include "ScannerViewTestFrames.h"
 #include "WidgetTestEnv.h"
 #include "device/ZDDeviceConfigs.h"
+#include "scannerview/BCodeImageView.h"
 #include "scannerview/BCodeImageWidget.h"
+#include "scannerview/GetImageSettingDlg.h"
+#include "base/ZDI18nUtil.h"
 #include "scannerview/BCodeMarkKit.h"
 #include "scannerview/BCodeROIKit.h"
 #include "scannerview/BCodeROIShapes.h"
@@ -187,6 +190,16 @@ int main(int argc, char **argv)
     const bool deviceUp = ZDDeviceKit::Instance() &&
                           scanner.start(QStringLiteral("GALLERY1"), {}, [](devtest::SimScanner &s) {
                               s.set(QStringLiteral("IMGCIQ"), "ABCDEF", "ABCDEF", "ABCDEF");
+                              // The live view's imaging and decode-area commands.
+                              s.set(QStringLiteral("IMGGWH"), "1280W800H", "1280W800H", "1280W800H");
+                              s.set(QStringLiteral("IMGFMT"), "0", "0", "0");
+                              s.set(QStringLiteral("IMGGET"), "0-3T0-2R0-2F0-3Q", "0-3T0-2R0-2F0-3Q", "0-3T0-2R0-2F0-3Q");
+                              s.set(QStringLiteral("SCNMOD"), "0", "0-19", "0");
+                              s.set(QStringLiteral("SCNMTR"), "0", "0-1", "0");
+                              s.set(QStringLiteral("EXPLUM"), "50", "1-100", "1-100");
+                              s.set(QStringLiteral("EXPLEN"), "1", "0-1", "1");
+                              s.set(QStringLiteral("CADENA"), "3", "0-6", "0-6");
+                              s.set(QStringLiteral("ZORIVI"), "2S0I100L100T500R400B1I700L300T1100R700B", "", "");
                           });
     setEditFrameCommandSource([&scanner]() { return scanner.model; });
     auto *fields = new SetBarcodeInfoFieldDlg;
@@ -196,6 +209,29 @@ int main(int argc, char **argv)
         qWarning() << "the simulated scanner did not start: the field dialog is empty";
     fields->move(1950, 520);
     fields->show();
+
+    // The live view: six pictures on the wall, tool bar expanded, monitoring with the exposure bar.
+    ZDI18nUtil::instance()->load(QStringLiteral("en"));
+    auto *live = new BCodeImageView;
+    live->resize(1000, 640);
+    live->setupView(true, true);
+    live->setDevice(scanner.connector.get());
+    live->move(10, 900);
+    live->show();
+    for (int n = 0; n < 6; ++n) {
+        QByteArray raw(640 * 400, '\0');
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x)
+                raw[y * 640 + x] = char(((x / 40 + y / 40 + n) % 2) ? 200 - 20 * n : 40 + 10 * n);
+        live->appendImage(raw, "IMGGET0T1R0F#");
+    }
+    live->OnSlotBarcodeImageViewMonitor(true, true);
+    GetImageSettingDlg *imageSettings = nullptr;
+    if (deviceUp) {
+        imageSettings = new GetImageSettingDlg(scanner.model);
+        imageSettings->move(1100, 900);
+        imageSettings->show();
+    }
 
     if (grabDir.isEmpty())
         return app.exec();
@@ -210,6 +246,9 @@ int main(int argc, char **argv)
         ordered->grab().save(grabDir + QStringLiteral("/image_scene_order.png"));
         grid->grab().save(grabDir + QStringLiteral("/grid_dialog.png"));
         fields->grab().save(grabDir + QStringLiteral("/field_dialog.png"));
+        live->grab().save(grabDir + QStringLiteral("/live_view.png"));
+        if (imageSettings)
+            imageSettings->grab().save(grabDir + QStringLiteral("/image_settings.png"));
         app.quit();
     });
     return app.exec();

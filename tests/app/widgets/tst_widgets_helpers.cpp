@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 QString remembered(const QString &key)
 {
@@ -97,6 +99,28 @@ private:
     }
 
 private slots:
+    void playToolButton()
+    {
+        QWidget parent;
+        ToolButtonEx *withParent = createPlayToolButton(&parent, QStringLiteral("save0.png"), QStringLiteral("save1.png"),
+                                                        QStringLiteral("save2.png"), QStringLiteral("Save"));
+        std::unique_ptr<ToolButtonEx> alone(createPlayToolButton(QStringLiteral("play0.png"), QStringLiteral("play1.png"),
+                                                                 QStringLiteral("play1.png"), QStringLiteral("Play")));
+        QCOMPARE(withParent->parentWidget(), &parent);
+        QVERIFY(!alone->parentWidget());
+        for (ToolButtonEx *b : {withParent, alone.get()}) {
+            QCOMPARE(b->size(), QSize(40, 40));
+            QCOMPARE(b->iconSize(), QSize(36, 36));
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+        }
+        QCOMPARE(withParent->toolTip(), QStringLiteral("Save"));
+        QCOMPARE(withParent->normalIcon, QStringLiteral(":/res/play/save0.png"));
+        QCOMPARE(withParent->hoverIcon, QStringLiteral(":/res/play/save1.png"));
+        QCOMPARE(withParent->checkedIcon, QStringLiteral(":/res/play/save2.png"));
+        QCOMPARE(withParent->disabledIcon, QStringLiteral(":/res/play/save0.png"));
+    }
+
     void initTestCase()
     {
         widgettest::initEnvironment();

@@ -1,0 +1,194 @@
+#include "scannerview/BCodeImageWall.h"
+
+#include "scannerview/BarcodeInfo.h"
+
+#include <QDebug>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+const int WallCapacity = 20;
+}
+
+WallImageData::WallImageData() = default;
+WallImageData::~WallImageData() = default;
+
+BCodeWallItem::BCodeWallItem(QWidget *parent)
+    : QPushButton(parent)
+{
+}
+
+void BCodeWallItem::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (!m_data)
+        return;
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QFont font = painter.font();
+    font.setPointSize(10);
+    font.setWeight(75);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    QRect numberBox = rect();
+    numberBox.setBottom(numberBox.bottom() - 5);
+    numberBox.setTop(numberBox.bottom() - painter.fontMetrics().height() - 4);
+    painter.drawText(numberBox, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("%1").arg(m_seq, 2, 10, QLatin1Char('0')));
+    if (m_data->thumbnail.isNull())
+        return;
+    QRect box = rect().adjusted(10, 10, -10, 0);
+    box.setBottom(numberBox.top());
+    if (box.isEmpty())
+        return;
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    QSize size = m_data->thumbnail.size().scaled(box.size(), Qt::KeepAspectRatio);
+    QRect target(QPoint(0, 0), size);
+    target.moveCenter(box.center());
+    painter.drawPixmap(target, m_data->thumbnail);
+    if (m_data->marks) {
+        painter.setPen(QPen(Qt::green, 2));
+        m_data->marks->paintOnThumbnail(&painter, target, m_data->width, m_data->height);
+    }
+}
+
+BCodeImageWall::BCodeImageWall(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFrameShadow(QFrame::Plain);
+    m_scroll->setAlignment(Qt::AlignLeft);
+    layout->addWidget(m_scroll);
+    setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical {background:transparent; width:6px; margin: 0px 0px 2px 0px;}QScrollBar::handle:vertical "
+        "{background: rgb(195, 195, 195); min-height: 20px; border-radius: 3px;}QScrollBar::handle:vertical:hover "
+        "{background:rgba(0,0,0,30%);}QScrollBar::add-line:vertical {height: 0px; subcontrol-position: bottom; "
+        "subcontrol-origin: margin;}QScrollBar::sub-line:vertical {height: 0px; subcontrol-position: top; "
+        "subcontrol-origin: margin;}"));
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("imageWallWidget"));
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(0);
+    m_scroll->setWidget(m_column);
+    const QString style = QStringLiteral(
+        "QPushButton{border-radius:0px;                        border:1px solid #FFFFFF;                        "
+        "background-color:rgba(0, 0, 0, 230);}"
+        "QPushButton:hover{                        background:qlineargradient(spread:pad,x1:0,y1:0,x2:0,y2:1,stop:0 "
+        "#646464,stop:1 #525252);                       }"
+        "QPushButton:checked{                        background-color:rgb(12, 52, 132);}");
+    for (int n = WallCapacity; n >= 1; --n) {
+        auto *item = new BCodeWallItem(m_column);
+        item->setContentsMargins(10, 10, 10, 10);
+        item->setStyleSheet(style);
+        item->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        item->setCheckable(true);
+        item->setAutoExclusive(true);
+        item->installEventFilter(this);
+        item->setObjectName(QString::number(n));
+        if (n <= 16)
+            item->hide();
+        m_columnLayout->addWidget(item);
+        m_items << item;
+    }
+}
+
+BCodeImageWall::~BCodeImageWall()
+{
+    for (BCodeWallItem *item : qAsConst(m_items))
+        item->setEntry(-1, nullptr);
+    qDeleteAll(m_lsWallDatas);
+}
+
+bool BCodeImageWall::addImage(QString format, QByteArray image, QByteArray ext, QByteArray raw)
+{
+    int seq = m_lsWallDatas.size() + 1;
+    if (m_lsWallDatas.size() >= WallCapacity) {
+        const int newest = m_lsWallDatas.first()->seq;
+        seq = newest >= WallCapacity ? 1 : newest + 1;
+        WallImageData *oldest = m_lsWallDatas.takeLast();
+        for (BCodeWallItem *item : qAsConst(m_items))
+            if (item->data() == oldest)
+                item->setEntry(-1, nullptr);
+        delete oldest;
+    }
+    auto *entry = new WallImageData;
+    entry->seq = seq;
+    entry->format = format;
+    entry->image = image;
+    entry->ext = ext;
+    entry->raw = raw;
+    const QImage picture = QImage::fromData(image);
+    entry->width = picture.width();
+    entry->height = picture.height();
+    if (!picture.isNull())
+        entry->thumbnail = QPixmap::fromImage(picture.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!ext.isEmpty()) {
+        entry->marks = std::make_unique<BarcodeInfoParser>();
+        entry->marks->clearFieldFlags();
+        entry->marks->parse(ext);
+    }
+    m_lsWallDatas.prepend(entry);
+    for (int i = 0; i < m_lsWallDatas.size() && i < m_items.size(); ++i) {
+        m_items[i]->setEntry(m_lsWallDatas[i]->seq, m_lsWallDatas[i]);
+        if (m_items[i]->isHidden())
+            m_items[i]->show();
+    }
+    m_items.first()->setChecked(true);
+    return true;
+}
+
+void BCodeImageWall::clear()
+{
+    for (BCodeWallItem *item : qAsConst(m_items))
+        item->setEntry(-1, nullptr);
+    qDeleteAll(m_lsWallDatas);
+    m_lsWallDatas.clear();
+}
+
+void BCodeImageWall::setLatestFilePath(QString path)
+{
+    qDebug() << "m_lsWallDatas.size=" << m_lsWallDatas.size();
+    if (!m_lsWallDatas.isEmpty())
+        m_lsWallDatas.first()->filePath = path.toUtf8();
+}
+
+WallImageData *BCodeImageWall::checkedData() const
+{
+    // An item emptied by clear() may still be checked: that is no selection.
+    for (BCodeWallItem *item : m_items)
+        if (item->isChecked())
+            return item->data();
+    return nullptr;
+}
+
+bool BCodeImageWall::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        auto *item = qobject_cast<BCodeWallItem *>(watched);
+        if (item && item->data()) {
+            const WallImageData *data = item->data();
+            emit imageClicked(data->image, data->ext, data->filePath);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BCodeImageWall::resizeEvent(QResizeEvent *event)
+{
+    const QSize size = event->size();
+    for (BCodeWallItem *item : qAsConst(m_items)) {
+        item->setFixedHeight(size.height() / 4);
+        item->setIconSize(QSize(size.width() - 6, size.width() - 6));
+    }
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The image wall: a column of twenty thumbnail buttons on the left of the live view holding the
+// last pictures it showed, newest at the top, each with its running number and the outlines of
+// its decoded codes. A click shows that picture again; the checked one is what saving writes.
+// GUI thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class BarcodeInfoParser;
+class QScrollArea;
+class QVBoxLayout;
+
+struct WallImageData
+{
+    WallImageData();
+    ~WallImageData();
+
+    int seq = 0;
+    QString format;
+    QByteArray image;
+    QByteArray ext;
+    QByteArray raw;
+    QPixmap thumbnail;
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<BarcodeInfoParser> marks;
+    QByteArray filePath;
+};
+
+class BCodeWallItem : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit BCodeWallItem(QWidget *parent = nullptr);
+
+    int seq() const { return m_seq; }
+    WallImageData *data() const { return m_data; }
+    void setEntry(int seq, WallImageData *data)
+    {
+        m_seq = seq;
+        m_data = data;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_seq = -1;
+    WallImageData *m_data = nullptr;
+};
+
+class BCodeImageWall : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BCodeImageWall(QWidget *parent = nullptr);
+    ~BCodeImageWall() override;
+
+    bool addImage(QString format, QByteArray image, QByteArray ext, QByteArray raw);
+    void clear();
+    void setLatestFilePath(QString path);
+
+    // The items top first, and the entries newest first.
+    QList<BCodeWallItem *> items() const { return m_items; }
+    const QList<WallImageData *> &entries() const { return m_lsWallDatas; }
+    // The checked item's entry; none when no checked item holds a picture.
+    WallImageData *checkedData() const;
+
+signals:
+    void imageClicked(QByteArray img_data, QByteArray ext_data, QByteArray img_File = QByteArray());
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QVBoxLayout *m_columnLayout = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_column = nullptr;
+    QList<WallImageData *> m_lsWallDatas;
+    QList<BCodeWallItem *> m_items;
+};
