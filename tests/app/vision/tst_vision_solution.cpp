@@ -3,7 +3,7 @@
 // its order, the current solution, creating, renaming, fetching and storing documents, runs and
 // tests, and objects deleted while a reply is held back.
 
-#include "DeviceTestFixture.h"
+#include "VisionCameraFixture.h"
 
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
@@ -23,14 +23,6 @@ namespace {
 
 constexpr char kAckByte = 0x06;
 constexpr char kNakByte = 0x15;
-
-QByteArray tinyPackage()
-{
-    QByteArray zip;
-    const QList<QPair<QString, QByteArray>> entries{
-        {QStringLiteral("i18n/en.xml"), QByteArray("<?xml version=\"1.0\"?><language/>")}};
-    return ZDZip::compressToMemory(entries, zip) ? zip : QByteArray();
-}
 
 zdsim::SimSolution solution(const QString &id, quint32 modify, const QByteArray &data = QByteArray())
 {
@@ -52,57 +44,23 @@ QString describe(const QMultiMap<quint32, SolutionInfo> &cache)
     return out.join(QLatin1Char(','));
 }
 
-struct VisionCamera
+struct VisionCamera : visiontest::LoggedInCamera
 {
-    devtest::SimCamera camera;
     QPointer<ZDVisionSolution> solution;
 
     bool start(const QString &id, const std::function<void(zdsim::SimVisionCamera &)> &prepare,
                const ZDDeviceInfoMap &extra = {})
     {
-        const bool up = camera.start(id, "VISRES01", true, tinyPackage(),
-                                     [&](zdsim::SimDeviceModel &m) {
-                                         m.identity.vision = true;
-                                         if (prepare)
-                                             prepare(m.visionCamera);
-                                     },
-                                     extra);
-        if (!up || camera.login() != 0)
+        if (!startAndLogin(id, prepare, extra))
             return false;
         solution = camera.connector->visionSolution();
         camera.sim.device()->clearReceivedFrames();
         return solution != nullptr;
     }
-    void change(const std::function<void(zdsim::SimVisionCamera &)> &f)
-    {
-        camera.sim.device()->changeModel([&](zdsim::SimDeviceModel &m) { f(m.visionCamera); });
-    }
-    zdsim::SimVisionCamera state() const
-    {
-        zdsim::SimVisionCamera copy;
-        camera.sim.device()->changeModel([&](zdsim::SimDeviceModel &m) { copy = m.visionCamera; });
-        return copy;
-    }
     // The vision codes the camera received since the last clear, in order.
     QStringList codes() const
     {
-        QStringList out;
-        for (const QByteArray &p : camera.sim.payloads()) {
-            const QString code = QString::fromLatin1(p.mid(1, 6));
-            if (code.startsWith(QLatin1String("SOL")) || code.startsWith(QLatin1String("RUN"))
-                || code.startsWith(QLatin1String("TST")))
-                out << code;
-        }
-        return out;
-    }
-    // The payload after the code of the last frame with that code.
-    QByteArray lastPayload(const QString &code) const
-    {
-        QByteArray out;
-        for (const QByteArray &p : camera.sim.payloads())
-            if (p.mid(1, 6) == code.toLatin1())
-                out = p.mid(7);
-        return out;
+        return codesStartingWith({QStringLiteral("SOL"), QStringLiteral("RUN"), QStringLiteral("TST")});
     }
 };
 
