@@ -246,7 +246,7 @@ void TestDeviceListPanel::filingAndFirstSelection()
     QVERIFY(!rowOf(panel->groupList(), DeviceListGroups::ungrouped, SimDiscoveryResponder::macFor(1)));
     QCOMPARE(rowCount(all, DeviceListGroups::local), 0);
     // Every simulated device has a log port: the registry holds each.
-    QTRY_COMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), 5);
+    QTRY_COMPARE(ZDDeviceLogConnectManager::instance()->deviceIds().size(), 5);
 
     // The start's own enumeration pass ends first: a pass still running when the USB change
     // refreshes is not started again, and its end would come before the refreshed reports. What
@@ -366,18 +366,18 @@ void TestDeviceListPanel::refreshKeepsOfflineDevicesAndHeldRegistry()
     QVERIFY(offline->aliasButton()->isHidden());
     QVERIFY(rowOf(all, DeviceListGroups::offlineEngine, QStringLiteral("offLine_ZDS-E20")));
     QVERIFY(!rowOf(all, DeviceListGroups::offlineFixedMount, QStringLiteral("offLine_ZDS-F510"))); // hidden model
-    QTRY_VERIFY_WITH_TIMEOUT(ZDDeviceLogConnectManager::instance()->devices().size() >= 2, 10000);
-    const int held = ZDDeviceLogConnectManager::instance()->devices().size();
+    QTRY_VERIFY_WITH_TIMEOUT(ZDDeviceLogConnectManager::instance()->deviceIds().size() >= 2, 10000);
+    const int held = ZDDeviceLogConnectManager::instance()->deviceIds().size();
 
     auto dialog = std::make_unique<ZDDeviceLogUpdateDlg>(); // open: the registry is held
     m_responder->setAllSilent(true);
     panel->OnBtnRefreshClicked();
     QCOMPARE(rowCount(all, DeviceListGroups::network), 0);
     QCOMPARE(rowCount(all, DeviceListGroups::offlineHandHeld), handHeld);
-    QCOMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), held);
+    QCOMPARE(ZDDeviceLogConnectManager::instance()->deviceIds().size(), held);
     dialog.reset();
     panel->OnBtnRefreshClicked();
-    QCOMPARE(ZDDeviceLogConnectManager::instance()->devices().size(), 0);
+    QCOMPARE(ZDDeviceLogConnectManager::instance()->deviceIds().size(), 0);
     QCOMPARE(rowCount(all, DeviceListGroups::offlineHandHeld), handHeld);
     // Offline devices are never selected automatically.
     Map info;
