@@ -53,6 +53,14 @@ bool registerBenchDevice(const QString &id, const ZDDeviceInfoMap &info)
                                              Q_ARG(QString, id), Q_ARG(ZDDeviceInfoMap, info));
 }
 
+// What the simulated loader saw of a failed download, to tell a device fault from a kit fault.
+void printLoaderRecord(const BenchDevice &d)
+{
+    std::fprintf(stderr, "  %s loader events: %s\n  %s loader violations: %s\n", qPrintable(d.id),
+                 qPrintable(d.server->loader().events().join(QLatin1String(" | "))), qPrintable(d.id),
+                 qPrintable(d.server->loader().violations().join(QLatin1String(" | "))));
+}
+
 bool allReceived(std::vector<BenchDevice> &devices, qint64 size)
 {
     for (BenchDevice &d : devices) {
@@ -122,6 +130,9 @@ int main(int argc, char **argv)
                              if (!ok) {
                                  failed = true;
                                  std::fprintf(stderr, "batch: %s failed with %d\n", qPrintable(id), code);
+                                 for (const BenchDevice &d : devices)
+                                     if (d.id == id)
+                                         printLoaderRecord(d);
                              }
                          });
         QTimer tick;
@@ -147,8 +158,15 @@ int main(int argc, char **argv)
         tick.start();
         pollProbe.start();
         dialog.findChild<QPushButton *>(QStringLiteral("btn_upgrade"))->click();
-        if (!waitSleeping([&] { return ended == kDevices; }, 300000))
+        // A refused start (a toast, e.g. the port library missing for getPakInfo) leaves the
+        // dialog idle: end the wait then instead of running out its bound.
+        if (!dialog.isBusy() && ended == 0) {
+            std::fprintf(stderr, "batch: the dialog did not start (is libZDDataStream.so built?)\n");
             failed = true;
+        } else if (!waitSleeping([&] { return ended == kDevices; }, 300000)) {
+            std::fprintf(stderr, "batch: %d of %d ended in time\n", ended, kDevices);
+            failed = true;
+        }
         batchMs.push_back(msSince(start));
         tick.stop();
         pollProbe.stop();
@@ -165,8 +183,12 @@ int main(int argc, char **argv)
                     uint error = 0;
                     if (kit->updateFirmwareFile(id, path, 0, &error))
                         ++good;
-                    else
+                    else {
                         std::fprintf(stderr, "threads: %s failed with %u\n", qPrintable(id), error);
+                        for (const BenchDevice &d : devices)
+                            if (d.id == id)
+                                printLoaderRecord(d);
+                    }
                     kit->disconnectFromDeviceEx(id, DevicePort_Command);
                 } else {
                     std::fprintf(stderr, "threads: %s did not connect\n", qPrintable(id));

@@ -132,7 +132,14 @@ char ZDLoaderLink::command(const QByteArray &text)
     if (!writeRaw(commandFrame(text)))
         return kFailedAnswer;
     QByteArray header(4, '\0');
-    if (!readExactly(header.data(), 4, kReplyTimeoutMs))
+    // probeLoader sends three '?' and the loader answers each: the later '<' may arrive after the
+    // discard and must not be taken for the start of this reply (a reply never starts with '<').
+    int prompts = 0;
+    do {
+        if (!readByte(header.data()[0], kReplyTimeoutMs))
+            return kFailedAnswer;
+    } while (header.at(0) == '<' && ++prompts < 3);
+    if (!readExactly(header.data() + 1, 3, kReplyTimeoutMs))
         return kFailedAnswer;
     QByteArray answer;
     if (!readReply(header, answer) || answer.isEmpty())

@@ -123,6 +123,9 @@ void tst_FirmwareDownload::binDownload_data()
     QTest::newRow("reply frames with a wrong CRC-32 accepted")
         << QList<BinEntry>{{"kern", randomBytes(1000, 10)}} << 512 << "wrongcrc"
         << SentBlocks{{"kern", 1000}};
+    QTest::newRow("late answers to the loader probe before the first reply")
+        << QList<BinEntry>{{"boot", randomBytes(700, 11)}, {"kern", randomBytes(800, 12)}} << 512 << "lateprompts"
+        << SentBlocks{{"boot", 700}, {"kern", 800}};
 }
 
 void tst_FirmwareDownload::binDownload()
@@ -142,6 +145,8 @@ void tst_FirmwareDownload::binDownload()
     }
     if (variant == QLatin1String("wrongcrc"))
         rig.loader().setWrongReplyCrc(true);
+    if (variant == QLatin1String("lateprompts"))
+        rig.loader().setLatePrompts(60);
 
     BinFile bin;
     bin.entries = entries;

@@ -204,6 +204,12 @@ bool SimFirmwareLoader::faultHere(Fault fault, int frame) const
     return faultHere(fault) && m_faultFrame == frame;
 }
 
+void SimFirmwareLoader::setLatePrompts(int ms)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_latePromptMs = ms;
+}
+
 void SimFirmwareLoader::violation(const QString &what)
 {
     std::lock_guard<std::mutex> locker(m_lock);
@@ -229,12 +235,23 @@ void SimFirmwareLoader::feed(const QByteArray &bytes)
             continue;
         }
         const char c = m_input.at(0);
+        if (c != '?')
+            m_promptsInRow = 0;
         if (c == '?') {
             m_input.remove(0, 1);
+            int delay = 0;
+            {
+                std::lock_guard<std::mutex> locker(m_lock);
+                delay = m_promptsInRow++ > 0 ? m_latePromptMs : 0;
+            }
             if (m_mode == Mode::Application)
                 emit output("!");
-            else if (!faultHere(Fault::NoLoaderPrompt))
-                emit output("<");
+            else if (!faultHere(Fault::NoLoaderPrompt)) {
+                if (delay > 0)
+                    later(delay, "<");
+                else
+                    emit output("<");
+            }
         } else if (c == 0x7E) {
             if (m_input.size() < 2)
                 return;

@@ -91,6 +91,9 @@ public:
     void setStepAnswerAsFrame(bool frame);
     // Every reply frame carries a wrong CRC-32 (the text is still right).
     void setWrongReplyCrc(bool wrong);
+    // The '<' answers to the second and later '?' of a probe burst go out `ms` later, as from a
+    // busy device: the first answer is at once.
+    void setLatePrompts(int ms);
     // "~upDate~" makes the device re-enumerate: no 0x06, the signal reboot() instead, after which
     // its front end brings it back (in its loader) after `downMs`.
     void setRebootOnUpDate(bool reboot, int downMs = 300);
@@ -156,6 +159,8 @@ private:
     int m_starGapMs = 1;
     bool m_stepAsFrame = false;
     bool m_wrongCrc = false;
+    int m_latePromptMs = 0;
+    int m_promptsInRow = 0;
     Garbage m_garbage = Garbage::None;
     bool m_rebootOnUpDate = false;
     bool m_rebootOnExit = false;
