@@ -37,6 +37,11 @@ function(morvane_add_test name)
   if(ARG_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
+  morvane_sanitizer_environment(${name})
+endfunction()
+
+# The sanitizer builds' suppression files, for every test that runs our code.
+function(morvane_sanitizer_environment name)
   if(MORVANE_SANITIZE STREQUAL "address")
     # Leak checking stays on: only the commented, narrow causes in tests/lsan.supp are let pass.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
@@ -70,4 +75,5 @@ function(morvane_add_fuzzer name)
   add_test(NAME ${name}_replay COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-env.sh $<TARGET_FILE:${name}>
     ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
   set_tests_properties(${name}_replay PROPERTIES TIMEOUT 120)
+  morvane_sanitizer_environment(${name}_replay)
 endfunction()
