@@ -6,7 +6,8 @@
 // GUI thread to the shown panel, then events processed until idle; without a search text and
 // with one matching a tenth of the devices; against the bare list fed the same cycle the same
 // way (text from name, alias and address, icon from the same picture file, cached). Per-cycle
-// time, median of 5. Figures are ratios against the bare list measured in the same run.
+// time, median of 5. Figures are ratios against the bare list measured in the same run. Last, the
+// rows alone: the same devices added to a group of their own, no scan, no network.
 // Run inside the test network: scripts/netns-run.sh build/bin/bench_devicelist
 
 #include "TestSupport.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QScrollArea>
 #include <QSet>
 #include <functional>
 #include <algorithm>
@@ -96,6 +98,7 @@ private:
 
 struct Figures
 {
+    double rowsAlone = 0;
     double fillPanel = 0, fillBare = 0, cyclePanel = 0, cycleBare = 0, searchPanel = 0, searchBare = 0;
 };
 
@@ -188,6 +191,29 @@ bool runSize(int n, Figures &out)
     out.searchPanel = timeCycles(toPanel);
     out.searchBare = timeCycles(toBare);
 
+    // The rows alone: one report per device added to a shown group of its own, no scan, no
+    // network; what the panel's fill costs beyond the arrival of the reports.
+    {
+        QScrollArea area;
+        auto *group = new NDeviceGroupItem(QStringLiteral("bench"), QStringLiteral("bench"), nullptr);
+        area.setWidget(group);
+        area.setWidgetResizable(true);
+        area.resize(400, 800);
+        area.show();
+        processUntilIdle();
+        QSet<QString> added;
+        QElapsedTimer t;
+        t.start();
+        for (const Report &r : cycle) {
+            if (!added.contains(r.first)) {
+                added.insert(r.first);
+                group->addDevice(r.first, r.second);
+            }
+        }
+        processUntilIdle();
+        out.rowsAlone = t.nsecsElapsed() / 1e6;
+    }
+
     panel.reset();
     sim.closeWriteChannel();
     if (!sim.waitForFinished(5000))
@@ -235,6 +261,13 @@ int main(int argc, char *argv[])
                     f.searchPanel, f.searchBare, f.searchPanel / f.searchBare);
         std::fflush(stdout);
     }
+    // The bare fill follows the devices' answers (spread over N/2 ms); the panel's fill is what its
+    // rows cost to build, which the line below measures without any network.
+    std::printf("fill: the panel's rows built alone from one report each, without scan or network\n");
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        std::printf("%6d rows alone %8.0f ms (%.2f ms a row, %3.0f%% of the panel's fill); panel fill less the rows %6.0f ms\n",
+                    it.key(), it->rowsAlone, it->rowsAlone / it.key(), 100.0 * it->rowsAlone / it->fillPanel,
+                    std::max(0.0, it->fillPanel - it->rowsAlone));
     if (!all.contains(200) || !all.contains(2000))
         return 0;
     const Figures &small = all.value(200);
