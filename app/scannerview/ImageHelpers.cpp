@@ -104,6 +104,17 @@ void yuv420spToRgb(int width, int height, const uchar *src, uchar *dst, bool bt7
     const double kgu = bt709 ? 0.187324 : 0.344136;
     const double kgv = bt709 ? 0.468124 : 0.714136;
     const double kb = bt709 ? 1.8556 : 1.772;
+    // Every product takes one of 256 byte values, so it is computed once per value: the same
+    // doubles, added in the same order, give the same bytes at a fraction of the cost.
+    double yTerm[256], rv[256], gu[256], gv[256], bu[256];
+    for (int x = 0; x < 256; ++x) {
+        yTerm[x] = 1.1643835616438356 * x - 18.63013698630137;
+        const double c = 1.1383928571428572 * x - 146.21428571428572;
+        rv[x] = kr * c;
+        gu[x] = kgu * c;
+        gv[x] = kgv * c;
+        bu[x] = kb * c;
+    }
     const qint64 w = width;
     const uchar *chroma = src + w * height;
     for (qint64 i = 0; i < height; ++i) {
@@ -114,12 +125,10 @@ void yuv420spToRgb(int width, int height, const uchar *src, uchar *dst, bool bt7
             const uchar *pair = cRow + (j & ~qint64(1));
             const int uRaw = vFirst ? pair[1] : pair[0];
             const int vRaw = vFirst ? pair[0] : pair[1];
-            const double y = 1.1643835616438356 * yRow[j] - 18.63013698630137;
-            const double u = 1.1383928571428572 * uRaw - 146.21428571428572;
-            const double v = 1.1383928571428572 * vRaw - 146.21428571428572;
-            const uchar r = clampToByte(y + kr * v);
-            const uchar g = clampToByte(y - kgu * u - kgv * v);
-            const uchar b = clampToByte(y + kb * u);
+            const double y = yTerm[yRow[j]];
+            const uchar r = clampToByte(y + rv[vRaw]);
+            const uchar g = clampToByte(y - gu[uRaw] - gv[vRaw]);
+            const uchar b = clampToByte(y + bu[uRaw]);
             uchar *p = out + j * 3;
             if (bgrOrder) {
                 p[0] = b;

@@ -92,6 +92,8 @@ private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void listedCases();
     void i420AgainstOpenCv();
+    void yuvEveryValueExact_data();
+    void yuvEveryValueExact();
     void i420SymbolsReadBack_data();
     void i420SymbolsReadBack();
     void i420Sizes_data();
@@ -137,6 +139,50 @@ void TestScannerViewImages::listedCases()
     QVERIFY(i420ToBmp(QByteArray(307200, '\x80'), 640, 480, &bmp));
     const QImage image = QImage::fromData(bmp, "BMP");
     QCOMPARE(image.size(), QSize(640, 320));
+}
+
+// Every Y, U and V byte (and every U, V pair) against the conversion written out per pixel:
+// the exact bytes, for both coefficient sets and both chroma orders.
+void TestScannerViewImages::yuvEveryValueExact_data()
+{
+    QTest::addColumn<bool>("bt709");
+    QTest::addColumn<bool>("vFirst");
+    QTest::newRow("BT.601, U first") << false << false;
+    QTest::newRow("BT.709, V first") << true << true;
+}
+
+void TestScannerViewImages::yuvEveryValueExact()
+{
+    QFETCH(bool, bt709);
+    QFETCH(bool, vFirst);
+    const int w = 512, h = 512;
+    QByteArray frame(w * h * 3 / 2, Qt::Uninitialized);
+    uchar *f = reinterpret_cast<uchar *>(frame.data());
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < w; ++j)
+            f[i * w + j] = uchar(i + j);
+    for (int i = 0; i < h / 2; ++i)
+        for (int j = 0; j < w; j += 2) {
+            f[w * h + i * w + j] = uchar(j / 2);   // first of the pair: every value along a row
+            f[w * h + i * w + j + 1] = uchar(i);   // second: every value down the rows
+        }
+    QByteArray rgb(w * h * 3, Qt::Uninitialized);
+    yuv420spToRgb(w, h, f, reinterpret_cast<uchar *>(rgb.data()), bt709, false, vFirst, false);
+    const double kr = bt709 ? 1.5748 : 1.402, kgu = bt709 ? 0.187324 : 0.344136;
+    const double kgv = bt709 ? 0.468124 : 0.714136, kb = bt709 ? 1.8556 : 1.772;
+    auto clamp = [](double x) { return !(x > -0.5) ? 0 : x >= 254.5 ? 255 : int(x + 0.5); };
+    int wrong = 0;
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < w; ++j) {
+            const uchar *pair = f + w * h + (i / 2) * w + (j & ~1);
+            const int uRaw = vFirst ? pair[1] : pair[0], vRaw = vFirst ? pair[0] : pair[1];
+            const double y = 1.1643835616438356 * f[i * w + j] - 18.63013698630137;
+            const double u = 1.1383928571428572 * uRaw - 146.21428571428572;
+            const double v = 1.1383928571428572 * vRaw - 146.21428571428572;
+            const uchar *p = reinterpret_cast<const uchar *>(rgb.constData()) + (i * w + j) * 3;
+            wrong += p[0] != clamp(y + kr * v) || p[1] != clamp(y - kgu * u - kgv * v) || p[2] != clamp(y + kb * u);
+        }
+    QCOMPARE(wrong, 0);
 }
 
 // NV12 frames against OpenCV's conversion, including a width whose RGB row is no multiple of 4.
