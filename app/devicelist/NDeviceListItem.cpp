@@ -17,16 +17,20 @@ namespace {
 
 const QString kToolTipStyle = QStringLiteral(
     "QToolTip{border:1px solid #dbdbdb; padding:1px; color:#000000; background:#F0F0F0; font-size:14px;}");
-const QString kSelectedStyle = QStringLiteral("QLabel,QPushButton{color:#ffffff;}") + kToolTipStyle;
-const QString kHoverStyle = QStringLiteral("QLabel{color:#595959;}QPushButton{color:#ffffff;}") + kToolTipStyle;
-const QString kNormalStyle = QStringLiteral("QLabel{color:#595959;}QPushButton{color:#bfbfbf;}") + kToolTipStyle;
-const QString kButtonStyle = QStringLiteral("background-color: transparent;border: none;");
+// What the children need is in the row's one sheet: a sheet per child made every row parse and
+// polish eight sheets, most of the cost of listing a device.
+const QString kChildStyle = QStringLiteral("QPushButton{background-color: transparent;border: none;}"
+                                           "QLabel#deviceName{font-size:16px;}QLabel#deviceAddress{font-size:12px;}");
+const QString kSelectedStyle = QStringLiteral("QLabel,QPushButton{color:#ffffff;}") + kChildStyle + kToolTipStyle;
+const QString kHoverStyle =
+    QStringLiteral("QLabel{color:#595959;}QPushButton{color:#ffffff;}") + kChildStyle + kToolTipStyle;
+const QString kNormalStyle =
+    QStringLiteral("QLabel{color:#595959;}QPushButton{color:#bfbfbf;}") + kChildStyle + kToolTipStyle;
 
 QPushButton *makeButton(QWidget *parent, int glyph, bool pointing)
 {
     auto *button = new QPushButton(parent);
     button->setFixedWidth(24);
-    button->setStyleSheet(kButtonStyle);
     button->hide();
     ZDIconHelper::setIcon(button, glyph, 16);
     if (pointing)
@@ -79,10 +83,10 @@ NDeviceListItem::NDeviceListItem(QWidget *parent)
     texts->setContentsMargins(0, 3, 0, 3);
     m_nameLabel = new LabelEx(this);
     m_nameLabel->setAlignment(Qt::AlignVCenter);
-    m_nameLabel->setStyleSheet(QStringLiteral("font-size:16px;"));
+    m_nameLabel->setObjectName(QStringLiteral("deviceName"));
     m_addressLabel = new LabelEx(this);
     m_addressLabel->setAlignment(Qt::AlignVCenter);
-    m_addressLabel->setStyleSheet(QStringLiteral("font-size:12px;"));
+    m_addressLabel->setObjectName(QStringLiteral("deviceAddress"));
     texts->addWidget(m_nameLabel);
     texts->addWidget(m_addressLabel);
     m_rowLayout->addLayout(texts, 1);
@@ -284,7 +288,6 @@ void NDeviceListItem::showExpandButton()
     m_expandButton = new QPushButton(this);
     m_expandButton->setCursor(Qt::PointingHandCursor);
     m_expandButton->setFixedWidth(24);
-    m_expandButton->setStyleSheet(kButtonStyle);
     m_expandButton->setIcon(QIcon(QStringLiteral(":/res/icon/arrow_up_normal.png")));
     m_expandButton->setVisible(true);
     m_rowLayout->insertWidget(0, m_expandButton);
