@@ -8,12 +8,14 @@
 //      against a bare form rebuilt each time from the same text (QFormLayout of QLabel and
 //      read-only QLineEdit rows, the old rows deleted) that loads the same picture through
 //      setLabelImage; again with the picture load left out on both sides;
+//      also the part of the dialog's time spent disabling and enabling its controls while it waits;
 //  (3) the address check for an answering (127.0.0.1) and a silent (198.51.100.77) address
 //      against a bare QProcess run of the same ping command.
 // Run inside the wrapper, offscreen (--info-pane runs (2) alone):
 //   scripts/netns-run.sh scripts/test-env.sh build/bin/bench_device_dialogs [--info-pane]
 
 #include "ChangeNetworkSettingDlg.h"
+#include "widgets/ToggleButton.h"
 #include "DeviceInfoWidget.h"
 #include "SimDiscoveryResponder.h"
 #include "SystemPing.h"
@@ -127,6 +129,31 @@ double dialogChange(const ZDDeviceInfoMap &settings, int i)
     dialog.okButton()->click();
     if (!waitFor([&] { return accepted; }))
         return -1;
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// What the dialog must do besides the exchange: disable the toggle, the three editors and OK
+// while it waits and enable them again on the answer, each change repainted, with no exchange.
+double dialogDisableEnable(const ZDDeviceInfoMap &settings, int i)
+{
+    ChangeNetworkSettingDlg dialog;
+    dialog.setDeviceInfo(settings, settings.value(QStringLiteral("MAC Address")), settings);
+    dialog.maskEditor()->setText(QLatin1String(kMasks[i % 2]));
+    dialog.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 30)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QList<QWidget *> waiting{static_cast<QWidget *>(dialog.dhcpToggle()), dialog.addressEditor(),
+                                   dialog.maskEditor(), dialog.gatewayEditor(), dialog.okButton()};
+    QElapsedTimer clock;
+    clock.start();
+    for (bool enabled : {false, true}) {
+        for (QWidget *w : waiting)
+            w->setEnabled(enabled);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -384,11 +411,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> dialog, kit, bare;
+    std::vector<double> dialog, kit, bare, waitLook;
     for (int run = 0; run < kRuns; ++run) {
         bare.push_back(p50([&](int i) { return bareChange(pair, settings, i); }));
         kit.push_back(p50([&](int i) { return kitChange(settings, i); }));
         dialog.push_back(p50([&](int i) { return dialogChange(settings, i); }));
+        waitLook.push_back(p50([&](int i) { return dialogDisableEnable(settings, i); }));
     }
     const double bareMs = median(bare), kitMs = median(kit), dialogMs = median(dialog);
     if (bareMs <= 0 || kitMs <= 0 || dialogMs <= 0) {
@@ -400,6 +428,9 @@ int main(int argc, char **argv)
     std::printf("  kit    / bare UDP pair : %.2f\n", kitMs / bareMs);
     std::printf("  dialog / kit           : %.2f\n", dialogMs / kitMs);
     std::printf("  (p50: dialog %.2f ms, kit %.2f ms, bare %.2f ms)\n", dialogMs, kitMs, bareMs);
+    const double lookMs = median(waitLook);
+    std::printf("  of the dialog's time, disabling and enabling its controls with their repaints: %.2f ms\n", lookMs);
+    std::printf("  dialog less that / bare UDP pair : %.2f\n", std::max(0.0, dialogMs - lookMs) / bareMs);
 
     if (!benchInfoPane())
         return 1;
