@@ -3,12 +3,12 @@
 //      (address kept, so no ping; the mask switched between two values), p50 over 50 changes,
 //      against a bare QUdpSocket pair that sends the same request from the same two test-host
 //      addresses and waits for the matching 0x11 answer; the kit alone (changeDeviceNetwork to
-//      deviceNetworkChanged) as a second baseline;
+//      deviceNetworkChanged) as a second baseline; and the part of the dialog's time spent
+//      disabling and enabling its controls while it waits;
 //  (2) DeviceInfoWidget::setDevice alternating between a 20-line and a 5-line device 1 000 times
 //      against a bare form rebuilt each time from the same text (QFormLayout of QLabel and
 //      read-only QLineEdit rows, the old rows deleted) that loads the same picture through
 //      setLabelImage; again with the picture load left out on both sides;
-//      also the part of the dialog's time spent disabling and enabling its controls while it waits;
 //  (3) the address check for an answering (127.0.0.1) and a silent (198.51.100.77) address
 //      against a bare QProcess run of the same ping command.
 // Run inside the wrapper, offscreen (--info-pane runs (2) alone):
