@@ -70,7 +70,7 @@ QVariant VisionROIBase::option(const QString &name) const
 
 int VisionROIBase::hitTest(const QPointF &)
 {
-    return ROIHitNone;
+    return VisionHitNone;
 }
 
 void VisionROIBase::mousePress(VisionGraphicsItem *, const QPointF &, int) {}
@@ -251,20 +251,20 @@ void VisionROIBase::drawLabel(QPainter *painter, const QPointF &p, const QString
 int VisionROIBase::hitTestCircleElement(const CircleElement &element, const QPointF &pos)
 {
     if (!element.centre)
-        return ROIHitNone;
+        return VisionHitNone;
     const QPointF c = *element.centre;
     const double r = element.radius;
     if (isNear(QPointF(c.x() - r, c.y()), pos))
-        return ROIHitLeft;
+        return VisionHitLeft;
     if (isNear(QPointF(c.x() + r, c.y()), pos))
-        return ROIHitRight;
+        return VisionHitRight;
     if (isNear(QPointF(c.x(), c.y() - r), pos))
-        return ROIHitTop;
+        return VisionHitTop;
     if (isNear(QPointF(c.x(), c.y() + r), pos))
-        return ROIHitBottom;
+        return VisionHitBottom;
     if (element.path && element.path->contains(pos))
-        return ROIHitBody;
-    return ROIHitNone;
+        return VisionHitBody;
+    return VisionHitNone;
 }
 
 void VisionROIBase::updateCirclePath(CircleElement &element)
@@ -306,13 +306,13 @@ double VisionROIBase::radiusAlongHandle(const CircleElement &element, int hitCod
         return 0;
     const QPointF c = *element.centre;
     switch (hitCode) {
-    case ROIHitLeft:
+    case VisionHitLeft:
         return c.x() - pos.x();
-    case ROIHitRight:
+    case VisionHitRight:
         return pos.x() - c.x();
-    case ROIHitTop:
+    case VisionHitTop:
         return c.y() - pos.y();
-    case ROIHitBottom:
+    case VisionHitBottom:
         return pos.y() - c.y();
     default:
         return 0;
@@ -324,17 +324,17 @@ double VisionROIBase::radiusAlongHandle(const CircleElement &element, int hitCod
 int VisionROIBase::hitTestLineElement(const LineElement &element, const QPointF &pos) const
 {
     if (!element.hasLine)
-        return ROIHitNone;
+        return VisionHitNone;
     if (isNear(element.line.p1(), pos))
-        return ROIHitLineP1;
+        return VisionHitLineP1;
     if (isNear(element.line.p2(), pos))
-        return ROIHitLineP2;
+        return VisionHitLineP2;
     if (hasBorder && isNear(element.widthHandle, pos))
-        return ROIHitLineWidth;
+        return VisionHitLineWidth;
     const QPainterPath &body = hasBorder ? element.borderPath : element.bandPath;
     if (body.contains(pos))
-        return ROIHitBody;
-    return ROIHitNone;
+        return VisionHitBody;
+    return VisionHitNone;
 }
 
 void VisionROIBase::updateLineGeometry(LineElement &element) const

@@ -25,39 +25,39 @@ class VisionGraphicsItem;
 // Hit codes: what a position touches. Vertex indexes (polygon, 0 … n-1) and the line handles
 // (1, 2 end points, 3 width) are positive.
 enum VisionROIHit {
-    ROIHitNone = -100,
-    ROIHitBody = -39,
-    ROIHitInnerRadius = -40,
-    ROIHitOuterRadius = -41,
-    ROIHitRotate = -42,
-    ROIHitBottom = -43,
-    ROIHitTop = -44,
-    ROIHitRight = -45,
-    ROIHitLeft = -46,
-    ROIHitBottomLeft = -47,
-    ROIHitBottomRight = -48,
-    ROIHitTopRight = -49,
-    ROIHitTopLeft = -50,
-    ROIHitCreate = -1, // what the region kit passes when a press starts a new region
-    ROIHitLineP1 = 1,
-    ROIHitLineP2 = 2,
-    ROIHitLineWidth = 3,
+    VisionHitNone = -100,
+    VisionHitBody = -39,
+    VisionHitInnerRadius = -40,
+    VisionHitOuterRadius = -41,
+    VisionHitRotate = -42,
+    VisionHitBottom = -43,
+    VisionHitTop = -44,
+    VisionHitRight = -45,
+    VisionHitLeft = -46,
+    VisionHitBottomLeft = -47,
+    VisionHitBottomRight = -48,
+    VisionHitTopRight = -49,
+    VisionHitTopLeft = -50,
+    VisionHitCreate = -1, // what the region kit passes when a press starts a new region
+    VisionHitLineP1 = 1,
+    VisionHitLineP2 = 2,
+    VisionHitLineWidth = 3,
 };
 
 // Shape codes of the stored item texts.
 enum VisionROIShapeCode {
-    ROIShapeNone = 0,
-    ROIShapeCircle = 1,
-    ROIShapeRect = 2,
-    ROIShapeSector = 3,
-    ROIShapeRing = 4,
-    ROIShapePolygon = 5,
-    ROIShapeCircleCircle = 6,
-    ROIShapeLine = 10,
-    ROIShapeLineLine = 11,
-    ROIShapeLines = 12,
-    ROIShapePointLine = 13,
-    ROIShapePoint = 20,
+    VisionShapeNone = 0,
+    VisionShapeCircle = 1,
+    VisionShapeRect = 2,
+    VisionShapeSector = 3,
+    VisionShapeRing = 4,
+    VisionShapePolygon = 5,
+    VisionShapeCircleCircle = 6,
+    VisionShapeLine = 10,
+    VisionShapeLineLine = 11,
+    VisionShapeLines = 12,
+    VisionShapePointLine = 13,
+    VisionShapePoint = 20,
 };
 
 // One circle: of a circle or point region, or the point of a point-line.
@@ -180,7 +180,7 @@ public:
     static double radiusAlongHandle(const CircleElement &element, int hitCode, const QPointF &pos);
 
 protected:
-    int curHitIndex = ROIHitNone;
+    int curHitIndex = VisionHitNone;
     QPointF lastPos;
     QPointF currPos;
     QPointF hoverMovePos;

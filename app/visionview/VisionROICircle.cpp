@@ -79,16 +79,16 @@ void VisionROICircleShape::addElement(const QPointF &centre, double radius)
 int VisionROICircleShape::hitTest(const QPointF &pos)
 {
     if (!bValid)
-        return ROIHitNone;
+        return VisionHitNone;
     currentElement = nullptr;
     for (const auto &e : elements) {
         const int hit = hitTestCircleElement(*e, pos);
-        if (hit != ROIHitNone) {
+        if (hit != VisionHitNone) {
             currentElement = e.get();
             return hit;
         }
     }
-    return ROIHitNone;
+    return VisionHitNone;
 }
 
 void VisionROICircleShape::mousePress(VisionGraphicsItem *, const QPointF &pos, int hitCode)
@@ -118,7 +118,7 @@ void VisionROICircleShape::moveElement(VisionGraphicsItem *item, const QPointF &
 {
     CircleElement &e = *currentElement;
     double n = 0;
-    if (curHitIndex == ROIHitBody) {
+    if (curHitIndex == VisionHitBody) {
         e.centre = *e.centre + clampedCircleMove(item, e, d);
     } else {
         n = radiusAlongHandle(e, curHitIndex, pos);
@@ -143,7 +143,7 @@ void VisionROICircleShape::mouseRelease(VisionGraphicsItem *item, const QPointF 
             bValid = true;
         repaint(item);
     }
-    curHitIndex = ROIHitNone;
+    curHitIndex = VisionHitNone;
 }
 
 // ---- circle

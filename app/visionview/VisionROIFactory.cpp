@@ -10,43 +10,43 @@
 int visionShapeCodeOf(const QString &name)
 {
     static const QHash<QString, int> codes{
-        {QStringLiteral("circle"), ROIShapeCircle},
-        {QStringLiteral("rect"), ROIShapeRect},
-        {QStringLiteral("sector"), ROIShapeSector},
-        {QStringLiteral("ring"), ROIShapeRing},
-        {QStringLiteral("polygon"), ROIShapePolygon},
+        {QStringLiteral("circle"), VisionShapeCircle},
+        {QStringLiteral("rect"), VisionShapeRect},
+        {QStringLiteral("sector"), VisionShapeSector},
+        {QStringLiteral("ring"), VisionShapeRing},
+        {QStringLiteral("polygon"), VisionShapePolygon},
         // Written by the double circle itself: without it a stored double circle would be lost at
         // the next load.
-        {QStringLiteral("circle_circle"), ROIShapeCircleCircle},
-        {QStringLiteral("line"), ROIShapeLine},
-        {QStringLiteral("line_line"), ROIShapeLineLine},
-        {QStringLiteral("lines"), ROIShapeLines},
-        {QStringLiteral("point_line"), ROIShapePointLine},
-        {QStringLiteral("point"), ROIShapePoint},
+        {QStringLiteral("circle_circle"), VisionShapeCircleCircle},
+        {QStringLiteral("line"), VisionShapeLine},
+        {QStringLiteral("line_line"), VisionShapeLineLine},
+        {QStringLiteral("lines"), VisionShapeLines},
+        {QStringLiteral("point_line"), VisionShapePointLine},
+        {QStringLiteral("point"), VisionShapePoint},
     };
-    return codes.value(name, ROIShapeNone);
+    return codes.value(name, VisionShapeNone);
 }
 
 VisionROIBase *newVisionShape(int code, QObject *parent)
 {
     switch (code) {
-    case ROIShapeCircle:
+    case VisionShapeCircle:
         return new VisionROICircle(code, QStringLiteral("circle"), 1, parent);
-    case ROIShapeRect:
+    case VisionShapeRect:
         return new VisionROIRectEx(code, QStringLiteral("rect"), 1, parent);
-    case ROIShapeRing:
+    case VisionShapeRing:
         return new VisionROIRing(parent);
-    case ROIShapePolygon:
+    case VisionShapePolygon:
         return new VisionROIPolygon(parent);
-    case ROIShapeCircleCircle:
+    case VisionShapeCircleCircle:
         return new VisionROICircle(code, QStringLiteral("circle_circle"), 2, parent);
-    case ROIShapeLine:
+    case VisionShapeLine:
         return new VisionROILine(code, QStringLiteral("line"), 1, parent);
-    case ROIShapeLineLine:
+    case VisionShapeLineLine:
         return new VisionROILine(code, QStringLiteral("line_line"), 2, parent);
-    case ROIShapePointLine:
+    case VisionShapePointLine:
         return new VisionROIPointLine(parent);
-    case ROIShapePoint:
+    case VisionShapePoint:
         return new VisionROIPoint(code, QStringLiteral("point"), 1, parent);
     default:
         return nullptr;

@@ -80,16 +80,16 @@ bool VisionROILine::fromText(VisionGraphicsItem *item, const QVariant &value)
 int VisionROILine::hitTest(const QPointF &pos)
 {
     if (!bValid)
-        return ROIHitNone;
+        return VisionHitNone;
     currentElement = nullptr;
     for (const auto &e : elements) {
         const int hit = hitTestLineElement(*e, pos);
-        if (hit != ROIHitNone) {
+        if (hit != VisionHitNone) {
             currentElement = e.get();
             return hit;
         }
     }
-    return ROIHitNone;
+    return VisionHitNone;
 }
 
 void VisionROILine::mousePress(VisionGraphicsItem *, const QPointF &pos, int hitCode)
@@ -118,17 +118,17 @@ void VisionROILine::mouseMove(VisionGraphicsItem *item, const QPointF &pos)
     if (currentElement) {
         LineElement &e = *currentElement;
         switch (curHitIndex) {
-        case ROIHitLineP1:
+        case VisionHitLineP1:
             e.line.setP1(pos);
             break;
-        case ROIHitLineP2:
+        case VisionHitLineP2:
             e.line.setP2(pos);
             break;
-        case ROIHitLineWidth:
+        case VisionHitLineWidth:
             if (hasBorder)
                 dragWidth(e, pos);
             break;
-        case ROIHitBody:
+        case VisionHitBody:
             e.line.translate(d);
             break;
         default:
@@ -150,7 +150,7 @@ void VisionROILine::mouseRelease(VisionGraphicsItem *item, const QPointF &pos)
             bValid = true;
         repaint(item);
     }
-    curHitIndex = ROIHitNone;
+    curHitIndex = VisionHitNone;
 }
 
 void VisionROILine::paint(QPainter *painter, bool withHandles)
@@ -222,14 +222,14 @@ bool VisionROIPointLine::fromText(VisionGraphicsItem *item, const QVariant &valu
 int VisionROIPointLine::hitTest(const QPointF &pos)
 {
     if (!bValid)
-        return ROIHitNone;
+        return VisionHitNone;
     int hit = hitTestLineElement(lineElement, pos);
-    if (hit == ROIHitBody)
+    if (hit == VisionHitBody)
         activePart = 1;
-    if (hit != ROIHitNone)
+    if (hit != VisionHitNone)
         return hit;
     hit = hitTestCircleElement(point, pos);
-    if (hit == ROIHitBody)
+    if (hit == VisionHitBody)
         activePart = 0;
     return hit;
 }
@@ -268,26 +268,26 @@ void VisionROIPointLine::mouseMove(VisionGraphicsItem *item, const QPointF &pos)
     const QPointF d = currPos - lastPos;
     lastPos = currPos;
     switch (curHitIndex) {
-    case ROIHitLineP1:
+    case VisionHitLineP1:
         lineElement.line.setP1(pos);
         break;
-    case ROIHitLineP2:
+    case VisionHitLineP2:
         lineElement.line.setP2(pos);
         break;
-    case ROIHitLineWidth:
+    case VisionHitLineWidth:
         if (hasBorder)
             dragWidth(lineElement, pos);
         break;
-    case ROIHitLeft:
-    case ROIHitRight:
-    case ROIHitTop:
-    case ROIHitBottom: {
+    case VisionHitLeft:
+    case VisionHitRight:
+    case VisionHitTop:
+    case VisionHitBottom: {
         const double n = radiusAlongHandle(point, curHitIndex, pos);
         if (point.centre && n >= kPointLineMinRadius && fitsInImage(item, *point.centre, n))
             point.radius = n;
         break;
     }
-    case ROIHitBody:
+    case VisionHitBody:
         if (activePart == 1)
             lineElement.line.translate(d);
         else if (activePart == 0 && point.centre)
@@ -320,7 +320,7 @@ void VisionROIPointLine::mouseRelease(VisionGraphicsItem *item, const QPointF &p
         }
         repaint(item);
     }
-    curHitIndex = ROIHitNone;
+    curHitIndex = VisionHitNone;
 }
 
 void VisionROIPointLine::paint(QPainter *painter, bool withHandles)

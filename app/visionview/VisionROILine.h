@@ -56,7 +56,7 @@ public:
     explicit VisionROIPointLine(QObject *parent = nullptr);
     ~VisionROIPointLine() override;
 
-    int roiType() const override { return ROIShapePointLine; }
+    int roiType() const override { return VisionShapePointLine; }
     QString shapeName() const override { return QStringLiteral("point_line"); }
     QString displayText() const override { return QString(); }
     void paint(QPainter *painter, bool withHandles) override;

@@ -83,14 +83,14 @@ bool VisionROIPolygon::fromText(VisionGraphicsItem *item, const QVariant &value)
 int VisionROIPolygon::hitTest(const QPointF &pos)
 {
     if (!bValid)
-        return ROIHitNone;
+        return VisionHitNone;
     for (int i = 0; i < points.size(); ++i) {
         if (isNear(points.at(i), pos))
             return i;
     }
     if (path && path->contains(pos))
-        return ROIHitBody;
-    return ROIHitNone;
+        return VisionHitBody;
+    return VisionHitNone;
 }
 
 void VisionROIPolygon::mousePress(VisionGraphicsItem *item, const QPointF &pos, int hitCode)
@@ -113,7 +113,7 @@ void VisionROIPolygon::mouseMove(VisionGraphicsItem *item, const QPointF &pos)
         points[curHitIndex] = pos;
         updatePath();
         repaint(item);
-    } else if (curHitIndex == ROIHitBody) {
+    } else if (curHitIndex == VisionHitBody) {
         const QRectF b = imageRect(item);
         const QRectF p = points.boundingRect();
         if ((d.x() > 0 && p.right() + d.x() > b.right()) || (d.x() < 0 && p.left() + d.x() < b.left()))
@@ -131,7 +131,7 @@ void VisionROIPolygon::mouseMove(VisionGraphicsItem *item, const QPointF &pos)
 
 void VisionROIPolygon::mouseRelease(VisionGraphicsItem *, const QPointF &)
 {
-    curHitIndex = ROIHitNone;
+    curHitIndex = VisionHitNone;
 }
 
 void VisionROIPolygon::mouseDoubleClick(VisionGraphicsItem *item, const QPointF &)
@@ -216,14 +216,14 @@ bool VisionROIRing::fromText(VisionGraphicsItem *item, const QVariant &value)
 int VisionROIRing::hitTest(const QPointF &pos)
 {
     if (!bValid)
-        return ROIHitNone;
+        return VisionHitNone;
     if (isNear(QPointF(centre.x() + outerRadius, centre.y()), pos))
-        return ROIHitOuterRadius;
+        return VisionHitOuterRadius;
     if (isNear(QPointF(centre.x() + innerRadius, centre.y()), pos))
-        return ROIHitInnerRadius;
+        return VisionHitInnerRadius;
     if (outerPath && outerPath->contains(pos) && (!innerPath || !innerPath->contains(pos)))
-        return ROIHitBody;
-    return ROIHitNone;
+        return VisionHitBody;
+    return VisionHitNone;
 }
 
 void VisionROIRing::mousePress(VisionGraphicsItem *, const QPointF &pos, int hitCode)
@@ -247,13 +247,13 @@ void VisionROIRing::mouseMove(VisionGraphicsItem *item, const QPointF &pos)
     const QPointF d = currPos - lastPos;
     lastPos = currPos;
     switch (curHitIndex) {
-    case ROIHitOuterRadius:
+    case VisionHitOuterRadius:
         outerRadius = std::max({pos.x() - centre.x(), kRingMinOuterRadius, innerRadius});
         break;
-    case ROIHitInnerRadius:
+    case VisionHitInnerRadius:
         innerRadius = std::min(std::max(pos.x() - centre.x(), 0.0), outerRadius);
         break;
-    case ROIHitBody:
+    case VisionHitBody:
         centre += d;
         break;
     default:
@@ -270,7 +270,7 @@ void VisionROIRing::mouseRelease(VisionGraphicsItem *, const QPointF &pos)
         bValid = true;
         updatePaths();
     }
-    curHitIndex = ROIHitNone;
+    curHitIndex = VisionHitNone;
 }
 
 void VisionROIRing::paint(QPainter *painter, bool withHandles)

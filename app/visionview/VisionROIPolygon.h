@@ -15,7 +15,7 @@ class VisionROIPolygon : public VisionROIBase
 public:
     explicit VisionROIPolygon(QObject *parent = nullptr);
 
-    int roiType() const override { return ROIShapePolygon; }
+    int roiType() const override { return VisionShapePolygon; }
     QString shapeName() const override { return QStringLiteral("polygon"); }
     QString displayText() const override { return QString(); }
     void paint(QPainter *painter, bool withHandles) override;
@@ -48,7 +48,7 @@ class VisionROIRing : public VisionROIBase
 public:
     explicit VisionROIRing(QObject *parent = nullptr);
 
-    int roiType() const override { return ROIShapeRing; }
+    int roiType() const override { return VisionShapeRing; }
     QString shapeName() const override { return QStringLiteral("ring"); }
     QString displayText() const override { return QString(); }
     void paint(QPainter *painter, bool withHandles) override;

@@ -152,32 +152,32 @@ void VisionROIRectEx::setOption(const QString &name, const QVariant &value)
 
 int VisionROIRectEx::hitTestElement(const RectElement &e, const QPointF &pos) const
 {
-    static const int codes[8] = {ROIHitTopLeft, ROIHitTopRight, ROIHitBottomRight, ROIHitBottomLeft,
-                                 ROIHitLeft,    ROIHitTop,      ROIHitRight,       ROIHitBottom};
+    static const int codes[8] = {VisionHitTopLeft, VisionHitTopRight, VisionHitBottomRight, VisionHitBottomLeft,
+                                 VisionHitLeft,    VisionHitTop,      VisionHitRight,       VisionHitBottom};
     for (int i = 0; i < 8; ++i) {
         if (isNear(e.handles[size_t(i)], pos))
             return codes[i];
     }
     if (e.rotateHandle && isNear(*e.rotateHandle, pos))
-        return ROIHitRotate;
+        return VisionHitRotate;
     if (e.outline.contains(pos))
-        return ROIHitBody;
-    return ROIHitNone;
+        return VisionHitBody;
+    return VisionHitNone;
 }
 
 int VisionROIRectEx::hitTest(const QPointF &pos)
 {
     if (!bValid)
-        return ROIHitNone;
+        return VisionHitNone;
     currentElement = nullptr;
     for (const auto &e : elements) {
         const int hit = hitTestElement(*e, pos);
-        if (hit != ROIHitNone) {
+        if (hit != VisionHitNone) {
             currentElement = e.get();
             return hit;
         }
     }
-    return ROIHitNone;
+    return VisionHitNone;
 }
 
 void VisionROIRectEx::mousePress(VisionGraphicsItem *, const QPointF &pos, int hitCode)
@@ -213,10 +213,10 @@ void VisionROIRectEx::mouseMove(VisionGraphicsItem *item, const QPointF &pos)
     const QRectF b = imageRect(item);
 
     switch (curHitIndex) {
-    case ROIHitRotate:
+    case VisionHitRotate:
         e.angle = normalizeAngle(std::atan2(pos.x() - c.x(), c.y() - pos.y()) * 180 / kRectPi);
         break;
-    case ROIHitBody:
+    case VisionHitBody:
         if ((d.x() > 0 && e.rect.right() + d.x() > b.right()) || (d.x() < 0 && e.rect.left() + d.x() < b.left()))
             d.setX(0);
         if ((d.y() > 0 && e.rect.bottom() + d.y() > b.bottom()) || (d.y() < 0 && e.rect.top() + d.y() < b.top()))
@@ -230,14 +230,14 @@ void VisionROIRectEx::mouseMove(VisionGraphicsItem *item, const QPointF &pos)
         const double w = e.rect.width(), h = e.rect.height();
         double nw = w, nh = h, sx = 0, sy = 0;
         switch (curHitIndex) {
-        case ROIHitTopLeft: nw = w - u; nh = h - v; sx = u / 2; sy = v / 2; break;
-        case ROIHitTopRight: nw = w + u; nh = h - v; sx = u / 2; sy = v / 2; break;
-        case ROIHitBottomRight: nw = w + u; nh = h + v; sx = u / 2; sy = v / 2; break;
-        case ROIHitBottomLeft: nw = w - u; nh = h + v; sx = u / 2; sy = v / 2; break;
-        case ROIHitLeft: nw = w - u; sx = u / 2; break;
-        case ROIHitRight: nw = w + u; sx = u / 2; break;
-        case ROIHitTop: nh = h - v; sy = v / 2; break;
-        case ROIHitBottom: nh = h + v; sy = v / 2; break;
+        case VisionHitTopLeft: nw = w - u; nh = h - v; sx = u / 2; sy = v / 2; break;
+        case VisionHitTopRight: nw = w + u; nh = h - v; sx = u / 2; sy = v / 2; break;
+        case VisionHitBottomRight: nw = w + u; nh = h + v; sx = u / 2; sy = v / 2; break;
+        case VisionHitBottomLeft: nw = w - u; nh = h + v; sx = u / 2; sy = v / 2; break;
+        case VisionHitLeft: nw = w - u; sx = u / 2; break;
+        case VisionHitRight: nw = w + u; sx = u / 2; break;
+        case VisionHitTop: nh = h - v; sy = v / 2; break;
+        case VisionHitBottom: nh = h + v; sy = v / 2; break;
         default: break;
         }
         if (nw < kRectMinSide || nh < kRectMinSide)
@@ -277,7 +277,7 @@ void VisionROIRectEx::mouseRelease(VisionGraphicsItem *item, const QPointF &pos)
             bValid = true;
         repaint(item);
     }
-    curHitIndex = ROIHitNone;
+    curHitIndex = VisionHitNone;
 }
 
 void VisionROIRectEx::paint(QPainter *painter, bool withHandles)

@@ -44,7 +44,7 @@ inline std::unique_ptr<VisionROIBase> fromText(int code, const QString &text, Vi
 inline void click(VisionROIBase &shape, VisionGraphicsItem *item, const QPointF &press,
                   const QPolygonF &moves, const QPointF &release)
 {
-    shape.mousePress(item, press, ROIHitCreate);
+    shape.mousePress(item, press, VisionHitCreate);
     for (const QPointF &p : moves)
         shape.mouseMove(item, p);
     shape.mouseRelease(item, release);

@@ -165,13 +165,13 @@ void TestVisionViewShapes::codesAndFactory()
     QCOMPARE(shape->shapeName(), name);
     QCOMPARE(shape->isSingleElement(), single);
     QVERIFY(!shape->isComplete());
-    QCOMPARE(shape->hitTest(QPointF(0, 0)), int(ROIHitNone));
+    QCOMPARE(shape->hitTest(QPointF(0, 0)), int(VisionHitNone));
     QVERIFY(shape->displayText().isEmpty());
 }
 
 void TestVisionViewShapes::optionsAndStates()
 {
-    auto line = makeShape(ROIShapeLine);
+    auto line = makeShape(VisionShapeLine);
     QCOMPARE(line->option("Orientation"), QVariant(true));
     line->setOption("HASBORDER", false);
     QCOMPARE(line->option("hasBorder"), QVariant(false));
@@ -181,7 +181,7 @@ void TestVisionViewShapes::optionsAndStates()
     QVERIFY(!line->option("Rotatable").isValid());
     QVERIFY(!line->option("colour").isValid());
 
-    auto rect = makeShape(ROIShapeRect);
+    auto rect = makeShape(VisionShapeRect);
     auto *rectEx = qobject_cast<VisionROIRectEx *>(rect.get());
     QVERIFY(rectEx->isRotatable());
     rect->setOption("rotatable", false);
@@ -189,7 +189,7 @@ void TestVisionViewShapes::optionsAndStates()
     QCOMPARE(rect->option("Orientation"), QVariant(false));
     QVERIFY(!rect->option("Rotatable").isValid());
 
-    auto circle = makeShape(ROIShapeCircle);
+    auto circle = makeShape(VisionShapeCircle);
     QCOMPARE(circle->outlinePen().color(), QColor(Qt::red));
     QCOMPARE(circle->outlinePen().width(), 5);
     circle->setRoiState(1);
@@ -237,7 +237,7 @@ void TestVisionViewShapes::circleCreation()
     QFETCH(QPointF, release);
     QFETCH(double, radius);
     ImageItem image;
-    auto shape = makeShape(ROIShapeCircle);
+    auto shape = makeShape(VisionShapeCircle);
     auto *circle = qobject_cast<VisionROICircle *>(shape.get());
     click(*shape, &image.item, QPointF(100, 100), moves, release);
     QCOMPARE(shape->isComplete(), radius > 0);
@@ -248,7 +248,7 @@ void TestVisionViewShapes::circleCreation()
     } else {
         QVERIFY(circle->pendingCentrePoint()); // the centre stays for the next press
     }
-    QCOMPARE(shape->currentHit(), int(ROIHitNone));
+    QCOMPARE(shape->currentHit(), int(VisionHitNone));
 }
 
 void TestVisionViewShapes::circleEdits_data()
@@ -275,7 +275,7 @@ void TestVisionViewShapes::circleEdits()
     QFETCH(int, hit);
     QFETCH(QString, after);
     ImageItem image;
-    for (int code : {int(ROIShapeCircle), int(ROIShapePoint)}) {
+    for (int code : {int(VisionShapeCircle), int(VisionShapePoint)}) {
         auto shape = fromText(code, text, &image.item);
         QVERIFY(shape);
         QCOMPARE(drag(*shape, &image.item, from, path), hit);
@@ -286,10 +286,10 @@ void TestVisionViewShapes::circleEdits()
 void TestVisionViewShapes::circleTexts()
 {
     ImageItem image;
-    auto shape = fromText(ROIShapeCircle, QStringLiteral("10.6,20.4|30.9"), &image.item);
+    auto shape = fromText(VisionShapeCircle, QStringLiteral("10.6,20.4|30.9"), &image.item);
     QCOMPARE(shape->displayText(), QStringLiteral("X:11  Y:20  R:30"));
-    QVERIFY(fromText(ROIShapeCircleCircle, "1,1|20|100,100|20", &image.item)->displayText().isEmpty());
-    QVERIFY(fromText(ROIShapePoint, "1,1|20", &image.item)->displayText() == QStringLiteral("X:1  Y:1  R:20"));
+    QVERIFY(fromText(VisionShapeCircleCircle, "1,1|20|100,100|20", &image.item)->displayText().isEmpty());
+    QVERIFY(fromText(VisionShapePoint, "1,1|20", &image.item)->displayText() == QStringLiteral("X:1  Y:1  R:20"));
 }
 
 // ---- rectangle
@@ -310,7 +310,7 @@ void TestVisionViewShapes::rectCreation()
     QFETCH(QPointF, to);
     QFETCH(QRectF, rect);
     ImageItem image;
-    auto shape = makeShape(ROIShapeRect);
+    auto shape = makeShape(VisionShapeRect);
     auto *r = qobject_cast<VisionROIRectEx *>(shape.get());
     click(*shape, &image.item, from, pts({(from + to) / 2}), to);
     QCOMPARE(shape->isComplete(), !rect.isNull());
@@ -355,7 +355,7 @@ void TestVisionViewShapes::rectResize()
     QFETCH(int, hit);
     QFETCH(QRectF, rect);
     ImageItem image;
-    auto shape = fromText(ROIShapeRect, text, &image.item);
+    auto shape = fromText(VisionShapeRect, text, &image.item);
     QVERIFY(shape);
     QCOMPARE(drag(*shape, &image.item, from, pts({from + d})), hit);
     const QRectF got = qobject_cast<VisionROIRectEx *>(shape.get())->element(0).rect;
@@ -365,33 +365,33 @@ void TestVisionViewShapes::rectResize()
 void TestVisionViewShapes::rectRotationAndImageLimit()
 {
     ImageItem image;
-    auto shape = fromText(ROIShapeRect, QStringLiteral("50,70|150,130|0"), &image.item);
+    auto shape = fromText(VisionShapeRect, QStringLiteral("50,70|150,130|0"), &image.item);
     auto *rect = qobject_cast<VisionROIRectEx *>(shape.get());
     QVERIFY(rect->isRotatable());
     QVERIFY(near(*rect->element(0).rotateHandle, QPointF(100, 34)));
-    QCOMPARE(drag(*shape, &image.item, QPointF(100, 34), pts({{150, 100}})), int(ROIHitRotate));
+    QCOMPARE(drag(*shape, &image.item, QPointF(100, 34), pts({{150, 100}})), int(VisionHitRotate));
     QVERIFY(near(rect->element(0).angle, 90));
     QCOMPARE(shape->displayText(), QString::fromUtf8("L:50  T:70  W:100  H:60  θ:90°"));
-    QCOMPARE(drag(*shape, &image.item, *rect->element(0).rotateHandle, pts({{50, 100}})), int(ROIHitRotate));
+    QCOMPARE(drag(*shape, &image.item, *rect->element(0).rotateHandle, pts({{50, 100}})), int(VisionHitRotate));
     QVERIFY(near(rect->element(0).angle, 270));
     QCOMPARE(shape->toText(), QStringLiteral("50,70|150,130|90"));
 
     // Internal angle 330 for the text's 30.
-    auto turned = fromText(ROIShapeRect, QStringLiteral("10,10|110,60|30"), &image.item);
+    auto turned = fromText(VisionShapeRect, QStringLiteral("10,10|110,60|30"), &image.item);
     QCOMPARE(qobject_cast<VisionROIRectEx *>(turned.get())->element(0).angle, 330.0);
     QCOMPARE(turned->displayText(), QString::fromUtf8("L:10  T:10  W:100  H:50  θ:330°"));
-    auto flat = fromText(ROIShapeRect, QStringLiteral("10,10|110,60"), &image.item);
+    auto flat = fromText(VisionShapeRect, QStringLiteral("10,10|110,60"), &image.item);
     QVERIFY(!qobject_cast<VisionROIRectEx *>(flat.get())->isRotatable());
     QVERIFY(!qobject_cast<VisionROIRectEx *>(flat.get())->element(0).rotateHandle);
     QCOMPARE(flat->displayText(), QStringLiteral("L:10  T:10  W:100  H:50"));
-    QCOMPARE(flat->hitTest(QPointF(60, -26)), int(ROIHitNone));
+    QCOMPARE(flat->hitTest(QPointF(60, -26)), int(VisionHitNone));
 
     // Turned by 45°, a move whose unrotated edge stays inside but whose rotated corner would
     // leave the image is undone; the motion adds up from the same press point.
-    auto diamond = fromText(ROIShapeRect, QStringLiteral("100,100|200,160|315"), &image.item);
+    auto diamond = fromText(VisionShapeRect, QStringLiteral("100,100|200,160|315"), &image.item);
     auto *d = qobject_cast<VisionROIRectEx *>(diamond.get());
-    QCOMPARE(diamond->hitTest(QPointF(150, 130)), int(ROIHitBody));
-    diamond->mousePress(&image.item, QPointF(150, 130), ROIHitBody);
+    QCOMPARE(diamond->hitTest(QPointF(150, 130)), int(VisionHitBody));
+    diamond->mousePress(&image.item, QPointF(150, 130), VisionHitBody);
     diamond->mouseMove(&image.item, QPointF(55, 130));
     QCOMPARE(d->element(0).rect, QRectF(100, 100, 100, 60));
     diamond->mouseMove(&image.item, QPointF(140, 130)); // -10 from the press: fits
@@ -404,7 +404,7 @@ void TestVisionViewShapes::rectRotationAndImageLimit()
 void TestVisionViewShapes::lineWorkedExample()
 {
     ImageItem image;
-    auto shape = makeShape(ROIShapeLine);
+    auto shape = makeShape(VisionShapeLine);
     auto *line = qobject_cast<VisionROILine *>(shape.get());
     click(*shape, &image.item, QPointF(10, 10));
     QVERIFY(!shape->isComplete());
@@ -418,22 +418,22 @@ void TestVisionViewShapes::lineWorkedExample()
     QVERIFY(near(e.arrowEnd, QPointF(110, 35)));
     QCOMPARE(shape->toText(), QStringLiteral("10,10|110,10|25"));
 
-    QCOMPARE(drag(*shape, &image.item, QPointF(110, -15), pts({{110, -30}})), int(ROIHitLineWidth));
+    QCOMPARE(drag(*shape, &image.item, QPointF(110, -15), pts({{110, -30}})), int(VisionHitLineWidth));
     QCOMPARE(line->element(0).width, 40.0);
     // Dragged onto p2 the width stays: a width of 1 or less would read back as another region.
     QCOMPARE(drag(*shape, &image.item, line->element(0).widthHandle, pts({{110, 10.5}, {110, 10}})),
-             int(ROIHitLineWidth));
+             int(VisionHitLineWidth));
     QCOMPARE(line->element(0).width, 40.0);
     // A body drag is not held by the image.
-    QCOMPARE(drag(*shape, &image.item, QPointF(60, 0), pts({{60, -100}})), int(ROIHitBody));
+    QCOMPARE(drag(*shape, &image.item, QPointF(60, 0), pts({{60, -100}})), int(VisionHitBody));
     QCOMPARE(line->element(0).line, QLineF(10, -90, 110, -90));
 
     shape->setOption("hasBorder", false);
     QCOMPARE(shape->toText(), QStringLiteral("10,-90|110,-90|0"));
-    QCOMPARE(shape->hitTest(line->element(0).widthHandle), int(ROIHitNone));
+    QCOMPARE(shape->hitTest(line->element(0).widthHandle), int(VisionHitNone));
 
     // Two lines: four clicks.
-    auto two = makeShape(ROIShapeLineLine);
+    auto two = makeShape(VisionShapeLineLine);
     for (const QPointF &p : {QPointF(0, 0), QPointF(50, 0), QPointF(0, 50)})
         click(*two, &image.item, p);
     QVERIFY(!two->isComplete());
@@ -445,7 +445,7 @@ void TestVisionViewShapes::pointLine()
 {
     ImageItem image;
     for (double reach : {2.0, 30.0}) {
-        auto shape = makeShape(ROIShapePointLine);
+        auto shape = makeShape(VisionShapePointLine);
         auto *pl = qobject_cast<VisionROIPointLine *>(shape.get());
         click(*shape, &image.item, QPointF(100, 100), pts({{100 + reach, 100}}), QPointF(100 + reach, 100));
         click(*shape, &image.item, QPointF(10, 10));
@@ -457,11 +457,11 @@ void TestVisionViewShapes::pointLine()
         QCOMPARE(shape->toText(), QStringLiteral("100,100|%1|10,10|110,10|25").arg(reach > 5 ? reach : 25.0));
     }
     // The point is held by the image, the line is not.
-    auto shape = fromText(ROIShapePointLine, "30,300|20|100,100|200,100|25", &image.item);
-    QCOMPARE(drag(*shape, &image.item, QPointF(30, 300), pts({{0, 310}})), int(ROIHitBody));
-    QCOMPARE(drag(*shape, &image.item, QPointF(150, 100), pts({{150, -200}})), int(ROIHitBody));
+    auto shape = fromText(VisionShapePointLine, "30,300|20|100,100|200,100|25", &image.item);
+    QCOMPARE(drag(*shape, &image.item, QPointF(30, 300), pts({{0, 310}})), int(VisionHitBody));
+    QCOMPARE(drag(*shape, &image.item, QPointF(150, 100), pts({{150, -200}})), int(VisionHitBody));
     QCOMPARE(shape->toText(), QStringLiteral("30,310|20|100,-200|200,-200|25"));
-    QCOMPARE(drag(*shape, &image.item, QPointF(50, 310), pts({{40, 310}})), int(ROIHitRight));
+    QCOMPARE(drag(*shape, &image.item, QPointF(50, 310), pts({{40, 310}})), int(VisionHitRight));
     QCOMPARE(qobject_cast<VisionROIPointLine *>(shape.get())->pointElement().radius, 20.0); // below 16
 }
 
@@ -470,7 +470,7 @@ void TestVisionViewShapes::pointLine()
 void TestVisionViewShapes::polygonClicks()
 {
     ImageItem image;
-    auto shape = makeShape(ROIShapePolygon);
+    auto shape = makeShape(VisionShapePolygon);
     auto *polygon = qobject_cast<VisionROIPolygon *>(shape.get());
     click(*shape, &image.item, QPointF(10, 10));
     click(*shape, &image.item, QPointF(10, 10)); // the same point again: no vertex
@@ -483,10 +483,10 @@ void TestVisionViewShapes::polygonClicks()
     QVERIFY(shape->isComplete());
     QCOMPARE(shape->toText(), QStringLiteral("10,10|100,10|100,100"));
     QCOMPARE(shape->hitTest(QPointF(103, 12)), 1);
-    QCOMPARE(shape->hitTest(QPointF(80, 40)), int(ROIHitBody));
+    QCOMPARE(shape->hitTest(QPointF(80, 40)), int(VisionHitBody));
     QCOMPARE(drag(*shape, &image.item, QPointF(100, 100), pts({{120, 130}})), 2);
     // A body drag is stopped at the image's top edge and goes on sideways.
-    QCOMPARE(drag(*shape, &image.item, QPointF(80, 40), pts({{85, 20}})), int(ROIHitBody));
+    QCOMPARE(drag(*shape, &image.item, QPointF(80, 40), pts({{85, 20}})), int(VisionHitBody));
     QCOMPARE(shape->toText(), QStringLiteral("15,10|105,10|125,130"));
 }
 
@@ -513,12 +513,12 @@ void TestVisionViewShapes::ringHandles()
     QFETCH(double, outer);
     QFETCH(double, inner);
     ImageItem image;
-    auto shape = fromText(ROIShapeRing, "200,200|50|30|0|0", &image.item);
+    auto shape = fromText(VisionShapeRing, "200,200|50|30|0|0", &image.item);
     auto *ring = qobject_cast<VisionROIRing *>(shape.get());
     QCOMPARE(drag(*shape, &image.item, from, pts({to})), hit);
     QCOMPARE(ring->outer(), outer);
     QCOMPARE(ring->inner(), inner);
-    if (hit == ROIHitBody)
+    if (hit == VisionHitBody)
         QCOMPARE(ring->centrePoint(), QPointF(900, 200)); // no image limit
 }
 
@@ -526,16 +526,16 @@ void TestVisionViewShapes::ringCreationAndInnerDisc()
 {
     ImageItem image;
     // Creation: one drag; no minimum.
-    auto made = makeShape(ROIShapeRing);
+    auto made = makeShape(VisionShapeRing);
     click(*made, &image.item, QPointF(100, 100), pts({{101, 100}}), QPointF(103, 104));
     QVERIFY(made->isComplete());
     QCOMPARE(made->toText(), QStringLiteral("100,100|5|0|0|0"));
     // An inner radius of 1 is a full disc; 1.5 has an inner circle.
-    QVERIFY(!qobject_cast<VisionROIRing *>(fromText(ROIShapeRing, "0,0|9|1|0|0", &image.item).get())->hasInnerPath());
-    auto holed = fromText(ROIShapeRing, "100,100|50|20|0|0", &image.item);
-    QVERIFY(qobject_cast<VisionROIRing *>(fromText(ROIShapeRing, "0,0|9|1.5|0|0", &image.item).get())->hasInnerPath());
-    QCOMPARE(holed->hitTest(QPointF(100, 95)), int(ROIHitNone));
-    QCOMPARE(holed->hitTest(QPointF(100, 70)), int(ROIHitBody));
+    QVERIFY(!qobject_cast<VisionROIRing *>(fromText(VisionShapeRing, "0,0|9|1|0|0", &image.item).get())->hasInnerPath());
+    auto holed = fromText(VisionShapeRing, "100,100|50|20|0|0", &image.item);
+    QVERIFY(qobject_cast<VisionROIRing *>(fromText(VisionShapeRing, "0,0|9|1.5|0|0", &image.item).get())->hasInnerPath());
+    QCOMPARE(holed->hitTest(QPointF(100, 95)), int(VisionHitNone));
+    QCOMPARE(holed->hitTest(QPointF(100, 70)), int(VisionHitBody));
 }
 
 // ---- pixels
@@ -546,7 +546,7 @@ void TestVisionViewShapes::pixels()
     const QColor cyan(Qt::cyan);
 
     // Handles: cyan squares on the circle; the centre's cross in the point.
-    auto circle = fromText(ROIShapeCircle, "100,100|40", &image.item);
+    auto circle = fromText(VisionShapeCircle, "100,100|40", &image.item);
     QImage painted = paintShape(*circle, true);
     QCOMPARE(painted.pixelColor(140, 100), cyan);
     QCOMPARE(painted.pixelColor(100, 60), cyan);
@@ -557,7 +557,7 @@ void TestVisionViewShapes::pixels()
     QCOMPARE(paintShape(*circle, false).pixelColor(100, 60), QColor(Qt::gray));
 
     // The SOI polygon is filled dark; others are outlines.
-    auto polygon = fromText(ROIShapePolygon, "10,10|200,10|200,200|10,200", &image.item);
+    auto polygon = fromText(VisionShapePolygon, "10,10|200,10|200,200|10,200", &image.item);
     QCOMPARE(paintShape(*polygon, false).pixelColor(100, 100), QColor(Qt::white));
     polygon->setRoiState(1);
     const QColor filled = paintShape(*polygon, false).pixelColor(100, 100);
@@ -566,14 +566,14 @@ void TestVisionViewShapes::pixels()
     QCOMPARE(paintShape(*polygon, true).pixelColor(200, 200), cyan);
 
     // The line's arrow heads point away from the band: the arm of the head at (10, 35).
-    auto line = fromText(ROIShapeLine, "10,10|110,10|25", &image.item);
+    auto line = fromText(VisionShapeLine, "10,10|110,10|25", &image.item);
     const QImage lineImage = paintShape(*line, true);
     QCOMPARE(lineImage.pixelColor(15, 25), QColor(Qt::red));
     QCOMPARE(lineImage.pixelColor(60, 10), QColor(Qt::white)); // the band is drawn, not the line
     QCOMPARE(lineImage.pixelColor(10, 10), cyan);
 
     // The ring's arrow head at the outer handle points right.
-    auto ring = fromText(ROIShapeRing, "300,300|50|20|0|0", &image.item);
+    auto ring = fromText(VisionShapeRing, "300,300|50|20|0|0", &image.item);
     const QImage ringImage = paintShape(*ring, false);
     QCOMPARE(ringImage.pixelColor(341, 295), QColor(Qt::red));
     QCOMPARE(ringImage.pixelColor(300, 300), QColor(Qt::white));
