@@ -25,6 +25,19 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qInstallMessageHandler(quietShapeMessages);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     shapeFuzzApp = new QGuiApplication(*argc, *argv);
+    // Fonts load on first use and stay cached: load them here, not inside a run's leak check.
+    QImage warm(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&warm);
+    for (int size : {18, 28, 36, 48}) {
+        QFont font = painter.font();
+        font.setPixelSize(size);
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 8), QStringLiteral("OK NG 1"));
+        font.setPointSize(size);
+        font.setWeight(QFont::Bold);
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 8), QStringLiteral("OK NG 1"));
+    }
     shapeFuzzItem = new VisionGraphicsItem;
     QPixmap image(64, 48);
     image.fill(Qt::white);
