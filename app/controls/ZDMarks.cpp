@@ -105,11 +105,6 @@ void ZDMarkString::setData(const QRectF &rect, const QVariant &data)
     }
 }
 
-void ZDVisionMarkBase::drawCross(QPainter *painter, const QPointF &point)
-{
-    drawCrossLines(painter, point);
-}
-
 void drawCircleWithCross(QPainter *painter, const QPointF &centre, double radius)
 {
     painter->drawEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));

@@ -74,17 +74,9 @@ public:
     void setData(const QRectF &rect, const QVariant &data) override;
 };
 
-// Base of the vision marks: the cross they draw at a point.
-class ZDVisionMarkBase : public ZDMarkBase
-{
-    Q_OBJECT
-public:
-    using ZDMarkBase::ZDMarkBase;
-    // Two lines of half-length 4 around the point, on whole pixels (truncated toward zero).
-    static void drawCross(QPainter *painter, const QPointF &point);
-};
-
-// The circle of the given radius around the centre, with the cross of drawCross in it.
+// The circle of the given radius around the centre, with a cross of two lines of half-length 4
+// on whole pixels (truncated toward zero) in it. The vision result marks
+// (visionview/ZDVisionMarkBase.h) draw it.
 void drawCircleWithCross(QPainter *painter, const QPointF &centre, double radius);
 
 using ZDMarkCreateFunc = ZDMarkBase *(*)(QObject *parent);

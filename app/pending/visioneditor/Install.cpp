@@ -2,9 +2,12 @@
 
 #include "devicelist/DeviceListHooks.h"
 #include "visioneditor/VisionEditFrame.h"
+#include "visioneditor/VisionSettings.h"
+#include "visionview/VisionViewHooks.h"
 
 void installVisionEditor()
 {
     registerEditFrame(EditFrameKind::Vision,
                       editFrameEntryOf<VisionEditFrame>("VisionEditFrame", QStringLiteral("VisionEdit")));
+    setVisionResultSettings(VisionSettings::instance());
 }

@@ -1,6 +1,6 @@
 // The image marks and their factory: colours by status, creation by type name, the text area,
 // JSON "info" against plain text for both text marks, painting into a QImage (word wrap, the
-// cross), and the factory's life with initCoreUiLibrary / uninitCoreUiLibrary.
+// cross with its circle), and the factory's life with initCoreUiLibrary / uninitCoreUiLibrary.
 
 #include "../widgets/WidgetTestEnv.h"
 #include "controls/ZDCoreUiLibrary.h"
@@ -159,10 +159,10 @@ private slots:
         {
             QPainter painter(&image);
             painter.setPen(Qt::black);
-            ZDVisionMarkBase::drawCross(&painter, QPointF(10.7, 10.7));
+            drawCircleWithCross(&painter, QPointF(10.7, 10.7), 0);
             drawCircleWithCross(&painter, QPointF(28, 28), 6);
             // coordinates out of range draw nothing sensible but must not trap
-            ZDVisionMarkBase::drawCross(&painter, QPointF(1e300, std::numeric_limits<double>::quiet_NaN()));
+            drawCircleWithCross(&painter, QPointF(1e300, std::numeric_limits<double>::quiet_NaN()), 1);
         }
         QCOMPARE(image.pixelColor(6, 10), QColor(Qt::black)); // 10.7 - 4 truncated
         QCOMPARE(image.pixelColor(14, 10), QColor(Qt::black));
