@@ -86,7 +86,11 @@ void ROIGraphicsStore::history(const QString &name, int *currentIndex, QList<ROI
 
 bool ROIGraphicsStore::loadFile(const QString &fileName)
 {
-    const QString task = TrainingContext::instance()->taskDirectory();
+    return loadFileFrom(TrainingContext::instance()->taskDirectory(), fileName);
+}
+
+bool ROIGraphicsStore::loadFileFrom(const QString &task, const QString &fileName)
+{
     if (task.isEmpty() || !trainingfile::isSafeFileName(fileName))
         return false;
     const QJsonDocument document = trainingfile::readJson(task + fileName);
@@ -142,7 +146,7 @@ bool ROIGraphicsStore::loadAll()
     const QStringList files = QDir(task).entryList(QDir::Files, QDir::Unsorted);
     for (const QString &file : files) {
         if (file.startsWith(QLatin1Char('{')) && file.endsWith(QLatin1Char('}')))
-            loadFile(file);
+            loadFileFrom(task, file);
     }
     return true;
 }

@@ -76,6 +76,8 @@ private:
         int currentIndex = 0;
     };
     void replaceEntry(const QString &name, Entry entry);
+    // loadFile with the task directory asked once (loadAll reads many files of one folder).
+    bool loadFileFrom(const QString &task, const QString &fileName);
     // The graphics file of a listed image; "" without task directory or uuid.
     static QString graphicsFilePath(const QString &name);
 

@@ -6,8 +6,10 @@
 //                                                           of the same files (goal 3x)
 //   OCRPicDataItemsManager::parseJson of 200 samples of  vs  QJsonDocument parse of the same
 //   1280 x 1024 with two Base64 planes each                 document and QByteArray::fromBase64
-//                                                           of every plane (goal 1.5x)
-// Prints the core count and the peak RSS. The machine may be shared: run it several times.
+//                                                           of every plane, the planes kept
+//                                                           (goal 1.5x)
+// Prints the core count and the peak RSS. The machine may be shared: run it several times. An
+// argument "save", "load" or "parse" runs that part alone (for a profiler).
 
 #include "annotation/ROIGraphicsStore.h"
 #include "annotation/ROIRegions.h"
@@ -57,17 +59,23 @@ void storeBenchReport(const char *what, double ours, double bare, double goal)
                 ratio, goal, ratio <= goal ? "met" : "MISSED");
 }
 
-// Runs both `rounds` times, alternating which goes first.
+// Runs both `rounds` times, alternating which goes first; `before`, when given, runs untimed
+// ahead of each timed run (it drops what the last run kept).
 void alternate(std::vector<double> &ours, std::vector<double> &bare, const std::function<void()> &a,
-               const std::function<void()> &b)
+               const std::function<void()> &b, const std::function<void()> &before = {})
 {
+    auto timed = [&before](const std::function<void()> &work) {
+        if (before)
+            before();
+        return storeBenchMs(work);
+    };
     for (int round = 0; round < kStoreRounds; ++round) {
         if (round % 2) {
-            bare.push_back(storeBenchMs(b));
-            ours.push_back(storeBenchMs(a));
+            bare.push_back(timed(b));
+            ours.push_back(timed(a));
         } else {
-            ours.push_back(storeBenchMs(a));
-            bare.push_back(storeBenchMs(b));
+            ours.push_back(timed(a));
+            bare.push_back(timed(b));
         }
     }
 }
@@ -155,10 +163,12 @@ int main(int argc, char **argv)
     context->setTrainType(QStringLiteral("OBJECT_DETECTION"));
     const QString task = context->taskDirectory();
     ROIGraphicsStore *store = ROIGraphicsStore::instance();
+    const QString only = app.arguments().value(1);
+    auto runs = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
     std::printf("cores %d, median of %d rounds\n", QThread::idealThreadCount(), kStoreRounds);
 
     // saveFile of one image with 1 000 regions.
-    {
+    if (runs("save")) {
         const QString name = dir.path() + QStringLiteral("/images/big.png");
         const QString uuid = addImage(name);
         ROIGraphicsMap state = mixedState(1000, 0);
@@ -182,7 +192,7 @@ int main(int argc, char **argv)
     }
 
     // loadAll of 2 000 files of 10 regions each.
-    {
+    if (runs("load")) {
         for (int i = 0; i < 2000; ++i) {
             const QString name = dir.path() + QStringLiteral("/images/%1.png").arg(i);
             addImage(name);
@@ -194,8 +204,13 @@ int main(int argc, char **argv)
         store->clear();
         std::vector<double> ours, bare;
         int bareObjects = 0;
+        int loadedCount = 0;
         alternate(
-            ours, bare, [&] { store->loadAll(); },
+            ours, bare,
+            [&] {
+                store->loadAll();
+                loadedCount = store->names().size();
+            },
             [&] {
                 bareObjects = 0;
                 const QStringList files = QDir(task).entryList(QDir::Files, QDir::Unsorted);
@@ -204,22 +219,33 @@ int main(int argc, char **argv)
                     if (f.open(QIODevice::ReadOnly | QIODevice::Text))
                         bareObjects += QJsonDocument::fromJson(f.readAll()).isObject();
                 }
-            });
-        if (store->names().size() != 2000 || bareObjects != 2000)
-            std::printf("loaded %d images, bare %d documents\n", store->names().size(), bareObjects);
+            },
+            // A project opens into an empty store (closing the last one cleared it).
+            [&] { store->clear(); });
+        if (loadedCount != 2000 || bareObjects != 2000)
+            std::printf("loaded %d images, bare %d documents\n", loadedCount, bareObjects);
         storeBenchReport("loadAll, 2 000 files of 10 regions", storeBenchMedian(ours), storeBenchMedian(bare), 3);
         store->clear();
     }
 
     // parseJson of 200 samples of 1280 x 1024.
-    {
+    if (runs("parse")) {
         const QByteArray document = samplesDocument(200, 1280, 1024);
         std::printf("samples document: %.1f MiB\n", document.size() / 1048576.0);
         OCRPicDataItemsManager *samples = OCRPicDataItemsManager::instance();
         std::vector<double> ours, bare;
         qint64 bareBytes = 0;
+        // The bare side keeps the decoded planes as the samples do: dropping each at once would
+        // let the allocator hand the same warm pages out again and leave out the cost of holding
+        // them. What the last run kept, on either side, is dropped before the timing.
+        std::vector<QByteArray> kept;
+        int ourCount = 0;
         alternate(
-            ours, bare, [&] { samples->parseJson(document); },
+            ours, bare,
+            [&] {
+                samples->parseJson(document);
+                ourCount = samples->samples().size();
+            },
             [&] {
                 bareBytes = 0;
                 const QJsonDocument parsed = QJsonDocument::fromJson(document);
@@ -228,15 +254,21 @@ int main(int argc, char **argv)
                     const QJsonArray items = group.toObject().value(QStringLiteral("unprocessed")).toArray();
                     for (const QJsonValue &item : items) {
                         const QJsonObject o = item.toObject();
-                        bareBytes += QByteArray::fromBase64(o.value(QStringLiteral("image_data")).toString().toLatin1()).size();
-                        bareBytes += QByteArray::fromBase64(o.value(QStringLiteral("image_bin_data")).toString().toLatin1()).size();
+                        kept.push_back(QByteArray::fromBase64(o.value(QStringLiteral("image_data")).toString().toLatin1()));
+                        kept.push_back(QByteArray::fromBase64(o.value(QStringLiteral("image_bin_data")).toString().toLatin1()));
+                        bareBytes += kept[kept.size() - 2].size() + kept.back().size();
                     }
                 }
+            },
+            [&] {
+                samples->parseJson("[]");
+                kept.clear();
             });
-        if (samples->samples().size() != 200 || bareBytes != 200LL * 2 * 1280 * 1024)
-            std::printf("parsed %d samples, bare %lld bytes\n", samples->samples().size(), bareBytes);
+        if (ourCount != 200 || bareBytes != 200LL * 2 * 1280 * 1024)
+            std::printf("parsed %d samples, bare %lld bytes\n", ourCount, bareBytes);
         storeBenchReport("parseJson, 200 samples of 1280 x 1024", storeBenchMedian(ours), storeBenchMedian(bare), 1.5);
         samples->parseJson("[]");
+        kept.clear();
     }
 
     rusage usage {};

@@ -17,6 +17,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <chrono>
+#include <future>
+
 using namespace regiontest;
 
 namespace {
@@ -360,12 +363,15 @@ void TestAnnotationStore::loadAllOnWorkerThread()
     store->saveFile(QString());
     store->clear();
 
-    // The project-open worker reads while the GUI thread waits.
-    bool loaded = false;
-    std::unique_ptr<QThread> worker(QThread::create([&] { loaded = store->loadAll(); }));
+    // The project-open worker reads while the GUI thread waits. The hand-over is a std::future,
+    // an ordering the thread sanitizer sees (Qt's own waits are futexes it cannot see).
+    std::promise<bool> done;
+    std::future<bool> loaded = done.get_future();
+    std::unique_ptr<QThread> worker(QThread::create([&] { done.set_value(store->loadAll()); }));
     worker->start();
+    QCOMPARE(loaded.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    QVERIFY(loaded.get());
     QVERIFY(worker->wait(60000));
-    QVERIFY(loaded);
     QCOMPARE(store->names(), names);
     for (const QString &name : names) {
         for (const ZDGraphicsROIBase *region : regionsOf(*store->currentState(name)))
