@@ -189,8 +189,8 @@ void TestTrainingOcr::cropsAgainstPython()
     static const char *const script = R"(
 import base64, sys
 plane = base64.b64decode(sys.argv[1]); stride = int(sys.argv[2]); rows = int(sys.argv[3])
-for spec in sys.argv[4:]:
-    x, y, w, h = map(int, spec.split(','))
+for box in sys.argv[4:]:
+    x, y, w, h = map(int, box.split(","))
     if w < 1 or h < 1 or x < 0 or y < 0 or x + w > stride or y + h > rows:
         print('-'); continue
     print(base64.b64encode(b''.join(plane[r * stride + x:r * stride + x + w] for r in range(y, y + h))).decode() or '-')
