@@ -3,8 +3,13 @@
 // creation and hitTest's code for edits, on a plain image item without a scene. Python (through
 // the bounded oracle runner) is the outside check of geometry and JSON.
 
+#include "annotation/ROIRegions.h"
 #include "annotation/ZDGraphicsROIArc.h"
 #include "annotation/ZDGraphicsROICircle.h"
+#include "annotation/ZDGraphicsROILine.h"
+#include "annotation/ZDGraphicsROILines.h"
+#include "annotation/ZDGraphicsROIPoint.h"
+#include "annotation/ZDGraphicsROIPolygon.h"
 #include "annotation/ZDGraphicsROIRect.h"
 #include "support/Oracle.h"
 
@@ -21,13 +26,7 @@ namespace regiontest {
 
 inline std::unique_ptr<ZDGraphicsROIBase> makeRegion(int code)
 {
-    switch (code) {
-    case ROIShapeRect: return std::make_unique<ZDGraphicsROIRect>();
-    case ROIShapeCircle: return std::make_unique<ZDGraphicsROICircle>();
-    case ROIShapeRing: return std::make_unique<ZDGraphicsROIRing>();
-    case ROIShapeArc: return std::make_unique<ZDGraphicsROIArc>();
-    default: return nullptr;
-    }
+    return std::unique_ptr<ZDGraphicsROIBase>(createROIRegion(code));
 }
 
 // The image item: its bounding rectangle is the image.

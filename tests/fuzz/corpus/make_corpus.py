@@ -225,3 +225,31 @@ put('vision_document_fuzzer', 'nested_workflow.xml', vision('nested.xml'))
 put('vision_document_fuzzer', 'workflows.xml', vision('workflows.xml'))
 put('vision_document_fuzzer', 'node_edges.xml', vision('node_edges.xml'))
 put('vision_document_fuzzer', 'deep_nodes.xml', b'<Nodes Uuid="a"><Node Uuid="b" Method="m" DisplayName="d" Index="0"><Property/>' * 3 + b'</Node></Nodes>' * 3)
+
+# training_ocr_fuzzer: a "temp.json" split as the model control splits it: the groups array (two
+# groups, one without "unprocessed", a short plane, a rotated rectangle), NUL, the templates
+# array (one without hash, one with a plane shorter than its size); and a document that is no
+# array, for both readers.
+import base64, json
+def ocr_plane(w, h, seed):
+    return base64.b64encode(bytes((seed + 7 * i) % 251 for i in range(w * h))).decode()
+def ocr_sample(w, h, data, binary=None, shapes=None):
+    s = {'image_width': w, 'image_height': h, 'image_channels': 1, 'image_data': data}
+    if binary is not None:
+        s['image_bin_data'] = binary
+    if shapes is not None:
+        s['shapes'] = shapes
+    return s
+ocr_groups = [
+    {'unprocessed': [ocr_sample(8, 6, ocr_plane(8, 6, 1), ocr_plane(8, 6, 2), [
+        {'points': [[1, 1], [6, 1], [6, 4], [1, 4]], 'shape_type': 'polygon', 'label': 'AB'},
+        {'points': [[4, 0], [7, 3], [4, 6], [1, 3]], 'shape_type': 'polygon', 'label': 'C"D'},
+        {'points': [[0, 0], [4, 0], [5, 3]], 'shape_type': 'polygon', 'label': '\u5582'}]),
+        ocr_sample(8, 6, ocr_plane(8, 5, 3))]},
+    {'other': 1},
+    {'unprocessed': [ocr_sample(5, 4, ocr_plane(5, 4, 4)), 7]}]
+ocr_templates = [
+    {'label': 'AB', 'image_width': 5, 'image_height': 3, 'image_data': ocr_plane(5, 3, 5), 'image_bin_data': ocr_plane(5, 3, 6)},
+    {'label': 'short', 'image_width': 10, 'image_height': 10, 'image_data': ocr_plane(5, 1, 7), 'hashid': 'stale'}]
+put('training_ocr_fuzzer', 'exchange.bin', json.dumps(ocr_groups, indent=4).encode() + b'\x00' + json.dumps(ocr_templates, indent=4).encode())
+put('training_ocr_fuzzer', 'not_arrays.json', b'{"unprocessed": [], "templates": []}')

@@ -1,0 +1,312 @@
+#include "annotation/ROIGraphicsStore.h"
+
+#include "annotation/ROIRegions.h"
+#include "annotation/ZDGraphicsROIPolygon.h"
+#include "annotation/ZDGraphicsROIRect.h"
+#include "training/project/OCRPicData.h"
+#include "training/project/ROILabelStore.h"
+#include "training/project/TrainingContext.h"
+#include "training/project/TrainingImageList.h"
+#include "training/project/TrainingProjectFile.h"
+#include "training/project/TrainingSingleton.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QThread>
+
+void deleteROIGraphicsMap(ROIGraphicsMap &state)
+{
+    for (auto &nodes : state) {
+        for (auto &regions : nodes)
+            qDeleteAll(regions);
+    }
+    state.clear();
+}
+
+ROIGraphicsMap copyROIGraphicsMap(const ROIGraphicsMap &state)
+{
+    ROIGraphicsMap copy;
+    for (auto type = state.cbegin(); type != state.cend(); ++type) {
+        QMap<QString, QList<ZDGraphicsROIBase *>> &nodes = copy[type.key()];
+        for (auto node = type.value().cbegin(); node != type.value().cend(); ++node) {
+            QList<ZDGraphicsROIBase *> &regions = nodes[node.key()];
+            regions.reserve(node.value().size());
+            for (const ZDGraphicsROIBase *region : node.value()) {
+                if (ZDGraphicsROIBase *clone = region ? cloneROIRegion(*region) : nullptr)
+                    regions.append(clone);
+            }
+        }
+    }
+    return copy;
+}
+
+ROIGraphicsStore *ROIGraphicsStore::instance()
+{
+    static QAtomicPointer<ROIGraphicsStore> slot;
+    static QMutex lock;
+    return trainingSingleton(slot, lock, [] { return new ROIGraphicsStore(); });
+}
+
+void ROIGraphicsStore::replaceEntry(const QString &name, Entry entry)
+{
+    auto old = m_entries.find(name);
+    if (old != m_entries.end()) {
+        for (ROIGraphicsMap &state : old->states)
+            deleteROIGraphicsMap(state);
+        m_entries.erase(old);
+    }
+    m_entries.insert(name, std::move(entry));
+}
+
+void ROIGraphicsStore::setHistory(const QString &name, int currentIndex, const QList<ROIGraphicsMap> &states)
+{
+    Entry entry;
+    entry.currentIndex = currentIndex;
+    entry.states.reserve(states.size());
+    for (const ROIGraphicsMap &state : states)
+        entry.states.append(copyROIGraphicsMap(state));
+    replaceEntry(name, std::move(entry));
+}
+
+void ROIGraphicsStore::history(const QString &name, int *currentIndex, QList<ROIGraphicsMap> *states) const
+{
+    const auto entry = m_entries.constFind(name);
+    if (entry == m_entries.cend())
+        return;
+    if (currentIndex)
+        *currentIndex = entry->currentIndex;
+    if (states) {
+        for (const ROIGraphicsMap &state : entry->states)
+            states->append(copyROIGraphicsMap(state));
+    }
+}
+
+bool ROIGraphicsStore::loadFile(const QString &fileName)
+{
+    return loadFileFrom(TrainingContext::instance()->taskDirectory(), fileName);
+}
+
+bool ROIGraphicsStore::loadFileFrom(const QString &task, const QString &fileName)
+{
+    if (task.isEmpty() || !trainingfile::isSafeFileName(fileName))
+        return false;
+    const QJsonDocument document = trainingfile::readJson(task + fileName);
+    const QJsonObject root = document.object();
+    if (!document.isObject() || !root.contains(QLatin1String("fileName")) || !root.contains(QLatin1String("roiTypeArray")))
+        return false;
+
+    // Regions made on the project-open worker belong to the GUI thread once the store has them.
+    QThread *guiThread = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+    const bool handOver = guiThread && guiThread != QThread::currentThread();
+
+    Entry entry;
+    const QJsonArray types = root.value(QLatin1String("roiTypeArray")).toArray();
+    for (const QJsonValue &typeValue : types) {
+        const QJsonObject type = typeValue.toObject();
+        ROIGraphicsMap state;
+        QMap<QString, QList<ZDGraphicsROIBase *>> &nodes = state[type.value(QLatin1String("roiType")).toString()];
+        const QJsonArray nodeArray = type.value(QLatin1String("nodes")).toArray();
+        for (const QJsonValue &nodeValue : nodeArray) {
+            const QJsonObject node = nodeValue.toObject();
+            QList<ZDGraphicsROIBase *> regions;
+            const QJsonArray graphics = node.value(QLatin1String("graphics")).toArray();
+            for (const QJsonValue &graphicValue : graphics) {
+                const QJsonObject graphic = graphicValue.toObject();
+                ZDGraphicsROIBase *region = createROIRegion(roiShapeCode(graphic.value(QLatin1String("shape")).toString()));
+                if (!region)
+                    continue;
+                region->fromJson(graphic.value(QLatin1String("object")).toObject());
+                if (handOver)
+                    region->moveToThread(guiThread);
+                regions.append(region);
+            }
+            // A later node of the same id replaces the earlier one.
+            const QString nodeId = node.value(QLatin1String("nodeId")).toString();
+            auto earlier = nodes.find(nodeId);
+            if (earlier != nodes.end())
+                qDeleteAll(*earlier);
+            nodes.insert(nodeId, regions);
+        }
+        entry.states.append(state);
+    }
+    entry.currentIndex = 0;
+    replaceEntry(root.value(QLatin1String("fileName")).toString(), std::move(entry));
+    return true;
+}
+
+bool ROIGraphicsStore::loadAll()
+{
+    clear();
+    const QString task = TrainingContext::instance()->taskDirectory();
+    if (task.isEmpty())
+        return true;
+    const QStringList files = QDir(task).entryList(QDir::Files, QDir::Unsorted);
+    for (const QString &file : files) {
+        if (file.startsWith(QLatin1Char('{')) && file.endsWith(QLatin1Char('}')))
+            loadFileFrom(task, file);
+    }
+    return true;
+}
+
+QString ROIGraphicsStore::graphicsFilePath(const QString &name)
+{
+    const QString task = TrainingContext::instance()->taskDirectory();
+    const QString uuid = TrainingImageList::instance()->uuidOf(name);
+    if (task.isEmpty() || !trainingfile::isSafeFileName(uuid))
+        return QString();
+    return task + uuid;
+}
+
+QJsonObject ROIGraphicsStore::graphicsDocument(const QString &name, const ROIGraphicsMap &state)
+{
+    QJsonArray types;
+    for (auto type = state.cbegin(); type != state.cend(); ++type) {
+        QJsonArray nodes;
+        for (auto node = type.value().cbegin(); node != type.value().cend(); ++node) {
+            QJsonArray graphics;
+            for (const ZDGraphicsROIBase *region : node.value()) {
+                if (!region)
+                    continue;
+                QJsonObject graphic;
+                graphic.insert(QLatin1String("shape"), roiShapeName(region->roiType()));
+                graphic.insert(QLatin1String("object"), region->toJson());
+                graphics.append(graphic);
+            }
+            QJsonObject nodeObject;
+            nodeObject.insert(QLatin1String("nodeId"), node.key());
+            nodeObject.insert(QLatin1String("graphics"), graphics);
+            nodes.append(nodeObject);
+        }
+        QJsonObject typeObject;
+        typeObject.insert(QLatin1String("roiType"), type.key());
+        typeObject.insert(QLatin1String("nodes"), nodes);
+        types.append(typeObject);
+    }
+    QJsonObject root;
+    root.insert(QLatin1String("fileName"), name);
+    root.insert(QLatin1String("roiTypeArray"), types);
+    return root;
+}
+
+void ROIGraphicsStore::saveFile(const QString &name)
+{
+    // No task directory, no graphics files.
+    if (TrainingContext::instance()->taskDirectory().isEmpty())
+        return;
+    auto it = name.isEmpty() ? m_entries.cbegin() : m_entries.constFind(name);
+    for (; it != m_entries.cend(); ++it) {
+        const Entry &entry = it.value();
+        // An image without history is passed over: its file stays as it is.
+        if (!entry.states.isEmpty()) {
+            // An image the list does not know has no file name: saving stops there.
+            const QString path = graphicsFilePath(it.key());
+            if (path.isEmpty())
+                return;
+            const int index = qBound(0, entry.currentIndex, entry.states.size() - 1);
+            const ROIGraphicsMap &current = entry.states.at(index);
+            if (current.isEmpty()) {
+                if (QFileInfo::exists(path) && !QFile::remove(path))
+                    return;
+            } else if (!trainingfile::writeJson(path, QJsonDocument(graphicsDocument(it.key(), current)))) {
+                return;
+            }
+        }
+        if (!name.isEmpty())
+            return;
+    }
+}
+
+void ROIGraphicsStore::removeImage(const QString &name)
+{
+    auto entry = m_entries.find(name);
+    if (entry == m_entries.end())
+        return;
+    for (ROIGraphicsMap &state : entry->states)
+        deleteROIGraphicsMap(state);
+    m_entries.erase(entry);
+    const QString path = graphicsFilePath(name);
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+const ROIGraphicsMap *ROIGraphicsStore::currentState(const QString &name) const
+{
+    const auto entry = m_entries.constFind(name);
+    if (entry == m_entries.cend() || entry->states.isEmpty())
+        return nullptr;
+    return &entry->states.at(qBound(0, entry->currentIndex, entry->states.size() - 1));
+}
+
+QJsonArray ROIGraphicsStore::toLabelMeShapes(const QString &name) const
+{
+    QJsonArray shapes;
+    const ROIGraphicsMap *current = currentState(name);
+    if (!current)
+        return shapes;
+    const ROILabelStore *labels = ROILabelStore::instance();
+    for (const auto &nodes : *current) {
+        for (const auto &regions : nodes) {
+            for (const ZDGraphicsROIBase *region : regions) {
+                if (!region)
+                    continue;
+                QJsonObject shape = region->toLabelMeShape();
+                shape.insert(QLatin1String("label"), labels->labelOf(name, region->roiUUID()));
+                shapes.append(shape);
+            }
+        }
+    }
+    return shapes;
+}
+
+bool ROIGraphicsStore::loadOCRSamples()
+{
+    clear();
+    const QString nodeId = TrainingContext::instance()->trainType();
+    const QVector<OCRPicDataItem> samples = OCRPicDataItemsManager::instance()->samples();
+    for (const OCRPicDataItem &sample : samples) {
+        QList<ZDGraphicsROIBase *> regions;
+        const QVector<OCRPicDataShape> shapes = sample.shapes();
+        for (const OCRPicDataShape &shape : shapes) {
+            ZDGraphicsROIBase *region = nullptr;
+            if (shape.shape_type == QLatin1String("polygon")) {
+                auto *polygon = new ZDGraphicsROIPolygon();
+                polygon->setFromPoints(shape.points);
+                region = polygon;
+            } else if (shape.shape_type == QLatin1String("rect")) {
+                auto *rect = new ZDGraphicsROIRect();
+                rect->setFromPoints(shape.points);
+                region = rect;
+            } else {
+                continue;
+            }
+            // A shape without the points its region needs (a polygon of none, a rectangle of
+            // fewer than four) makes no region.
+            if (!region->isValid()) {
+                delete region;
+                continue;
+            }
+            region->setRoiText(shape.label);
+            region->setRoiColor(QStringLiteral("#FFFF00"));
+            regions.append(region);
+        }
+        Entry entry;
+        ROIGraphicsMap state;
+        state[QStringLiteral("ROI")].insert(nodeId, regions);
+        entry.states.append(state);
+        entry.currentIndex = 0;
+        replaceEntry(sample.hashid(), std::move(entry));
+    }
+    return true;
+}
+
+void ROIGraphicsStore::clear()
+{
+    for (Entry &entry : m_entries) {
+        for (ROIGraphicsMap &state : entry.states)
+            deleteROIGraphicsMap(state);
+    }
+    m_entries.clear();
+}
