@@ -1,17 +1,57 @@
 #include "scannerview/BCodeImageWall.h"
 
+#include "base/DiskHousekeeper.h"
+#include "base/SqliteDbManager.h"
+#include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
 #include "scannerview/BarcodeInfo.h"
+#include "scannerview/ImageHelpers.h"
+#include "widgets/GuiHelpers.h"
+#include "widgets/ToastLabel.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 const int WallCapacity = 20;
+
+// The text after the last '.' of the file name (not of a folder above it).
+QString fileExtension(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// All of `bytes` or nothing: a failed write leaves no partial file behind.
+bool writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+} // namespace
+
+ImageFreeSpaceCall &imageFreeSpaceCall()
+{
+    static ImageFreeSpaceCall call = availableDiskBytes;
+    return call;
 }
 
 WallImageData::WallImageData() = default;
@@ -169,6 +209,88 @@ WallImageData *BCodeImageWall::checkedData() const
         if (item->isChecked())
             return item->data();
     return nullptr;
+}
+
+bool BCodeImageWall::writeEntry(const WallImageData &entry, const QString &path, int quality, int deviceFormat)
+{
+    const QString extension = fileExtension(path);
+    const bool bmp = extension.compare(QLatin1String("BMP"), Qt::CaseInsensitive) == 0;
+    if (bmp && entry.format == QLatin1String("0") && deviceFormat == 0) {
+        // Bare grey pixels get a header; a converted frame already is a whole BMP.
+        QByteArray bytes;
+        if (!appendGray8BmpHeader(entry.width, entry.height, entry.image.size(), &bytes, 8))
+            bytes.clear();
+        return writeWholeFile(path, bytes + entry.image);
+    }
+    if (bmp && entry.format == QLatin1String("1"))
+        return writeWholeFile(path, entry.image);
+    QImage picture = QImage::fromData(entry.image);
+    if (picture.isNull() || path.isEmpty())
+        return false;
+    if (bmp && entry.format == QLatin1String("0"))
+        return picture.save(path, "BMP");
+    if (deviceFormat == 0)
+        picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    const QByteArray format = extension.toUpper().toLatin1();
+    if (format.isEmpty())
+        return false;
+    // Only JPEG has a quality; the other encoders take -1 as their own default.
+    const bool jpeg = format == "JPG" || format == "JPEG";
+    return picture.save(path, format.constData(), jpeg ? quality : -1);
+}
+
+bool BCodeImageWall::saveCheckedImage(QString path, int quality, int deviceFormat)
+{
+    ZDSettings *settings = ZDSettings::instance();
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : path.left(slash + 1);
+    const qint64 free = folder.isEmpty() ? 0 : imageFreeSpaceCall()(folder);
+    if (free < settings->localSettingInt(QStringLiteral("miniFreeReservedSpace"))
+        && (settings->localSettingInt(QStringLiteral("imageStrategy")) == 0
+            || qApp->property("noSpaceAnddontSaveImage").toBool()))
+        return false;
+    const WallImageData *entry = checkedData();
+    if (!entry)
+        return false;
+    const bool written = writeEntry(*entry, path, quality, deviceFormat);
+    // The housekeeping keeps the newest rows and deletes the files of the others: a row for a
+    // file that was never written would cost a real image.
+    if (written)
+        SqliteDbManager::instance()->insertImageFile(path, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    return written;
+}
+
+void BCodeImageWall::saveCheckedImageAs(int deviceFormat)
+{
+    const WallImageData *checked = checkedData();
+    if (!checked)
+        return;
+    // New pictures may push the entry out while the dialog is open: keep what is to be written.
+    WallImageData entry;
+    entry.format = checked->format;
+    entry.image = checked->image;
+    entry.raw = checked->raw;
+    entry.width = checked->width;
+    entry.height = checked->height;
+    // File names are case-sensitive here: each filter lists both spellings.
+    QStringList filters{tr("BMP (*.BMP *.bmp)"), tr("JPG (*.JPG *.jpg)"), tr("TIF (*.TIF *.tif)"), tr("PNG (*.PNG *.png)")};
+    if (entry.format == QLatin1String("0"))
+        filters << tr("raw (*.raw *.RAW)");
+    const QString proposed =
+        QStringLiteral("Image_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss_zzz"));
+    const QStringList chosen = showFileDialog(QStringLiteral("savefile"), translateText(QStringLiteral("#IDS_SaveImage")),
+                                              filters.join(QLatin1String(";;")), QString(), nullptr, proposed);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    const QString path = chosen.first();
+    bool written = false;
+    if (fileExtension(path).compare(QLatin1String("RAW"), Qt::CaseInsensitive) == 0)
+        written = !entry.raw.isEmpty() && writeWholeFile(path, entry.raw);
+    else
+        written = writeEntry(entry, path, 100, deviceFormat);
+    ToastLabel::showToast(parentWidget(),
+                          translateText(written ? QStringLiteral("#IDS_SaveImage_Success") : QStringLiteral("#IDS_SaveImage_Failed")),
+                          3000, 12);
 }
 
 bool BCodeImageWall::eventFilter(QObject *watched, QEvent *event)
