@@ -21,6 +21,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 const int WallCapacity = 20;
 
@@ -45,6 +48,67 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes)
         return false;
     }
     return file.commit();
+}
+
+// The thumbnail of a picture: scaled smoothly to fit 200 x 200. A large picture is first
+// averaged over square blocks down to about twice that size, so the smooth scaling works on a
+// small picture: the same area average, at a fraction of the cost per frame.
+QImage wallThumbnail(const QImage &picture)
+{
+    // The thumbnail's scale is 200 / the longer side: blocks of k leave at least twice the thumbnail.
+    const int k = qMax(picture.width(), picture.height()) / 400;
+    if (k < 2)
+        return picture.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int w = picture.width() / k, h = picture.height() / k;
+    const int area = k * k;
+    // The size the whole picture would get, whatever the blocks left over at the edges.
+    const QSize target = picture.size().scaled(200, 200, Qt::KeepAspectRatio);
+    if (picture.format() == QImage::Format_Indexed8 && picture.isGrayscale()) {
+        int grey[256] = {};
+        const QVector<QRgb> table = picture.colorTable();
+        for (int i = 0; i < table.size() && i < 256; ++i)
+            grey[i] = qGray(table.at(i));
+        QImage reduced(w, h, QImage::Format_Grayscale8);
+        std::vector<int> sums(size_t(w), 0);
+        for (int y = 0; y < h; ++y) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int dy = 0; dy < k; ++dy) {
+                const uchar *line = picture.constScanLine(y * k + dy);
+                for (int x = 0; x < w; ++x)
+                    for (int dx = 0; dx < k; ++dx)
+                        sums[size_t(x)] += grey[line[x * k + dx]];
+            }
+            uchar *out = reduced.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                out[x] = uchar(sums[size_t(x)] / area);
+        }
+        return reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    QImage reduced(w, h, QImage::Format_ARGB32);
+    std::vector<int> sums(size_t(w) * 4, 0);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int dy = 0; dy < k; ++dy) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y * k + dy));
+            for (int x = 0; x < w; ++x) {
+                int *s = &sums[size_t(x) * 4];
+                for (int dx = 0; dx < k; ++dx) {
+                    const QRgb p = line[x * k + dx];
+                    s[0] += qRed(p);
+                    s[1] += qGreen(p);
+                    s[2] += qBlue(p);
+                    s[3] += qAlpha(p);
+                }
+            }
+        }
+        QRgb *out = reinterpret_cast<QRgb *>(reduced.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int *s = &sums[size_t(x) * 4];
+            out[x] = qRgba(s[0] / area, s[1] / area, s[2] / area, s[3] / area);
+        }
+    }
+    return reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 } // namespace
 
@@ -171,7 +235,7 @@ bool BCodeImageWall::addImage(QString format, QByteArray image, QByteArray ext, 
     entry->width = picture.width();
     entry->height = picture.height();
     if (!picture.isNull())
-        entry->thumbnail = QPixmap::fromImage(picture.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        entry->thumbnail = QPixmap::fromImage(wallThumbnail(picture));
     if (!ext.isEmpty()) {
         entry->marks = std::make_unique<BarcodeInfoParser>();
         entry->marks->clearFieldFlags();
