@@ -41,14 +41,15 @@ constexpr int Height = 800;
 
 QByteArray extension20()
 {
-    QByteArray ext = "IMGGET5T0R0F#20N";
+    // A triggered picture: its decode records are drawn as marks.
+    QByteArray ext = "IMGTGT5T0R0F#20N";
     for (int i = 0; i < 20; ++i) {
         const int x = 40 + (i % 5) * 240, y = 40 + (i / 5) * 180;
         const QByteArray text = QByteArray("CODE-").append(QByteArray::number(i)).toHex();
         ext += "1C0X0D0A3Q" + QByteArray::number(i) + "M3S0P" + QByteArray::number(text.size()) + "L" + text + "G"
                + QByteArray::number(x) + "W" + QByteArray::number(y) + "H|" + QByteArray::number(x + 120) + "W"
-               + QByteArray::number(y) + "H|" + QByteArray::number(x + 120) + "W" + QByteArray::number(y + 120) + "H|"
-               + QByteArray::number(x) + "W" + QByteArray::number(y + 120) + "H";
+               + QByteArray::number(y) + "H|" + QByteArray::number(x) + "W" + QByteArray::number(y + 120) + "H|"
+               + QByteArray::number(x + 120) + "W" + QByteArray::number(y + 120) + "H";
     }
     return ext;
 }
@@ -113,7 +114,7 @@ int main(int argc, char **argv)
     QGraphicsScene bareScene;
     QGraphicsPixmapItem *bareItem = bareScene.addPixmap(QPixmap());
     QGraphicsView bareView(&bareScene);
-    bareView.resize(1000, 700);
+    bareView.resize(1000, 800); // the live view's scene beside its wall
     bareView.show();
     QPixmap thumbnail;
     const auto bare = [&](const QByteArray &bmp) {
