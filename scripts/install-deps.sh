@@ -31,6 +31,8 @@ packages=(
   zip unzip python3 python3-xlrd python3-opencv python3-numpy socat sqlite3 iproute2 util-linux procps curl
   # rendered symbols for the picture helpers: zint draws them, zbarimg reads them back
   zint zbar-tools
+  # the TIFF codec the image savers write with; ImageMagick's identify reads a JPEG's quality
+  qt5-image-formats-plugins imagemagick
   libssl-dev openssl lftp python3-pyftpdlib
   xvfb xauth xdotool libx11-dev
   # the system ping behind the address-in-use check of the network settings dialog

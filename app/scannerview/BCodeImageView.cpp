@@ -5,6 +5,7 @@
 #include "base/ZDSettings.h"
 #include "device/ChangedCmdInfo.h"
 #include "device/CommandTaskTypes.h"
+#include "device/ImageExtRecord.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
 #include "device/ZDSplit.h"
@@ -18,15 +19,21 @@
 #include "widgets/MainFrameHandle.h"
 #include "widgets/SpinSlider.h"
 
+#include "ZDDeviceKit.h"
+
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -101,6 +108,87 @@ QSize viewSizeOf(const QString &text)
     return QSize(qMax(0, w), qMax(0, h));
 }
 
+// No decode input beyond this many pixels: the exchange sends them in small timed chunks, and a
+// size from a file header or a device must not decide an allocation by itself.
+const qint64 MaxDecodePixels = qint64(1) << 26;
+
+bool decodeSizeFits(int width, int height)
+{
+    return width > 0 && height > 0 && qint64(width) * height <= MaxDecodePixels;
+}
+
+// Grey bytes of a picture, rows top first without padding: (28 b + 151 g + 77 r) >> 8 of each
+// pixel, whatever the width or the pixel format of the file.
+QByteArray greyFromScanLines(const QImage &source)
+{
+    if (!decodeSizeFits(source.width(), source.height()))
+        return QByteArray();
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return QByteArray();
+    const int width = image.width();
+    QByteArray out(int(qint64(width) * image.height()), Qt::Uninitialized);
+    uchar *to = reinterpret_cast<uchar *>(out.data());
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            *to++ = uchar((28 * qBlue(line[x]) + 151 * qGreen(line[x]) + 77 * qRed(line[x])) >> 8);
+    }
+    return out;
+}
+
+// The palette indices of an 8-bit picture, rows top first without padding; empty for other
+// pixel formats.
+QByteArray indicesFromScanLines(const QImage &image)
+{
+    if ((image.format() != QImage::Format_Indexed8 && image.format() != QImage::Format_Grayscale8)
+        || !decodeSizeFits(image.width(), image.height()))
+        return QByteArray();
+    const int width = image.width();
+    QByteArray out(int(qint64(width) * image.height()), Qt::Uninitialized);
+    for (int y = 0; y < image.height(); ++y)
+        memcpy(out.data() + qint64(y) * width, image.constScanLine(y), size_t(width));
+    return out;
+}
+
+// The Y plane of the planar 4:2:0 conversion, for an even width and height; empty otherwise.
+QByteArray yPlaneFromScanLines(const QImage &source)
+{
+    const int width = source.width(), height = source.height();
+    if (width % 2 != 0 || height % 2 != 0 || !decodeSizeFits(width, height))
+        return QByteArray();
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    if (image.isNull())
+        return QByteArray();
+    const qint64 count = qint64(width) * height;
+    QByteArray bgr(int(count * 3), Qt::Uninitialized);
+    uchar *to = reinterpret_cast<uchar *>(bgr.data());
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < width; ++x, line += 3) {
+            *to++ = line[2];
+            *to++ = line[1];
+            *to++ = line[0];
+        }
+    }
+    QByteArray yPlane(int(count), Qt::Uninitialized);
+    QByteArray u(int(count / 4), Qt::Uninitialized), v(int(count / 4), Qt::Uninitialized);
+    if (rgbToI420(width, height, reinterpret_cast<const uchar *>(bgr.constData()), reinterpret_cast<uchar *>(yPlane.data()),
+                  reinterpret_cast<uchar *>(u.data()), reinterpret_cast<uchar *>(v.data()), 1)
+        != 0)
+        return QByteArray();
+    return yPlane;
+}
+
+QByteArray encodePicture(const QImage &image, const char *format)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format))
+        return QByteArray();
+    return out;
+}
+
 int viewTruncate(double value)
 {
     if (!std::isfinite(value))
@@ -122,12 +210,7 @@ BCodeImageViewPrivate::BCodeImageViewPrivate(QWidget *parent)
     layout->setSpacing(0);
     m_imageWidget = new BCodeImageWidget(this);
     layout->addWidget(m_imageWidget);
-    // Local decoding of dropped image files arrives with its own step; the scene's request is
-    // accepted and queued so far.
-    connect(m_imageWidget, &BCodeImageWidget::decodeImage, this, [this](const QStringList &files) {
-        m_decodeFiles = files;
-        m_decodeIndex = 0;
-    });
+    connect(m_imageWidget, &BCodeImageWidget::decodeImage, this, &BCodeImageViewPrivate::decodeStart);
 }
 
 BCodeImageViewPrivate::~BCodeImageViewPrivate()
@@ -313,8 +396,11 @@ void BCodeImageViewPrivate::updateToolBar()
     resetROIs();
 
     if (!m_bMonitor) {
-        // The save dialog belongs to the image wall, which this view does not hold yet.
-        addToolButton(QStringLiteral("save"), QStringLiteral("#IDS_SaveImage"));
+        auto *b = static_cast<QAbstractButton *>(addToolButton(QStringLiteral("save"), QStringLiteral("#IDS_SaveImage")));
+        connect(b, &QAbstractButton::clicked, this, [this] {
+            if (m_wall)
+                m_wall->saveCheckedImageAs(imageFormat());
+        });
     }
     auto *autoSave = static_cast<QAbstractButton *>(addToolButton(QStringLiteral("autosave"), QStringLiteral("#IDS_Auto_Save")));
     autoSave->setCheckable(true);
@@ -583,8 +669,10 @@ void BCodeImageViewPrivate::onImageFetched(QPointer<ZDDeviceCommand>, QMap<QStri
     if (result.contains(QStringLiteral("result")) && result.value(QStringLiteral("result")).toInt() != 0) {
         const QByteArray image = result.value(QStringLiteral("imageData"));
         appendImage(image, result.value(QStringLiteral("imageDataExt")));
-        if (!image.isEmpty())
+        if (!image.isEmpty()) {
             refreshROIs();
+            autoSaveImage();
+        }
     }
     closeWaitingDlg();
 }
@@ -594,8 +682,285 @@ void BCodeImageViewPrivate::OnImageReceived(bool bResult, QByteArray img_data, Q
     if (!m_command || !bResult)
         return;
     appendImage(img_data, ext_data);
-    if (!img_data.isEmpty())
+    // An empty frame adds nothing to the wall: saving now would write the previous picture again.
+    if (!img_data.isEmpty()) {
         refreshROIs();
+        autoSaveImage();
+    }
+}
+
+// ---- saving
+
+void BCodeImageViewPrivate::makeImageFilePath(QString *path, int *quality, QString code)
+{
+    ZDSettings *settings = ZDSettings::instance();
+    const QString type = settings->localSetting(QStringLiteral("imageFileType"));
+    QString folder = settings->localSetting(QStringLiteral("imagePath"));
+    // No folder set is no folder: the name would otherwise land in the file system's root.
+    const bool named = !folder.trimmed().isEmpty();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (!named || (!QDir(folder).exists() && !QDir().mkpath(folder))) {
+        showToast(translateText(QStringLiteral("#IDS_Create_Dir_Error")) + QLatin1Char(':') + folder, 3000, 12);
+        return;
+    }
+    const quint32 v = QRandomGenerator::global()->generate();
+    const qint64 number = (qint64(v) * 900000000) / (qint64(1) << 32) + 100000000;
+    QString name = folder
+                   + QStringLiteral("%1_%2").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")))
+                         .arg(number);
+    if (!code.isEmpty()) {
+        // A long folder leaves less room; past 240 characters the code still gets 50, which keeps
+        // the file name within the 255 bytes a name may have.
+        int limit = qMin(50, 240 - name.length());
+        if (limit < 0)
+            limit = 50;
+        if (code.length() > limit) {
+            if (limit > 0 && code.at(limit - 1).isHighSurrogate())
+                --limit;
+            code.truncate(limit);
+        }
+        // Decoded data is device data: no control character, and no '/' that would make folders.
+        for (QChar &c : code)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('/'))
+                c = QLatin1Char('#');
+        name += QStringLiteral("_barcode_") + code;
+    }
+    *quality = -1;
+    if (type == QLatin1String("0")) {
+        name += QStringLiteral(".jpg");
+        static const int qualities[] = {30, 60, 90, 60, 100};
+        const int index = settings->localSettingInt(QStringLiteral("imageQuality"));
+        *quality = index >= 0 && index < 5 ? qualities[index] : 60;
+    } else if (type == QLatin1String("1")) {
+        name += QStringLiteral(".bmp");
+    } else if (type == QLatin1String("2")) {
+        name += QStringLiteral(".png");
+    } else if (type == QLatin1String("3")) {
+        name += QStringLiteral(".tiff");
+    }
+    *path = name;
+    qDebug() << "fileName=" << *path << "quality=" << *quality;
+}
+
+bool BCodeImageViewPrivate::imageSpaceAllows(const QString &path) const
+{
+    ZDSettings *settings = ZDSettings::instance();
+    const qint64 reserve = settings->localSettingInt(QStringLiteral("miniFreeReservedSpace")) + 1;
+    if (imageFreeSpaceCall()(path) > reserve)
+        return true;
+    return settings->localSettingInt(QStringLiteral("imageStrategy")) != 0
+           && !qApp->property("noSpaceAnddontSaveImage").toBool();
+}
+
+void BCodeImageViewPrivate::saveImageFile(const QString &path, int quality)
+{
+    const bool allowed = imageSpaceAllows(path);
+    const QString shown = allowed ? path : translateText(QStringLiteral("#IDS_DiskFullForImage_Warming"));
+    m_imageWidget->addMark(MarkRecord{QStringLiteral("IMGTGT"), QStringLiteral("string"), shown.toUtf8(), true});
+    if (!m_wall)
+        return;
+    m_wall->setLatestFilePath(shown);
+    if (allowed)
+        m_wall->saveCheckedImage(path, quality, imageFormat());
+}
+
+void BCodeImageViewPrivate::autoSaveImage()
+{
+    if (!m_bAutoSave)
+        return;
+    QString path;
+    int quality = -1;
+    makeImageFilePath(&path, &quality, QString());
+    saveImageFile(path, quality);
+}
+
+void BCodeImageViewPrivate::autoGetAndSaveImage()
+{
+    if (!m_command)
+        return;
+    if (ZDSettings::instance()->localSetting(QStringLiteral("autoSaveImage")) != QLatin1String("1")
+        || !m_command->isCmdSupported(QStringLiteral("IMGTGT")))
+        return;
+    // The picture may come after the view has gone: then it goes to no one.
+    QPointer<BCodeImageViewPrivate> self(this);
+    m_command->addTask(&BCodeImageViewPrivate::fetchTriggeredImageTask,
+                       [self](QPointer<ZDDeviceCommand> command, QMap<QString, QByteArray> result) {
+                           if (self)
+                               self->onAutoImageFetched(command, result);
+                       });
+}
+
+void BCodeImageViewPrivate::onAutoImageFetched(QPointer<ZDDeviceCommand>, QMap<QString, QByteArray> result)
+{
+    if (!result.contains(QStringLiteral("result")) || result.value(QStringLiteral("result")).toInt() == 0)
+        return;
+    const QByteArray image = result.value(QStringLiteral("imageData"));
+    const QByteArray ext = result.value(QStringLiteral("imageDataExt"));
+    qDebug() << "byteDataExt=" << ext;
+    pushROIs();
+    appendImage(image, ext);
+    const QList<QByteArray> parts = ext.split('#');
+    if (parts.size() < 2)
+        return;
+    const QByteArray params = parts.at(0).mid(6);
+    const int t = params.indexOf('T');
+    if (t < 0)
+        return;
+    const int level = t > 0 ? QByteArray(1, params.at(t - 1)).toInt() : 0;
+    ImageExtRecordSet records;
+    parseImageExtRecords(level, parts.at(1).constData(), parts.at(1).size(), &records);
+    QString code;
+    if (ZDSettings::instance()->localSetting(QStringLiteral("imageNameHasCode")) == QLatin1String("1") && records.count > 0)
+        code = QString::fromUtf8(QByteArray::fromHex(records.records[0].text.toLatin1()));
+    QString path;
+    int quality = -1;
+    makeImageFilePath(&path, &quality, code);
+    saveImageFile(path, quality);
+}
+
+// ---- local decoding
+
+DecodeWorker::DecodeWorker(QPointer<ZDDeviceCommand> command, QByteArray image, int width, int height)
+    : m_image(image)
+    , m_width(width)
+    , m_height(height)
+{
+    if (command && command->connector())
+        m_deviceId = command->connector()->deviceId();
+}
+
+void DecodeWorker::doDecode()
+{
+    QByteArray result;
+    int count = 0;
+    bool ok = false;
+    if (!m_deviceId.isEmpty()) {
+        QString id = m_deviceId;
+        ok = ZDDeviceKit::Instance()->decodeImage(id, m_image, m_width, m_height, result, &count);
+    }
+    if (!ok) {
+        result.clear();
+        count = 0;
+    }
+    emit decodeResult(ok, result, count);
+}
+
+void BCodeImageViewPrivate::decodeStart(QStringList imageFileList)
+{
+    m_decodeFiles = imageFileList;
+    m_decodeIndex = 0;
+    ++m_decodeGeneration;
+    // While a decode runs the device takes no second one: the new queue starts at its result.
+    decodeImage();
+}
+
+void BCodeImageViewPrivate::decodeImage()
+{
+    if (m_decodeRunning || m_decodeIndex < 0 || m_decodeIndex >= m_decodeFiles.size())
+        return;
+    const QString file = m_decodeFiles.at(m_decodeIndex);
+    int width = 0, height = 0;
+    const QByteArray input = loadImageForDecode(file, &width, &height);
+    showWaitingDlg(translateText(QStringLiteral("#IDS_LoadImage_ing")));
+    auto *thread = new QThread;
+    auto *worker = new DecodeWorker(m_command, input, width, height);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &DecodeWorker::doDecode);
+    // The result may come after the view has gone: the waiting dialog closes all the same.
+    QPointer<BCodeImageViewPrivate> self(this);
+    const quint64 generation = m_decodeGeneration;
+    connect(worker, &DecodeWorker::decodeResult, qApp, [self, file, generation](bool ok, QByteArray data, int time) {
+        closeWaitingDlg();
+        if (self)
+            self->onDecodeResult(file, generation, ok, data, time);
+    });
+    // One result per worker: it goes after it, its end stops the thread, and the thread goes then.
+    connect(worker, &DecodeWorker::decodeResult, worker, &QObject::deleteLater);
+    connect(worker, &QObject::destroyed, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_decodeRunning = true;
+    m_decodeThread = thread;
+    thread->start();
+}
+
+void BCodeImageViewPrivate::onDecodeResult(const QString &file, quint64 generation, bool ok, const QByteArray &data,
+                                           int time)
+{
+    m_decodeRunning = false;
+    emit decodeResult(file, ok, data, time);
+    // A result of a replaced queue does not move the new queue on.
+    if (generation == m_decodeGeneration)
+        ++m_decodeIndex;
+    decodeImage();
+}
+
+QByteArray BCodeImageViewPrivate::loadImageForDecode(QString file, int *width, int *height)
+{
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return QByteArray();
+    const QByteArray format = reader.format();
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return QByteArray();
+    const int pw = picture.width(), ph = picture.height();
+    if (!m_command || !m_command->isCmdSupported(QStringLiteral("IMGGWH")))
+        return QByteArray();
+    const QSize device = deviceImageSize();
+    const int deviceFormat = imageFormat();
+    *width = pw;
+    *height = ph;
+    if (format != "bmp")
+        return QByteArray();
+    const int depth = imageBitDepth(file);
+    qDebug() << "bitDepth=" << depth;
+
+    // The picture goes to the scene and the wall as the file it came from.
+    const auto show = [&](const QByteArray &encoded, bool removeAreas) {
+        showImage(encoded, QByteArray(), file.toUtf8());
+        if (removeAreas)
+            m_imageWidget->setROIs(QString());
+        if (m_wall && !encoded.isEmpty()) {
+            m_wall->addImage(QStringLiteral("2"), encoded, QByteArray(), QByteArray());
+            m_wall->setLatestFilePath(file);
+        }
+    };
+    if (depth == 8) {
+        const QByteArray bmp = encodePicture(picture, "BMP");
+        if (bmp.isEmpty())
+            return QByteArray();
+        show(bmp, true);
+        return indicesFromScanLines(picture);
+    }
+    if (depth != 24 && depth != 32)
+        return QByteArray();
+    if (pw == device.width() && ph == device.height()) {
+        const QByteArray encoded = encodePicture(picture, format.constData());
+        if (encoded.isEmpty())
+            return QByteArray();
+        show(encoded, true);
+        // The device reads exactly width x height bytes: a YUV device gets the Y plane, and the
+        // grey picture when the size is odd.
+        if (depth == 24 && deviceFormat == 1) {
+            const QByteArray y = yPlaneFromScanLines(picture);
+            if (!y.isEmpty())
+                return y;
+        }
+        return greyFromScanLines(picture);
+    }
+    if (!decodeSizeFits(device.width(), device.height()))
+        return QByteArray();
+    const QPixmap canvas = centerPixmap(QPixmap::fromImage(picture), device.width(), device.height());
+    const QImage canvasImage = canvas.toImage();
+    const QByteArray encoded = encodePicture(canvasImage, format.constData());
+    if (encoded.isEmpty())
+        return QByteArray();
+    show(encoded, false);
+    *width = device.width();
+    *height = device.height();
+    return greyFromScanLines(canvasImage);
 }
 
 void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data)
@@ -935,6 +1300,11 @@ void BCodeImageView::loadDeviceImageSettings()
     const QString text = command->getROIData(command->cmdValueString(QStringLiteral("CADENA")).trimmed().toInt());
     qDebug() << "device areas" << text << d->convertRoiText(text, false);
     d->refreshROIs();
+}
+
+void BCodeImageView::autoGetAndSaveImage()
+{
+    d->autoGetAndSaveImage();
 }
 
 void BCodeImageView::clearImages()

@@ -11,17 +11,42 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <QThread>
 #include <QVariant>
 #include <QWidget>
 
 #include "scannerview/BCodeImageWall.h"
 class BCodeImageWidget;
+
 class FullScreenWidget;
 class QAbstractButton;
 class QVBoxLayout;
 class SliderEx;
 class ZDDeviceCommand;
 class ZDDeviceConnector;
+
+// Sends one decode input to the device and reports the answer, on a thread of its own. The
+// connection's id is read in the GUI thread when the worker is made, and the device kit is
+// reached by it: nothing the GUI thread owns is touched while the decode runs, and a connection
+// gone meanwhile gives false, no data and 0.
+class DecodeWorker : public QObject
+{
+    Q_OBJECT
+public:
+    DecodeWorker(QPointer<ZDDeviceCommand> command, QByteArray image, int width, int height);
+
+public slots:
+    void doDecode();
+
+signals:
+    void decodeResult(bool decodeRes, QByteArray decodeData, int decodeTime);
+
+private:
+    QString m_deviceId;
+    QByteArray m_image;
+    int m_width = 0;
+    int m_height = 0;
+};
 
 class BCodeImageViewPrivate : public QWidget
 {
@@ -57,6 +82,19 @@ public:
     void pushROIs();
     // The maximum area count the device allows in the multiple-area mode (0: no limit).
     int maxAreaCount() const;
+
+    // Saving: the automatic file name (folder, time, random number, the decoded data cleaned of
+    // control characters and '/'), and the space guard of the automatic paths.
+    void makeImageFilePath(QString *path, int *quality, QString code);
+    bool imageSpaceAllows(const QString &path) const;
+    void autoSaveImage();
+    void autoGetAndSaveImage();
+    void onAutoImageFetched(QPointer<ZDDeviceCommand> command, QMap<QString, QByteArray> result);
+
+    // Local decoding: the decode input of an image file (shown and added to the wall on the way).
+    QByteArray loadImageForDecode(QString file, int *width, int *height);
+    QThread *decodeThread() const { return m_decodeThread; }
+    int decodeIndex() const { return m_decodeIndex; }
 
     void createExposureBar();
     void sendExposureValue();
@@ -94,6 +132,8 @@ public slots:
     void showImageFromWall(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile = QByteArray());
     void fullScreenStateChanged(bool state);
     void OnSlotBarcodeImageWidgetMonitor(bool bMonitor, bool bMonitorFlag);
+    void decodeImage();
+    void decodeStart(QStringList imageFileList);
 
 protected slots:
     void OnCmdChanged(QStringList cmds, bool bEmitValueChanged);
@@ -112,6 +152,8 @@ private:
     int cadMode() const;
     QSize deviceImageSize() const;
     QWidget *addToolButton(const QString &icon, const QString &tipKey);
+    void saveImageFile(const QString &path, int quality);
+    void onDecodeResult(const QString &file, quint64 generation, bool ok, const QByteArray &data, int time);
 
     QPointer<BCodeImageWall> m_wall;
     BCodeImageWidget *m_imageWidget = nullptr;
@@ -133,6 +175,10 @@ private:
     int m_currImageHeight = 0;
     QStringList m_decodeFiles;
     int m_decodeIndex = 0;
+    // A decode runs; the queue's generation tells a result of a replaced queue from the current one.
+    bool m_decodeRunning = false;
+    quint64 m_decodeGeneration = 0;
+    QPointer<QThread> m_decodeThread;
     QWidget *m_exposureBar = nullptr;
     SliderEx *m_exposureSlider = nullptr;
     bool m_roiConnected = false;
@@ -149,6 +195,8 @@ public:
     bool setDevice(QPointer<ZDDeviceConnector> connector);
     void loadDeviceImageSettings();
     void clearImages();
+    // The editor's request for one triggered picture, saved when the local settings ask for it.
+    void autoGetAndSaveImage();
     int viewWidth() const;
     void setImageEnabled(bool enabled);
 

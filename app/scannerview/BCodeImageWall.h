@@ -1,8 +1,8 @@
 #pragma once
 // The image wall: a column of twenty thumbnail buttons on the left of the live view holding the
 // last pictures it showed, newest at the top, each with its running number and the outlines of
-// its decoded codes. A click shows that picture again; the checked one is what saving writes.
-// GUI thread.
+// its decoded codes. A click shows that picture again; the checked one is what saving writes,
+// to a file the live view names or through the Save dialog. GUI thread.
 
 #include <QByteArray>
 #include <QList>
@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class BarcodeInfoParser;
@@ -33,6 +34,11 @@ struct WallImageData
     std::unique_ptr<BarcodeInfoParser> marks;
     QByteArray filePath;
 };
+
+// Free space in whole GiB of the volume holding a path, as the image savers ask it before they
+// write: availableDiskBytes unless a test has put in its own.
+using ImageFreeSpaceCall = std::function<qint64(const QString &path)>;
+ImageFreeSpaceCall &imageFreeSpaceCall();
 
 class BCodeWallItem : public QPushButton
 {
@@ -68,6 +74,14 @@ public:
     void clear();
     void setLatestFilePath(QString path);
 
+    // Writes the selected picture to `path` (its type by the name's extension; `quality` for
+    // JPEG only; `deviceFormat` 0 for a grey device, whose pictures are saved grey) and enters
+    // the file in the image index. Nothing while the disk is short of the reserve, unless the
+    // settings say to save anyway. True when the file was written.
+    bool saveCheckedImage(QString path, int quality, int deviceFormat);
+    // The Save button: a save dialog for the selected picture and a toast with the outcome.
+    void saveCheckedImageAs(int deviceFormat);
+
     // The items top first, and the entries newest first.
     QList<BCodeWallItem *> items() const { return m_items; }
     const QList<WallImageData *> &entries() const { return m_lsWallDatas; }
@@ -82,6 +96,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Writes one entry as the extension of `path` says; true when the whole file was written.
+    static bool writeEntry(const WallImageData &entry, const QString &path, int quality, int deviceFormat);
+
     QVBoxLayout *m_columnLayout = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;

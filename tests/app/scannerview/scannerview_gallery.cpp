@@ -7,6 +7,8 @@
 // mode-3 decode areas and their labels, a turned rectangle with its handles and type-5 decode
 // marks with one code's field lines; a second scene is in order mode; the grid dialog and the
 // barcode-information field dialog (on a simulated scanner on loopback) are open beside them.
+// The live view shows six pictures on its wall, the newest with two decode records, monitoring
+// with the exposure bar; a second live view saves automatically and shows the file name.
 
 #include "DeviceTestFixture.h"
 #include "ScannerViewTestFrames.h"
@@ -25,7 +27,9 @@
 #include "scannerview/ResultOutputWidget.h"
 #include "scannerview/SetResultOutputFieldDlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QAction>
 #include <QBuffer>
 #include <QGraphicsSceneHoverEvent>
@@ -223,9 +227,36 @@ int main(int argc, char **argv)
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < 640; ++x)
                 raw[y * 640 + x] = char(((x / 40 + y / 40 + n) % 2) ? 200 - 20 * n : 40 + 10 * n);
-        live->appendImage(raw, "IMGGET0T1R0F#");
+        // The newest carries two decode records of detail level 5.
+        live->appendImage(raw, n < 5 ? QByteArray("IMGGET0T1R0F#")
+                                     : QByteArray("IMGTGT5T1R0F#2N"
+                                                  "1C0X0D0A3Q523M3S0P8L4D4F5256G100W80H|260W80H|100W200H|260W200H"
+                                                  "2C0X0D0A3Q524M3S0P6L343731G380W220H|540W220H|380W340H|540W340H"));
     }
     live->OnSlotBarcodeImageViewMonitor(true, true);
+
+    // A second live view, idle, saving automatically: the picture shows the file it went to.
+    QTemporaryDir images;
+    app.setProperty("localSetting_imagePath", images.path());
+    app.setProperty("localSetting_imageFileType", QStringLiteral("2"));
+    app.setProperty("localSetting_miniFreeReservedSpace", QStringLiteral("1"));
+    imageFreeSpaceCall() = [](const QString &) { return qint64(100); };
+    auto *saving = new BCodeImageView;
+    saving->resize(1000, 640);
+    saving->setupView(true, true);
+    saving->setDevice(scanner.connector.get());
+    saving->move(10, 1560);
+    saving->show();
+    if (QAbstractButton *autoSave = saving->privatePart()->toolButton(QStringLiteral("autosave")))
+        autoSave->click();
+    {
+        QByteArray raw(640 * 400, '\0');
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x)
+                raw[y * 640 + x] = char((x + y) & 0xff);
+        saving->appendImage(raw, "IMGGET0T1R0F#");
+        saving->privatePart()->autoSaveImage();
+    }
     GetImageSettingDlg *imageSettings = nullptr;
     if (deviceUp) {
         imageSettings = new GetImageSettingDlg(scanner.model);
@@ -247,6 +278,7 @@ int main(int argc, char **argv)
         grid->grab().save(grabDir + QStringLiteral("/grid_dialog.png"));
         fields->grab().save(grabDir + QStringLiteral("/field_dialog.png"));
         live->grab().save(grabDir + QStringLiteral("/live_view.png"));
+        saving->grab().save(grabDir + QStringLiteral("/live_view_saving.png"));
         if (imageSettings)
             imageSettings->grab().save(grabDir + QStringLiteral("/image_settings.png"));
         app.quit();

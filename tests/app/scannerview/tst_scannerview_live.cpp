@@ -581,6 +581,44 @@ private slots:
         QCOMPARE(clicked.count(), 1);
     }
 
+    // A large frame's thumbnail: the size of the whole picture fitted to 200 x 200, and the
+    // colours of smooth scaling of the whole picture.
+    void wallThumbnailOfLargeFrame_data()
+    {
+        QTest::addColumn<bool>("grey");
+        QTest::newRow("grey, 8-bit") << true;
+        QTest::newRow("colour, 32-bit") << false;
+    }
+    void wallThumbnailOfLargeFrame()
+    {
+        QFETCH(bool, grey);
+        QImage picture(1280, 800, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const int r = x * 255 / 1279, g = y * 255 / 799, v = (r + g) / 2;
+                picture.setPixel(x, y, grey ? qRgb(v, v, v) : qRgb(r, g, 255 - r));
+            }
+        if (grey)
+            picture = picture.convertToFormat(QImage::Format_Indexed8);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "BMP"));
+        BCodeImageWall wall;
+        wall.addImage(QStringLiteral("2"), bmp, QByteArray(), QByteArray());
+        const QImage thumb = wall.entries().first()->thumbnail.toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(thumb.size(), QSize(200, 125));
+        const QImage reference = picture.convertToFormat(QImage::Format_RGB32)
+                                     .scaled(200, 125, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 diff = 0;
+        for (int y = 0; y < 125; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QRgb a = thumb.pixel(x, y), b = reference.pixel(x, y);
+                diff += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+            }
+        QVERIFY2(diff / (200 * 125 * 3) <= 1, qPrintable(QString::number(double(diff) / (200 * 125 * 3))));
+    }
+
     void wallFromView()
     {
         devtest::LoggedInScanner scanner;

@@ -243,6 +243,8 @@ QByteArray SimDeviceModel::imageSizePart(const QString &code, const QByteArray &
     const QByteArray group = pair + "|0W0H|0W0H|0W0H";
     if (code == QLatin1String("IMGBGT"))
         return pair;
+    if (!image.sizePart.isEmpty() && (code == QLatin1String("IMGGET") || code == QLatin1String("IMGTGT")))
+        return image.sizePart;
     if (code == QLatin1String("IMGGET"))
         return parameter.contains("2T") ? group : QByteArray();
     if (code == QLatin1String("IMGTGT")) {

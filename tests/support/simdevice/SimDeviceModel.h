@@ -84,6 +84,9 @@ struct SimImage
     int height = 480;
     int groupCount = 2;                       // size groups after "N" (IMGTGT 4T/5T)
     QByteArray firstBlock = "JFIF;\x03hdr";   // IMGJGT block before the image length
+    // When set, sent verbatim after the echo of IMGGET/IMGTGT in place of the size part built
+    // from the fields above: decode records such as "1N523M3S0P6L616263G10W20H|110W20H|…".
+    QByteArray sizePart;
 };
 
 // A script as the device assembles it from LUAADD chunks, checking every chunk's header.
