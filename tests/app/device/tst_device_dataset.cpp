@@ -163,6 +163,25 @@ private slots:
         QVERIFY(named > 0);
     }
 
+    // A key given twice shows its later text everywhere, also where the first was meant.
+    void everyTextKeyOnce()
+    {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_cn")}) {
+            const QDomNodeList props = readXml(QCoreApplication::applicationDirPath()
+                                               + QStringLiteral("/models/resources/i18n/%1.xml").arg(language))
+                                           .elementsByTagName(QStringLiteral("property"));
+            QSet<QString> seen;
+            QStringList twice;
+            for (int i = 0; i < props.size(); ++i) {
+                const QString id = props.at(i).toElement().attribute(QStringLiteral("id"));
+                if (seen.contains(id))
+                    twice << id;
+                seen.insert(id);
+            }
+            QVERIFY2(twice.isEmpty(), qPrintable(language + QStringLiteral(": ") + twice.join(QLatin1Char(' '))));
+        }
+    }
+
     void everyTextKeyIsTranslated()
     {
         const QSet<QString> en = languageKeys(QStringLiteral("en"));
