@@ -7,8 +7,8 @@
 #include "controls/ZDPropertyWidget.h"
 #include "device/ConfigLib.h"
 #include "device/ZDDeviceConnector.h"
-#include "settingcontrols/LedBasePanel.h"
-#include "settingcontrols/ZDPreImageDlg.h"
+#include "settingcontrols/led/LedBasePanel.h"
+#include "settingcontrols/preimage/ZDPreImageDlg.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -17,20 +17,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-QStringList allowedLedKeys(const QString &options, const QString &deviceRange)
-{
-    QVariantList list;
-    parseFeatureList(options, list);
-    const ZDRangeSet allowed = ZDRangeSet::fromLimit(deviceRange);
-    QStringList keys;
-    for (const QVariant &v : qAsConst(list)) {
-        const QString key = v.value<ZDFeatureInfo>().key;
-        if (allowed.isEmpty() || allowed.contains(key))
-            keys << key;
-    }
-    return keys;
-}
 
 // ---- symbology popup
 
@@ -136,11 +122,12 @@ void LedPopupDlg::initUi()
     QVariantList options;
     parseFeatureList(rowRange, options);
     const QString deviceRange = command ? command->defaultValueString(rowKey) : QString();
-    m_panel->setLedOptions(options, allowedLedKeys(rowRange, deviceRange));
+    // Without a device range every option is allowed.
+    m_panel->setLedOptions(options, allowedLedKeys(rowRange, deviceRange, true));
     m_panel->initPanel();
     layout->addWidget(m_panel);
-    m_panel->setFixedHeight(m_panel->displayHeight());
-    m_panel->setFixedWidth(qMax(200, m_panel->scaleValue(m_panel->displayHeight())));
+    m_panel->setFixedHeight(m_panel->panelHeight());
+    m_panel->setFixedWidth(m_panel->scaleValue(m_panel->panelHeight()));
     m_panel->setValue(ledValue);
 
     if (showSelectAll) {
@@ -148,10 +135,10 @@ void LedPopupDlg::initUi()
         m_selectAll->setObjectName(QStringLiteral("checkBoxSelectAll"));
         {
             const QSignalBlocker block(m_selectAll);
-            m_selectAll->setChecked(m_panel->isAllOn());
+            m_selectAll->setChecked(m_panel->isAllSelected());
         }
         layout->addWidget(m_selectAll);
-        connect(m_selectAll, &QCheckBox::clicked, m_panel, &LedBasePanel::setAllOn);
+        connect(m_selectAll, &QCheckBox::clicked, m_panel, &LedBasePanel::selectAll);
     }
     connect(m_panel, &LedBasePanel::signal_change, this, &LedPopupDlg::slot_change);
     setButtonBox(true, true);
@@ -165,7 +152,7 @@ void LedPopupDlg::slot_change(int nValue)
     ledValue = nValue;
     if (m_selectAll) {
         const QSignalBlocker block(m_selectAll);
-        m_selectAll->setChecked(m_panel->isAllOn());
+        m_selectAll->setChecked(m_panel->isAllSelected());
     }
 }
 

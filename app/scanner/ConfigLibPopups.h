@@ -78,7 +78,3 @@ public slots:
 private:
     ZDPreImageDlg *m_editor = nullptr;
 };
-
-// The LED keys of `options` (an option list) that a device range allows; every key when the
-// range is empty. Asked on the range itself, so a range such as 5-4294967295 works.
-QStringList allowedLedKeys(const QString &options, const QString &deviceRange);

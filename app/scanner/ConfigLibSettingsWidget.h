@@ -11,7 +11,7 @@
 #include "base/IPluginWidget.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
-#include "settingcontrols/ZDPreImageDlg.h"
+#include "settingcontrols/preimage/ZDPreImageDlg.h"
 #include "settingcontrols/preimage/PreImageMethodTable.h"
 
 #include <QList>

@@ -60,7 +60,7 @@ const QString kSymbologyPage = QStringLiteral("Bench Symbologies");
 // library's parameters are generated codes of that page's extra group.
 const QList<QPair<QString, QByteArray>> kImaging = {
     {"ILLPOS", "3"}, {"FOCPOS", "50"}, {"EXPFGN", "10"}, {"EXPFET", "300"},
-    {"IPPGAM", "1"}, {"IPPDEN", "0"},  {"IPPEDC", "5"},  {"IPPPRE", "1"}};
+    {"IPPGAM", "1"}, {"IPPDEN", "0"},  {"IPPEDC", "5"},  {"IPPPRE", "0ZI4ZS2ZF5AC4ZF0AE0ZF0AA0ZF0AA"}};
 const int kGeneratedParams = kLibraryParams - kImaging.size();
 
 QString libraryCode(int i) { return generatedCode(2000 + i); }

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     scannertest::OpenScanner device;
     // Three libraries, two sharing an image group, for the library page.
     auto libraries = [](devtest::SimScanner &s) {
-        const QByteArray params = "EXPFET300;IPPGAM2;ILLPOS3;IPPPRE1;C128EN1;";
+        const QByteArray params = "EXPFET300;IPPGAM2;ILLPOS3;IPPPRE0ZI4ZS2ZF5AC4ZF0AE0ZF0AA0ZF0AA;C128EN1;";
         s.set(QStringLiteral("MPCADD"), devtest::libraryRecord(0, 3, '1', "Daylight", 1, 1, params) + "|"
                                             + devtest::libraryRecord(1, 3, '0', "Night", 1, 2, params) + "|"
                                             + devtest::libraryRecord(4, 5, '1', "Metal parts", 2, 1, params));

@@ -16,8 +16,8 @@
 #include "scanner/ConfigLibEditors.h"
 #include "scanner/ConfigLibPopups.h"
 #include "scanner/ConfigLibSettingsWidget.h"
-#include "settingcontrols/LedBasePanel.h"
-#include "settingcontrols/ZDPreImageDlg.h"
+#include "settingcontrols/led/LedBasePanel.h"
+#include "settingcontrols/preimage/ZDPreImageDlg.h"
 #include "shell/MainFrame.h"
 #include "widgets/ComboBoxEx.h"
 #include "widgets/ToggleButton.h"
@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -38,7 +39,9 @@ using scannertest::deviceValues;
 
 namespace {
 
-const QByteArray kParams = "EXPFET300;IPPGAM0;ILLPOS3;IPPPRE1;";
+// A pre-processing chain of the data set's definition: method 2 at level 5, then method 4.
+#define CHAIN "0ZI4ZS2ZF5AC4ZF0AE0ZF0AA0ZF0AA"
+const QByteArray kParams = "EXPFET300;IPPGAM0;ILLPOS3;IPPPRE" CHAIN ";";
 
 QByteArray libraries(const QList<int> &indices, int group = -1, int task = -1)
 {
@@ -55,6 +58,15 @@ int mpcaddSets(OpenScanner &d)
         if (p.contains("MPCADD") && !p.contains("MPCADD^") && !p.contains("MPCADD*"))
             ++n;
     return n;
+}
+
+// Clicks the centre of an LED's area as the panel shows it (a paint lays the areas out).
+void clickLed(LedBasePanel *panel, int led)
+{
+    panel->grab();
+    QRect area;
+    panel->scaleRect(panel->ledPictureRects(led).first(), area);
+    QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, area.center());
 }
 
 // Lets queued sends reach the device.
@@ -215,15 +227,15 @@ void TstScannerConfigLib::deviceRangeLimitsOptions()
     QVERIFY(combo);
     QCOMPARE(combo->range, QStringLiteral("5:Highest"));
 
-    QStringList ledKeys;
+    QList<int> ledValues;
     widgettest::whenModal<LedPopupDlg>([&](LedPopupDlg *dlg) {
-        ledKeys = dlg->ledPanel()->ledKeys();
+        ledValues = dlg->ledPanel()->allowedValues().keys();
         dlg->reject();
     });
     auto *led = qobject_cast<QPushButton *>(page->table()->cellWidget(page->rowOf(QStringLiteral("ILLPOS")), 0));
     QVERIFY(led);
     led->click();
-    QCOMPARE(ledKeys, QStringList{"8"});
+    QCOMPARE(ledValues, (QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 
 // A ComboBox row's hidden options (StringListHide, a wide range here) leave out every option in
@@ -482,33 +494,42 @@ void TstScannerConfigLib::popupsCollectValues()
     }
     QCOMPARE(codes.changedValues, (QMap<QString, QString>{{QStringLiteral("C128EN"), QStringLiteral("0")}}));
 
-    // LEDs clicked one by one tick the select-all box; unticking it switches all off.
+    // LEDs clicked one by one tick the select-all box; unticking it switches all off. The panel
+    // keeps its picture's aspect ratio at its height.
     LedPopupDlg led;
     led.command = d.model;
     led.rowKey = QStringLiteral("ILLPOS");
-    led.rowRange = QStringLiteral("1:A|2:B");
-    led.ledValue = 1;
+    led.rowRange = QStringLiteral("0-15");
+    led.ledValue = 1; // LED 1 alone
     led.initUi();
+    LedBasePanel *panel = led.ledPanel();
+    QCOMPARE(panel->height(), panel->panelHeight());
+    QCOMPARE(panel->width(), panel->scaleValue(panel->panelHeight()));
     QVERIFY(led.selectAllBox());
     QVERIFY(!led.selectAllBox()->isChecked());
     QSignalSpy boxClicked(led.selectAllBox(), &QCheckBox::clicked);
-    led.ledPanel()->ledBoxes().at(1)->click();
-    QCOMPARE(led.ledValue, 3);
+    for (int i : {0, 2, 3})
+        clickLed(panel, i);
+    QCOMPARE(led.ledValue, 14);
     QVERIFY(led.selectAllBox()->isChecked());
     QCOMPARE(boxClicked.count(), 0);
     led.selectAllBox()->click();
-    QCOMPARE(led.ledValue, 0);
+    QCOMPARE(led.ledValue, 15);
 
-    // Accepted without an edit, the pre-processing popup returns the value it was given.
+    // Accepted without an edit, the pre-processing popup returns the value it was given; an
+    // added step reaches it.
     PreImageMethodTable methods;
+    methods.load(QStringLiteral("0-1ZI1-4ZS2|4|10ZF3|5|7|9AC0AE3-9AK"));
     PreImagePopupDlg pre;
     pre.command = d.model;
     pre.methodTable = &methods;
-    pre.preImageValue = QStringLiteral("1");
+    pre.preImageValue = QStringLiteral(CHAIN);
     pre.initUi();
-    QCOMPARE(pre.preImageValue, QStringLiteral("1"));
-    QTest::keyClicks(pre.editor()->lineEdit(), QStringLiteral("2"));
-    QCOMPARE(pre.preImageValue, QStringLiteral("12"));
+    QCOMPARE(pre.preImageValue, QStringLiteral(CHAIN));
+    QCOMPARE(pre.editor()->listWidget()->count(), 2);
+    // The combos show the current (last) step; Add appends one like it.
+    pre.editor()->addButton()->click();
+    QCOMPARE(pre.preImageValue, QStringLiteral("0ZI4ZS2ZF5AC4ZF0AE4ZF0AE0ZF0AA"));
 }
 
 // A copy between libraries sends the target's record with the source's parameters. Without a
@@ -517,7 +538,7 @@ void TstScannerConfigLib::popupsCollectValues()
 void TstScannerConfigLib::copyBetweenLibraries()
 {
     OpenScanner d;
-    QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET111;IPPGAM0;ILLPOS3;IPPPRE1;") + "|"
+    QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET111;IPPGAM0;ILLPOS3;IPPPRE" CHAIN ";") + "|"
                         + devtest::libraryRecord(4, 3, '1', "B", -1, -1, kParams) + "|"
                         + devtest::libraryRecord(7, 3, '1', "C", -1, -1, kParams);
     ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB8"), mpcadd);
@@ -575,6 +596,10 @@ void TstScannerConfigLib::cellTexts()
     QVERIFY(!(table->item(focus, 0)->flags() & Qt::ItemIsEditable));
     QCOMPARE(table->item(focus, 0)->toolTip(), translateText(QStringLiteral("#ID_STRING_Disabled")));
     QCOMPARE(page->rowOf(QStringLiteral("BEPENA")), -1);
+    // A chain shows as its description.
+    QCOMPARE(buttonText(QStringLiteral("IPPPRE"), 0),
+             translateKey(QStringLiteral("ID_PRE_PRO_GAUSSBLUR")) + "(" + translateKey(QStringLiteral("ID_IMAGE_MIDDLE"))
+                 + ")," + translateKey(QStringLiteral("ID_PRE_PRO_CONTRASTSTRETCH")));
 }
 
 // Moving a library into a used image group takes that group's imaging parameters and recounts
@@ -584,7 +609,7 @@ void TstScannerConfigLib::imageGroupMove()
     OpenScanner d;
     const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", 1, 1, kParams) + "|"
                               + devtest::libraryRecord(1, 3, '1', "B", 1, 2, kParams) + "|"
-                              + devtest::libraryRecord(2, 3, '1', "C", 2, 1, "EXPFET777;IPPGAM0;ILLPOS3;IPPPRE1;");
+                              + devtest::libraryRecord(2, 3, '1', "C", 2, 1, "EXPFET777;IPPGAM0;ILLPOS3;IPPPRE" CHAIN ";");
     ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB10"), mpcadd);
     QVERIFY(page);
     QCOMPARE(page->taskCounts(), (std::vector<int>{2, 2, 1}));
@@ -670,7 +695,7 @@ void TstScannerConfigLib::pageGoneWhilePopupRuns()
 void TstScannerConfigLib::copyWithCurrentSettings()
 {
     OpenScanner d;
-    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET111;IPPGAM0;ILLPOS3;IPPPRE1;")
+    const QByteArray mpcadd = devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPFET111;IPPGAM0;ILLPOS3;IPPPRE" CHAIN ";")
                               + "|" + devtest::libraryRecord(4, 3, '1', "B", -1, -1, kParams);
     ConfigLibSettingsWidget *page = openPage(d, QStringLiteral("LIB12"), mpcadd, [](devtest::SimScanner &s) {
         s.remove(QStringLiteral("MPCQL0"));
@@ -721,8 +746,9 @@ void TstScannerConfigLib::popupResultsApplied()
     QTRY_COMPARE(deviceValues(d, QStringLiteral("C128EN")).value(0), QStringLiteral("1"));
     QCOMPARE(button(QStringLiteral("_1DCode"))->text(), translateText(QStringLiteral("#IDS_Cmd_C128EN")));
 
+    // The library's 3 lights LED 2; LED 3 added gives 11.
     widgettest::whenModal<LedPopupDlg>([](LedPopupDlg *dlg) {
-        dlg->ledPanel()->ledBoxes().last()->click();
+        clickLed(dlg->ledPanel(), 3);
         dlg->accept();
     });
     button(QStringLiteral("ILLPOS"))->click();

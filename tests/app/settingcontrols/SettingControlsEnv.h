@@ -70,12 +70,14 @@ struct PageFixture
         frame.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Starts the device (`prepare` adds its codes), opens it in the editing frame and shows
-    // `items` from the device's values; the frame record starts empty afterwards.
+    // Starts the device (`prepare` adds its codes, `info` its discovery information), opens it in
+    // the editing frame and shows `items` from the device's values; the frame record starts empty
+    // afterwards.
     bool open(scannertest::OpenScanner &d, const QString &id, const QString &items,
-              const std::function<void(devtest::SimScanner &)> &prepare = {}, int libraryIndex = -1)
+              const std::function<void(devtest::SimScanner &)> &prepare = {}, int libraryIndex = -1,
+              const ZDDeviceInfoMap &info = {})
     {
-        if (!d.start(id, {}, prepare))
+        if (!d.start(id, {}, prepare, info))
             return false;
         frame->showPanel(DeviceEditPanel, id, 1);
         panel = std::make_unique<PagePanel>();

@@ -3,7 +3,8 @@
 //   settingcontrols_gallery --grab DIR writes each as a PNG into DIR and exits
 // The list dialog holds three rows; the edit dialog shows a rule, a CHAR field with the ASCII
 // table below, and then a KEY field with the keyboard. The colour range control holds two rows,
-// and its range dialog shows the second.
+// and its range dialog shows the second. Each LED model shows at its panel height with LEDs 0 and
+// 2 lit, a model without pictures its fallback, and the pre-processing editor three steps.
 
 #include "WidgetTestEnv.h"
 
@@ -15,6 +16,9 @@
 #include "settingcontrols/dataformat/DataFormatListDlg.h"
 #include "settingcontrols/dataformat/text/DataFormatCmdConfig.h"
 #include "settingcontrols/dataformat/text/DataFormatList.h"
+#include "settingcontrols/led/LedPanels.h"
+#include "settingcontrols/preimage/ZDPreImageDlg.h"
+#include "device/ZDDeviceConnector.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +27,22 @@
 #include <QTimer>
 #include <QToolBox>
 
+#include <memory>
+#include <vector>
+
 namespace {
+
+// A model whose pictures are missing: the fallback rectangles.
+class NoPicturePanel : public LedBasePanel
+{
+public:
+    void initPanel() override
+    {
+        m_ledCount = 4;
+        loadPictures(QStringLiteral("led/none.png"), QStringLiteral("led/none.png"));
+        setAreas({10, 10, 30, 20}, {60, 10, 30, 20}, {10, 60, 30, 20}, {60, 60, 30, 20});
+    }
+};
 
 void grabTo(QWidget *w, const QString &dir, const QString &name)
 {
@@ -75,8 +94,45 @@ int main(int argc, char **argv)
     ColorRangeEditDlg rangeDialog;
     rangeDialog.setRangeText(QStringLiteral("0,10,50,255,50,255"));
 
+    // (type, model, value lighting LEDs 0 and 2, picture name)
+    struct LedModel
+    {
+        int type;
+        const char *model;
+        int value;
+        const char *name;
+    };
+    const LedModel models[] = {{-1, "trovika", 4, "led_trovik_a"}, {-1, "trovikc", 4, "led_trovik_c"},
+                               {-1, "trovike", 5, "led_trovik_e"}, {0, "", 5, "led_trovik_d0"},
+                               {1, "", 5, "led_trovik_d1"},        {2, "", 5, "led_trovik_d2"},
+                               {3, "", 5, "led_oradin_3"},         {4, "", 5, "led_oradin_4"},
+                               {5, "", 5, "led_trovik_f"},         {6, "", 5, "led_trovik_f_red"},
+                               {7, "", 18, "led_ilvash"},          {-1, "", 4, "led_default"}};
+    std::vector<std::pair<std::unique_ptr<LedBasePanel>, QString>> panels;
+    for (const LedModel &m : models) {
+        std::unique_ptr<LedBasePanel> panel(createLedPanel(m.type, QString::fromLatin1(m.model), nullptr));
+        panel->initPanel();
+        panel->setFixedSize(panel->scaleValue(panel->panelHeight()), panel->panelHeight());
+        panel->setValue(m.value);
+        panels.emplace_back(std::move(panel), QString::fromLatin1(m.name));
+    }
+    auto fallback = std::make_unique<NoPicturePanel>();
+    fallback->initPanel();
+    fallback->setFixedSize(200, 140);
+    fallback->setLedStates(true, false, true, false);
+    panels.emplace_back(std::move(fallback), QStringLiteral("led_fallback"));
+
+    ZDDeviceConnector connector;
+    PreImageMethodTable methods;
+    methods.load(QStringLiteral("0-1ZI1-4ZS2|4|10ZF3|5|7|9AC0AE3-9AK"));
+    ZDPreImageDlg preImage(connector.deviceCommand(), &methods);
+    preImage.setValue(QStringLiteral("0ZI4ZS2ZF5AC4ZF0AE10ZF7AK0ZF0AA"));
+
     if (!grabDir.isEmpty()) {
         QDir().mkpath(grabDir);
+        for (auto &p : panels)
+            grabTo(p.first.get(), grabDir, p.second);
+        grabTo(&preImage, grabDir, QStringLiteral("preimage_editor"));
         grabTo(&list, grabDir, QStringLiteral("dataformat_list"));
         grabTo(&asciiEdit, grabDir, QStringLiteral("dataformat_edit_ascii"));
         grabTo(&keyEdit, grabDir, QStringLiteral("dataformat_edit_keyboard"));
@@ -89,5 +145,8 @@ int main(int argc, char **argv)
     keyEdit.show();
     colourPage.show();
     rangeDialog.show();
+    for (auto &p : panels)
+        p.first->show();
+    preImage.show();
     return app.exec();
 }

@@ -65,7 +65,8 @@ QByteArray libraryRecords(int count)
     QList<QByteArray> records;
     for (int i = 0; i < count; ++i) {
         const QByteArray name = i < 4 ? names[i] : "Library " + QByteArray::number(i + 1);
-        const QByteArray params = "EXPFET" + QByteArray::number(300 + 100 * (i % 3)) + ";IPPGAM2;ILLPOS3;IPPPRE1;C128EN1;"
+        const QByteArray params = "EXPFET" + QByteArray::number(300 + 100 * (i % 3))
+                                  + ";IPPGAM2;ILLPOS3;IPPPRE0ZI4ZS2ZF5AC4ZF0AE0ZF0AA0ZF0AA;C128EN1;"
                                   + (i % 2 ? "QRCENA1;" : "");
         records << devtest::libraryRecord(i, 3, i == 1 ? '0' : '1', name, i / 2 + 1, i % 2 + 1, params);
     }
