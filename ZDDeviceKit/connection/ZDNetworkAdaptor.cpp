@@ -24,7 +24,11 @@ ZDNetworkAdaptor::ZDNetworkAdaptor(QObject *parent) : IDataStreamReadWrite(paren
     m_thread->setObjectName(QStringLiteral("ZDNetworkWorker"));
     m_worker = new ZDNetworkWorker;
     m_worker->setReadInterruptCheck([this] { return readInterruptPending(); });
-    connect(m_worker, &ZDNetworkWorker::connectChanged, this, &IDataStreamReadWrite::connectChanged);
+    // Relayed in the worker's thread: a queued relay would post to this adaptor, which its last
+    // user may delete from any thread while the event waits in the creating thread's queue. The
+    // destructor ends the worker's thread before this object goes, so no relay outlives it.
+    connect(m_worker, &ZDNetworkWorker::connectChanged, this, &IDataStreamReadWrite::connectChanged,
+            Qt::DirectConnection);
     m_worker->moveToThread(m_thread);
     m_thread->start(QThread::InheritPriority);
 }
