@@ -153,7 +153,11 @@ bool ZDConnectionTasks::logQuery()
             break;
         deliver(chunk);
     }
-    return true;
+    // Only the whole announced log is a success: a reply cut short (the device fell silent or the
+    // link dropped) leaves a partial file that must not be reported as downloaded.
+    if (received < announced)
+        qCDebug(lcKit) << "***DataStream*** logQuery: reply ended after" << received << "of" << announced << "bytes";
+    return received == quint64(announced);
 }
 
 void ZDConnectionTasks::logRecv()
