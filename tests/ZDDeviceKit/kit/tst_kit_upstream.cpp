@@ -291,22 +291,26 @@ void TestKitUpstream::storedLogQuery_data()
     QTest::addColumn<int>("chunkSize");
     QTest::addColumn<QByteArray>("header"); // empty: the device's own
     QTest::addColumn<bool>("complete");
+    QTest::addColumn<int>("pauseMs");        // between the device's chunks
     QByteArray longLog;
     for (int i = 0; i < 400; ++i)
         longLog += "[I] line " + QByteArray::number(i) + "\r\n";
     QByteArray twoMiB(2 * 1024 * 1024, Qt::Uninitialized);
     for (int i = 0; i < twoMiB.size(); ++i)
         twoMiB[i] = char('a' + i % 23);
-    QTest::newRow("one chunk") << QByteArrayLiteral("[I] boot\r\n[W] low light\r\n") << 0 << QByteArray() << true;
-    QTest::newRow("header over several reads") << longLog << 7 << QByteArray() << true;
-    QTest::newRow("large, in chunks") << longLog << 1500 << QByteArray() << true;
-    QTest::newRow("empty log") << QByteArray() << 0 << QByteArray() << true;
-    QTest::newRow("2 MiB in one write") << twoMiB << 0 << QByteArray() << true;
-    QTest::newRow("2 MiB in 64 KiB writes") << twoMiB << 65536 << QByteArray() << true;
+    QTest::newRow("one chunk") << QByteArrayLiteral("[I] boot\r\n[W] low light\r\n") << 0 << QByteArray() << true << 5;
+    QTest::newRow("header over several reads") << longLog << 7 << QByteArray() << true << 5;
+    QTest::newRow("large, in chunks") << longLog << 1500 << QByteArray() << true << 5;
+    QTest::newRow("empty log") << QByteArray() << 0 << QByteArray() << true << 5;
+    QTest::newRow("2 MiB in one write") << twoMiB << 0 << QByteArray() << true << 5;
+    QTest::newRow("2 MiB in 64 KiB writes") << twoMiB << 65536 << QByteArray() << true << 5;
+    // A device that pauses longer than one read between pieces still delivers its whole log
+    // (such a pause used to end the query early, reported as a success).
+    QTest::newRow("pauses of 400 ms") << longLog << 2000 << QByteArray() << true << 400;
     // The device announces more than it sends: what came is delivered, the query fails.
     QTest::newRow("cut short") << longLog << 0
                                << QByteArray("\x02\x01" "0000@LOGQRY" + zdsim::SimFrames::hex8(quint32(longLog.size() + 100)))
-                               << false;
+                               << false << 5;
 }
 
 void TestKitUpstream::storedLogQuery()
@@ -315,9 +319,10 @@ void TestKitUpstream::storedLogQuery()
     QFETCH(int, chunkSize);
     QFETCH(QByteArray, header);
     QFETCH(bool, complete);
+    QFETCH(int, pauseMs);
     kittest::LogPortThread logPort;
     QVERIFY(logPort.listen());
-    logPort.port()->setStoredLog(log, chunkSize);
+    logPort.port()->setStoredLog(log, chunkSize, pauseMs);
     logPort.port()->setReplyHeaderOverride(header);
     SimDeviceThread device;
     QVERIFY(device.start());

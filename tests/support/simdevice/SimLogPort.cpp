@@ -184,11 +184,12 @@ quint16 SimLogPort::port() const
     return m_server->serverPort();
 }
 
-void SimLogPort::setStoredLog(const QByteArray &log, int chunkSize)
+void SimLogPort::setStoredLog(const QByteArray &log, int chunkSize, int pauseMs)
 {
     QMutexLocker locker(&m_lock);
     m_storedLog = log;
     m_chunkSize = chunkSize;
+    m_pauseMs = pauseMs;
 }
 
 void SimLogPort::setReplyHeaderOverride(const QByteArray &header)
@@ -272,11 +273,13 @@ void SimLogPort::onReadyRead(QTcpSocket *socket)
             continue;
         QByteArray log, header;
         int chunkSize;
+        int pauseMs;
         {
             QMutexLocker locker(&m_lock);
             ++m_queries;
             log = m_storedLog;
             chunkSize = m_chunkSize;
+            pauseMs = m_pauseMs;
             header = m_headerOverride;
         }
         if (header.isEmpty())
@@ -296,7 +299,7 @@ void SimLogPort::onReadyRead(QTcpSocket *socket)
             socket->write(reply.mid(i, chunkSize));
             socket->flush();
             socket->waitForBytesWritten(100);
-            QThread::msleep(5);
+            QThread::msleep(pauseMs);
         }
     }
 }

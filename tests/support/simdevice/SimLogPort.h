@@ -54,7 +54,8 @@ public:
     int queuedPieces() const;
 
     // The stored log that the query returns, written in chunks of `chunkSize` bytes (0: whole).
-    void setStoredLog(const QByteArray &log, int chunkSize = 0);
+    // `pauseMs` between chunks (the device reading its flash).
+    void setStoredLog(const QByteArray &log, int chunkSize = 0, int pauseMs = 5);
     // Replaces the reply header with these bytes (to simulate a broken reply).
     void setReplyHeaderOverride(const QByteArray &header);
     // Sends live log bytes to every connection.
@@ -80,6 +81,7 @@ private:
     mutable QMutex m_lock; // guards the fields below
     QByteArray m_storedLog;
     int m_chunkSize = 0;
+    int m_pauseMs = 5;
     QByteArray m_headerOverride;
     int m_queries = 0;
     int m_connections = 0;
