@@ -453,8 +453,15 @@ bool ZDDeviceConnector::pauseUnlessStopped(int ms)
 
 void ZDDeviceConnector::passOn(const QByteArray &bytes, bool mayWait)
 {
-    if (!bytes.isEmpty())
-        m_dispatcher.dispatch(bytes, mayWait);
+    if (bytes.isEmpty())
+        return;
+    // On a log connection everything but a reply is the device's log: handed on at once and in
+    // order, never held back as raw output (which the kit does not relay for log connections).
+    if (m_logConnection.load()) {
+        emit logDataReceived(bytes);
+        return;
+    }
+    m_dispatcher.dispatch(bytes, mayWait);
 }
 
 void ZDDeviceConnector::run()

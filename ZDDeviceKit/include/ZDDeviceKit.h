@@ -52,6 +52,9 @@ public:
     bool disconnectFromDevice(const QString &id, EDevicePortType portType = DevicePort_Command);
     bool disconnectFromDeviceEx(const QString &id, EDevicePortType portType = DevicePort_Command);
     bool isConnected(const QString &id);
+    // Whether the kit holds an open connection of that port type (the log connection with
+    // DevicePort_Log) for the device.
+    bool isConnected(const QString &id, EDevicePortType portType);
     bool isDeviceRemove(const QString &id);
     void dbtDeviceArrival(bool arrived, bool removed, const QString &devicePath);
 

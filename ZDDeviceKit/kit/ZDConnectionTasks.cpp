@@ -17,6 +17,9 @@ namespace zdkit {
 namespace {
 constexpr uint kDefaultInterval = uint(-2);
 constexpr int kLogReadMs = 200;
+// A device reading its stored log from flash (or a busy link) may pause longer than one read
+// between pieces: the query waits this long of silence on an open link before it gives up.
+constexpr int kLogSilenceLimitMs = 2000;
 constexpr int kLogStreamReadMs = 30;
 constexpr int kQueryTimeoutMs = 60000;
 constexpr int kImageChunkBytes = 8192;
@@ -126,9 +129,23 @@ bool ZDConnectionTasks::logQuery()
     if (!transport->write(kLogQueryFrame))
         return false;
 
+    // One read: false after the silence limit on an open link, at once on a closed one.
+    int silentMs = 0;
+    auto readMore = [&](QByteArray &into) {
+        while (!m_shutdown.load()) {
+            if (transport->read_ex(into, kLogReadMs, kDefaultInterval, nullptr) > 0) {
+                silentMs = 0;
+                return true;
+            }
+            silentMs += kLogReadMs;
+            if (silentMs >= kLogSilenceLimitMs || !transport->is_open())
+                return false;
+        }
+        return false;
+    };
     QByteArray head;
     while (head.size() < kLogHeaderBytes) {
-        if (m_shutdown.load() || transport->read_ex(head, kLogReadMs, kDefaultInterval, nullptr) <= 0)
+        if (!readMore(head))
             break;
     }
     quint32 announced = 0;
@@ -149,11 +166,15 @@ bool ZDConnectionTasks::logQuery()
     deliver(head.mid(kLogHeaderBytes));
     while (received < announced && !m_shutdown.load()) {
         QByteArray chunk;
-        if (transport->read_ex(chunk, kLogReadMs, kDefaultInterval, nullptr) <= 0)
+        if (!readMore(chunk))
             break;
         deliver(chunk);
     }
-    return true;
+    // Only the whole announced log is a success: a reply cut short (the device fell silent or the
+    // link dropped) leaves a partial file that must not be reported as downloaded.
+    if (received < announced)
+        qCDebug(lcKit) << "***DataStream*** logQuery: reply ended after" << received << "of" << announced << "bytes";
+    return received == quint64(announced);
 }
 
 void ZDConnectionTasks::logRecv()

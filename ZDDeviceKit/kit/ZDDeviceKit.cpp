@@ -101,6 +101,7 @@ int ZDDeviceKit::enumDevicesUsbAndNet(QList<QString> &keys) { ZD_FORWARD(0, enum
 bool ZDDeviceKit::disconnectFromDevice(const QString &id, EDevicePortType portType) { ZD_FORWARD(false, disconnectFromDevice(id, portType)); }
 bool ZDDeviceKit::disconnectFromDeviceEx(const QString &id, EDevicePortType portType) { ZD_FORWARD(false, disconnectFromDeviceEx(id, portType)); }
 bool ZDDeviceKit::isConnected(const QString &id) { ZD_FORWARD(false, isConnected(id)); }
+bool ZDDeviceKit::isConnected(const QString &id, EDevicePortType portType) { ZD_FORWARD(false, isConnected(id, portType)); }
 bool ZDDeviceKit::isDeviceRemove(const QString &id) { ZD_FORWARD(false, isDeviceRemove(id)); }
 void ZDDeviceKit::dbtDeviceArrival(bool arrived, bool removed, const QString &devicePath) { ZD_FORWARD(, dbtDeviceArrival(arrived, removed, devicePath)); }
 

@@ -99,6 +99,10 @@ bool ZDDeviceKitPrivate::addDeviceHandle(const DSDeviceHandle &handle, EDevicePo
     if (portType == DevicePort_Log) {
         handle.tasks->onLogData = [this, id](const QByteArray &data) { emit logDataReceived(id, data); };
         handle.tasks->onLogDisconnect = [this, id] { emit logDisconnect(id); };
+        // What the connection's own loop reads besides a reply (a send on the log connection
+        // while the device streams) is log data too: queued here in the order it was read.
+        connect(connector, &ZDDeviceConnector::logDataReceived, this,
+                [this, id](const QByteArray &data) { emit logDataReceived(id, data); });
     } else {
         // The connector emits in its own thread; delivery is queued into this object's thread.
         connect(connector, &ZDDeviceConnector::messageReceived, this,
@@ -395,9 +399,9 @@ bool ZDDeviceKitPrivate::disconnectFromDeviceEx(const QString &id, EDevicePortTy
     return disconnectFromDevice(id, portType);
 }
 
-bool ZDDeviceKitPrivate::isConnected(const QString &id)
+bool ZDDeviceKitPrivate::isConnected(const QString &id, EDevicePortType portType)
 {
-    const Connection connection = findConnection(id, DevicePort_Command);
+    const Connection connection = findConnection(id, portType);
     IDataStreamReadWrite *transport = connection ? connection->connector()->transport() : nullptr;
     return transport && transport->is_open();
 }

@@ -61,7 +61,7 @@ public:
     int enumDevicesUsbAndNet(QList<QString> &keys);
     bool disconnectFromDevice(const QString &id, EDevicePortType portType);
     bool disconnectFromDeviceEx(const QString &id, EDevicePortType portType);
-    bool isConnected(const QString &id);
+    bool isConnected(const QString &id, EDevicePortType portType = DevicePort_Command);
     bool isDeviceRemove(const QString &id);
     void dbtDeviceArrival(bool arrived, bool removed, const QString &devicePath);
 

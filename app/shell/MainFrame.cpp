@@ -286,8 +286,9 @@ void MainFrame::localSetting()
 
 void MainFrame::logUpdate()
 {
-    ZDDeviceLogUpdateDlg dialog(nullptr);
-    dialog.exec();
+    // The dialog deletes itself when it closes, so it lives on the heap.
+    auto *dialog = new ZDDeviceLogUpdateDlg(nullptr);
+    dialog->exec();
 }
 
 void MainFrame::startFtpServer()

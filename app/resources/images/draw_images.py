@@ -344,6 +344,22 @@ def select_device(scale):
     return c
 
 
+def result_icon(ok):
+    """The log download's row results, drawn at 32 pixels (shown at 16): a white tick on green,
+    a white cross on red."""
+    s = 2.0
+    c = Canvas(32, 32)
+    c.disc(8 * s, 8 * s, 7.5 * s, (46, 160, 67, 255) if ok else (210, 48, 48, 255))
+    white = (255, 255, 255, 255)
+    if ok:
+        c.line(4.2 * s, 8.4 * s, 7 * s, 11.2 * s, 1.8 * s, white)
+        c.line(7 * s, 11.2 * s, 12 * s, 5.2 * s, 1.8 * s, white)
+    else:
+        c.line(5 * s, 5 * s, 11 * s, 11 * s, 1.8 * s, white)
+        c.line(11 * s, 5 * s, 5 * s, 11 * s, 1.8 * s, white)
+    return c
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "images"), exist_ok=True)
@@ -383,6 +399,10 @@ def main():
     # The command tiles of the data-format editor.
     with open(os.path.join(out, "icon", "login_manage.png"), "wb") as f:
         f.write(png_bytes(rule_tile_icon()))
+    # The log download's row results.
+    for name, ok in (("icon_succ.png", True), ("icon_fail.png", False)):
+        with open(os.path.join(out, "icon", name), "wb") as f:
+            f.write(png_bytes(result_icon(ok)))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

@@ -76,6 +76,7 @@ private slots:
     void storedLogQueryRefusesBrokenHeader_data();
     void storedLogQueryRefusesBrokenHeader();
     void liveLogStream();
+    void logSwitchReplyWithLog();
     void decodeImage();
     void decodeImageRefusals();
 
@@ -288,31 +289,53 @@ void TestKitUpstream::storedLogQuery_data()
 {
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<int>("chunkSize");
+    QTest::addColumn<QByteArray>("header"); // empty: the device's own
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<int>("pauseMs");        // between the device's chunks
     QByteArray longLog;
     for (int i = 0; i < 400; ++i)
         longLog += "[I] line " + QByteArray::number(i) + "\r\n";
-    QTest::newRow("one chunk") << QByteArrayLiteral("[I] boot\r\n[W] low light\r\n") << 0;
-    QTest::newRow("header over several reads") << longLog << 7;
-    QTest::newRow("large, in chunks") << longLog << 1500;
-    QTest::newRow("empty log") << QByteArray() << 0;
+    QByteArray twoMiB(2 * 1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < twoMiB.size(); ++i)
+        twoMiB[i] = char('a' + i % 23);
+    QTest::newRow("one chunk") << QByteArrayLiteral("[I] boot\r\n[W] low light\r\n") << 0 << QByteArray() << true << 5;
+    QTest::newRow("header over several reads") << longLog << 7 << QByteArray() << true << 5;
+    QTest::newRow("large, in chunks") << longLog << 1500 << QByteArray() << true << 5;
+    QTest::newRow("empty log") << QByteArray() << 0 << QByteArray() << true << 5;
+    QTest::newRow("2 MiB in one write") << twoMiB << 0 << QByteArray() << true << 5;
+    QTest::newRow("2 MiB in 64 KiB writes") << twoMiB << 65536 << QByteArray() << true << 5;
+    // A device that pauses longer than one read between pieces still delivers its whole log
+    // (such a pause used to end the query early, reported as a success).
+    QTest::newRow("pauses of 400 ms") << longLog << 2000 << QByteArray() << true << 400;
+    // The device announces more than it sends: what came is delivered, the query fails.
+    QTest::newRow("cut short") << longLog << 0
+                               << QByteArray("\x02\x01" "0000@LOGQRY" + zdsim::SimFrames::hex8(quint32(longLog.size() + 100)))
+                               << false << 5;
 }
 
 void TestKitUpstream::storedLogQuery()
 {
     QFETCH(QByteArray, log);
     QFETCH(int, chunkSize);
+    QFETCH(QByteArray, header);
+    QFETCH(bool, complete);
+    QFETCH(int, pauseMs);
     kittest::LogPortThread logPort;
     QVERIFY(logPort.listen());
-    logPort.port()->setStoredLog(log, chunkSize);
+    logPort.port()->setStoredLog(log, chunkSize, pauseMs);
+    logPort.port()->setReplyHeaderOverride(header);
     SimDeviceThread device;
     QVERIFY(device.start());
     ZDDeviceKit *kit = ZDDeviceKit::Instance();
     const QString id = registerDevice(QStringLiteral("LOGQ"), loopbackInfo(device.port(), logPort.portNumber()));
     QVERIFY(kit->connectToDevice(id, ConnectType_Network, true, DevicePort_Log));
     QSignalSpy data(kit, &ZDDeviceKit::logDataReceived);
-    QVERIFY(kit->logQuery(id));
+    QCOMPARE(kit->logQuery(id), complete);
     QCOMPARE(logPort.port()->queryCount(), 1); // the 15-byte query frame, understood
-    QTRY_COMPARE(joined(data, id), log);
+    // A reply cut short: its closing ';' 03 counts as data (the length said more was coming).
+    const QByteArray expected = complete ? log : log + ";\x03";
+    QTRY_COMPARE(joined(data, id).size(), expected.size());
+    QCOMPARE(joined(data, id), expected);
     QVERIFY(kit->disconnectFromDeviceEx(id, DevicePort_Log));
 }
 
@@ -389,6 +412,49 @@ void TestKitUpstream::liveLogStream()
     again.join();
     QTRY_COMPARE(gone.count(), 1);
     QCOMPARE(gone.at(0).at(0).toString(), id);
+    QVERIFY(kit->disconnectFromDeviceEx(id, DevicePort_Log));
+}
+
+void TestKitUpstream::logSwitchReplyWithLog()
+{
+    kittest::LogPortThread logPort;
+    QVERIFY(logPort.listen());
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    const QString id = registerDevice(QStringLiteral("LOGACT"), loopbackInfo(device.port(), logPort.portNumber()));
+    QVERIFY(!kit->isConnected(id, DevicePort_Log));
+    QVERIFY(kit->connectToDevice(id, ConnectType_Network, true, DevicePort_Log));
+    // The port-type form sees the log connection; the plain form still means the command one.
+    QVERIFY(kit->isConnected(id, DevicePort_Log));
+    QVERIFY(!kit->isConnected(id));
+
+    // The device answers the switch and sends its first log frame in the same write: the
+    // connection's loop reads both; the frame is log data, not lost as raw output.
+    const QByteArray first = zdsim::SimLogPort::logFrame("Log Lvl=1;Log Data=first;");
+    const QByteArray second = zdsim::SimLogPort::logFrame("Log Lvl=1;Log Data=second;");
+    logPort.port()->setSwitchReply(zdsim::SimLogPort::Switch_AckWithFirst);
+    logPort.port()->queueStream(first);
+    logPort.port()->queueStream(second);
+    QSignalSpy data(kit, &ZDDeviceKit::logDataReceived);
+    QSignalSpy raw(kit, &ZDDeviceKit::barcodeReceived);
+    QByteArray reply;
+    QCOMPARE(kit->sendBinaryMessage(id, ZDMakeDataStreamCmd("#LOGACT1", Protocol_7E01), reply, 3000, DevicePort_Log), 0);
+    QVERIFY(reply.contains("LOGACT1"));
+    std::atomic<bool> ended{false};
+    std::thread reader([&] {
+        kit->logRecv(id);
+        ended = true;
+    });
+    QTRY_COMPARE(joined(data, id), first + second);
+    // The receive sets its flag when it begins: a stop before that is repeated until it ends.
+    QTRY_VERIFY((kit->stopLogRecv(id), ended.load()));
+    reader.join();
+    QCOMPARE(raw.count(), 0);
+    QCOMPARE(logPort.port()->switchCommands(), QStringList{QStringLiteral("LOGACT1")});
+
+    logPort.port()->dropConnections();
+    QTRY_VERIFY(!kit->isConnected(id, DevicePort_Log));
     QVERIFY(kit->disconnectFromDeviceEx(id, DevicePort_Log));
 }
 

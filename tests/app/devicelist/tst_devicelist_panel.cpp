@@ -210,15 +210,17 @@ void TestDeviceListPanel::listTabWithNothingSelected()
 void TestDeviceListPanel::logDialogEndsItsHold()
 {
     {
-        ZDDeviceLogUpdateDlg dialog;
+        // The dialog deletes itself when it closes.
+        QPointer<ZDDeviceLogUpdateDlg> dialog = new ZDDeviceLogUpdateDlg;
         QVERIFY(qApp->property("LOG_CONN_NO_FRESH").toBool());
         bool heldWhileOpen = false;
-        QTimer::singleShot(0, &dialog, [&] {
+        QTimer::singleShot(0, dialog, [&] {
             heldWhileOpen = qApp->property("LOG_CONN_NO_FRESH").toBool();
-            dialog.reject();
+            dialog->reject();
         });
-        QCOMPARE(dialog.exec(), 0);
+        QCOMPARE(dialog->exec(), 0);
         QVERIFY(heldWhileOpen);
+        QVERIFY(!dialog);
         QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool());
     }
     { ZDDeviceLogUpdateDlg never; }

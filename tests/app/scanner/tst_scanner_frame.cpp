@@ -15,6 +15,7 @@
 #include "tools/barcode/BarcodeProgramming.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
 #include "tools/devicelog/ZDDeviceLogDisplayDlg.h"
+#include "widgets/ComboBoxEx.h"
 #include "training/ZDTrainingIndexDlg.h"
 #include "training/ZDTrainingMainDlg.h"
 #include "visioneditor/VisionEditFrame.h"
@@ -381,7 +382,14 @@ void TstScannerFrame::windowsOutliveFrame()
     const QWidgetList windows = QApplication::topLevelWidgets();
     QCOMPARE(std::count_if(windows.cbegin(), windows.cend(), [](QWidget *w) { return qobject_cast<ZDDeviceLogDisplayDlg *>(w); }), 1);
     QPointer<ZDDeviceLogDisplayDlg> log = qobject_cast<ZDDeviceLogDisplayDlg *>(frame->logDialog());
-    QCOMPARE(log->logLevels, (QStringList{"1", "2", "3", "5"}));
+    // The filter offers "all" and the names of the device's levels 1, 2, 3 and 5.
+    QStringList offered;
+    for (int i = 0; i < log->levelFilter()->count(); ++i)
+        offered << log->levelFilter()->itemText(i);
+    const QStringList names = translateText(QStringLiteral("#ID_STLIST_DBGLVL")).split(QLatin1Char('|'));
+    QCOMPARE(offered, (QStringList{translateText(QStringLiteral("#IDS_All")), names.at(1).section(QLatin1Char(':'), 1),
+                                   names.at(2).section(QLatin1Char(':'), 1), names.at(3).section(QLatin1Char(':'), 1),
+                                   names.at(5).section(QLatin1Char(':'), 1)}));
 
     ZDTrainingIndexDlg::nextResult() = 100;
     QString named;

@@ -269,10 +269,11 @@ void TstMainPageTools::pendingTools_data()
     QTest::addColumn<QString>("trigger"); // a tool-bar button or a menu action
     QTest::addColumn<QString>("dialogClass");
     QTest::addColumn<bool>("holdsLogConnections"); // "LOG_CONN_NO_FRESH" while it is open
-    QTest::newRow("setting codes") << QStringLiteral("Id_Btn_SETUP") << QStringLiteral("SetCodeDialog") << false;
+    QTest::addColumn<bool>("notBuilt");            // a stand-in that says so
+    QTest::newRow("setting codes") << QStringLiteral("Id_Btn_SETUP") << QStringLiteral("SetCodeDialog") << false << true;
     QTest::newRow("quick selection") << QStringLiteral("menu_pActQuickSelectiontool")
-                                     << QStringLiteral("ZDQuickSelectionToolDialog") << false;
-    QTest::newRow("device log") << QStringLiteral("menu_log_update") << QStringLiteral("ZDDeviceLogUpdateDlg") << true;
+                                     << QStringLiteral("ZDQuickSelectionToolDialog") << false << true;
+    QTest::newRow("device log") << QStringLiteral("menu_log_update") << QStringLiteral("ZDDeviceLogUpdateDlg") << true << false;
 }
 
 void TstMainPageTools::pendingTools()
@@ -280,6 +281,7 @@ void TstMainPageTools::pendingTools()
     QFETCH(QString, trigger);
     QFETCH(QString, dialogClass);
     QFETCH(bool, holdsLogConnections);
+    QFETCH(bool, notBuilt);
     QString opened;
     QString says;
     bool held = false;
@@ -295,8 +297,10 @@ void TstMainPageTools::pendingTools()
     else
         m_page->findChild<QAction *>(trigger)->trigger();
     QCOMPARE(opened, dialogClass);
-    QCOMPARE(says, translateText(QStringLiteral("#IDS_ToolNotBuilt")));
-    QVERIFY(!says.startsWith(QLatin1Char('#')));
+    if (notBuilt) {
+        QCOMPARE(says, translateText(QStringLiteral("#IDS_ToolNotBuilt")));
+        QVERIFY(!says.startsWith(QLatin1Char('#')));
+    }
     QCOMPARE(held, holdsLogConnections);
     QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool()); // the hold ends with the dialog
 }

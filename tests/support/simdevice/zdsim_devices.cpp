@@ -149,6 +149,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         log->setStoredLog("[sim] started\r\n");
+        log->setAutoStream(500); // a live log line every half second while switched on
         if (libraries > 0)
             scanner->changeModel([libraries](zdsim::SimDeviceModel &m) {
                 zdsim::SimSetting &records = m.settings[QStringLiteral("MPCADD")];

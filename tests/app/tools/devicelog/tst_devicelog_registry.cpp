@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -110,6 +111,7 @@ private slots:
     void downloadNames();
     void downloadRefused();
     void downloadSplitsFiles();
+    void downloadAtRealLimit();
 };
 
 void TstDeviceLogRegistry::initTestCase()
@@ -347,6 +349,45 @@ void TstDeviceLogRegistry::downloadSplitsFiles()
                  + readAll(dir.filePath(QStringLiteral("P_B_T_2.ZDlog"))),
              stored);
     QCOMPARE(c->failedPieces(), 0);
+}
+
+void TstDeviceLogRegistry::downloadAtRealLimit()
+{
+    // 60 MiB at the real 52 428 800-byte limit: file 0 full, file 1 the rest, together the log.
+    QTemporaryDir dir;
+    LogDevice port;
+    QVERIFY(port.start());
+    const QByteArray stored = pattern(60 * 1024 * 1024, 5);
+    port.setStoredLog(stored, 0);
+    const QString id = QStringLiteral("realdev");
+    registerKitDevice(id, port.info(QStringLiteral("R")));
+    auto *reg = ZDDeviceLogConnectManager::instance();
+    reg->updateDevice(id, {{QStringLiteral("Product Name"), QStringLiteral("P")}, {QStringLiteral("Serial Number"), QStringLiteral("R")}});
+    ZDDeviceLogConnect *c = reg->connection(id);
+    ZDSettings::instance()->setValue(QStringLiteral("dir"), dir.path(), QStringLiteral("logUpdate"));
+    c->setMode(0);
+    c->setTime(QStringLiteral("T"));
+    QSignalSpy ok(c, &ZDDeviceLogConnect::finishLogUpload);
+    QVERIFY(runDownload(c, 120000));
+    QTRY_COMPARE_WITH_TIMEOUT(qint64(c->fileIndex) * 52428800 + c->fileBytes, qint64(stored.size()), 30000);
+    QCOMPARE(ok.count(), 1);
+    const QString f0 = dir.filePath(QStringLiteral("P_R_T_0.ZDlog"));
+    const QString f1 = dir.filePath(QStringLiteral("P_R_T_1.ZDlog"));
+    QCOMPARE(QFileInfo(f0).size(), qint64(52428800));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("P_R_T_2.ZDlog"))));
+    // The oracle: cmp on the joined files and the stored log.
+    const QString joined = dir.filePath(QStringLiteral("joined"));
+    const QString original = dir.filePath(QStringLiteral("original"));
+    {
+        QFile out(joined);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(readAll(f0));
+        out.write(readAll(f1));
+        QFile in(original);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(stored);
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/cmp"), {joined, original}), 0);
 }
 
 QTEST_MAIN(TstDeviceLogRegistry)
