@@ -246,6 +246,8 @@ double bareView(PortThread &log, const QString &id, const QList<QByteArray> &pie
 
 int main(int argc, char **argv)
 {
+    // Each figure is printed as soon as it is measured, also into a file or a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
