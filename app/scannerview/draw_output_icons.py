@@ -2,55 +2,15 @@
 """Draws the result panes' tool-button pictures (24 x 24 PNG): clear, copy, report and custom,
 each in a normal (grey, 0) and a hover (blue, 1) colour.
 
-Standard library only. usage: draw_output_icons.py OUTPUT_FOLDER
+Standard library only, with icon_shapes.py beside it. usage: draw_output_icons.py OUTPUT_FOLDER
 """
-import os
-import struct
 import sys
-import zlib
+
+from icon_shapes import circle, rect, rect_outline, seg, write_icons
 
 SIZE = 24
 SS = 4
 COLOURS = {"0": (96, 98, 102), "1": (12, 52, 132)}
-
-
-def png(path, pixels):
-    raw = b"".join(b"\x00" + bytes(v for px in pixels[y * SIZE:(y + 1) * SIZE] for v in px)
-                   for y in range(SIZE))
-
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
-
-
-def rect_outline(x0, y0, x1, y1, w):
-    def inside(x, y):
-        if not (x0 <= x <= x1 and y0 <= y <= y1):
-            return False
-        return x < x0 + w or x > x1 - w or y < y0 + w or y > y1 - w
-    return inside
-
-
-def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
-
-def seg(x0, y0, x1, y1, w):
-    def inside(px, py):
-        dx, dy = x1 - x0, y1 - y0
-        ll = dx * dx + dy * dy
-        t = 0 if ll == 0 else max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / ll))
-        cx, cy = x0 + t * dx, y0 + t * dy
-        return (px - cx) ** 2 + (py - cy) ** 2 <= (w / 2.0) ** 2
-    return inside
-
-
-def circle(cx, cy, r0, r1):
-    return lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1
 
 
 SHAPES = {
@@ -68,26 +28,8 @@ SHAPES = {
 }
 
 
-def draw(shapes, colour):
-    pixels = []
-    for y in range(SIZE):
-        for x in range(SIZE):
-            hits = 0
-            for sy in range(SS):
-                for sx in range(SS):
-                    px, py = x + (sx + 0.5) / SS, y + (sy + 0.5) / SS
-                    if any(s(px, py) for s in shapes):
-                        hits += 1
-            pixels.append(colour + (round(255 * hits / (SS * SS)),))
-    return pixels
-
-
 def main():
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
-    for name, shapes in SHAPES.items():
-        for state, colour in COLOURS.items():
-            png(os.path.join(out, "%s%s.png" % (name, state)), draw(shapes, colour))
+    write_icons(sys.argv[1], SHAPES, COLOURS, SIZE, SS)
 
 
 if __name__ == "__main__":
