@@ -44,12 +44,16 @@ ZDBroadcastDeviceEnum::ZDBroadcastDeviceEnum(QObject *parent)
     connect(&m_worker, &BroadcastPparseRecvDataThread::signal_deviceAlive, this,
             &ZDBroadcastDeviceEnum::slot_deviceAlive);
     m_worker.start(QThread::InheritPriority);
+    m_receiveThread.setObjectName(QStringLiteral("ZDBroadcastReceive"));
+    m_receiveThread.start();
 }
 
 ZDBroadcastDeviceEnum::~ZDBroadcastDeviceEnum()
 {
     m_echoTimer->stop();
     closeReceiveSocket();
+    m_receiveThread.quit();
+    m_receiveThread.wait();
     clearAll();
     m_worker.requestStop();
     m_worker.clearQueue();
@@ -71,7 +75,7 @@ bool ZDBroadcastDeviceEnum::startScan(int periodMs)
     closeReceiveSocket();
     clearAll();
 
-    auto *socket = new QUdpSocket(this);
+    auto *socket = new QUdpSocket;
     int port = s_answerPort.load();
     bool bound = false;
     for (; port <= kLastAnswerPort; port += 2) {
@@ -89,8 +93,10 @@ bool ZDBroadcastDeviceEnum::startScan(int periodMs)
     }
     s_answerPort.store(port);
     enlargeReceiveBuffer(socket, kReceiveBufferBytes);
+    socket->moveToThread(&m_receiveThread);
+    // The socket as context: the drain runs in the receive thread and ends with the socket.
+    connect(socket, &QUdpSocket::readyRead, socket, [this, socket] { drainReceiveSocket(socket); });
     m_receiveSocket = socket;
-    connect(m_receiveSocket, &QUdpSocket::readyRead, this, &ZDBroadcastDeviceEnum::OnRecvData);
 
     m_sender.prepareSearchDatagram(port);
     m_sender.bindInterfaces();
@@ -177,15 +183,13 @@ void ZDBroadcastDeviceEnum::OnEchoTimeout()
         m_sender.sendSearch();
 }
 
-void ZDBroadcastDeviceEnum::OnRecvData()
+void ZDBroadcastDeviceEnum::drainReceiveSocket(QUdpSocket *socket)
 {
-    if (!m_receiveSocket)
-        return;
     char buffer[ZDBroadcastDatagram::kMaxReplySize];
     // Drain what has arrived: a search is answered by every device at once.
-    while (m_receiveSocket && m_receiveSocket->hasPendingDatagrams()) {
+    while (socket->hasPendingDatagrams()) {
         // A longer datagram is cut to the buffer; its header still tells what it holds.
-        const qint64 length = m_receiveSocket->readDatagram(buffer, sizeof buffer);
+        const qint64 length = socket->readDatagram(buffer, sizeof buffer);
         if (length < 0)
             break;
         if (m_worker.isStopping() || m_worker.isReceivePaused())
@@ -383,10 +387,14 @@ void ZDBroadcastDeviceEnum::closeReceiveSocket()
 {
     if (!m_receiveSocket)
         return;
-    m_receiveSocket->disconnect(this);
-    m_receiveSocket->close();
-    m_receiveSocket->deleteLater();
+    QUdpSocket *socket = m_receiveSocket;
     m_receiveSocket = nullptr;
+    // Closed in its own thread and waited for, so that no datagram of the old socket is queued
+    // after the caller has cleared what was heard.
+    if (m_receiveThread.isRunning())
+        QMetaObject::invokeMethod(socket, [socket] { delete socket; }, Qt::BlockingQueuedConnection);
+    else
+        delete socket;
 }
 
 void ZDBroadcastDeviceEnum::emitOffline(const QStringList &ids)

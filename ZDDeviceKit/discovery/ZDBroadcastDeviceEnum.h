@@ -3,7 +3,8 @@
 // devices' replies on its answer port, merges each reply into that device's information map
 // and announces it; reports a device that has been silent longer than the alive time; carries
 // the broadcast device commands and turns their replies into result signals.
-// Lives in (and must only be used from) the thread that creates it.
+// Lives in (and must only be used from) the thread that creates it; only the answer socket is
+// read in a thread of its own, so that replies are drained while the owner's thread is busy.
 
 #include "discovery/BroadcastPparseRecvDataThread.h"
 #include "discovery/ZDBroadcastSender.h"
@@ -11,6 +12,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QThread>
 #include <QStringList>
 
 #include <atomic>
@@ -75,7 +77,6 @@ protected:
 
 private slots:
     void OnEchoTimeout();
-    void OnRecvData();
     void slot_parseRecvData(const STRU_UDPDATA &datagram);
     void slot_deviceAlive();
 
@@ -91,6 +92,8 @@ private:
     QStringList checkOffline(qint64 now);
     void clearAll();
     void closeReceiveSocket();
+    // Runs in the receive thread: moves every pending datagram to the parse queue.
+    void drainReceiveSocket(QUdpSocket *socket);
     void emitOffline(const QStringList &ids);
 
     static std::atomic<int> s_answerPort;
@@ -99,7 +102,10 @@ private:
     std::set<std::pair<qint64, QString>> m_aliveIndex;
     QHash<QString, qint64> m_lastSeen;
     int m_aliveTime = kDefaultAliveTime;
-    QUdpSocket *m_receiveSocket = nullptr;
+    QUdpSocket *m_receiveSocket = nullptr; // lives in m_receiveThread
+    // A burst of replies from a subnet full of devices outgrows the kernel's buffer when the
+    // owner's thread is busy (building rows for the first replies): read them here instead.
+    QThread m_receiveThread;
     ZDBroadcastSender m_sender;
     QTimer *m_echoTimer = nullptr;
     mutable std::mutex m_storeMutex;

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -67,6 +68,7 @@ class TestDiscoveryEngine : public QObject
 private slots:
     void init();
     void findsManyDevices();
+    void repliesKeptWhileOwnerBusy();
     void cordlessBaseAndGroupGate();
     void silentDeviceGoesOffline();
     void offlineAfterAliveTime();
@@ -115,6 +117,42 @@ void TestDiscoveryEngine::findsManyDevices()
     QCOMPARE(info.value("Ip Address"), QString("198.18.0.7"));
     QCOMPARE(info.value("P Alias"), QString::fromUtf8("Gerät-7"));
     QCOMPARE(engine.storedInfo(mac), info);
+}
+
+// The first replies make the owner's thread busy (the device list builds a row for each):
+// the replies arriving meanwhile must wait for it, not overflow the kernel's buffer and be
+// heard only at the next search.
+void TestDiscoveryEngine::repliesKeptWhileOwnerBusy()
+{
+    constexpr int kDevices = 3000;
+    QThread responderThread;
+    responderThread.start();
+    auto *responder = new SimDiscoveryResponder;
+    responder->moveToThread(&responderThread);
+    bool started = false;
+    QMetaObject::invokeMethod(
+        responder,
+        [&] {
+            started = responder->start();
+            if (started) {
+                responder->setReceiveBufferSize(1 << 20);
+                responder->addPlainDevices(kDevices);
+                responder->setReplySpreadMs(300);
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    auto cleanup = qScopeGuard([&] {
+        QMetaObject::invokeMethod(responder, [responder] { delete responder; }, Qt::BlockingQueuedConnection);
+        responderThread.quit();
+        responderThread.wait();
+    });
+    QVERIFY(started);
+
+    ZDBroadcastDeviceEnum engine;
+    Announcements seen(&engine);
+    QVERIFY(engine.startScan(60000)); // no second search within the test
+    QThread::msleep(2000);            // the owner is busy while every device answers
+    QTRY_COMPARE_WITH_TIMEOUT(seen.last.size(), kDevices, 15000);
 }
 
 void TestDiscoveryEngine::cordlessBaseAndGroupGate()
