@@ -9,7 +9,7 @@
 // Both print the GUI's longest stall (the lateness of a 10 ms timer). Debug output is off in both
 // sides (the live view writes two debug lines per frame).
 // Run inside the wrapper, offscreen:
-//   scripts/netns-run.sh build/bin/bench_devicelog
+//   scripts/netns-run.sh build/bin/bench_devicelog [live]
 
 #include "BenchTiming.h"
 #include "LoopbackInfo.h"
@@ -21,6 +21,7 @@
 #include "tools/devicelog/ZDDeviceLogDisplayDlg.h"
 #include "tools/devicelog/ZDDeviceLogUpdateDlg.h"
 
+#include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
 #include "base/ZDSettings.h"
 #include "widgets/WidgetResources.h"
@@ -198,17 +199,31 @@ double liveView(PortThread &log, const QString &id, const QList<QByteArray> &pie
         std::fprintf(stderr, "view: %d of %d frames\n", int(view->logRecords().size()), kFrames);
     view->stopLog();
     delete view;
+    // The view sends its switch-off after the current event: let it go now, or it would reach
+    // the device in the middle of the baseline's stream and end it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     ZDDeviceLogConnectManager::instance()->disconnectDevice(id);
     return ms;
+}
+
+// The stream switch, framed as the live view frames it.
+QByteArray logSwitch(bool on)
+{
+    ZDDataStreamMaker maker(Protocol_7E01);
+    maker.addCmd(QStringLiteral("LOGACT"), on ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
+    return maker.toByteArray(false);
 }
 
 // (2) the baseline: the kit's receive on a plain thread, the same reader, a bare model and table.
 double bareView(PortThread &log, const QString &id, const QList<QByteArray> &pieces, double &stall)
 {
     ZDDeviceKit *kit = ZDDeviceKit::Instance();
-    kit->connectToDevice(id, ConnectType_Network, true, DevicePort_Log);
+    const bool linked = kit->connectToDevice(id, ConnectType_Network, true, DevicePort_Log);
     QByteArray reply;
-    kit->sendBinaryMessage(id, QByteArray("\x7E\x01" "0000#LOGACT1;\x03"), reply, 5000, DevicePort_Log);
+    const int sent = kit->sendBinaryMessage(id, logSwitch(true), reply, 5000, DevicePort_Log);
+    if (!linked || sent != 0)
+        std::fprintf(stderr, "bare: log link %d, switch-on result %d\n", int(linked), sent);
     QStandardItemModel model(0, 3);
     QTableView table;
     table.setModel(&model);
@@ -231,12 +246,14 @@ double bareView(PortThread &log, const QString &id, const QList<QByteArray> &pie
     const auto start = Clock::now();
     for (const QByteArray &p : pieces)
         log.port->queueStream(p);
-    waitSleeping([&] { return rows >= kFrames; }, 600000, 2);
+    // Bounded like the view's wait, and said when it ends short.
+    if (!waitSleeping([&] { return rows >= kFrames; }, 120000, 2))
+        std::fprintf(stderr, "bare: %d of %d frames\n", rows, kFrames);
     const double ms = msSince(start);
     stall = probe.worst;
     kit->stopLogRecv(id);
     receiver.join();
-    kit->sendBinaryMessage(id, QByteArray("\x7E\x01" "0000#LOGACT0;\x03"), reply, 5000, DevicePort_Log);
+    kit->sendBinaryMessage(id, logSwitch(false), reply, 5000, DevicePort_Log);
     kit->disconnectFromDeviceEx(id, DevicePort_Log);
     QObject::disconnect(c);
     return ms;
@@ -257,34 +274,38 @@ int main(int argc, char **argv)
     ZDDeviceConfigs::initInstance();
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
 
-    // (1) downloads
-    std::vector<std::unique_ptr<PortThread>> ports;
-    QStringList ids;
-    for (int i = 0; i < kDevices; ++i) {
-        ports.push_back(std::make_unique<PortThread>());
-        if (!ports.back()->listen())
-            return 1;
-        ports.back()->port->setStoredLog(storedLog(i), 0);
-        const QString id = QStringLiteral("bench%1").arg(i);
-        ZDDeviceInfoMap info = zdtest::loopbackInfo(1, ports.back()->port->port(), id);
-        info.insert(QStringLiteral("Product Name"), QStringLiteral("ZDS-H100"));
-        registerInKit(id, info);
-        ZDDeviceLogConnectManager::instance()->updateDevice(id, info);
-        ids << id;
+    // "live" as the argument measures only the live stream.
+    const bool liveOnly = argc > 1 && QByteArray(argv[1]) == "live";
+    if (!liveOnly) {
+        // (1) downloads
+        std::vector<std::unique_ptr<PortThread>> ports;
+        QStringList ids;
+        for (int i = 0; i < kDevices; ++i) {
+            ports.push_back(std::make_unique<PortThread>());
+            if (!ports.back()->listen())
+                return 1;
+            ports.back()->port->setStoredLog(storedLog(i), 0);
+            const QString id = QStringLiteral("bench%1").arg(i);
+            ZDDeviceInfoMap info = zdtest::loopbackInfo(1, ports.back()->port->port(), id);
+            info.insert(QStringLiteral("Product Name"), QStringLiteral("ZDS-H100"));
+            registerInKit(id, info);
+            ZDDeviceLogConnectManager::instance()->updateDevice(id, info);
+            ids << id;
+        }
+        std::vector<double> dialogMs, threadMs;
+        double dialogStall = 0, threadStall = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            QTemporaryDir a, b;
+            double s = 0;
+            dialogMs.push_back(dialogDownload(a.path(), s));
+            dialogStall = std::max(dialogStall, s);
+            threadMs.push_back(threadDownload(ids, b.path(), s));
+            threadStall = std::max(threadStall, s);
+        }
+        const double d = median(dialogMs), t = median(threadMs);
+        std::printf("download 3 x 64 MiB: dialog %.0f ms, plain threads %.0f ms, ratio %.2f (goal <= 1.30); "
+                    "longest GUI stall: dialog %.0f ms, threads %.0f ms\n", d, t, d / t, dialogStall, threadStall);
     }
-    std::vector<double> dialogMs, threadMs;
-    double dialogStall = 0, threadStall = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        QTemporaryDir a, b;
-        double s = 0;
-        dialogMs.push_back(dialogDownload(a.path(), s));
-        dialogStall = std::max(dialogStall, s);
-        threadMs.push_back(threadDownload(ids, b.path(), s));
-        threadStall = std::max(threadStall, s);
-    }
-    const double d = median(dialogMs), t = median(threadMs);
-    std::printf("download 3 x 64 MiB: dialog %.0f ms, plain threads %.0f ms, ratio %.2f (goal <= 1.30); "
-                "longest GUI stall: dialog %.0f ms, threads %.0f ms\n", d, t, d / t, dialogStall, threadStall);
 
     // (2) the live stream
     PortThread log;

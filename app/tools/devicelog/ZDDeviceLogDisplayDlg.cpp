@@ -12,6 +12,8 @@
 #include "ZDDeviceKit.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -348,14 +350,24 @@ void ZDDeviceLogDisplayDlg::onReconnect()
 void ZDDeviceLogDisplayDlg::logDataReceivedSlot(const QByteArray &data)
 {
     const QList<QByteArray> frames = pending.feed(data);
+    if (frames.isEmpty())
+        return;
+    // The frames of one read arrived together: one time text for them all (reading the clock
+    // and the time zone per frame was a tenth of the view's work on a busy stream).
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh:mm:ss"));
+    QList<DeviceLogRecord> fresh;
+    fresh.reserve(frames.size());
     for (const QByteArray &payload : frames)
-        addRow(payload);
+        fresh.append(addRecord(payload, time));
+    showRows(fresh);
+    // Scrolled once per read: scrolling per row laid the table out again for every row.
+    view->scrollToBottom();
 }
 
-void ZDDeviceLogDisplayDlg::addRow(const QByteArray &payload)
+DeviceLogRecord ZDDeviceLogDisplayDlg::addRecord(const QByteArray &payload, const QString &time)
 {
     DeviceLogRecord record;
-    record.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh:mm:ss"));
+    record.time = time;
     const QStringList items = QString::fromUtf8(payload).split(QLatin1Char(';'));
     for (const QString &item : items) {
         qDebug() << "item=" << item;
@@ -385,17 +397,26 @@ void ZDDeviceLogDisplayDlg::addRow(const QByteArray &payload)
         records.removeFirst();
     }
 
-    if (model->rowCount() >= kMaxShownRows)
-        model->removeRow(0);
-    // The table shows no more rows than the records hold, so its text (shared with the records)
-    // stays within the same limit.
-    while (model->rowCount() > 0 && model->rowCount() >= records.size())
-        model->removeRow(0);
-    QList<QStandardItem *> cells;
-    cells << new QStandardItem(record.time) << new QStandardItem(levelNames[record.level])
-          << new QStandardItem(record.data);
-    model->appendRow(cells);
-    view->scrollToBottom();
+    return record;
+}
+
+void ZDDeviceLogDisplayDlg::showRows(const QList<DeviceLogRecord> &fresh)
+{
+    // The table shows the newest rows, at most kMaxShownRows and no more than the records hold
+    // (its text is shared with the records, so it stays within the same limit). Of one read only
+    // what stays is put in, and the rows it pushes out go in one removal.
+    const int limit = int(std::min<qint64>(kMaxShownRows, records.size()));
+    const int shownFresh = std::min(int(fresh.size()), limit);
+    const int excess = std::min(model->rowCount(), model->rowCount() + shownFresh - limit);
+    if (excess > 0)
+        model->removeRows(0, excess);
+    for (int i = int(fresh.size()) - shownFresh; i < fresh.size(); ++i) {
+        const DeviceLogRecord &record = fresh.at(i);
+        QList<QStandardItem *> cells;
+        cells << new QStandardItem(record.time) << new QStandardItem(levelNames[record.level])
+              << new QStandardItem(record.data);
+        model->appendRow(cells);
+    }
 }
 
 void ZDDeviceLogDisplayDlg::onCurrentIndexChanged(const QString &value)

@@ -111,7 +111,10 @@ private:
     void teardownStream();
     void onReconnect();
     void stopChecker();
-    void addRow(const QByteArray &payload);
+    // Parses one frame into a record and keeps it within the record limits.
+    DeviceLogRecord addRecord(const QByteArray &payload, const QString &time);
+    // Puts the newest of `fresh` into the table, which keeps no more rows than it shows.
+    void showRows(const QList<DeviceLogRecord> &fresh);
     void fitColumns();
 
     QMap<int, QString> levelNames;

@@ -193,6 +193,14 @@ void TstDeviceLogView::recordLimits()
         deliver(id, frame(line(i)));
     QCOMPARE(texts(view), (QStringList{"line 3", "line 4", "line 5", "line 6", "line 7"}));
     QCOMPARE(view->tableModel()->rowCount(), 5);
+    // The same in one read: the rows it pushes out go at once, the newest stay.
+    QByteArray burst;
+    for (int i = 8; i < 16; ++i)
+        burst += frame(line(i));
+    deliver(id, burst);
+    QCOMPARE(texts(view), (QStringList{"line 11", "line 12", "line 13", "line 14", "line 15"}));
+    QCOMPARE(view->tableModel()->rowCount(), 5);
+    QCOMPARE(view->tableModel()->index(0, 2).data().toString(), QStringLiteral("line 11"));
     closeView(view);
 
     // By text: large frames hold at most the byte limit, and the table shows no more than that.
