@@ -90,12 +90,7 @@ QByteArray viewGrayToBmp(const QByteArray &raw, int width, int height)
     image.setColorTable(table);
     for (int y = 0; y < height; ++y)
         memcpy(image.scanLine(y), raw.constData() + qint64(y) * width, size_t(width));
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "BMP"))
-        return QByteArray();
-    return out;
+    return encodeBmp(image);
 }
 
 // "W" and "H" of a size text such as "1280W800H"; 0 for a missing or unreadable part.
@@ -998,15 +993,20 @@ void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data
                 picture = bmp;
         }
     }
-    showImage(picture, ext_data, QByteArray());
-    if (m_wall && !picture.isEmpty())
-        m_wall->addImage(format, picture, ext_data, format == QLatin1String("0") ? img_data : QByteArray());
+    if (picture.isEmpty())
+        return;
+    // Decoded once for the view and the wall: decoding each picture twice was a large part of a
+    // frame's time.
+    const QImage decoded = QImage::fromData(picture);
+    if (m_imageWidget)
+        showDecodedImage(decoded, ext_data, QByteArray());
+    if (m_wall)
+        m_wall->addImage(format, picture, ext_data, format == QLatin1String("0") ? img_data : QByteArray(), decoded);
 }
 
-void BCodeImageViewPrivate::showImage(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile)
+// The marks of a picture: its decode records and the file it was read from.
+static MarkRecordMap markRecordsFor(const QByteArray &byteDataExt, const QByteArray &imageFile)
 {
-    if (!m_imageWidget || byteDataImage.isEmpty())
-        return;
     QVector<MarkRecord> list;
     if (!byteDataExt.isEmpty())
         list << MarkRecord{QStringLiteral("IMGTGT"), QStringLiteral("dataStream"), byteDataExt, true};
@@ -1015,6 +1015,14 @@ void BCodeImageViewPrivate::showImage(QByteArray byteDataImage, QByteArray byteD
     MarkRecordMap marks;
     if (!list.isEmpty())
         marks.insert(QStringLiteral("IMGTGT"), list);
+    return marks;
+}
+
+void BCodeImageViewPrivate::showImage(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile)
+{
+    if (!m_imageWidget || byteDataImage.isEmpty())
+        return;
+    const MarkRecordMap marks = markRecordsFor(byteDataExt, imageFile);
     // The header is enough for the size; the scene decodes the picture once.
     QBuffer buffer(&byteDataImage);
     buffer.open(QIODevice::ReadOnly);
@@ -1024,6 +1032,15 @@ void BCodeImageViewPrivate::showImage(QByteArray byteDataImage, QByteArray byteD
     m_currImageHeight = size.isValid() ? size.height() : 0;
     updatePenRates();
     m_imageWidget->setImage(byteDataImage, marks);
+}
+
+void BCodeImageViewPrivate::showDecodedImage(const QImage &picture, const QByteArray &byteDataExt,
+                                             const QByteArray &imageFile)
+{
+    m_currImageWidth = picture.isNull() ? 0 : picture.width();
+    m_currImageHeight = picture.isNull() ? 0 : picture.height();
+    updatePenRates();
+    m_imageWidget->setImage(picture, markRecordsFor(byteDataExt, imageFile));
 }
 
 void BCodeImageViewPrivate::showImageFromWall(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile)

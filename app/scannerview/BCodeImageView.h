@@ -129,6 +129,8 @@ signals:
 public slots:
     void appendImage(QByteArray img_data, QByteArray ext_data);
     void showImage(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile = QByteArray());
+    // The same for a picture whose bytes the caller has decoded already.
+    void showDecodedImage(const QImage &picture, const QByteArray &byteDataExt, const QByteArray &imageFile);
     void showImageFromWall(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile = QByteArray());
     void fullScreenStateChanged(bool state);
     void OnSlotBarcodeImageWidgetMonitor(bool bMonitor, bool bMonitorFlag);

@@ -213,7 +213,7 @@ BCodeImageWall::~BCodeImageWall()
     qDeleteAll(m_lsWallDatas);
 }
 
-bool BCodeImageWall::addImage(QString format, QByteArray image, QByteArray ext, QByteArray raw)
+bool BCodeImageWall::addImage(QString format, QByteArray image, QByteArray ext, QByteArray raw, const QImage &decoded)
 {
     int seq = m_lsWallDatas.size() + 1;
     if (m_lsWallDatas.size() >= WallCapacity) {
@@ -231,7 +231,7 @@ bool BCodeImageWall::addImage(QString format, QByteArray image, QByteArray ext, 
     entry->image = image;
     entry->ext = ext;
     entry->raw = raw;
-    const QImage picture = QImage::fromData(image);
+    const QImage picture = decoded.isNull() ? QImage::fromData(image) : decoded;
     entry->width = picture.width();
     entry->height = picture.height();
     if (!picture.isNull())

@@ -70,7 +70,8 @@ public:
     explicit BCodeImageWall(QWidget *parent = nullptr);
     ~BCodeImageWall() override;
 
-    bool addImage(QString format, QByteArray image, QByteArray ext, QByteArray raw);
+    // `decoded`, when given, is `image` already decoded by the caller: the entry is not decoded twice.
+    bool addImage(QString format, QByteArray image, QByteArray ext, QByteArray raw, const QImage &decoded = QImage());
     void clear();
     void setLatestFilePath(QString path);
 

@@ -289,6 +289,11 @@ void BCodeImageWidget::setImage(const QByteArray &encodedImage, const MarkRecord
     m_item->setImage(pixmap, size(), marks);
 }
 
+void BCodeImageWidget::setImage(const QImage &image, const MarkRecordMap &marks)
+{
+    m_item->setImage(QPixmap::fromImage(image), size(), marks);
+}
+
 void BCodeImageWidget::setImage(const QImage &image)
 {
     m_item->setImage(QPixmap::fromImage(image), size(), MarkRecordMap());

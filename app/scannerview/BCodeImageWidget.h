@@ -89,6 +89,7 @@ public:
 
     void setImage(const QByteArray &encodedImage, const MarkRecordMap &marks);
     void setImage(const QImage &image);
+    void setImage(const QImage &image, const MarkRecordMap &marks);
     void clearImage();
     void clearMarks();
     void addMark(const MarkRecord &record);

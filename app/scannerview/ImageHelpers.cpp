@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -172,12 +173,28 @@ bool i420ToBmp(const QByteArray &yuv, int width, int rows, QByteArray *out)
         for (qint64 i = n - 1; i >= 0; --i)
             memmove(base + i * picture.bytesPerLine(), base + i * width * 3, size_t(width) * 3);
     }
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
+    QByteArray encoded = encodeBmp(picture);
+    if (encoded.isEmpty())
         return false;
     *out = encoded;
     return true;
+}
+
+QByteArray encodeBmp(const QImage &picture)
+{
+    if (picture.isNull())
+        return QByteArray();
+    const qint64 bits = picture.depth() <= 8 ? 8 : 24;
+    const qint64 rowBytes = (qint64(picture.width()) * bits + 31) / 32 * 4;
+    const qint64 size = 14 + 40 + qint64(picture.colorCount()) * 4 + rowBytes * picture.height();
+    QByteArray encoded;
+    if (size < qint64(INT_MAX) - 64)
+        encoded.reserve(int(size) + 64);
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
+        return QByteArray();
+    buffer.close();
+    return encoded;
 }
 
 QPixmap centerPixmap(const QPixmap &src, int width, int height)

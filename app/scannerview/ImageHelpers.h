@@ -7,6 +7,7 @@
 // allocated: a failure is a false, -1, empty or code result, never a read past the data.
 
 #include <QByteArray>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -29,6 +30,11 @@ void yuv420spToRgb(int width, int height, const uchar *src, uchar *dst, bool bt7
 // A black width × height canvas in the pixel format of `src` with `src` centred on it (cut at
 // the right and bottom when larger); null for a null `src`.
 QPixmap centerPixmap(const QPixmap &src, int width, int height);
+
+// The BMP file of `picture` (8-bit pictures with their colour table, the rest as 24-bit), written
+// into a buffer sized for it at once: grown as it is written, a frame's buffer was copied over
+// and over. Empty when the picture cannot be written.
+QByteArray encodeBmp(const QImage &picture);
 
 // Appends the 1078-byte header of an 8-bit grey BMP file; false (nothing appended) unless
 // pixelBytes = width × height and both sizes are positive.

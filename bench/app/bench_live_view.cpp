@@ -127,7 +127,9 @@ int main(int argc, char **argv)
     const char *formats[2] = {"0", "YUV420"};
     std::vector<double> viewMs[2], bareMs[2];
     double i420Ms = 0;
-    for (int f = 0; f < 2; ++f) {
+    // "grey" as the argument measures the grey picture alone (for profiling it).
+    const int kinds = argc > 1 && QByteArray(argv[1]) == "grey" ? 1 : 2;
+    for (int f = 0; f < kinds; ++f) {
         devtest::LoggedInScanner scanner;
         const QByteArray size = f == 0 ? QByteArray("1280W800H") : QByteArray("1280W1200H");
         if (!scanner.start(QStringLiteral("BENCHLIVE%1").arg(f), {}, [&](devtest::SimScanner &s) {
@@ -169,9 +171,11 @@ int main(int argc, char **argv)
         }
     }
     const double g = median(viewMs[0]), gb = median(bareMs[0]);
-    const double n = median(viewMs[1]), nb = median(bareMs[1]);
     std::printf("appendImage grey 1280x800, 20 records: %.2f ms, bare display %.2f ms, ratio %.2f (goal <= 1.5)\n", g, gb,
                 g / gb);
+    if (kinds == 1)
+        return 0;
+    const double n = median(viewMs[1]), nb = median(bareMs[1]);
     std::printf("appendImage NV12 1280x800, 20 records: %.2f ms, bare display %.2f ms, ratio %.2f; i420ToBmp %.2f ms "
                 "(%.0f%% of appendImage)\n",
                 n, nb, n / nb, i420Ms, 100.0 * i420Ms / n);
