@@ -245,7 +245,7 @@ double afterPress(const QString &button, const std::function<void()> &step, cons
 
 // The list's build; `teardown` gets the time its deletion takes (part of what follows a press
 // of its Save).
-double listBuild(Device &d, QStringList *names, QStringList *values, double *teardown)
+double listBuild(Device &d, QStringList *names, QStringList *values, double *closing, double *teardown)
 {
     const auto t = Clock::now();
     auto dialog = std::make_unique<ChangedCmdsListDlg>(d.model, false, nullptr);
@@ -256,6 +256,11 @@ double listBuild(Device &d, QStringList *names, QStringList *values, double *tea
         *names << static_cast<QLabel *>(dialog->table()->cellWidget(r, 0))->text();
         *values << static_cast<QLabel *>(dialog->table()->cellWidget(r, 1))->text();
     }
+    // Closing the shown list, as its Save button does: every row's cell widgets are hidden.
+    const auto t3 = Clock::now();
+    dialog->hide();
+    QCoreApplication::processEvents();
+    *closing = msSince(t3);
     const auto t2 = Clock::now();
     dialog.reset();
     *teardown = msSince(t2);
@@ -334,7 +339,7 @@ int main(int argc, char **argv)
     frame.show();
 
     std::vector<double> mode2, mode1, second, bare;
-    std::vector<double> stepMs, saveMs, listMs, tableMs, teardownMs, deferredMs;
+    std::vector<double> stepMs, saveMs, listMs, tableMs, teardownMs, deferredMs, closingMs, stepLessClosing;
     std::vector<double> barSave, workerSave, stalls, overlayMs, barSaveBare;
     int serial = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -363,8 +368,9 @@ int main(int argc, char **argv)
         if (d.model->changedCmds().size() != kChanges)
             return std::fprintf(stderr, "the history does not hold the changes\n"), 1;
         QStringList names, values;
-        double teardown = 0;
-        listMs.push_back(listBuild(d, &names, &values, &teardown));
+        double teardown = 0, closing = 0;
+        listMs.push_back(listBuild(d, &names, &values, &closing, &teardown));
+        closingMs.push_back(closing);
         teardownMs.push_back(teardown);
         tableMs.push_back(bareTable(names, values));
         // Step runs inside an event handler, as the frame's may-leave check calls it.
@@ -388,6 +394,7 @@ int main(int argc, char **argv)
         t = Clock::now();
         d.model->saveChangedCmds(report, true);
         saveMs.push_back(msSince(t));
+        stepLessClosing.push_back(stepMs.back() - closingMs.back());
 
         // (3) The tools bar's save against the same job queued directly.
         frame.showPanel(DeviceEditPanel, d.scanner.id, 2);
@@ -431,9 +438,11 @@ int main(int argc, char **argv)
     benchscanner::printRatio("    showPanel mode 1 / bare pages", mode1, bare, "report");
     benchscanner::printRatio("    second switch to the page / first open (mode 2)", second, mode2, "< 0.05");
     benchscanner::printRatio("(2) Save to Step's return / saveChangedCmds alone", stepMs, saveMs, "<= 1.2");
-    std::printf("    the list's deletion, deleted directly: %.1f ms; the event loop's turn after Step, which "
-                "deletes it: %.1f ms (medians)\n",
-                median(teardownMs), median(deferredMs));
+    std::printf("    the list's closing (its %d rows' cell widgets hidden): %.1f ms; its deletion once hidden: %.1f ms; "
+                "the event loop's turn after Step, which deletes it: %.1f ms (medians)\n",
+                kChanges, median(closingMs), median(teardownMs), median(deferredMs));
+    benchscanner::printRatio("    Save to Step's return less the list's closing / saveChangedCmds alone", stepLessClosing, saveMs,
+                             "report");
     benchscanner::printRatio("    changed-settings list build / QTableWidget of QLabels", listMs, tableMs, "<= 1.3");
     benchscanner::printRatio("(3) tools bar save / saveChangedCmds on the worker", barSave, workerSave, "<= 1.1");
     std::printf("    GUI thread's longest stall during the tools bar save: %.1f ms (median of runs)\n", median(stalls));
