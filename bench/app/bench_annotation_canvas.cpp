@@ -204,10 +204,10 @@ int main(int argc, char **argv)
     // recordState, through an edit that records a state and changes nothing else (removing an
     // id no region has).
     {
-        const QList<ZDGraphicsROIBase *> regions = kit->currentList();
         std::vector<double> below, atCap, bare;
         for (int round = 0; round < kRounds; ++round) {
-            canvas->loadROIs(); // one state again
+            canvas->loadROIs(); // one state again (and new regions shown)
+            const QList<ZDGraphicsROIBase *> regions = kit->currentList();
             below.push_back(canvasBenchMs([&] { kit->removeROI(QStringLiteral("nosuch")); }));
             while (kit->historySize() < 51)
                 kit->removeROI(QStringLiteral("nosuch"));
