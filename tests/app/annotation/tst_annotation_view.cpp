@@ -9,8 +9,10 @@
 #include "app/training/project/TrainingFixture.h"
 #include "base/ZDConfig.h"
 #include "controls/ZDMarks.h"
+#include "widgets/GuiHelpers.h"
 #include "../widgets/WidgetTestEnv.h"
 
+#include <QAction>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneWheelEvent>
 #include <QTemporaryDir>
@@ -86,6 +88,7 @@ private slots:
 
     void marksFromResults();
     void marksWithImages();
+    void saveActions();
 
     void widgetKeys_data();
     void widgetKeys();
@@ -347,6 +350,38 @@ void TestAnnotationView::marksWithImages()
     QCOMPARE(item.markKit()->markList().size(), 1);
     item.setImage(QPixmap::fromImage(patternImage(40, 30)), QSize(40, 30), {});
     QCOMPARE(item.markKit()->markList().size(), 0);
+}
+
+// A page's "SAVE_IMAGE" action writes the image as 8-bit grey, "SAVE_RESULT" the colours with
+// the marks; a cancelled dialog writes nothing.
+void TestAnnotationView::saveActions()
+{
+    ZDGraphicsImageItem item;
+    item.setImage(QPixmap::fromImage(patternImage(40, 30)), QSize(40, 30), {});
+    QString answer;
+    QStringList captions;
+    fileDialogCalls().saveFile = [&](QWidget *, const QString &caption, const QString &, const QString &filter) {
+        captions << caption + QLatin1Char('|') + filter;
+        return answer;
+    };
+    auto save = [&](const QString &data, const QString &file) {
+        QAction action(QStringLiteral("Save %1").arg(data), nullptr);
+        action.setData(data);
+        QObject::connect(&action, SIGNAL(triggered(bool)), &item, SLOT(OnMenuActionTriggered(bool)));
+        answer = file;
+        action.trigger();
+        return QImage(file);
+    };
+    const QImage grey = save(QStringLiteral("SAVE_IMAGE"), m_root.filePath(QStringLiteral("grey.bmp")));
+    QCOMPARE(grey.size(), QSize(40, 30));
+    QVERIFY(grey.isGrayscale());
+    QCOMPARE(qGray(grey.pixel(10, 3)), qGray(patternImage(40, 30).pixel(10, 3)));
+    const QImage result = save(QStringLiteral("SAVE_RESULT"), m_root.filePath(QStringLiteral("result.bmp")));
+    QCOMPARE(result.pixel(10, 3), patternImage(40, 30).pixel(10, 3));
+    QCOMPARE(captions.value(0), QStringLiteral("Save SAVE_IMAGE|Bitmap (*.bmp)"));
+    QVERIFY(save(QStringLiteral("SAVE_IMAGE"), QString()).isNull());
+    QCOMPARE(captions.size(), 3);
+    fileDialogCalls() = FileDialogCalls::standard();
 }
 
 // Each row: keys on a canvas with one selected region, then the multiple-selection flag, the
