@@ -68,8 +68,20 @@ int ZDGraphicsROIRect::hitTest(const QPointF &p) const
 {
     if (!bValid)
         return ROIHitNone;
-    const QTransform t = rotation(1);
+    // Quick reject: the rotation turns about the centre, so the body, every handle and the
+    // rotate anchor stay within this circle; a hover over a canvas of many regions tests most
+    // of them only here.
     const QRectF &r = m_rectItem;
+    const double tolerance = handleTolerance();
+    const QPointF c0 = r.center();
+    const QPointF toAnchor = m_rotateAnchor - c0;
+    const double reach = std::sqrt(qMax(r.width() * r.width() + r.height() * r.height(),
+                                        4 * QPointF::dotProduct(toAnchor, toAnchor))) / 2
+        + tolerance * M_SQRT2;
+    const QPointF fromCentre = p - c0;
+    if (QPointF::dotProduct(fromCentre, fromCentre) > reach * reach)
+        return ROIHitNone;
+    const QTransform t = rotation(1);
     const QPointF c = r.center();
     const std::pair<QPointF, int> handles[] = {
         {r.topLeft(), ROIHitTopLeft},        {r.topRight(), ROIHitTopRight},
