@@ -248,6 +248,8 @@ void ZDQuickSelectionTool::buildForm()
     ui->label_Image_Setup = named(new SetupLabel(right), "label_Image_Setup");
     ui->label_Image_Setup->setFixedSize(273, 300);
     ui->label_Image_Setup->setScaledContents(true);
+    // A smaller font than the page's, so that the range text fits between its place and the edge.
+    ui->label_Image_Setup->setStyleSheet(QStringLiteral("font-size:12px;"));
     ui->label_Image_Setup->setPixmap(QPixmap(QStringLiteral(":/res/quickselection/topview.png")));
     pictures->addWidget(ui->label);
     pictures->addWidget(ui->label_Image_Device);
