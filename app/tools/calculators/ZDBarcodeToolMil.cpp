@@ -75,8 +75,8 @@ void ZDBarcodeToolMil::buildForm()
     ui->pushButton_CALC->setMinimumHeight(30);
 
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(20, 20, 20, 20);
-    page->setSpacing(16);
+    page->setContentsMargins(12, 12, 12, 12);
+    page->setSpacing(10);
     auto *inputs = new QGridLayout;
     inputs->setHorizontalSpacing(10);
     inputs->setVerticalSpacing(10);
@@ -86,7 +86,8 @@ void ZDBarcodeToolMil::buildForm()
     inputs->addWidget(ui->doubleSpinBox_LEN, 1, 1);
     inputs->addWidget(ui->label_Number, 2, 0);
     inputs->addWidget(ui->doubleSpinBox_Number, 2, 1);
-    inputs->addWidget(ui->pushButton_CALC, 3, 1, Qt::AlignRight);
+    // Beside the symbology, so that the result stays in view without scrolling at the least size.
+    inputs->addWidget(ui->pushButton_CALC, 0, 2);
     inputs->setColumnStretch(1, 1);
     page->addLayout(inputs);
     auto *table = new QGridLayout;
