@@ -5,6 +5,8 @@ Standard library only: shapes are rasterised with 4x4 supersampling and written 
 an icon file (32-bit BMP entries) and an animated GIF.
 
 usage: draw_images.py OUTPUT_FOLDER
+       draw_images.py --calculator-data FOLDER   (the calculators' shipped pictures, run by hand;
+                                                  needs zint)
 """
 import math
 import os
@@ -360,7 +362,147 @@ def result_icon(ok):
     return c
 
 
+def quick_selection_pictures():
+    """The selection calculator's step heading (accent), title band (light grey) and the
+    273 x 300 top view of an installation: a conveyor seen from above, the device over it and the
+    field it sees, with room for the numbers drawn over the picture."""
+    step = Canvas(120, 33)
+    step.rect(0, 0, 120, 33, ACCENT, radius=4)
+    step.rect(100, 0, 120, 33, (40, 82, 168, 255))
+    title = Canvas(300, 33)
+    title.rect(0, 0, 300, 33, (232, 235, 241, 255))
+    title.rect(0, 31, 300, 33, (190, 198, 214, 255))
+    top = Canvas(273, 300, (250, 250, 250, 255))
+    belt, edge, field = (214, 214, 214, 255), (150, 150, 150, 255), (255, 196, 120, 255)
+    top.rect(0, 110, 273, 250, belt)
+    top.line(0, 110, 273, 110, 2, edge)
+    top.line(0, 250, 273, 250, 2, edge)
+    for x in range(10, 273, 36):
+        top.line(x, 112, x, 248, 1, (200, 200, 200, 255))
+    # The field of view on the belt, with its width below and its depth on the left.
+    top.rect(70, 125, 210, 235, (255, 226, 186, 160))
+    top.frame(70, 125, 210, 235, 2, field)
+    top.line(70, 270, 210, 270, 1.4, (90, 90, 90, 255))
+    top.line(70, 264, 70, 276, 1.4, (90, 90, 90, 255))
+    top.line(210, 264, 210, 276, 1.4, (90, 90, 90, 255))
+    top.line(48, 125, 48, 235, 1.4, (90, 90, 90, 255))
+    top.line(42, 125, 54, 125, 1.4, (90, 90, 90, 255))
+    top.line(42, 235, 54, 235, 1.4, (90, 90, 90, 255))
+    # Parcels on the belt, one with a label.
+    top.rect(110, 150, 170, 205, (196, 160, 112, 255), radius=2)
+    top.rect(125, 168, 155, 186, WHITE)
+    for x in (128, 131, 133, 137, 140, 144, 147, 151):
+        top.rect(x, 171, x + 1.4, 183, (40, 40, 40, 255))
+    top.rect(226, 140, 262, 190, (196, 160, 112, 255), radius=2)
+    # The device above the belt and its beam.
+    top.rect(118, 20, 158, 44, (70, 74, 82, 255), radius=4)
+    top.disc(138, 44, 6, (30, 30, 34, 255))
+    top.line(132, 50, 72, 125, 1, (160, 160, 160, 255))
+    top.line(144, 50, 208, 125, 1, (160, 160, 160, 255))
+    return {"step.png": step, "title.png": title, "topview.png": top}
+
+
+def help_icon():
+    """20 x 20 question mark in a ring, accent coloured."""
+    c = Canvas(20, 20)
+    c.ring(10, 10, 8.5, 1.5, ACCENT)
+    c.fill(lambda px, py: abs(math.hypot(px - 10, py - 7.5) - 3) <= 0.9 and not (py > 7.5 and px < 10),
+           ACCENT, (5, 3, 15, 12))
+    c.line(10, 10.5, 10, 12.5, 1.8, ACCENT)
+    c.disc(10, 15.2, 1.1, ACCENT)
+    return c
+
+
+def zint_rows(symbology, data):
+    """Module rows of a symbol as zint's --dump prints them (hex, a last lone digit is 4 bits)."""
+    import subprocess
+    out = subprocess.run(["zint", "-b", str(symbology), "--dump", "-d", data], check=True,
+                         capture_output=True, text=True).stdout
+    rows = []
+    for line in out.splitlines():
+        bits = ""
+        for token in line.split():
+            bits += format(int(token, 16), "0%db" % (4 * len(token)))
+        if bits:
+            rows.append(bits)
+    return rows
+
+
+def mil_picture(rows, two_d):
+    """A sample symbol for the mil calculator with the length to measure marked in red below it
+    (and, for a matrix symbol, the side along which modules are counted)."""
+    c = Canvas(480, 300, WHITE)
+    red, dark = (200, 40, 40, 255), (20, 20, 20, 255)
+    if two_d:
+        n = len(rows)
+        size = 200.0
+        m = size / n
+        x0, y0 = (480 - size) / 2, 30
+        for r, bits in enumerate(rows):
+            for k in range(n):
+                if bits[k] == "1":
+                    c.rect(x0 + k * m, y0 + r * m, x0 + (k + 1) * m, y0 + (r + 1) * m, dark)
+        y1 = y0 + size
+    else:
+        bits = rows[0].rstrip("0")
+        n = len(bits)
+        width = 400.0
+        m = width / n
+        x0, y0, y1 = (480 - width) / 2, 40, 220
+        for k, b in enumerate(bits):
+            if b == "1":
+                c.rect(x0 + k * m, y0, x0 + (k + 1) * m, y1, dark)
+        size = width
+    y = y1 + 30
+    c.line(x0, y, x0 + size, y, 2, red)
+    for x in (x0, x0 + size):
+        c.line(x, y - 10, x, y + 10, 2, red)
+    c.line(x0, y, x0 + 10, y - 6, 2, red)
+    c.line(x0, y, x0 + 10, y + 6, 2, red)
+    c.line(x0 + size, y, x0 + size - 10, y - 6, 2, red)
+    c.line(x0 + size, y, x0 + size - 10, y + 6, 2, red)
+    return c
+
+
+def device_picture(body, lens_ring, liquid):
+    """260 x 260 fixed-mount scanner: a housing, a mounting bracket and its lens window."""
+    c = Canvas(260, 260)
+    c.rect(40, 150, 220, 175, (120, 124, 132, 255), radius=3)
+    c.rect(60, 60, 200, 200, body, radius=14)
+    c.rect(60, 60, 200, 80, (255, 255, 255, 40), radius=14)
+    c.disc(130, 130, 38, (25, 25, 30, 255))
+    c.ring(130, 130, 38, 5, lens_ring)
+    c.disc(130, 130, 18, (60, 70, 90, 255) if not liquid else (70, 110, 150, 255))
+    c.disc(122, 122, 5, (230, 230, 240, 200))
+    for x in (78, 182):
+        c.disc(x, 78, 4, (250, 170, 40, 255))
+    return c
+
+
+def calculator_data(out):
+    """The shipped files of the calculators (written once and kept with the catalogue): the
+    device pictures and, per language folder, the mil calculator's sample symbols."""
+    os.makedirs(out, exist_ok=True)
+    for name, canvas in (("fx10.png", device_picture((52, 58, 70, 255), (150, 150, 160, 255), False)),
+                         ("fx20.png", device_picture((36, 62, 110, 255), (150, 150, 160, 255), False)),
+                         ("lq30.png", device_picture((230, 232, 236, 255), (80, 150, 210, 255), True))):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(png_bytes(canvas))
+    symbols = (("Code 128.png", 20, "MIL-128", False), ("Code93.png", 25, "MIL93", False),
+               ("EAN13.png", 13, "590123412345", False), ("QR.png", 58, "MORVANE", True),
+               ("DM.png", 71, "MORVANE", True))
+    for name, symbology, data, two_d in symbols:
+        png = png_bytes(mil_picture(zint_rows(symbology, data), two_d))
+        for lang in ("cn", "en"):
+            os.makedirs(os.path.join(out, lang), exist_ok=True)
+            with open(os.path.join(out, lang, name), "wb") as f:
+                f.write(png)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--calculator-data":
+        calculator_data(sys.argv[2])
+        return
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "images"), exist_ok=True)
     os.makedirs(os.path.join(out, "icon"), exist_ok=True)
@@ -403,6 +545,13 @@ def main():
     for name, ok in (("icon_succ.png", True), ("icon_fail.png", False)):
         with open(os.path.join(out, "icon", name), "wb") as f:
             f.write(png_bytes(result_icon(ok)))
+    # The selection calculator's headings, top view and help button.
+    os.makedirs(os.path.join(out, "quickselection"), exist_ok=True)
+    for name, canvas in quick_selection_pictures().items():
+        with open(os.path.join(out, "quickselection", name), "wb") as f:
+            f.write(png_bytes(canvas))
+    with open(os.path.join(out, "icon", "help1.png"), "wb") as f:
+        f.write(png_bytes(help_icon()))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

@@ -272,7 +272,7 @@ void TstMainPageTools::pendingTools_data()
     QTest::addColumn<bool>("notBuilt");            // a stand-in that says so
     QTest::newRow("setting codes") << QStringLiteral("Id_Btn_SETUP") << QStringLiteral("SetCodeDialog") << false << true;
     QTest::newRow("quick selection") << QStringLiteral("menu_pActQuickSelectiontool")
-                                     << QStringLiteral("ZDQuickSelectionToolDialog") << false << true;
+                                     << QStringLiteral("ZDQuickSelectionToolDialog") << false << false;
     QTest::newRow("device log") << QStringLiteral("menu_log_update") << QStringLiteral("ZDDeviceLogUpdateDlg") << true << false;
 }
 

@@ -253,3 +253,16 @@ ocr_templates = [
     {'label': 'short', 'image_width': 10, 'image_height': 10, 'image_data': ocr_plane(5, 1, 7), 'hashid': 'stale'}]
 put('training_ocr_fuzzer', 'exchange.bin', json.dumps(ocr_groups, indent=4).encode() + b'\x00' + json.dumps(ocr_templates, indent=4).encode())
 put('training_ocr_fuzzer', 'not_arrays.json', b'{"unprocessed": [], "templates": []}')
+
+# calculators_catalogue_fuzzer: the shipped device catalogue, a small one with every element and
+# a near-valid one (unknown root).
+put('calculators_catalogue_fuzzer', 'shipped.xml',
+    open(os.path.join(TESTS, '..', 'data', 'models', 'barcodesetting', 'tool', 'deviceTool_quick.xml'), 'rb').read())
+small_catalogue = (b'<tool><barcodetype><node type="a" name="A"/></barcodetype>'
+                   b'<device name="d" width="abc" LiquidLens="1" min="5" max="0" offset="2147483647">'
+                   b'<barcode><node type="a" value="0.00002" coefficient="1e9"/></barcode>'
+                   b'<angleH><distance min="0" max="10" angle="179.9999"/><distance angle="-40"/></angleH>'
+                   b'<angleV><distance angle="30"/></angleV><angleViewH/><angleViewV><distance/></angleViewV>'
+                   b'</device></tool>')
+put('calculators_catalogue_fuzzer', 'small.xml', small_catalogue)
+put('calculators_catalogue_fuzzer', 'root_Tool.xml', small_catalogue.replace(b'tool>', b'Tool>'))
