@@ -51,11 +51,15 @@ void VisionGraphicsItem::setImage(const QPixmap &image, const QSize &widgetSize)
     prepareGeometryChange();
     m_image = image;
     m_pixels = image.toImage();
-    m_backBuffer = QPixmap(image.size());
-    m_frontBuffer = QPixmap(image.size());
+    m_backBuffer = QPixmap();
+    m_frontBuffer = QPixmap();
     if (!image.isNull()) {
-        m_backBuffer.fill(Qt::transparent);
-        m_frontBuffer.fill(Qt::transparent);
+        // An opaque image covers its whole buffer at every render, so its buffers need no alpha:
+        // rendering and drawing them are then plain copies instead of blends.
+        QImage blank(image.size(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        blank.fill(Qt::transparent);
+        m_backBuffer = QPixmap::fromImage(blank);
+        m_frontBuffer = QPixmap::fromImage(blank);
     }
     if (image.width() != 0 && image.height() != 0) {
         m_fitScale = std::min(double(widgetSize.width()) / image.width(), double(widgetSize.height()) / image.height());
@@ -121,7 +125,8 @@ QRectF VisionGraphicsItem::boundingRect() const
 
 void VisionGraphicsItem::render()
 {
-    m_backBuffer.fill(Qt::transparent);
+    if (m_image.hasAlphaChannel())
+        m_backBuffer.fill(Qt::transparent);
     QPainter painter(&m_backBuffer);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.drawPixmap(0, 0, m_image);

@@ -91,7 +91,7 @@ VisionResultMap markResults(int n, int w, int h)
 
 void overlay()
 {
-    std::printf("overlay render (median of 5, ms): size, shapes+marks, overlay, baseline, ratio, buffers MB\n");
+    std::printf("overlay (median of 5, ms): size, shapes+marks, render+blit, render alone, baseline, ratios to the baseline, buffers MB\n");
     const QSize sizes[] = {{1280, 1024}, {2592, 1944}, {5472, 3648}};
     for (const QSize &size : sizes) {
         const int w = size.width();
@@ -105,8 +105,23 @@ void overlay()
             item.roiKit()->editROI(QVariantMap{{"roiType", "ROI"}, {"roiShape", "rect"}, {"roiText", "#Index#"}});
             item.markKit()->setResults(item.boundingRect(), markResults(n, w, h));
             QImage target(w, h, QImage::Format_ARGB32_Premultiplied);
-            std::vector<double> mine, base;
+            std::vector<double> mine, renderOnly, base;
             for (int run = 0; run < 5; ++run) {
+                {
+                    // The render alone: what a change costs before the usual repaint's blit.
+                    QPainter p(&target);
+                    item.paint(&p, nullptr, nullptr);
+                    item.refresh();
+                    p.end();
+                    QElapsedTimer t;
+                    t.start();
+                    QImage none(1, 1, QImage::Format_ARGB32_Premultiplied);
+                    QPainter q(&none);
+                    q.setClipRect(QRect(0, 0, 0, 0));
+                    item.paint(&q, nullptr, nullptr);
+                    q.end();
+                    renderOnly.push_back(t.nsecsElapsed() / 1e6);
+                }
                 {
                     QPainter p(&target);
                     QElapsedTimer t;
@@ -141,9 +156,11 @@ void overlay()
                 }
             }
             const double m = median(mine);
+            const double r = median(renderOnly);
             const double b = median(base);
             const double buffers = 3.0 * w * h * 4 / (1024.0 * 1024.0);
-            std::printf("%5.1f MP %4d  %8.2f  %8.2f  %5.2f  %6.1f\n", w * double(h) / 1e6, n, m, b, m / b, buffers);
+            std::printf("%5.1f MP %4d  %8.2f  %8.2f  %8.2f  %5.2f  %5.2f  %6.1f\n", w * double(h) / 1e6, n, m, r, b, m / b,
+                        r / b, buffers);
             std::fflush(stdout);
         }
     }

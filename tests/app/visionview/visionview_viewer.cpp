@@ -62,7 +62,7 @@ const char kResult[] = R"({"position":[{"elements":[
   {"elements":[{"type":"judgment"}]}]})";
 
 const char kPage[] = R"(<Doc><Pages><Page Id="P" DisplayName="Regions"><Group Id="G" DisplayName="Regions">
-  <Item Id="roiDraw" DisplayName="Search area" ControlType="ROI" ShapeType="all" MaxCount="3" Text="#Index#">
+  <Item Id="roiDraw" DisplayName="Search area" ControlType="ROI" ShapeType="all" RowCount="6" MaxCount="3" Text="#Index#">
     <StringList><String UserData="n2#i1">Tool 2: rect</String><String UserData="n2#i2">Tool 2: circle</String></StringList></Item>
   <Item Id="roiInherit" DisplayName="Inherited area" ControlType="ROI" Default="n2#i1">
     <StringList><String UserData="n2#i1">Tool 2: rect</String><String UserData="n2#i2">Tool 2: circle</String></StringList></Item>
@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     view->setMinimumSize(800, 600);
     auto *panel = new ZDPropertyWidget(&window);
     panel->setObjectName(QStringLiteral("n1"));
-    panel->setMinimumWidth(380);
+    panel->setMinimumWidth(470);
     row->addWidget(view, 1);
     row->addWidget(panel);
 
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     doc.setContent(QString::fromLatin1(kPage));
     panel->setProperty(parsePropertyInfo(doc, {}));
 
-    window.resize(1240, 680);
+    window.resize(1330, 680);
     window.show();
     VisionGraphicsItem *item = view->graphicsItem();
     VisionROIKit *kit = item->roiKit();
@@ -107,19 +107,26 @@ int main(int argc, char **argv)
                              {"roiInherit", QVariantMap{{"n2#i1", "Tool 2: rect"}, {"n2#i2", "Tool 2: circle"}}},
                              {"roiSelected", QStringList{"n2#i2"}}, {"inheritVisible", true}});
     kit->hoverAt(QPointF(200, 150)); // the rotated rectangle highlighted with its handles
-    // a polygon being drawn
-    for (const QPointF p : {QPointF(980, 420), QPointF(1180, 440), QPointF(1150, 520)}) {
-        kit->pressAt(Qt::LeftButton, p);
-        kit->releaseAt(Qt::LeftButton, p);
-    }
-    kit->hoverAt(QPointF(1000, 520));
-
-    if (grabDir.isEmpty())
+    auto drawPolygon = [kit] {
+        for (const QPointF p : {QPointF(980, 420), QPointF(1180, 440), QPointF(1150, 520)}) {
+            kit->pressAt(Qt::LeftButton, p);
+            kit->releaseAt(Qt::LeftButton, p);
+        }
+        kit->hoverAt(QPointF(1000, 520));
+    };
+    if (grabDir.isEmpty()) {
+        drawPolygon();
         return app.exec();
+    }
+    // The first picture with the hovered rectangle, the second with a polygon being drawn.
     QTimer::singleShot(300, &window, [&] {
         QDir().mkpath(grabDir);
         window.grab().save(QDir(grabDir).filePath(QStringLiteral("visionview_viewer.png")));
-        app.quit();
+        drawPolygon();
+        QTimer::singleShot(200, &window, [&] {
+            window.grab().save(QDir(grabDir).filePath(QStringLiteral("visionview_viewer_polygon.png")));
+            app.quit();
+        });
     });
     return app.exec();
 }
