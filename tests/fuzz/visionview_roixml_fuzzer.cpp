@@ -1,5 +1,6 @@
 // A region document on any bytes, loaded by a region kit on an item with a fixed image. What
-// loads must be written back as a document that loads to the same document, and paint.
+// loads must be written back as a document that loads again (to the same document once the
+// shapes are in id order), and paint.
 #include "visionview/VisionGraphicsItem.h"
 #include "visionview/VisionROIKit.h"
 
@@ -56,8 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kit->paint(&painter);
     painter.end();
     if (!written.isEmpty()) {
+        // A reload orders each node's shapes by id (a shape stored without one drew a new id), so
+        // the first rewrite may reorder; from then on the document must stay the same.
         kit->setNodeROIs(QStringLiteral("wf"), written);
-        if (kit->toXml() != written)
+        const QString again = kit->toXml();
+        kit->setNodeROIs(QStringLiteral("wf"), again);
+        if (again.isEmpty() || kit->toXml() != again)
             std::abort();
     }
     kit->resetROIs();
