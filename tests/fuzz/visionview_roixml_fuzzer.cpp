@@ -26,11 +26,17 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Fonts load on first use and stay cached: load them here, not inside a run's leak check.
     QImage warm(8, 8, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&warm);
-    for (int size : {12, 18, 28, 36}) {
+    for (int size : {10, 12, 14, 18, 20, 24, 28, 36, 48}) {
         QFont font = painter.font();
         font.setPixelSize(size);
         painter.setFont(font);
-        painter.drawText(QPointF(0, 8), QStringLiteral("1 A"));
+        painter.drawText(QPointF(0, 8), QStringLiteral("1 A OK"));
+        font.setPointSize(size);
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 8), QStringLiteral("1 A OK"));
+        font.setWeight(QFont::Bold);
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 8), QStringLiteral("1 A OK"));
     }
     roiFuzzItem = new VisionGraphicsItem;
     QPixmap image(64, 48);
