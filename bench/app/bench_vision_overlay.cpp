@@ -183,8 +183,14 @@ void readOut()
         volatile int sink = 0;
         const QPointF inside(size.width() / 2.0, size.height() / 2.0);
         const QPointF edge(size.width() + 10, size.height() + 10);
-        const double in = time([&] { sink += item.pixelAt(inside).second.red(); }, 20000);
-        const double ed = time([&] { sink += item.pixelAt(edge).second.red(); }, 20000);
+        // Alternating rounds, median of 5: the two figures are a few tens of nanoseconds apart.
+        std::vector<double> ins, eds;
+        for (int round = 0; round < 5; ++round) {
+            ins.push_back(time([&] { sink += item.pixelAt(inside).second.red(); }, 100000));
+            eds.push_back(time([&] { sink += item.pixelAt(edge).second.red(); }, 100000));
+        }
+        const double in = median(ins);
+        const double ed = median(eds);
         const double oldIn = time([&] { sink += image.copy(QRect(inside.toPoint(), QSize(1, 1))).toImage().pixel(0, 0); }, 2000);
         const double oldEd = time([&] { sink += image.copy(QRect(edge.toPoint() - QPoint(10, 10), QSize(1, 1))).toImage().pixel(0, 0); }, 20);
         std::printf("%5.1f MP  %7.3f  %7.3f  %5.2f  %8.3f  %10.1f\n", size.width() * double(size.height()) / 1e6, in, ed,
