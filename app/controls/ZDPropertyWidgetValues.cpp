@@ -93,9 +93,22 @@ void ZDPropertyWidget::customChangedEvent(ZDCustomChangedEvent *event)
 
 void ZDPropertyWidget::roiChangedEvent(ZDROIChangedEvent *event)
 {
+    // The event was posted: its control may have gone with a page rebuilt before delivery, so
+    // the sender is used only when it is still one of this panel's controls.
     ZDControlBase *sender = event->sender;
     if (!sender)
         return;
+    bool current = false;
+    for (ZDControlBase *control : qAsConst(d->controls)) {
+        if (control == sender) {
+            current = true;
+            break;
+        }
+    }
+    if (!current) {
+        qDebug() << "ZDPropertyWidget::roiChangedEvent: request of a control no longer shown, dropped" << event->controlId;
+        return;
+    }
     qDebug() << "ZDPropertyWidget::roiChangedEvent" << sender << sender->controlType() << sender->id();
     static const QStringList regionTypes{QStringLiteral("ROI"), QStringLiteral("SOI"), QStringLiteral("TOI")};
     forEachShownItem(true, [sender](const _tagZDPropertyItem *item, ZDControlBase *control) {
