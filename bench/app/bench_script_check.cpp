@@ -48,7 +48,7 @@ QString program(int bytes, bool lua)
 {
     QString out;
     for (int i = 0; out.size() < bytes; ++i)
-        out += lua ? QStringLiteral("local v%1 = { a = %1, b = 'text' }\n").arg(i % 150)
+        out += lua ? QStringLiteral("v%1 = { a = %2, b = 'text' }\n").arg(i % 150).arg(i)
                    : QStringLiteral("var v%1 = { a: %1, b: 'text' };\n").arg(i);
     return out.left(bytes - 1) + QLatin1Char('\n');
 }
@@ -86,7 +86,10 @@ double keystrokes(ScriptEditorControl *control, const QString &text, bool *ok)
     for (int i = 0; i < 5; ++i) {
         control->statusLabel()->clear();
         times.push_back(msOf([&] { QTest::keyClick(editor, i % 2 ? Qt::Key_Backspace : Qt::Key_Space); }));
-        *ok = *ok && control->statusLabel()->text() == QLatin1String("OK");
+        if (control->statusLabel()->text() != QLatin1String("OK")) {
+            std::printf("status: %s\n", qPrintable(control->statusLabel()->text()));
+            *ok = false;
+        }
     }
     return median(times);
 }

@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 const QString kPageFile = QStringLiteral("CmdEdit Settings");
+// Records are the device's; each one is a page of controls, so their number is bounded.
+constexpr int kMaxRecords = 64;
 
 bool findPair(const CmdPairs &pairs, const QString &key, QString *value = nullptr)
 {
@@ -206,7 +209,7 @@ void CmdEditWidget::init(const QString &cmd, const QString &split, const QString
     const CmdPairs rangePairs = splitByKeys(range);
     const QStringList defaults = command->rangeValueString(cmd).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     const QStringList records = command->currentValueString(cmd).split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (int i = 0; i < records.size(); ++i) {
+    for (int i = 0; i < std::min(int(records.size()), kMaxRecords); ++i) {
         std::unique_ptr<_tagZDPropertyInfo> info(command->loadPageRaw(kPageFile, cmd));
         if (!info || !info->findPage(cmd))
             continue;

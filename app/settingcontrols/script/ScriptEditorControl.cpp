@@ -128,7 +128,9 @@ void ScriptEditorControl::importScript()
         return;
     m_editor->clear();
     QFile file(files.first());
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A script the device can hold is far smaller; a huge file is refused, not read into memory.
+    constexpr qint64 kMaxScriptFile = qint64(16) << 20;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxScriptFile) {
         toast(QLatin1String(texts.importFailed));
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "controls/ZDControlBase.h"
 #include "ZDQsciScintilla.h"
+#include "ZDScriptAssistance.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,7 +16,6 @@ class QLabel;
 class QPushButton;
 class QHBoxLayout;
 class QsciLexer;
-class ZDScriptAssistance;
 
 class ScriptEditorControl : public ZDControlBase
 {

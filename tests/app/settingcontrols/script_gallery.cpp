@@ -62,7 +62,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString grabDir = widgettest::startGallery(app);
-    ZDSettings::instance()->setValue(QStringLiteral("language"), QStringLiteral("en"), QStringLiteral("default"));
+    ZDSettings::instance()->init();
+    ZDSettings::instance()->setLanguage(QStringLiteral("en")); // the function list in English too
 
     GalleryJs js;
     QWidget *jsWidget = js.build();

@@ -221,6 +221,16 @@ void TestSettingControlsCmdEdit::deviceRecords_data()
                                                   << QByteArray("0N1A500B|1N0A0B") << "0N500B1A|1N0B0A";
     QTest::newRow("three records") << "Split=\"N|A|B\"" << QByteArray(kRange)
                                    << QByteArray("0N1A500B|1N0A0B|2N3A100B") << "0N1A500B|1N0A0B|2N3A100B";
+    // A device's value of 70 records: pages for the first 64 only.
+    QByteArray many;
+    QStringList first64;
+    for (int i = 0; i < 70; ++i) {
+        const QByteArray record = QByteArray::number(i) + "N1A100B";
+        many += (i ? "|" : "") + record;
+        if (i < 64)
+            first64 << QString::fromLatin1(record);
+    }
+    QTest::newRow("70 records") << "Split=\"N|A|B\"" << QByteArray(kRange) << many << first64.join(QLatin1Char('|'));
 }
 
 // Pages from the device's current records, headed by the signal labels; the value composed back.
@@ -234,7 +244,7 @@ void TestSettingControlsCmdEdit::deviceRecords()
     QVERIFY(m_fx.open(d, nextId(), ioItem(attributes), ioDevice(current, range)));
     auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
     QVERIFY(edit && edit->editWidget());
-    const int records = current.count('|') + 1;
+    const int records = std::min(int(current.count('|')) + 1, 64);
     QCOMPARE(edit->editWidget()->pages().size(), records);
     QCOMPARE(edit->editWidget()->objectName(), QStringLiteral("IOCSET"));
     auto *success = edit->editWidget()->findChild<QLabel *>(QStringLiteral("signalLabel0"));

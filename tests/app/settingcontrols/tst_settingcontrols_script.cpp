@@ -597,8 +597,11 @@ void TestSettingControlsScript::importFile()
 void TestSettingControlsScript::importUnreadable_data()
 {
     QTest::addColumn<QString>("type");
-    QTest::newRow("JS") << "JS";
-    QTest::newRow("LUASCRIPT") << "LUASCRIPT";
+    QTest::addColumn<int>("size"); // -1: no file
+    QTest::newRow("JS, missing") << "JS" << -1;
+    QTest::newRow("LUASCRIPT, missing") << "LUASCRIPT" << -1;
+    QTest::newRow("JS, over 16 MiB") << "JS" << (16 << 20) + 1;
+    QTest::newRow("LUASCRIPT, over 16 MiB") << "LUASCRIPT" << (16 << 20) + 1;
 }
 
 void TestSettingControlsScript::importUnreadable()
@@ -612,9 +615,12 @@ void TestSettingControlsScript::importUnreadable()
     const bool js = type == QLatin1String("JS");
     const QString before = js ? kVarA : QStringLiteral("783D31");
     control->setWidgetValue(before);
-    fileDialogCalls().openFile = [this](QWidget *, const QString &, const QString &, const QString &) {
-        return m_dir.filePath(QStringLiteral("no such file.js"));
-    };
+    QFETCH(int, size);
+    const QString path = m_dir.filePath(QStringLiteral("unreadable.js"));
+    QFile::remove(path);
+    if (size >= 0)
+        QVERIFY(scannertest::writeFile(path, QByteArray(size, ' ')));
+    fileDialogCalls().openFile = [path](QWidget *, const QString &, const QString &, const QString &) { return path; };
     control->importButton()->click();
     QVERIFY(control->editor()->text().isEmpty());
     QCOMPARE(control->value().toString(), before);
@@ -628,7 +634,9 @@ void TestSettingControlsScript::importUnreadable()
 
 void TestSettingControlsScript::exportFile_data()
 {
-    importUnreadable_data();
+    QTest::addColumn<QString>("type");
+    QTest::newRow("JS") << "JS";
+    QTest::newRow("LUASCRIPT") << "LUASCRIPT";
 }
 
 // UTF-8 without a mark, non-breaking spaces written as spaces, the earlier file replaced.
@@ -660,7 +668,7 @@ void TestSettingControlsScript::exportFile()
 
 void TestSettingControlsScript::exportCannotGrow_data()
 {
-    importUnreadable_data();
+    exportFile_data();
 }
 
 // A file that cannot be written in full stays as it was, and the failure toast shows.
