@@ -49,8 +49,8 @@ QString program(int bytes, bool lua)
     QString out;
     for (int i = 0; out.size() < bytes; ++i)
         out += lua ? QStringLiteral("v%1 = { a = %2, b = 'text' }\n").arg(i % 150).arg(i)
-                   : QStringLiteral("var v%1 = { a: %1, b: 'text' };\n").arg(i);
-    return out.left(bytes - 1) + QLatin1Char('\n');
+                   : QStringLiteral("var v%1 = { a: %2, b: 'text' };\n").arg(i % 150).arg(i);
+    return out; // whole lines, just over `bytes`
 }
 
 class BenchJs : public ZDJavaScript
