@@ -2,8 +2,9 @@
 // 1 MB programs) and the Lua editor (1 KB, 64 KB, length limit raised) until the status label
 // shows the check's answer, against a bare compile of the same text in the same run (Duktape's
 // duk_pcompile_lstring on one reused heap; luaL_loadbuffer on one reused Lua state). Median of 5
-// keystrokes each. The editors are built as the controls build them, without a device (the
-// device only adds function names). Offscreen.
+// keystrokes each, and the check alone on the same text (what the check adds: a heap or state
+// per check, the text's conversions, the status label). The editors are built as the controls
+// build them, without a device (the device only adds function names). Offscreen.
 #include "settingcontrols/script/ZDJavaScript.h"
 #include "settingcontrols/script/ZDLuaControl.h"
 #include "settingcontrols/script/ZDQsciScintilla.h"
@@ -94,6 +95,15 @@ double keystrokes(ScriptEditorControl *control, const QString &text, bool *ok)
     return median(times);
 }
 
+// The check alone on the editor's text (status included), without the key's editing.
+double checks(ScriptEditorControl *control)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i)
+        times.push_back(msOf([&] { control->checkScript(); }));
+    return median(times);
+}
+
 double bareDuktape(const QByteArray &text)
 {
     duk_context *ctx = duk_create_heap_default();
@@ -136,20 +146,25 @@ int main(int argc, char **argv)
     host.show();
 
     std::printf("script check: keystroke to status label, median of 5, against a bare compile of the same text\n");
-    std::printf("%-12s %8s %12s %12s %8s\n", "editor", "size", "editor ms", "bare ms", "ratio");
+    std::printf("%-12s %8s %12s %10s %10s %12s %11s\n", "editor", "size", "keystroke ms", "check ms", "bare ms",
+                "key / bare", "check / bare");
     bool ok = true;
     for (int kb : {1, 64, 1024}) {
         const QString text = program(kb * 1024, false);
         const double editor = keystrokes(&js, text, &ok);
+        const double check = checks(&js);
         const double bare = bareDuktape(text.toUtf8());
-        std::printf("%-12s %6d KB %12.3f %12.3f %8.2f\n", "JavaScript", kb, editor, bare, editor / bare);
+        std::printf("%-12s %6d KB %12.3f %10.3f %10.3f %12.2f %11.2f\n", "JavaScript", kb, editor, check, bare,
+                    editor / bare, check / bare);
         std::fflush(stdout);
     }
     for (int kb : {1, 64}) {
         const QString text = program(kb * 1024, true);
         const double editor = keystrokes(&lua, text, &ok);
+        const double check = checks(&lua);
         const double bare = bareLua(text.toUtf8());
-        std::printf("%-12s %6d KB %12.3f %12.3f %8.2f\n", "Lua", kb, editor, bare, editor / bare);
+        std::printf("%-12s %6d KB %12.3f %10.3f %10.3f %12.2f %11.2f\n", "Lua", kb, editor, check, bare, editor / bare,
+                    check / bare);
         std::fflush(stdout);
     }
     if (!ok)

@@ -95,13 +95,15 @@ void ScriptEditorControl::addAssistance(const QStringList &names)
 
 void ScriptEditorControl::showStatus(bool passed, const QString &errorText)
 {
+    // Runs on every keystroke: a style sheet set again would re-polish the label each time.
+    const QString style = passed ? QStringLiteral("color: green;") : QStringLiteral("color: red;");
+    if (m_status->styleSheet() != style)
+        m_status->setStyleSheet(style);
     if (passed) {
-        m_status->setStyleSheet(QStringLiteral("color: green;"));
         m_status->setText(QStringLiteral("OK"));
         m_export->show();
         return;
     }
-    m_status->setStyleSheet(QStringLiteral("color: red;"));
     m_status->setText(errorText.isEmpty() ? QStringLiteral("ERROR") : QStringLiteral("ERROR:") + errorText);
     m_export->hide();
 }
