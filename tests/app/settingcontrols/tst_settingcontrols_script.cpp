@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -134,6 +135,7 @@ private slots:
     void luaRules_data();
     void luaRules();
     void luaPutValue();
+    void luaReachesDevice();
 
     void importFile_data();
     void importFile();
@@ -533,6 +535,30 @@ void TestSettingControlsScript::luaPutValue()
     QCOMPARE(lua->value().toString(), QString());
     QVERIFY(lua->statusLabel()->text().isEmpty());
     QCOMPARE(lone.counter.count, 0);
+}
+
+// Typed in a page and left: the control reports, the page sends the value in script chunks and
+// the device holds it.
+void TestSettingControlsScript::luaReachesDevice()
+{
+    OpenScanner d;
+    const auto device = prepare(DeviceNames());
+    QVERIFY(m_fx.open(d, nextId("LDV"), QStringLiteral("<Item Id=\"LUAQRY\" DisplayName=\"Lua\" ControlType=\"LUASCRIPT\"/>"),
+                      [&](devtest::SimScanner &s) {
+                          device(s);
+                          s.set(QStringLiteral("LUAQRY"), "783D30");
+                      }));
+    auto *lua = qobject_cast<ZDLuaControl *>(m_fx.control(QStringLiteral("LUAQRY")));
+    QVERIFY(lua);
+    QCOMPARE(lua->editor()->text(), QStringLiteral("x=0"));
+    QSignalSpy changed(m_fx.panel.get(), &ZDPropertyWidget::valueChanged);
+    lua->editor()->setText(QStringLiteral("x=1"));
+    loseFocus(lua->editor());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(lua->value().toString(), QStringLiteral("783D31"));
+    QTRY_VERIFY(!d.payloads().isEmpty());
+    QVERIFY2(d.payloads().first().contains("LUAADD"), d.payloads().first().constData());
+    QTRY_COMPARE(d.scanner.device()->settingValue(QStringLiteral("LUAQRY")), QByteArray("783D31"));
 }
 
 // ---- files
