@@ -2,12 +2,12 @@
 //   script_gallery            opens them on the current display (for example under xvfb-run)
 //   script_gallery --grab DIR writes each as a PNG into DIR and exits
 // The JavaScript editor holds an accepted program with the function list of the shipped
-// description file beside it (send and beep described, print not); the Lua editor holds a
+// description file of the settings' language (Chinese by default) beside it (send and beep
+// described, print not); the Lua editor holds a
 // program with a syntax error on its fourth line; a page shows a date, a custom number and a
 // hex text control.
 #include "WidgetTestEnv.h"
 
-#include "base/ZDSettings.h"
 #include "controls/ZDPropertyReader.h"
 #include "controls/ZDPropertyWidget.h"
 #include "settingcontrols/script/ZDJavaScript.h"
@@ -62,8 +62,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString grabDir = widgettest::startGallery(app);
-    ZDSettings::instance()->init();
-    ZDSettings::instance()->setLanguage(QStringLiteral("en")); // the function list in English too
 
     GalleryJs js;
     QWidget *jsWidget = js.build();
