@@ -14,6 +14,8 @@ packages=(
   libquazip1-qt5-dev zlib1g-dev
   liblua5.1-0-dev liblua5.4-dev lua-cjson lua5.1 lua5.4
   libudev-dev duktape-dev
+  # the script editors: QScintilla; node checks JavaScript in the tests
+  libqscintilla2-qt5-dev nodejs
   # JSON and XML of the vision parameter kit and the augmentation library
   nlohmann-json3-dev libtinyxml2-dev
   # the image augmentation library: OpenCV (core, imgproc, imgcodecs)

@@ -1,0 +1,91 @@
+#pragma once
+// "CmdEdit": a command whose value packs fields, each its value followed by a key letter, in
+// records joined with "|" (the IO control "IOCSET": "0N1A500B|1N0A0B", every record headed by
+// its index and "N"). One small property page per record of the device's current value, built
+// from the device's page description "CmdEdit Settings", one setting control per field; the
+// pages compose the value back. GUI thread.
+
+#include "controls/ZDControlBase.h"
+#include "controls/ZDPropertyWidget.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+using CmdPairs = QList<QPair<QString, QString>>;
+
+class CmdPropertyWidget : public ZDPropertyWidget
+{
+    Q_OBJECT
+public:
+    using ZDPropertyWidget::ZDPropertyWidget;
+    void onPageCreated(const QString &pageId) override;
+    // Puts each pair's value into the control of the item of that Id; when restoring, the value
+    // also becomes the item's stored value and the control restores it with a notification.
+    void applyPairs(const CmdPairs &pairs, bool restoring);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+class CmdEditWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Builds the pages from the edited device's values of `cmd`; stays empty when anything is
+    // missing.
+    void init(const QString &cmd, const QString &split, const QString &format);
+    // The keys of `split` found in `range` in order, each searched behind the one before.
+    bool parseKeys(const QString &range, const QString &split, const QString &format);
+    // (key, value) in key-list order; a missing key is skipped.
+    CmdPairs splitByKeys(const QString &text) const;
+    // Cuts the description to the fields of the range and fills its items from the pieces.
+    bool preparePage(_tagZDPropertyInfo *info, ZDParamTree &tree, const CmdPairs &range, const CmdPairs &defaults,
+                     const CmdPairs &current) const;
+    // One record's page (index `index`, its label for the IO control's first two), showing
+    // `info` (taken over) prepared from the pairs.
+    void addRecordPage(int index, _tagZDPropertyInfo *info, const CmdPairs &range, const CmdPairs &defaults,
+                       const CmdPairs &current);
+    CmdPairs pairsOf(CmdPropertyWidget *page) const;
+    QString value() const;
+    void setValue(const QVariant &value, bool restoring);
+
+    QStringList keys() const { return m_keys; }
+    QStringList formatKeys() const { return m_format; }
+    QList<CmdPropertyWidget *> pages() const { return m_pages; }
+
+signals:
+    void valueChanged();
+
+public slots:
+    void OnPropertyValueChanged(const QString &controlId);
+
+private:
+    bool isIoControl() const { return objectName() == QLatin1String("IOCSET"); }
+
+    QList<CmdPropertyWidget *> m_pages;
+    QStringList m_keys;
+    QStringList m_format;
+};
+
+class ZDCmdEdit : public ZDControlBase
+{
+    Q_OBJECT
+public:
+    using ZDControlBase::ZDControlBase;
+    QWidget *widget() override { return m_widget; }
+    void setWidgetValue(const QVariant &v) override;
+    QVariant value() override;
+    void restoreValue(bool notify) override;
+    bool createWidget(QWidget *parent) override;
+
+    CmdEditWidget *editWidget() const { return m_edit; }
+
+private:
+    void onEditValueChanged();
+
+    QWidget *m_widget = nullptr;
+    CmdEditWidget *m_edit = nullptr;
+};

@@ -1,0 +1,333 @@
+// The command composer: keys found in the range text, records split into fields, pages cut to
+// the fields with their tips, and, against the simulated scanner in a real editing frame, the IO
+// control's pages built from the device's values and an edited record reaching the device.
+#include "SettingControlsEnv.h"
+
+#include "base/ZDI18nUtil.h"
+#include "settingcontrols/cmdedit/ZDCmdEdit.h"
+#include "settingcontrols/fields/ZDFieldControls.h"
+#include "widgets/ComboBoxEx.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+using scannertest::OpenScanner;
+
+Q_DECLARE_METATYPE(CmdPairs)
+
+namespace {
+
+const char kRange[] = "0-1N0-9A0-9999B";
+
+QString ioItem(const QString &attributes)
+{
+    return QStringLiteral("<Item Id=\"IOCSET\" DisplayName=\"IO control\" ControlType=\"CmdEdit\" %1/>").arg(attributes);
+}
+
+std::function<void(devtest::SimScanner &)> ioDevice(const QByteArray &current, const QByteArray &allowed = kRange,
+                                                       const QByteArray &defaults = "0N0A0B|1N0A0B")
+{
+    return [=](devtest::SimScanner &s) { s.set(QStringLiteral("IOCSET"), current, allowed, defaults); };
+}
+
+QString nextId()
+{
+    static int n = 0;
+    return QStringLiteral("IOC%1").arg(++n);
+}
+
+_tagZDPropertyInfo *description(const QString &items)
+{
+    QDomDocument doc;
+    doc.setContent(QStringLiteral("<Root><Pages><Page Id=\"IOCSET\" DisplayName=\"IO\"><Group Id=\"G\" DisplayName=\"\">%1"
+                                  "</Group></Page></Pages></Root>")
+                       .arg(items));
+    return parsePropertyInfo(doc, {});
+}
+
+} // namespace
+
+class TestSettingControlsCmdEdit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void parseKeys_data();
+    void parseKeys();
+    void splitByKeys_data();
+    void splitByKeys();
+    void preparePage();
+    void pageFieldN();
+    void deviceRecords_data();
+    void deviceRecords();
+    void editReachesDevice();
+    void putAndRestore();
+    void nothingToBuild_data();
+    void nothingToBuild();
+
+private:
+    settingtest::PageFixture m_fx;
+};
+
+void TestSettingControlsCmdEdit::initTestCase()
+{
+    maintest::initShell();
+    MainFrame::setPanelFactory(nullptr);
+}
+
+void TestSettingControlsCmdEdit::init()
+{
+    m_fx.init();
+}
+
+void TestSettingControlsCmdEdit::cleanup()
+{
+    m_fx.cleanup();
+}
+
+void TestSettingControlsCmdEdit::cleanupTestCase()
+{
+    m_fx.finish();
+}
+
+void TestSettingControlsCmdEdit::parseKeys_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("split");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("formatKeys");
+    const QStringList nab{"N", "A", "B"};
+    QTest::newRow("N|A|B") << kRange << "N|A|B" << "" << nab << nab;
+    QTest::newRow("B|A: A lies before B") << kRange << "B|A" << "" << QStringList{"B"} << QStringList{"B"};
+    QTest::newRow("empty parts and a format") << kRange << "|N||A|B|" << "A||B" << nab << QStringList{"A", "B"};
+    QTest::newRow("a key not in the range skipped") << kRange << "N|X|A|B" << "" << nab << nab;
+    QTest::newRow("none found") << kRange << "X|Y" << "" << QStringList() << QStringList();
+    QTest::newRow("case-sensitive") << kRange << "n|a|B" << "" << QStringList{"B"} << QStringList{"B"};
+}
+
+void TestSettingControlsCmdEdit::parseKeys()
+{
+    QFETCH(QString, range);
+    QFETCH(QString, split);
+    QFETCH(QString, format);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, formatKeys);
+    CmdEditWidget w;
+    QCOMPARE(w.parseKeys(range, split, format), !keys.isEmpty());
+    QCOMPARE(w.keys(), keys);
+    QCOMPARE(w.formatKeys(), formatKeys);
+    QVERIFY(!w.parseKeys(range, QStringLiteral("||"), QString()));
+}
+
+void TestSettingControlsCmdEdit::splitByKeys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<CmdPairs>("pairs");
+    using P = QPair<QString, QString>;
+    QTest::newRow("range") << kRange << CmdPairs{P("N", "0-1"), P("A", "0-9"), P("B", "0-9999")};
+    QTest::newRow("record") << "0N1A500B" << CmdPairs{P("N", "0"), P("A", "1"), P("B", "500")};
+    QTest::newRow("A missing: B starts at the same place") << "0N500B" << CmdPairs{P("N", "0"), P("B", "500")};
+    QTest::newRow("empty values") << "NAB" << CmdPairs{P("N", ""), P("A", ""), P("B", "")};
+    QTest::newRow("trailing text dropped") << "0N1A5B77" << CmdPairs{P("N", "0"), P("A", "1"), P("B", "5")};
+    QTest::newRow("empty") << "" << CmdPairs();
+}
+
+void TestSettingControlsCmdEdit::splitByKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(CmdPairs, pairs);
+    CmdEditWidget w;
+    QVERIFY(w.parseKeys(kRange, QStringLiteral("N|A|B"), QString()));
+    QCOMPARE(w.splitByKeys(text), pairs);
+}
+
+// Items not in the range go; the others get their tips, values, limits and defaults.
+void TestSettingControlsCmdEdit::preparePage()
+{
+    CmdEditWidget w;
+    QVERIFY(w.parseKeys(QStringLiteral("0-1N0-2A0-3_xB0-5C"), QStringLiteral("N|A|B|C"), QString()));
+    std::unique_ptr<_tagZDPropertyInfo> info(description(QStringLiteral(
+        "<Item Id=\"A\" DisplayName=\"A\" ControlType=\"ComboBox\" StringList=\"0:Low|1:High|2:Pulse\"/>"
+        "<Item Id=\"B\" DisplayName=\"B\" ControlType=\"COMBOBOXCUSTOM\"/>"
+        "<Item Id=\"C\" DisplayName=\"C\" ControlType=\"Button\"/>"
+        "<Item Id=\"Z\" DisplayName=\"Z\" ControlType=\"LineEdit\"/>")));
+    ZDParamTree tree;
+    const CmdPairs range = w.splitByKeys(QStringLiteral("0-1N0-2A0-3_xB0-5C"));
+    QVERIFY(w.preparePage(info.get(), tree, range, w.splitByKeys(QStringLiteral("0N2A3B4C")),
+                          w.splitByKeys(QStringLiteral("0N1A2B"))));
+    QVERIFY(!info->findItem(QStringLiteral("Z")));
+    const _tagZDPropertyItem *a = info->findItem(QStringLiteral("A"));
+    const _tagZDPropertyItem *b = info->findItem(QStringLiteral("B"));
+    const _tagZDPropertyItem *c = info->findItem(QStringLiteral("C"));
+    QVERIFY(a && b && c);
+    QCOMPARE(a->toolTip, QStringLiteral("IOCSET(A)  Default value:Pulse"));
+    QCOMPARE(a->limit, QStringLiteral("0-2"));
+    QCOMPARE(a->value.toString(), QStringLiteral("1"));
+    QCOMPARE(b->toolTip, QStringLiteral("IOCSET(B)  Range:0-3  Default value:3"));
+    QCOMPARE(b->limit, QStringLiteral("0-3_x"));
+    QCOMPARE(b->defaultValue.toString(), QStringLiteral("3"));
+    QCOMPARE(c->toolTip, QStringLiteral("IOCSET(C)"));
+    QCOMPARE(c->value.toString(), QString());
+    ZDParamValue v;
+    QVERIFY(findParam(tree, QStringLiteral("B"), v, QStringLiteral("G"), QStringLiteral("IOCSET")));
+    QCOMPARE(v.value.toString(), QStringLiteral("2"));
+    QVERIFY(!findParam(tree, QStringLiteral("Z"), v));
+
+    // A description left without items loses its group and page.
+    std::unique_ptr<_tagZDPropertyInfo> empty(description(QStringLiteral("<Item Id=\"Z\" DisplayName=\"Z\" ControlType=\"LineEdit\"/>")));
+    QVERIFY(w.preparePage(empty.get(), tree, range, {}, {}));
+    QVERIFY(empty->pages.isEmpty());
+    QVERIFY(!w.preparePage(nullptr, tree, range, {}, {}));
+}
+
+// The IO control's records start with their index and "N": a page field "N" is never composed
+// into them a second time.
+void TestSettingControlsCmdEdit::pageFieldN()
+{
+    CmdEditWidget w;
+    w.setObjectName(QStringLiteral("IOCSET"));
+    QVERIFY(w.parseKeys(QString::fromLatin1(kRange), QStringLiteral("N|A|B"), QString()));
+    const CmdPairs range = w.splitByKeys(QString::fromLatin1(kRange));
+    const QString items = QStringLiteral("<Item Id=\"N\" DisplayName=\"N\" ControlType=\"LineEdit\"/>"
+                                         "<Item Id=\"A\" DisplayName=\"A\" ControlType=\"LineEdit\"/>"
+                                         "<Item Id=\"B\" DisplayName=\"B\" ControlType=\"LineEdit\"/>");
+    w.addRecordPage(0, description(items), range, {}, w.splitByKeys(QStringLiteral("0N1A500B")));
+    w.addRecordPage(1, description(items), range, {}, w.splitByKeys(QStringLiteral("1N0A0B")));
+    QCOMPARE(w.pages().size(), 2);
+    QVERIFY(w.pages().first()->control(QStringLiteral("N")));
+    QCOMPARE(w.value(), QStringLiteral("0N1A500B|1N0A0B"));
+}
+
+void TestSettingControlsCmdEdit::deviceRecords_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("format A|B") << "Split=\"N|A|B\" Format=\"A|B\"" << QByteArray(kRange)
+                                << QByteArray("0N1A500B|1N0A0B") << "0N1A500B|1N0A0B";
+    QTest::newRow("no format") << "split=\"N|A|B\"" << QByteArray(kRange) << QByteArray("0N1A500B|1N0A0B")
+                               << "0N1A500B|1N0A0B";
+    // Without a format the fields follow the range text's key order, not the Ids' order.
+    QTest::newRow("no format, B before A") << "Split=\"N|B|A\"" << QByteArray("0-1N0-9999B0-9A")
+                                           << QByteArray("0N500B1A|1N0B0A") << "0N500B1A|1N0B0A";
+    QTest::newRow("a format that names B first") << "Split=\"N|A|B\" FORMAT=\"B|A\"" << QByteArray(kRange)
+                                                  << QByteArray("0N1A500B|1N0A0B") << "0N500B1A|1N0B0A";
+    QTest::newRow("three records") << "Split=\"N|A|B\"" << QByteArray(kRange)
+                                   << QByteArray("0N1A500B|1N0A0B|2N3A100B") << "0N1A500B|1N0A0B|2N3A100B";
+    // A device's value of 70 records: pages for the first 64 only.
+    QByteArray many;
+    QStringList first64;
+    for (int i = 0; i < 70; ++i) {
+        const QByteArray record = QByteArray::number(i) + "N1A100B";
+        many += (i ? "|" : "") + record;
+        if (i < 64)
+            first64 << QString::fromLatin1(record);
+    }
+    QTest::newRow("70 records") << "Split=\"N|A|B\"" << QByteArray(kRange) << many << first64.join(QLatin1Char('|'));
+}
+
+// Pages from the device's current records, headed by the signal labels; the value composed back.
+void TestSettingControlsCmdEdit::deviceRecords()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QByteArray, range);
+    QFETCH(QByteArray, current);
+    QFETCH(QString, value);
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, nextId(), ioItem(attributes), ioDevice(current, range)));
+    auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
+    QVERIFY(edit && edit->editWidget());
+    const int records = std::min(int(current.count('|')) + 1, 64);
+    QCOMPARE(edit->editWidget()->pages().size(), records);
+    QCOMPARE(edit->editWidget()->objectName(), QStringLiteral("IOCSET"));
+    auto *success = edit->editWidget()->findChild<QLabel *>(QStringLiteral("signalLabel0"));
+    auto *failure = edit->editWidget()->findChild<QLabel *>(QStringLiteral("signalLabel1"));
+    QVERIFY(success && failure);
+    QCOMPARE(success->text(), QStringLiteral("Read success signal"));
+    QCOMPARE(failure->text(), QStringLiteral("Read failure signal"));
+    QCOMPARE(edit->editWidget()->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^signalLabel"))).size(), 2);
+    CmdPropertyWidget *first = edit->editWidget()->pages().first();
+    QCOMPARE(first->objectName(), QStringLiteral("0"));
+    QVERIFY(first->control(QStringLiteral("A")) && first->control(QStringLiteral("B")));
+    QCOMPARE(first->height(), first->pageHeight());
+    QCOMPARE(edit->value().toString(), value);
+    QVERIFY(!edit->isChanged() || value != QString::fromLatin1(current));
+}
+
+// A field changed on a page: the control reports, and the panel sends the whole composed value.
+void TestSettingControlsCmdEdit::editReachesDevice()
+{
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, nextId(), ioItem(QStringLiteral("Split=\"N|A|B\" Format=\"A|B\"")),
+                      ioDevice("0N1A500B|1N0A0B")));
+    auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
+    QVERIFY(edit);
+    auto *level = qobject_cast<ZDCustomSpinBox *>(edit->editWidget()->pages().first()->control(QStringLiteral("A")));
+    QVERIFY(level);
+    QCOMPARE(level->combo()->count(), 10); // 0-9, no custom number
+    QSignalSpy changed(m_fx.panel.get(), &ZDPropertyWidget::valueChanged);
+    level->combo()->setCurrentIndex(2);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N2A500B|1N0A0B"));
+    QVERIFY(edit->isChanged());
+    QTRY_VERIFY(d.payloads().contains(QByteArray("#IOCSET0N2A500B|1N0A0B")));
+}
+
+// Values put in fill the pages that exist; the empty text changes nothing; a restore goes back
+// to the stored value.
+void TestSettingControlsCmdEdit::putAndRestore()
+{
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, nextId(), ioItem(QStringLiteral("Split=\"N|A|B\" Format=\"A|B\"")),
+                      ioDevice("0N1A500B|1N0A0B")));
+    auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
+    QVERIFY(edit);
+    edit->setWidgetValue(QStringLiteral("0N3A100B|1N2A1000B|2N9A0B"));
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B"));
+    edit->setWidgetValue(QString());
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B"));
+    edit->setWidgetValue(QVariant());
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B"));
+    edit->setWidgetValue(QStringLiteral("0N4A"));
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N4A100B|1N2A1000B"));
+    edit->restoreValue(true);
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N1A500B|1N0A0B"));
+    QVERIFY(!edit->isChanged());
+}
+
+void TestSettingControlsCmdEdit::nothingToBuild_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QByteArray>("range");
+    QTest::newRow("empty range") << "Split=\"N|A|B\"" << QByteArray("");
+    QTest::newRow("no Split") << "" << QByteArray(kRange);
+    QTest::newRow("no key in the range") << "Split=\"X|Y\"" << QByteArray(kRange);
+}
+
+void TestSettingControlsCmdEdit::nothingToBuild()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QByteArray, range);
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, nextId(), ioItem(attributes), ioDevice("0N1A500B|1N0A0B", range)));
+    auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
+    QVERIFY(edit && edit->editWidget());
+    QVERIFY(edit->editWidget()->pages().isEmpty());
+    QCOMPARE(edit->value().toString(), QString());
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestSettingControlsCmdEdit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingcontrols_cmdedit.moc"
