@@ -95,6 +95,19 @@ double keystrokes(ScriptEditorControl *control, const QString &text, bool *ok)
     return median(times);
 }
 
+// The key's editing alone (insertion, lexing, wrapping) with the check disconnected: what the
+// editor widget costs whatever the check does. The check is connected again afterwards.
+double editingAlone(ScriptEditorControl *control, const std::function<void()> &reconnect)
+{
+    ZDQsciScintilla *editor = control->editor();
+    QObject::disconnect(editor, &QsciScintilla::textChanged, control, nullptr);
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i)
+        times.push_back(msOf([&] { QTest::keyClick(editor, i % 2 ? Qt::Key_Backspace : Qt::Key_Space); }));
+    reconnect();
+    return median(times);
+}
+
 // The check alone on the editor's text (status included), without the key's editing.
 double checks(ScriptEditorControl *control)
 {
@@ -146,25 +159,31 @@ int main(int argc, char **argv)
     host.show();
 
     std::printf("script check: keystroke to status label, median of 5, against a bare compile of the same text\n");
-    std::printf("%-12s %8s %12s %10s %10s %12s %11s\n", "editor", "size", "keystroke ms", "check ms", "bare ms",
-                "key / bare", "check / bare");
+    std::printf("%-12s %8s %12s %10s %10s %12s %11s %10s %20s\n", "editor", "size", "keystroke ms", "check ms", "bare ms",
+                "key / bare", "check / bare", "edit ms", "(key - edit) / bare");
     bool ok = true;
     for (int kb : {1, 64, 1024}) {
         const QString text = program(kb * 1024, false);
         const double editor = keystrokes(&js, text, &ok);
         const double check = checks(&js);
+        const double edit = editingAlone(&js, [&] {
+            QObject::connect(js.editor(), &QsciScintilla::textChanged, &js, &ZDJavaScript::on_textEdit_CheckJS);
+        });
         const double bare = bareDuktape(text.toUtf8());
-        std::printf("%-12s %6d KB %12.3f %10.3f %10.3f %12.2f %11.2f\n", "JavaScript", kb, editor, check, bare,
-                    editor / bare, check / bare);
+        std::printf("%-12s %6d KB %12.3f %10.3f %10.3f %12.2f %11.2f %10.3f %20.2f\n", "JavaScript", kb, editor, check,
+                    bare, editor / bare, check / bare, edit, (editor - edit) / bare);
         std::fflush(stdout);
     }
     for (int kb : {1, 64}) {
         const QString text = program(kb * 1024, true);
         const double editor = keystrokes(&lua, text, &ok);
         const double check = checks(&lua);
+        const double edit = editingAlone(&lua, [&] {
+            QObject::connect(lua.editor(), &QsciScintilla::textChanged, &lua, &ZDLuaControl::on_textEdit_CheckLua);
+        });
         const double bare = bareLua(text.toUtf8());
-        std::printf("%-12s %6d KB %12.3f %10.3f %10.3f %12.2f %11.2f\n", "Lua", kb, editor, check, bare, editor / bare,
-                    check / bare);
+        std::printf("%-12s %6d KB %12.3f %10.3f %10.3f %12.2f %11.2f %10.3f %20.2f\n", "Lua", kb, editor, check, bare,
+                    editor / bare, check / bare, edit, (editor - edit) / bare);
         std::fflush(stdout);
     }
     if (!ok)
