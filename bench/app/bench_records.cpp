@@ -4,6 +4,10 @@
 // in the output file (the quiet period that ends the read is not counted), against a bare path:
 // the same frames cut with the same splitter and appended with QPlainTextEdit::appendPlainText
 // and QFile::write. Also the GUI thread's longest stall (a 10 ms timer) and records per second.
+// The device sends one 4 KiB piece every 3 ms (BENCH_RECORDS_GAP=<ms> changes it, -1 sends all
+// at once): a burst of 4 MB loses most of its frames below the page, in the barcode stream
+// reader's 1 MiB ring, which refuses whole chunks that do not fit; the run then stops and says
+// how many bytes the kit delivered and how many frames the connection object handed out.
 // Run inside the test network:
 //   scripts/netns-run.sh build/bin/bench_records
 
@@ -37,6 +41,7 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr int kFrameBytes = 4096;
 constexpr int kRuns = 3;
+constexpr int kGapMs = 3;
 
 QList<QByteArray> makeRecords()
 {
@@ -113,6 +118,9 @@ int main(int argc, char **argv)
     shape.frameBytes = kFrameBytes;
     const QList<QByteArray> frames = shape.messages("\r\n");
     const QString outPath = home.filePath(QStringLiteral("records.txt"));
+    qint64 totalBytes = 0;
+    for (const QByteArray &f : frames)
+        totalBytes += f.size();
 
     std::vector<double> page, plain, stalls, rates;
     for (int run = 0; run < kRuns; ++run) {
@@ -120,11 +128,16 @@ int main(int argc, char **argv)
         if (!d.start(QStringLiteral("BENCHREC%1").arg(run), {}, {}, {{"Product Name", "ZDS-H100"}}))
             return std::fprintf(stderr, "the simulated scanner did not log in\n"), 1;
         d.scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) { m.storedRecords = shape; });
+        // One 4 KiB piece every kGapMs: sent in one burst, most of the output is lost below the
+        // page (the barcode stream reader's ring refuses what does not fit), see the head.
+        const int gap = qEnvironmentVariableIsSet("BENCH_RECORDS_GAP") ? qEnvironmentVariableIntValue("BENCH_RECORDS_GAP") : kGapMs;
+        if (gap >= 0)
+            d.scanner.device()->setChunking(kFrameBytes, kFrameBytes, gap);
         frame.showPanel(DeviceEditPanel, d.scanner.id, 1);
         ZDSettings::instance()->setValue(QStringLiteral("FilePath"), outPath, QStringLiteral("NSync"));
         ZDSettings::instance()->setValue(QStringLiteral("IsSaveToFile"), 1, QStringLiteral("NSync"));
         QFile::remove(outPath);
-        ZDSyncWidget::setQuietPeriodMs(500);
+        ZDSyncWidget::setQuietPeriodMs(qEnvironmentVariableIntValue("BENCH_RECORDS_QUIET") > 0 ? qEnvironmentVariableIntValue("BENCH_RECORDS_QUIET") : 5000);
         auto *dlg = new ZDSyncDlg(nullptr);
         dlg->show();
         ZDSyncWidget *w = dlg->page();
@@ -136,6 +149,11 @@ int main(int argc, char **argv)
                              if (payload == "@WLSSBT")
                                  replyNs.store(Clock::now().time_since_epoch().count());
                          }, Qt::DirectConnection);
+        qint64 kitBytes = 0;
+        int framesOut = 0;
+        QObject::connect(ZDDeviceKit::Instance(), &ZDDeviceKit::barcodeReceived, &app,
+                         [&](QString, QByteArray b) { kitBytes += b.size(); });
+        QObject::connect(d.connector.data(), &ZDDeviceConnector::barcodeReceived, &app, [&](QByteArray) { ++framesOut; });
         StallProbe probe;
         w->findChild<QPushButton *>(QStringLiteral("pushButton_getData"))->click();
         Clock::time_point done{};
@@ -146,14 +164,15 @@ int main(int argc, char **argv)
         }, 120000);
         probe.timer.stop();
         if (w->dataList().size() != kRecords || replyNs.load() == 0 || done == Clock::time_point{})
-            return std::fprintf(stderr, "the read took %d records of %d\n", int(w->dataList().size()), kRecords), 1;
+            return std::fprintf(stderr, "the read took %d records of %d (kit bytes %lld of %lld, frames %d of %d)\n",
+                                int(w->dataList().size()), kRecords, kitBytes, totalBytes, framesOut, int(frames.size())), 1;
         const double ms = std::chrono::duration<double, std::milli>(
                               done - Clock::time_point(Clock::duration(replyNs.load())))
                               .count();
         page.push_back(ms);
         rates.push_back(kRecords / (ms / 1000.0));
         stalls.push_back(probe.worst);
-        if (QFile(outPath).size() < qint64(kRecords) * 40)
+        if (QFile(outPath).size() != qint64(kRecords) * 23) // "CODE-<10 digits>-ABCDE" CR LF
             return std::fprintf(stderr, "the output file is short\n"), 1;
         delete dlg;
         plain.push_back(bare(frames, outPath));

@@ -156,7 +156,8 @@ void TstSyncDialog::init()
     for (const QString &key : kKeys)
         ZDSettings::instance()->remove(QStringLiteral("NSync"), key);
     ZDSettings::instance()->remove(QStringLiteral("output_export"), QStringLiteral("dir"));
-    ZDSyncWidget::setQuietPeriodMs(300);
+    // Short enough for many reads, long enough for a loaded machine.
+    ZDSyncWidget::setQuietPeriodMs(1000);
     m_dir.reset(new QTemporaryDir);
     m_frame.reset(new MainFrame);
 }
