@@ -216,6 +216,8 @@ void ZDSyncWidget::buildForm()
     ui->lineEdit_autoName = named(new QLineEdit(data), "lineEdit_autoName");
     ui->pushButton_path = named(new QPushButton(QStringLiteral("..."), data), "pushButton_path");
     ui->pushButton_path->setFixedWidth(30);
+    // The grey buttons' padding would leave ".." of "..." in 30 pixels.
+    ui->pushButton_path->setStyleSheet(QStringLiteral("padding:0px;"));
     grid->addWidget(ui->checkBox_saveToFile, 0, 0);
     grid->addWidget(ui->lineEdit_autoName, 0, 1);
     grid->addWidget(ui->pushButton_path, 0, 2);
