@@ -3,7 +3,8 @@
 // frames after its WLSSBT reply, from the reply until the last record is in the page's view and
 // in the output file (the quiet period that ends the read is not counted), against a bare path:
 // the same frames cut with the same splitter and appended with QPlainTextEdit::appendPlainText
-// and QFile::write. Also the GUI thread's longest stall (a 10 ms timer) and records per second.
+// and QFile::write. Also the same frames handed to the page's slot directly (its own share), the
+// GUI thread's longest stall (a 10 ms timer) and records per second.
 // The device sends one 4 KiB piece every 3 ms (BENCH_RECORDS_GAP=<ms> changes it, -1 sends all
 // at once): a burst of 4 MB loses most of its frames below the page, in the barcode stream
 // reader's 1 MiB ring, which refuses whole chunks that do not fit; the run then stops and says
@@ -122,7 +123,7 @@ int main(int argc, char **argv)
     for (const QByteArray &f : frames)
         totalBytes += f.size();
 
-    std::vector<double> page, plain, stalls, rates;
+    std::vector<double> page, plain, stalls, rates, slotOnly;
     for (int run = 0; run < kRuns; ++run) {
         scannertest::OpenScanner d;
         if (!d.start(QStringLiteral("BENCHREC%1").arg(run), {}, {}, {{"Product Name", "ZDS-H100"}}))
@@ -174,6 +175,16 @@ int main(int argc, char **argv)
         stalls.push_back(probe.worst);
         if (QFile(outPath).size() != qint64(kRecords) * 23) // "CODE-<10 digits>-ABCDE" CR LF
             return std::fprintf(stderr, "the output file is short\n"), 1;
+        // The page's own share: the same frames handed to its slot directly during a read.
+        d.scanner.device()->changeModel([](zdsim::SimDeviceModel &m) { m.storedRecords.records.clear(); });
+        QFile::remove(outPath);
+        w->findChild<QPushButton *>(QStringLiteral("pushButton_getData"))->click();
+        const auto slotStart = Clock::now();
+        for (const QByteArray &f : frames)
+            w->OnBarcodeReceived(f);
+        QCoreApplication::processEvents();
+        slotOnly.push_back(msSince(slotStart));
+        benchtiming::waitFor([&] { return !w->isReading(); }, 60000);
         delete dlg;
         plain.push_back(bare(frames, outPath));
         frame.showPanel(MainPanel);
@@ -182,7 +193,10 @@ int main(int argc, char **argv)
     const double mp = median(page), mb = median(plain);
     std::printf("%-58s %9.1f ms vs %9.1f ms  ratio %5.2f  (goal 2)\n",
                 "100 000 records in 4 KiB frames, reply to last record", mp, mb, mb > 0 ? mp / mb : 0);
-    std::printf("%-58s %9.0f records/s\n", "records per second (page)", median(rates));
+    const double ms = median(slotOnly);
+    std::printf("%-58s %9.1f ms vs %9.1f ms  ratio %5.2f  (goal 2)\n",
+                "the same frames handed to the page's slot directly", ms, mb, mb > 0 ? ms / mb : 0);
+    std::printf("%-58s %9.0f records/s\n", "records per second (page, from the device)", median(rates));
     std::printf("%-58s %9.1f ms\n", "longest GUI stall during the read (10 ms timer)", median(stalls));
     return 0;
 }
