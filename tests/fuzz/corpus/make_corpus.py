@@ -266,3 +266,11 @@ small_catalogue = (b'<tool><barcodetype><node type="a" name="A"/></barcodetype>'
                    b'</device></tool>')
 put('calculators_catalogue_fuzzer', 'small.xml', small_catalogue)
 put('calculators_catalogue_fuzzer', 'root_Tool.xml', small_catalogue.replace(b'tool>', b'Tool>'))
+# sync_records_fuzzer: the terminator's length (first byte) and bytes, the cut step, then the
+# stored-record output of a scanner: records ended by CR LF, in brand-header frames or bare.
+def brand(payload):
+    return b'QOMRAX\x00\x01' + struct.pack('>I', len(payload)) + payload
+records = b'2024/01/02,13:30:05,ABC,123\r\n2024/01/02,13:30:06,X\r\nNOCOMMA\r\n'
+put('sync_records_fuzzer', 'crlf_frames.bin', b'\x02\r\n\x20' + brand(records) + brand(b'd,t,Y\r\n'))
+put('sync_records_fuzzer', 'bar_bare.bin', b'\x01|\x05' + b'a,b,c|d,e|f||' * 4)
+put('sync_records_fuzzer', 'no_terminator.bin', b'\x00\x07' + b'\xd6\xd0\xce\xc4,\xe9\xff,\x00z' * 3)

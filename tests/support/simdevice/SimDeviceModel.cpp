@@ -128,6 +128,7 @@ SimDeviceModel::SimDeviceModel()
     settings.insert(QStringLiteral("232PAR"), {"0", "0", "0-2_0:None|1:Odd|2:Even"});
     settings.insert(QStringLiteral("SCNMOD"), {"0", "0", "0-2_0:Manual|1:Auto|2:Continuous"});
     settings.insert(QStringLiteral("BEPENA"), {"1", "1", "0-1_0:Off|1:On"});
+    settings.insert(QStringLiteral("TSUSET"), {"0D0A", "0D0A", ""});
 }
 
 const QByteArray &SimDeviceModel::imageCodes()
@@ -182,6 +183,9 @@ SimDeviceModel::Entry SimDeviceModel::answerCommand(const QString &code, const Q
         "CPNQRY", "BRNQRY", "BPIQRY", "HPIQRY", "FWULUA"};
     if (nakAll || nakCodes.contains(code) || (code == QLatin1String("INTERF") && !identity.answersInterf))
         return {code, value, kNak};
+    Entry records;
+    if (answerRecordCommand(code, value, records))
+        return records;
     if (code == QLatin1String("ATLSTA") && learns) {
         for (auto it = learnt.cbegin(); it != learnt.cend(); ++it)
             settings[it.key()].current = it.value();

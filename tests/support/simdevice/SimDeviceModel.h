@@ -101,6 +101,30 @@ struct SimScript
     QStringList errors;         // why a chunk was refused, one line each
 };
 
+// The clock and the scan records a scanner keeps (WLSTMQ, WLSTMS, WLSTSF, WLSSBT, WLSCLF). The
+// records go out as device output after the WLSSBT reply, each ended by the terminator that the
+// setting TSUSET holds (hexadecimal digit pairs, "0D0A" by default).
+struct SimStoredRecords
+{
+    QByteArray clock = "20240102133005";   // "yyyyMMddhhmmss"
+    int timeStampFormat = 0;               // WLSTSF
+    QList<QByteArray> records;             // record texts without terminator
+    // How the output is cut into messages: recordsPerFrame > 0 puts that many records in each;
+    // else frameBytes > 0 packs whole records into messages of at most that many bytes (or cuts
+    // the stream at exactly that many bytes with cutAnywhere); else one message holds them all.
+    int recordsPerFrame = 0;
+    int frameBytes = 0;
+    bool cutAnywhere = false;
+    bool brandFrames = true;               // each message in a brand-header frame, as on the network
+    int outputDelayMs = 20;                // after the WLSSBT reply
+    QList<QByteArray> pendingOutput;       // taken by SimulatedDevice after the reply
+
+    // The messages for the current records and terminator.
+    QList<QByteArray> messages(const QByteArray &terminator) const;
+    // "QOMRAX", the type bytes 00 01, the big-endian payload length, the payload.
+    static QByteArray brandFrame(const QByteArray &payload);
+};
+
 class SimDeviceModel
 {
 public:
@@ -130,6 +154,7 @@ public:
     QByteArray resourcePackage;
     // A vision camera's solutions and runs, consulted for 7E07 frames when identity.vision is set.
     SimVisionCamera visionCamera;
+    SimStoredRecords storedRecords;
 
     // Replaces the settings by a description table (the offline scanner's XML), the query-only
     // and not-supported codes of an offline list file and the control types of its page files.
@@ -161,6 +186,8 @@ private:
         char status;
     };
     Entry answerCommand(const QString &code, const QByteArray &value, char prefix);
+    // The clock and stored-record codes; false for every other code (SimStoredRecords.cpp).
+    bool answerRecordCommand(const QString &code, const QByteArray &value, Entry &out);
     // LUACLR, LUAADD, DFMCAL, DFMADD and DBGCNC; false for every other code.
     bool answerScriptOrFormat(const QString &code, const QByteArray &value, char prefix, Entry &out);
     Entry addScriptChunk(const QByteArray &value, char prefix);

@@ -168,6 +168,9 @@ bool SimDeviceModel::loadTable(const QString &tableFile, const QString &offlineL
     }
     if (xml.hasError())
         return false;
+    // The stored records' terminator, which the scanner lists though the table does not.
+    if (!table.contains(QStringLiteral("TSUSET")))
+        table.insert(QStringLiteral("TSUSET"), SimSetting("0D0A", "0D0A", ""));
     settings = table;
     return true;
 }

@@ -368,6 +368,8 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
     bool drop = false;
     bool answerBeforeDrop = false;
     int learnMs = -1;
+    QList<QByteArray> output; // device output that follows the reply (stored records)
+    int outputDelayMs = 0;
     {
         QMutexLocker locker(&m_lock);
         CommandFrame stamped = frame;
@@ -405,6 +407,9 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         lateMs = m_lateReplyMs;
         const int index = m_framesSinceShaping++;
         delayMs = index < m_frameDelays.size() ? m_frameDelays.at(index) : 0;
+        output = m_model.storedRecords.pendingOutput;
+        m_model.storedRecords.pendingOutput.clear();
+        outputDelayMs = m_model.storedRecords.outputDelayMs;
         if (m_dropAfterFrame > 0 && index + 1 == m_dropAfterFrame) {
             drop = true;
             answerBeforeDrop = m_dropAnswerFirst;
@@ -434,9 +439,11 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         return;
     if (delayMs > 0 && (failure == Failure::None || failure == Failure::NakAll)) {
         QPointer<Connection> guard = connection;
-        QTimer::singleShot(delayMs, this, [this, guard, reply] {
-            if (guard && !guard->closed)
+        QTimer::singleShot(delayMs, this, [this, guard, reply, output, outputDelayMs] {
+            if (guard && !guard->closed) {
                 send(guard, reply);
+                sendOutput(guard, output, outputDelayMs);
+            }
         });
         return;
     }
@@ -464,8 +471,22 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
     case Failure::None:
     case Failure::NakAll:
         send(connection, reply);
+        sendOutput(connection, output, outputDelayMs);
         return;
     }
+}
+
+void SimulatedDevice::sendOutput(Connection *connection, const QList<QByteArray> &messages, int delayMs)
+{
+    if (messages.isEmpty())
+        return;
+    // Apart from the reply, as a device's output follows its acknowledgement.
+    QPointer<Connection> guard = connection;
+    QTimer::singleShot(delayMs, this, [this, guard, messages] {
+        for (const QByteArray &m : messages)
+            if (guard && !guard->closed)
+                send(guard, m);
+    });
 }
 
 void SimulatedDevice::send(Connection *connection, const QByteArray &bytes, bool closeAfter)

@@ -112,6 +112,7 @@ private:
     // In client mode: takes the complete lines from the connection's input; false when none.
     bool takeClientLine(Connection *connection);
     void send(Connection *connection, const QByteArray &bytes, bool closeAfter = false);
+    void sendOutput(Connection *connection, const QList<QByteArray> &messages, int delayMs);
     void drain(Connection *connection);
     void sendToAll(const QByteArray &bytes);
     void removeConnection(Connection *connection);

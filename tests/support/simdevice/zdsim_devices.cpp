@@ -9,7 +9,8 @@
 // opened: each answers commands on a loopback TCP port with the settings table of the barcode
 // models in DIR (default: "models/barcodesetting" beside the program) and serves a log port,
 // both reported in its discovery reply; with --libraries, each holds N configuration libraries
-// (two to an image group, up to 64). Prints "ready COUNT" once it listens.
+// (two to an image group, up to 64); each keeps twenty stored scan records. Prints "ready COUNT"
+// once it listens.
 
 #include "LibraryRecord.h"
 #include "SimDiscoveryResponder.h"
@@ -160,6 +161,14 @@ int main(int argc, char *argv[])
                 current.allowed = "0";
                 current.queryOnly = current.notSupported = false;
             });
+        // Twenty stored scan records for the clock and record dialog, one minute apart.
+        scanner->changeModel([](zdsim::SimDeviceModel &m) {
+            for (int i = 0; i < 20; ++i)
+                m.storedRecords.records << QStringLiteral("2024/01/02,13:%1:05,CODE128-%2")
+                                        .arg(i, 2, 10, QLatin1Char('0'))
+                                        .arg(1000 + i)
+                                        .toLatin1();
+        });
         SimDiscoveryResponder::Device &d = devices[n];
         d.ip = QStringLiteral("127.0.0.1");
         d.extra.insert(QStringLiteral("Tcp Port Number"), QString::number(scanner->port()));

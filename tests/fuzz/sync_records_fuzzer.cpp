@@ -1,0 +1,44 @@
+// Fuzzes the stored-record splitter with device output cut at offsets the input chooses. Input:
+// a terminator length (0-3) and its bytes, a step, then the output. Properties: no record is
+// empty, none holds the terminator, and a record cut into
+// time stamp and data gives the record back.
+#include "tools/sync/SyncRecords.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const QByteArray input(reinterpret_cast<const char *>(data), int(size));
+    const int termLength = uchar(input[0]) % 4;
+    if (input.size() < 2 + termLength)
+        return 0;
+    const QByteArray terminator = input.mid(1, termLength);
+    const int step = 1 + uchar(input[1 + termLength]) % 64;
+    const QByteArray stream = input.mid(2 + termLength);
+    syncrecords::Splitter splitter(terminator);
+    const QString termText = QString::fromUtf8(splitter.terminator());
+    QStringList records;
+    for (int at = 0; at < stream.size(); at += step)
+        records += splitter.take(syncrecords::framePayload(stream.mid(at, step)));
+    records += splitter.finish();
+    for (const QString &r : records) {
+        require(!r.isEmpty());
+        require(termText.isEmpty() || !r.contains(termText));
+        const syncrecords::Record cut = syncrecords::cutRecord(r);
+        require(cut.time.isEmpty() ? cut.data == r : cut.time + QLatin1Char(',') + cut.data == r);
+    }
+    return 0;
+}
