@@ -39,6 +39,17 @@ bool BarcodeRingBuffer::write(const char *src, unsigned len)
     return true;
 }
 
+unsigned BarcodeRingBuffer::writeSome(const char *src, unsigned len)
+{
+    if (m_capacity == 0 || len == 0)
+        return 0;
+    const unsigned room = m_capacity - 1 - fillLevel();
+    const unsigned n = qMin(len, room);
+    if (n == 0)
+        return 0;
+    return write(src, n) ? n : 0;
+}
+
 void BarcodeRingBuffer::wakeReader()
 {
     {

@@ -22,6 +22,9 @@ public:
     // Writer side. Refuses the whole chunk (false) when it would fill the ring up to its capacity.
     // Wakes a waiting reader after publishing the bytes.
     bool write(const char *src, unsigned len);
+    // Writer side: writes as much of the chunk as fits now (the ring keeps one byte free) and
+    // returns how many bytes that was; the rest is the caller's to write once the reader freed space.
+    unsigned writeSome(const char *src, unsigned len);
 
     // Reader side. Cuts the next frame that starts with `header` into dst: brand-header frames
     // (header, 2-byte type, 32-bit big-endian payload length) or, with hexLength, STX STX frames

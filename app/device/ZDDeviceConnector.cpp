@@ -14,6 +14,8 @@
 #include "ZDDeviceKit.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <mutex>
@@ -22,6 +24,9 @@ namespace {
 
 constexpr int kOwnTimeoutMs = 60000;
 constexpr int kKeepAliveMs = 5000;
+// Bounds of the wait for room in the stream ring (see OnBarcodeReceived).
+constexpr qint64 kRingStallMs = 200;
+constexpr qint64 kRingWaitMs = 10000;
 
 const QString kDeviceType = QStringLiteral("Device Type");
 
@@ -516,8 +521,31 @@ void ZDDeviceConnector::OnBarcodeReceived(QString device_id, QByteArray data)
         emit barcodeReceived(data);
         return;
     }
-    // A chunk that does not fit is refused by the ring and logged there.
-    m_stream->ring.write(data.constData(), unsigned(data.size()));
     if (!m_stream->isRunning())
         m_stream->start(QThread::InheritPriority);
+    // A burst larger than the ring's free room (a scanner sending its stored records at once
+    // arrives here in chunks of megabytes) is written as the reader frees room; refused whole, it
+    // lost most of the records. The wait is bounded: a reader that takes nothing for
+    // kRingStallMs, or a chunk not written within kRingWaitMs, drops the rest.
+    const char *bytes = data.constData();
+    unsigned left = unsigned(data.size());
+    QElapsedTimer waited;
+    waited.start();
+    qint64 lastProgress = 0;
+    while (left > 0) {
+        const unsigned written = m_stream->ring.writeSome(bytes, left);
+        bytes += written;
+        left -= written;
+        if (written > 0)
+            lastProgress = waited.elapsed();
+        if (left == 0)
+            break;
+        if (waited.elapsed() - lastProgress > kRingStallMs || waited.elapsed() > kRingWaitMs) {
+            qWarning() << "ZDDeviceConnector::OnBarcodeReceived..." << left << "of" << data.size()
+                       << "bytes dropped: the stream reader takes nothing";
+            break;
+        }
+        m_stream->ring.wakeReader();
+        QThread::usleep(500);
+    }
 }

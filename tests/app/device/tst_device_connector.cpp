@@ -8,6 +8,7 @@
 
 #include "base/ZDSettings.h"
 #include "device/WaitWorker.h"
+#include "device/ZDBarcodeConsumerThread.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceCommandThread.h"
 #include "device/ZDDeviceConfigs.h"
@@ -82,6 +83,7 @@ private slots:
     void infoText_data();
     void infoText();
     void rawStreamFramesReachListenersWhole();
+    void burstLargerThanRingKept();
     void offlineConnectionRoutesByFrameMode();
     void teardownWithRunningThreads();
     void waitWithWorkerRefusals();
@@ -423,6 +425,26 @@ void TestDeviceConnector::rawStreamFramesReachListenersWhole()
     QTRY_COMPARE(barcodes.size(), 2);
     QCOMPARE(barcodes.at(0).at(0).toByteArray(), one);
     QCOMPARE(barcodes.at(1).at(0).toByteArray(), two);
+}
+
+// A scanner sending its stored records at once reaches the connector in chunks of megabytes:
+// more than the stream ring holds. Every frame must still come out, in order.
+void TestDeviceConnector::burstLargerThanRingKept()
+{
+    SimScanner scanner;
+    QVERIFY(scanner.start(QStringLiteral("BURST1")));
+    auto c = scanner.connect();
+    QVERIFY(c && c->isRawStream());
+    QSignalSpy barcodes(c.get(), &ZDDeviceConnector::barcodeReceived);
+    QByteArray burst;
+    constexpr int kFrames = 800; // about 3.2 MB
+    for (int i = 0; i < kFrames; ++i)
+        burst += brandFrame(QByteArray::number(i).rightJustified(8, '0') + QByteArray(4000, 'r'));
+    QVERIFY(burst.size() > 3 * int(ZDBarcodeConsumerThread::kRingCapacity));
+    emit ZDDeviceKit::Instance()->barcodeReceived(scanner.id, burst);
+    QTRY_COMPARE_WITH_TIMEOUT(barcodes.size(), kFrames, 20000);
+    for (int i : {0, 1, kFrames / 2, kFrames - 1})
+        QCOMPARE(barcodes.at(i).at(0).toByteArray().mid(12, 8), QByteArray::number(i).rightJustified(8, '0'));
 }
 
 void TestDeviceConnector::offlineConnectionRoutesByFrameMode()

@@ -128,6 +128,11 @@ private slots:
         QVERIFY(ring.write(bytes.constData(), 15));
         QCOMPARE(ring.fillLevel(), 15u);
         QVERIFY(!ring.write(bytes.constData(), 1));
+        // A partial write takes what fits and nothing once the ring is full.
+        BarcodeRingBuffer part(16);
+        QCOMPARE(part.writeSome(QByteArray(20, 'p').constData(), 20), 15u);
+        QCOMPARE(part.writeSome("p", 1), 0u);
+        QCOMPARE(part.fillLevel(), 15u);
         // Wrapping writes and reads keep the bytes in order.
         char out[16];
         QCOMPARE(ring.readFrame(kBrand, out, sizeof out, false), -1);
