@@ -572,7 +572,7 @@ void TstScannerQuick::noReadMessages()
 void TstScannerQuick::readAsksImageWhilePlaying()
 {
     OpenScanner d;
-    QuickSettingsWidget *page = openQuick(d, QStringLiteral("IMAGE1"), capabilities({"IMGTGT"}));
+    QuickSettingsWidget *page = openQuick(d, QStringLiteral("IMAGE1"), capabilities({"IMGTGT^"}));
     QVERIFY(page);
     QSignalSpy saves(page, &QuickSettingsWidget::OnSignalAutoGetAndSaveImage);
     QAbstractButton *play = page->toolButton(QStringLiteral("Id_Tool_Play"));
@@ -828,7 +828,7 @@ void TstScannerQuick::rfidMainPageAsksFirst()
     QFETCH(QString, answer);
     QFETCH(bool, leaves);
     OpenScanner d;
-    QVERIFY(d.start(QStringLiteral("RFID%1").arg(leaves)));
+    QVERIFY(d.start(QStringLiteral("RFID%1").arg(leaves), {QStringLiteral("TSTAAA")}));
     m_frame->showPanel(DeviceEditPanel, d.scanner.id, 4);
     auto *panel = m_frame->findChild<DeviceEditClient *>();
     QVERIFY(panel);
@@ -840,10 +840,11 @@ void TstScannerQuick::rfidMainPageAsksFirst()
     QCOMPARE(order, (QStringList{"Id_Btn_MainPage", "Id_Btn_Settings", "Id_Btn_Tools", "Id_Btn_AdvancedSettings"}));
     QVERIFY(frame->toolBar()->findChild<QAbstractButton *>(QStringLiteral("Id_Btn_AdvancedSettings"))->isChecked());
     // A pending change.
-    d.model->addChangedCmd(scannertest::change(QStringLiteral("EXPTIM"), "500"));
+    d.model->addChangedCmd(scannertest::change(QStringLiteral("TSTAAA"), "5"));
     scannertest::ModalScript script({answer});
     frame->toolBar()->findChild<QAbstractButton *>(QStringLiteral("Id_Btn_MainPage"))->click();
     QTRY_VERIFY(script.seen.size() >= 1);
+    QCOMPARE(script.seen, QStringList{QStringLiteral("list:TSTAAA")});
     QCOMPARE(m_frame->getCurPanelId() == DeviceEditPanel, !leaves);
 }
 
