@@ -20,6 +20,7 @@
 #include "scanner/grading/PerfAnalysisWidget.h"
 #include "scanner/grading/ZDBQWidget.h"
 #include "scanner/grading/ZDLineSeriesWidget.h"
+#include "widgets/ToggleButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
