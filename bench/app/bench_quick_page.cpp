@@ -7,7 +7,7 @@
 // (2) Paint of a 600 x 300 time chart with 10^3, 10^5 and 10^6 points, against drawing the same
 //     column-thinned line with QPainter::drawLines from a prepared array.
 // Run inside the test network:
-//   scripts/netns-run.sh build/bin/bench_quick_page [runs]
+//   scripts/netns-run.sh build/bin/bench_quick_page [runs] [charts]   ("charts": part 2 only)
 
 #include "BenchScanner.h"
 #include "BenchTiming.h"
@@ -205,7 +205,10 @@ int main(int argc, char **argv)
         return std::fprintf(stderr, "the quick settings page has no result table\n"), 1;
     std::printf("quick settings page, result table pane of the scanner view (no stand-in), %d runs\n", runs);
 
+    const bool chartsOnly = argc > 2 && QByteArray(argv[2]) == "charts";
     for (int rate : {500, 2000, 5000}) {
+        if (chartsOnly)
+            break;
         std::vector<double> drops, p50, p99, stall, bDrops, bP50, bP99, bStall;
         for (int run = 0; run < runs; ++run) {
             StreamResult onPage = runStream(scanner.device(), rate, 5, [pane](std::vector<double> *out) {
@@ -243,7 +246,8 @@ int main(int argc, char **argv)
                     rate, median(drops), median(bDrops), median(p50), median(bP50), median(p99), median(bP99),
                     median(stall), median(bStall));
     }
-    std::printf("goal: no drop at 2000/s, p99 within the bare p99 + 15 ms\n");
+    if (!chartsOnly)
+        std::printf("goal: no drop at 2000/s, p99 within the bare p99 + 15 ms\n");
 
     for (int points : {1000, 100000, 1000000}) {
         ZDTimeLineSeries chart;

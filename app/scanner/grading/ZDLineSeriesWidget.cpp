@@ -106,11 +106,17 @@ void ZDLineSeriesWidget::drawLine(QPainter &painter, const QRect &rect, HeightOf
     int lastX = 0;
     int lastY = 0;
     const int *data = m_points.constData();
-    for (int k = 0; k < n; ++k) {
-        const int x = int(rect.left() + ((k + 1) * width) / slotCount);
+    qint64 k = 0;
+    while (k < n) {
+        const qint64 column = ((k + 1) * width) / slotCount;
+        const int x = int(rect.left() + column);
+        // The points after k that fall on the same column are skipped: jump to the first point
+        // of the next column (the same points a walk over every point would draw).
+        const qint64 at = k;
+        k = width > 0 ? qMax(k + 1, ((column + 1) * slotCount + width - 1) / width - 1) : k + 1;
         if (drawn && x == lastX)
             continue;
-        const qint64 h = heightOf(data[k]);
+        const qint64 h = heightOf(data[at]);
         const int y = int(qBound<qint64>(std::numeric_limits<int>::min() / 2, rect.bottom() - h,
                                          std::numeric_limits<int>::max() / 2));
         if (drawn)

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <climits>
 #include <cmath>
 
 
@@ -296,6 +297,11 @@ void TstScannerGrading::seriesPointsWhereFormulasSay_data()
     QTest::newRow("one point") << QList<double>{5.0};
     QTest::newRow("rising") << QList<double>{2.0, 4.0, 8.0, 16.0, 3.0, 1.0};
     QTest::newRow("with zero") << QList<double>{0.0, 20.0, 10.0};
+    // More points than pixel columns: the first point of each column is drawn.
+    QList<double> many;
+    for (int i = 0; i < 2347; ++i)
+        many << 5.0 + (i * 37 % 101) * 0.25;
+    QTest::newRow("2347 points") << many;
 }
 
 void TstScannerGrading::seriesPointsWhereFormulasSay()
@@ -311,9 +317,13 @@ void TstScannerGrading::seriesPointsWhereFormulasSay()
     r.setLeft(r.left() + chart.labelWidth());
     const qint64 n = values.size();
     const qint64 slotCount = ((qMax<qint64>(n, 5) + 4) / 5) * 5;
+    int lastX = INT_MIN;
     for (int k = 0; k < n; ++k) {
         const qint64 p = qint64(std::trunc(values.at(k) * 100.0));
         const int x = int(r.left() + ((k + 1) * qint64(r.width())) / slotCount);
+        if (x == lastX)
+            continue;
+        lastX = x;
         const int y = int(r.bottom() - (qint64(chart.plotHeight()) * p) / chart.scaleTop());
         QVERIFY2(hasColourNear(img, x, y, QColor(Qt::red)), qPrintable(QStringLiteral("point %1 at %2,%3").arg(k).arg(x).arg(y)));
     }
