@@ -303,6 +303,7 @@ IPluginWidget *BCodeEditFrame::pageWidget(int page)
             connect(quick, &QuickSettingsWidget::OnSignalConfigLibEnable, this, &BCodeEditFrame::OnSlotConfigLibEnable);
             connect(quick, &QuickSettingsWidget::OnSignalConfigLibStreamMode, this, &BCodeEditFrame::OnSlotConfigLibStreamMode);
             connect(quick, &QuickSettingsWidget::OnSignalBtnDeviceLogClick, this, &BCodeEditFrame::OnSignalBtnDeviceLogClicked);
+            connect(this, &BCodeEditFrame::OnSignalConfigLibStreamMode, quick, &QuickSettingsWidget::OnSlotConfigLibStreamMode);
         }
         return qobject_cast<IPluginWidget *>(m_quickPage);
     }

@@ -169,9 +169,8 @@ void BCodeToolsWidget::OnToolBtnClicked()
         console->setAttribute(Qt::WA_DeleteOnClose);
         console->exec();
     } else if (name == QLatin1String("Id_Btn_SearchCmd")) {
-        auto *search = new ZDSearchCmd(m_command, this);
-        search->move(QCursor::pos());
-        search->show();
+        auto *search = new ZDSearchCmd(this);
+        search->showForDevice(m_command);
     } else if (name == QLatin1String("Id_Btn_Default")) {
         if (m_defaultsMenu)
             m_defaultsMenu->exec(QCursor::pos());

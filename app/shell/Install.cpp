@@ -1,5 +1,6 @@
 #include "shell/Install.h"
 
+#include "base/UsbNoticeRelay.h"
 #include "device/Install.h"
 #include "devicelist/Install.h"
 #include "scanner/Install.h"
@@ -25,4 +26,7 @@ void installSubsystems()
                         [](bool enabled) { USBDeviceManager::instance()->setEnabled(enabled); }});
     installVisionEditor();
     installScannerEditor();
+    // The scanner pages below the shell follow a device's removal through the relay.
+    QObject::connect(USBDeviceManager::instance(), &USBDeviceManager::signal_DeviceArrival, UsbNoticeRelay::instance(),
+                     &UsbNoticeRelay::deviceArrival, Qt::UniqueConnection);
 }

@@ -499,6 +499,80 @@ def calculator_data(out):
                 f.write(png)
 
 
+def triangle_inside(ax, ay, bx, by, cx, cy):
+    def sign(px, py, x0, y0, x1, y1):
+        return (px - x1) * (y0 - y1) - (x0 - x1) * (py - y1)
+
+    def inside(px, py):
+        d1 = sign(px, py, ax, ay, bx, by)
+        d2 = sign(px, py, bx, by, cx, cy)
+        d3 = sign(px, py, cx, cy, ax, ay)
+        neg = d1 < 0 or d2 < 0 or d3 < 0
+        pos = d1 > 0 or d2 > 0 or d3 > 0
+        return not (neg and pos)
+    return inside
+
+
+def quick_tool_icon(name, color):
+    """32 x 32 pictures of the quick settings page's tools."""
+    c = Canvas(32, 32)
+    if name == "Id_Tool_Monitor":
+        c.frame(3, 5, 29, 23, 2.2, color)
+        c.line(16, 23, 16, 27, 2.2, color)
+        c.line(10, 28, 22, 28, 2.2, color)
+        c.disc(16, 14, 3.2, color)
+    elif name == "Id_Tool_Play":
+        c.ring(16, 16, 13, 2.2, color)
+        c.fill(triangle_inside(12, 9, 12, 23, 23, 16), color, (12, 9, 23, 23))
+    elif name == "Id_Tool_AutoFocus":
+        for x0, y0, dx, dy in ((3, 3, 1, 1), (29, 3, -1, 1), (3, 29, 1, -1), (29, 29, -1, -1)):
+            c.line(x0, y0, x0 + 7 * dx, y0, 2.2, color)
+            c.line(x0, y0, x0, y0 + 7 * dy, 2.2, color)
+        c.ring(16, 16, 6, 2.0, color)
+        c.disc(16, 16, 1.8, color)
+    elif name == "Id_Tool_SelfLearning":
+        c.ring(16, 12, 8, 2.2, color)
+        c.rect(12, 21, 20, 24, color)
+        c.rect(13, 26, 19, 28.5, color)
+        c.line(16, 8, 16, 14, 2.0, color)
+    elif name == "Id_Tool_TestEx":
+        c.frame(4, 4, 28, 28, 2.2, color)
+        c.line(9, 16, 14, 21, 2.6, color)
+        c.line(14, 21, 23, 11, 2.6, color)
+    elif name == "Id_Tool_Test":
+        c.line(4, 28, 28, 28, 2.2, color)
+        c.rect(7, 17, 11, 26, color)
+        c.rect(14, 10, 18, 26, color)
+        c.rect(21, 5, 25, 26, color)
+    elif name == "Id_Tool_Trigger":
+        c.fill(triangle_inside(19, 3, 8, 18, 17, 18), color, (8, 3, 19, 18))
+        c.fill(triangle_inside(15, 14, 24, 14, 13, 29), color, (13, 14, 24, 29))
+    return c
+
+
+def drop_arrow(color):
+    """12 x 12 drop-down arrow of a tool button."""
+    c = Canvas(12, 12)
+    c.line(2, 4, 6, 8, 1.8, color)
+    c.line(6, 8, 10, 4, 1.8, color)
+    return c
+
+
+def reset_icon(color):
+    """24 x 24 reset: an open circle with an arrow head at its end."""
+    c = Canvas(24, 24)
+
+    def arc(px, py):
+        dx, dy = px - 12, py - 12
+        r = math.hypot(dx, dy)
+        if abs(r - 7.5) > 1.0:
+            return False
+        return not (dx > 0 and dy < 0 and abs(dy) > dx * 0.3)
+    c.fill(arc, color, (3, 3, 21, 21))
+    c.fill(triangle_inside(13, 1.5, 20, 5, 14, 10), color, (13, 1.5, 20, 10))
+    return c
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--calculator-data":
         calculator_data(sys.argv[2])
@@ -538,6 +612,22 @@ def main():
                          ("symbology0.png", symbology_icon((89, 89, 89, 255))), ("symbology1.png", symbology_icon(WHITE))):
         with open(os.path.join(out, "control", name), "wb") as f:
             f.write(png_bytes(canvas))
+    # The quick settings page's tools: 0 normal, 1 hovered or checked, 2 disabled; and the arrow
+    # of their settings (0 normal, 1 active).
+    tool_colours = {"0": (89, 89, 89, 255), "1": WHITE, "2": (170, 170, 170, 255)}
+    for tool in ("Id_Tool_Monitor", "Id_Tool_Play", "Id_Tool_AutoFocus", "Id_Tool_SelfLearning", "Id_Tool_TestEx",
+                 "Id_Tool_Test", "Id_Tool_Trigger"):
+        for state, colour in tool_colours.items():
+            with open(os.path.join(out, "control", tool + state + ".png"), "wb") as f:
+                f.write(png_bytes(quick_tool_icon(tool, colour)))
+    for name, colour in (("arrow0.png", (89, 89, 89, 255)), ("arrow1.png", WHITE)):
+        with open(os.path.join(out, "control", name), "wb") as f:
+            f.write(png_bytes(drop_arrow(colour)))
+    # The statistics reset button (the result panes' grey and blue).
+    os.makedirs(os.path.join(out, "output"), exist_ok=True)
+    for name, colour in (("reset0.png", (96, 98, 102, 255)), ("reset1.png", (12, 52, 132, 255))):
+        with open(os.path.join(out, "output", name), "wb") as f:
+            f.write(png_bytes(reset_icon(colour)))
     # The command tiles of the data-format editor.
     with open(os.path.join(out, "icon", "login_manage.png"), "wb") as f:
         f.write(png_bytes(rule_tile_icon()))

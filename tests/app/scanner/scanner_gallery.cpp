@@ -15,11 +15,18 @@
 #include "scanner/BCodeToolsWidget.h"
 #include "scanner/CodeSettingWidget.h"
 #include "scanner/CompareWidget.h"
+#include "scanner/QuickSettingsWidget.h"
+#include "scanner/ZDSearchCmd.h"
+#include "scanner/grading/PerfAnalysisWidget.h"
+#include "scanner/grading/ZDBQWidget.h"
+#include "scanner/grading/ZDLineSeriesWidget.h"
+#include "widgets/ToggleButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -49,6 +56,14 @@ int main(int argc, char **argv)
         s.set(QStringLiteral("PDFENA"), "0", "0-1", "1");
         s.set(QStringLiteral("C128EN"), "0", "0-1", "1");
         s.set(QStringLiteral("EAN13E"), "1", "0-1", "1");
+        // Every tool of the quick settings page and the grade panel.
+        s.set(QStringLiteral("SCNMTR"), "0", "0-1", "0");
+        s.set(QStringLiteral("FOCAUT"), "0");
+        s.set(QStringLiteral("FOCPOT"), "0");
+        s.set(QStringLiteral("ATLSTP"), "0", "0-1", "0");
+        s.set(QStringLiteral("TESSRN"), "0");
+        s.set(QStringLiteral("SCNITG"), "0");
+        s.set(QStringLiteral("INCCQP"), "0");
     };
     if (!device.start(QStringLiteral("GALLERY1"), {"TSTAAA", "TSTBBB", "PREENA", "SUFENA"}, libraries,
                       {{"Product Name", "ZDS-H100"}, {"Serial Number", "SN000001"}})) {
@@ -71,6 +86,59 @@ int main(int argc, char **argv)
     frame.showPanel(DeviceEditPanel, device.scanner.id, 1);
     QTest::qWait(500);
     grabNow(QStringLiteral("mode1_quick"), &frame);
+    // The quick settings page at both layouts' sizes, with a few pushed results.
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray body = "Symbology=QR Code;Barcode Data=GALLERY-" + QByteArray::number(i) + ';';
+        const QByteArray record = QByteArray("\x10\x21", 2) + '\0' + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
+        const QByteArray payload = "Total Barcode Length=1;Total Barcode Data=x;" + record;
+        QByteArray frameBytes("QOMRAX\x10\x21", 8);
+        const quint32 n = quint32(payload.size());
+        frameBytes.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+        device.scanner.device()->pushRaw(frameBytes + payload);
+    }
+    for (const QSize size : {QSize(1920, 1080), QSize(1024, 768)}) {
+        frame.resize(size);
+        QTest::qWait(500);
+        grabNow(QStringLiteral("quick_%1x%2").arg(size.width()).arg(size.height()), &frame);
+    }
+    frame.resize(1380, 900);
+    {
+        ZDBQWidget grades;
+        grades.resize(450, 640);
+        grades.show();
+        STRUCT_BQ bq;
+        const int values[] = {3, 4, 3, 2, 4, 1, 0, 4, 3, 4};
+        std::copy(std::begin(values), std::end(values), bq.nBQ15416);
+        grades.setBQ(bq);
+        QTest::qWait(200);
+        grabNow(QStringLiteral("grade_panel_15416"), &grades);
+        STRUCT_BQ dpm;
+        for (int i = 0; i < 14; ++i)
+            dpm.nBQ29158[i] = (i * 3) % 5;
+        grades.selector2D()->setCurrentIndex(1);
+        grades.setBQ(dpm);
+        QTest::qWait(200);
+        grabNow(QStringLiteral("grade_panel_29158"), &grades);
+        PerfAnalysisWidget perf;
+        perf.resize(900, 330);
+        perf.show();
+        perf.updateStatistics(1200, 1187, 30500);
+        for (int i = 0; i < 30; ++i) {
+            perf.percentChart()->addPoint(97.0 + (i % 7) * 0.4);
+            perf.timeChart()->addPoint(20.0 + (i % 9) * 1.7);
+        }
+        QTest::qWait(200);
+        grabNow(QStringLiteral("charts_percent"), &perf);
+        perf.charts()->setCurrentIndex(1);
+        QTest::qWait(200);
+        grabNow(QStringLiteral("charts_time"), &perf);
+        auto *search = new ZDSearchCmd(&frame);
+        search->showForDevice(device.model);
+        search->searchEdit()->setText(QStringLiteral("ill"));
+        QTest::qWait(200);
+        grabNow(QStringLiteral("search_popup"), search);
+        search->close();
+    }
     auto *panel = frame.findChild<DeviceEditClient *>();
     panel->changeEditMode(BarcodeAdvancedSettings, device.scanner.id);
     QTest::qWait(500);

@@ -130,8 +130,18 @@ void TstScannerFrame::panelModes()
     if (mode == QVariant(1))
         QCOMPARE(qobject_cast<BCodeEditFrame *>(panel->frame())->pageStack()->currentWidget()->metaObject()->className(),
                  "QuickSettingsWidget");
-    if (frameClass == QLatin1String("RFIDEditFrame"))
-        QCOMPARE(static_cast<RFIDEditFrame *>(panel->frame())->calls, QStringList{"setParam:" + d.scanner.id + ":-"});
+    if (frameClass == QLatin1String("RFIDEditFrame")) {
+        auto *rfid = static_cast<RFIDEditFrame *>(panel->frame());
+        QCOMPARE(rfid->connector().data(), d.connector.data());
+        QVERIFY(rfid->toolBar()->findChild<QAbstractButton *>(QStringLiteral("Id_Btn_MainPage")));
+    }
+    if (mode == QVariant(1)) {
+        // The real page: the device card shows the device, the tool bar has its tools.
+        auto *quick = qobject_cast<QuickSettingsWidget *>(qobject_cast<BCodeEditFrame *>(panel->frame())->quickPage());
+        QVERIFY(quick);
+        QCOMPARE(quick->currentConnector().data(), d.connector.data());
+        QVERIFY(!quick->tools().isEmpty());
+    }
 }
 
 // The scanner view's field dialog lists the IMGCIQ letters of the device the open editing frame
