@@ -241,12 +241,18 @@ QStandardItem *ImageTreeWidget::folderRow(const QString &path) const
     return nullptr;
 }
 
-QStandardItem *ImageTreeWidget::appendFolderRow(const QString &text, const QString &path)
+QStandardItem *ImageTreeWidget::newFolderItem(const QString &text, const QString &path) const
 {
     auto *folder = new QStandardItem(text);
     folder->setToolTip(path);
     folder->setWhatsThis(DirItem);
     folder->setEditable(false);
+    return folder;
+}
+
+QStandardItem *ImageTreeWidget::appendFolderRow(const QString &text, const QString &path)
+{
+    QStandardItem *folder = newFolderItem(text, path);
     m_itemModel->appendRow(folder);
     return folder;
 }
@@ -328,11 +334,13 @@ void ImageTreeWidget::onAddDirBtnClick()
         // do: the rows, records and annotations already there stay.
         QStandardItem *folder = folderRow(chosen);
         QSet<QString> listed;
-        if (folder) {
+        const bool known = folder != nullptr;
+        if (known) {
             for (int row = 0; row < folder->rowCount(); ++row)
                 listed.insert(folder->child(row, 0)->text());
         } else {
-            folder = appendFolderRow(chosen, chosen);
+            // A new folder row is filled before it joins the model: one insertion for the view.
+            folder = newFolderItem(chosen, chosen);
         }
         for (const QString &name : names) {
             if (listed.contains(name))
@@ -342,6 +350,8 @@ void ImageTreeWidget::onAddDirBtnClick()
             QStandardItem *image = appendImageRow(folder, name, record.imageFilePathName);
             importLabelMe(image, record);
         }
+        if (!known)
+            m_itemModel->appendRow(folder);
         m_treeView->expand(m_filterModel->mapFromSource(folder->index()));
     }
     updateMarkedCount();
@@ -614,44 +624,60 @@ void ImageTreeWidget::onBatchAnnotation()
 void ImageTreeWidget::onRemoveImageBtnClick()
 {
     TrainingImageList *images = TrainingImageList::instance();
-    QList<QStandardItem *> collected;
+    QSet<QString> selectedResults;
+    if (m_treeMode != 0) {
+        for (const TrainingImageRecord &record : qAsConst(m_resultRecords))
+            if (record.isSelected)
+                selectedResults.insert(record.imageFilePathName);
+    }
+    // Per folder row, the rows of its selected images in ascending order.
+    QList<QPair<QStandardItem *, QList<int>>> collected;
     for (int folder = 0; folder < m_itemModel->rowCount(); ++folder) {
         QStandardItem *folderItem = m_itemModel->item(folder, 0);
+        QList<int> rows;
         for (int row = 0; row < folderItem->rowCount(); ++row) {
-            QStandardItem *image = folderItem->child(row, 0);
-            const QString path = image->toolTip();
-            bool selected = false;
-            if (m_treeMode == 0) {
-                selected = images->isSelected(path);
-            } else {
-                for (const TrainingImageRecord &record : qAsConst(m_resultRecords)) {
-                    if (record.imageFilePathName == path) {
-                        selected = record.isSelected;
-                        break;
-                    }
-                }
-            }
-            if (selected)
-                collected.append(image);
+            const QString path = folderItem->child(row, 0)->toolTip();
+            if (m_treeMode == 0 ? images->isSelected(path) : selectedResults.contains(path))
+                rows.append(row);
         }
+        if (!rows.isEmpty())
+            collected.append({folderItem, rows});
     }
     QList<QString> removed;
     // The view moves its current index off removed rows; that is no choice of the user, and the
     // page must not save an image whose files were just deleted.
     connectCurrentChanged(false);
-    for (int i = collected.size() - 1; i >= 0; --i) {
-        QStandardItem *image = collected.at(i);
-        const QString path = image->toolTip();
-        removed.append(path);
-        if (m_treeMode == 0) {
-            ROILabelStore::instance()->removeImage(path);
-            ROIGraphicsStore::instance()->removeImage(path);
-            images->removeImage(path);
+    QSet<QStandardItem *> emptiedFolders;
+    for (int f = collected.size() - 1; f >= 0; --f) {
+        QStandardItem *folderItem = collected.at(f).first;
+        const QList<int> &rows = collected.at(f).second;
+        for (int i = rows.size() - 1; i >= 0; --i) {
+            const QString path = folderItem->child(rows.at(i), 0)->toolTip();
+            removed.append(path);
+            if (m_treeMode == 0) {
+                ROILabelStore::instance()->removeImage(path);
+                ROIGraphicsStore::instance()->removeImage(path);
+                images->removeImage(path);
+            }
         }
-        image->parent()->removeRow(image->row());
+        // Whole runs of rows at once (a folder emptied goes with the empty folders below):
+        // row by row, a view with thousands of selected rows is slow.
+        if (rows.size() == folderItem->rowCount()) {
+            emptiedFolders.insert(folderItem);
+            continue;
+        }
+        int end = rows.size() - 1;
+        while (end >= 0) {
+            int begin = end;
+            while (begin > 0 && rows.at(begin - 1) == rows.at(begin) - 1)
+                --begin;
+            folderItem->removeRows(rows.at(begin), end - begin + 1);
+            end = begin - 1;
+        }
     }
     for (int folder = m_itemModel->rowCount() - 1; folder >= 0; --folder) {
-        if (m_itemModel->item(folder, 0)->rowCount() == 0)
+        QStandardItem *folderItem = m_itemModel->item(folder, 0);
+        if (folderItem->rowCount() == 0 || emptiedFolders.contains(folderItem))
             m_itemModel->removeRow(folder);
     }
     connectCurrentChanged(true);

@@ -98,6 +98,7 @@ private:
     bool isClassification() const;
     bool isDetection() const;
     QStandardItem *folderRow(const QString &path) const;
+    QStandardItem *newFolderItem(const QString &text, const QString &path) const;
     QStandardItem *appendFolderRow(const QString &text, const QString &path);
     QStandardItem *appendImageRow(QStandardItem *folder, const QString &name, const QString &path);
     void importLabelMe(QStandardItem *imageItem, const TrainingImageRecord &record);
