@@ -68,6 +68,7 @@ private slots:
     void importKeepsExistingGraphicsFile();
     void importRefusals();
     void importedRegionsReachTheDocument();
+    void labelmeReadsOurDetectionFile();
 
 private:
     QString image(const QString &name, const char *format = "PNG");
@@ -354,6 +355,34 @@ void TestTrainingLabelMe::importedRegionsReachTheDocument()
     QCOMPARE(shapes.at(0).toObject().value("points").toArray(), pts({{10, 5}, {30, 5}, {30, 25}, {10, 25}}));
     QCOMPARE(shapes.at(1).toObject().value("shape_type").toString(), QStringLiteral("polygon"));
     QCOMPARE(shapes.at(1).toObject().value("label").toString(), QStringLiteral("sign"));
+}
+
+void TestTrainingLabelMe::labelmeReadsOurDetectionFile()
+{
+    // Debian's labelme, when installed, as the reader of a detection file we write.
+    const oracle::Result probe = oracle::run(oracle::python(), {"-c", "import labelme"}, {}, 60000);
+    if (probe.exitCode != 0)
+        QSKIP("labelme is not installed");
+    bool ok = false;
+    importOne(labelMeFile({shape("rectangle", pts({{30, 25}, {10, 5}}), "car"),
+                           shape("polygon", pts({{1, 1}, {9, 1}, {5, 8}}), "sign")}),
+              &ok);
+    QVERIFY(ok);
+    const QString uuid = TrainingImageList::instance()->uuidOf(m_images + QStringLiteral("/a.png"));
+    QVERIFY(ROIGraphicsStore::instance()->loadFile(uuid));
+    QVERIFY(ROILabelStore::instance()->loadLabelFile(uuid));
+    const QString path = m_images + QStringLiteral("/a.png");
+    const QString file = labelme::filePathFor(path);
+    QVERIFY(writeBytes(file, TrainingContext::instance()->labelMeDocument(path)));
+    const char *script = R"(
+import sys
+from labelme.label_file import LabelFile
+f = LabelFile(sys.argv[1])
+print(len(f.shapes), ",".join(s["shape_type"] + ":" + s["label"] for s in f.shapes), f.imagePath)
+)";
+    const oracle::Result r = oracle::run(oracle::python(), {"-c", script, file}, {}, 120000);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(r.out.trimmed(), QByteArray("2 polygon:car,polygon:sign a.png"));
 }
 
 QTEST_MAIN(TestTrainingLabelMe)
