@@ -132,14 +132,18 @@ bool LabelMeJsonToProjectJson::convert(const QString &imagePath, const QString &
     const QString type = context->trainType();
     if (!isDetectionType(type) && type != LabelMeClassification)
         return false;
-    const QString graphicsPath = context->taskDirectory() + uuid;
+    // Most added images come without a LabelMe file: that one look decides for them.
+    const QString path = labelme::filePathFor(imagePath);
+    if (!QFileInfo::exists(path))
+        return false;
+    const QString task = context->taskDirectory();
+    const QString graphicsPath = task + uuid;
     if (isDetectionType(type)) {
-        if (context->taskDirectory().isEmpty() || !trainingfile::isSafeFileName(uuid))
+        if (task.isEmpty() || !trainingfile::isSafeFileName(uuid))
             return false;
         if (QFileInfo::exists(graphicsPath))
             return false;
     }
-    const QString path = labelme::filePathFor(imagePath);
     QJsonObject root;
     bool tooLarge = false;
     if (!labelme::readDocument(path, &root, &tooLarge)) {
@@ -231,7 +235,7 @@ bool LabelMeJsonToProjectJson::convert(const QString &imagePath, const QString &
     QJsonObject document;
     document.insert(QStringLiteral("fileName"), imagePath);
     document.insert(QStringLiteral("roiTypeArray"), QJsonArray{roiType});
-    QDir().mkpath(context->taskDirectory());
+    QDir().mkpath(task);
     if (!trainingfile::writeJson(graphicsPath, QJsonDocument(document)))
         return false;
 
