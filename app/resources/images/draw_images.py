@@ -364,9 +364,9 @@ def training_tool_icon(kind, color):
     """20 x 20 pictures of the annotation page's tool bar and the label rows' delete button."""
     c = Canvas(20, 20)
     if kind == "mouse":
-        for y in range(3, 16):
-            c.line(5, 3, 5 + (y - 3) * 0.6, y, 1.4, color)
-        c.line(9, 12, 13, 17, 1.8, color)
+        for (x0, y0), (x1, y1) in (((5, 3), (5, 15)), ((5, 3), (14, 12)), ((5, 15), (8.5, 12)), ((8.5, 12), (14, 12))):
+            c.line(x0, y0, x1, y1, 1.4, color)
+        c.line(9, 12.5, 12, 17, 1.8, color)
     elif kind == "line":
         c.line(3, 16, 17, 4, 1.8, color)
     elif kind == "rect":
