@@ -23,6 +23,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -45,6 +47,20 @@ FileDialogCalls FileDialogCalls::standard()
     };
     calls.existingDirectory = [](QWidget *parent, const QString &caption, const QString &dir) {
         return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+    };
+    calls.existingDirectories = [](QWidget *parent, const QString &caption, const QString &dir) {
+        QFileDialog dialog(parent, caption, dir);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        // The dialog's own views ("listView", "treeView" of Qt's form) take several folders.
+        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
+            if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
+                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        }
+        if (dialog.exec() != QDialog::Accepted)
+            return QStringList();
+        return dialog.selectedFiles();
     };
     return calls;
 }

@@ -35,6 +35,10 @@ struct FileDialogCalls
     PickMany openFiles;
     PickOne saveFile;
     PickFolder existingDirectory;
+    // Several folders at once: a non-native QFileDialog in Directory mode whose list and tree
+    // views allow extended selection. Empty when cancelled.
+    using PickFolders = std::function<QStringList(QWidget *parent, const QString &caption, const QString &dir)>;
+    PickFolders existingDirectories;
 
     static FileDialogCalls standard();
 };

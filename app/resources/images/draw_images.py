@@ -573,6 +573,77 @@ def reset_icon(color):
     return c
 
 
+def training_tool_icon(kind, color):
+    """20 x 20 pictures of the annotation page's tool bar and the label rows' delete button."""
+    c = Canvas(20, 20)
+    if kind == "mouse":
+        for (x0, y0), (x1, y1) in (((5, 3), (5, 15)), ((5, 3), (14, 12)), ((5, 15), (8.5, 12)), ((8.5, 12), (14, 12))):
+            c.line(x0, y0, x1, y1, 1.4, color)
+        c.line(9, 12.5, 12, 17, 1.8, color)
+    elif kind == "line":
+        c.line(3, 16, 17, 4, 1.8, color)
+    elif kind == "rect":
+        c.frame(3, 5, 17, 15, 1.6, color)
+    elif kind == "circle":
+        c.ring(10, 10, 6.5, 1.6, color)
+    elif kind == "ring":
+        c.ring(10, 10, 7, 1.4, color)
+        c.ring(10, 10, 3.5, 1.4, color)
+    elif kind == "polygon":
+        pts = [(4, 15), (3, 7), (10, 3), (17, 8), (14, 16)]
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]):
+            c.line(x0, y0, x1, y1, 1.5, color)
+    elif kind == "arc":
+        for i in range(12):
+            a0 = math.pi * (1.0 + i / 12.0)
+            a1 = math.pi * (1.0 + (i + 1) / 12.0)
+            c.line(10 + 7 * math.cos(a0), 13 + 7 * math.sin(a0), 10 + 7 * math.cos(a1), 13 + 7 * math.sin(a1), 1.6, color)
+    elif kind in ("backward", "forward"):
+        d = -1 if kind == "backward" else 1
+        c.line(10 - 6 * d, 10, 10 + 6 * d, 10, 1.8, color)
+        c.line(10 + 6 * d, 10, 10 + 2 * d, 6, 1.8, color)
+        c.line(10 + 6 * d, 10, 10 + 2 * d, 14, 1.8, color)
+    elif kind == "clean":
+        c.frame(5, 6, 15, 17, 1.4, color)
+        c.line(3, 5, 17, 5, 1.6, color)
+        c.line(8, 3, 12, 3, 1.6, color)
+    elif kind == "1_1":
+        c.line(5, 5, 5, 15, 1.8, color)
+        c.disc(10, 8, 1.2, color)
+        c.disc(10, 13, 1.2, color)
+        c.line(15, 5, 15, 15, 1.8, color)
+    elif kind == "del":
+        c.line(5, 5, 15, 15, 1.8, color)
+        c.line(15, 5, 5, 15, 1.8, color)
+    return c
+
+
+def training_tree_icons():
+    """16 x 16 pictures of the image tree: project path, add and delete image, search, marked."""
+    grey = (89, 89, 89, 255)
+    folder = Canvas(16, 16)
+    folder.rect(1, 4, 15, 14, grey, 1.5)
+    folder.rect(1, 2, 7, 5, grey, 1.0)
+    add = Canvas(16, 16)
+    add.frame(1, 2, 14, 14, 1.2, grey)
+    add.line(8, 5, 8, 11, 1.6, ACCENT)
+    add.line(5, 8, 11, 8, 1.6, ACCENT)
+    delete = Canvas(16, 16)
+    delete.frame(1, 2, 14, 14, 1.2, grey)
+    delete.line(5, 8, 11, 8, 1.6, (200, 40, 40, 255))
+    search = Canvas(30, 30)
+    search.ring(13, 13, 6, 1.6, grey)
+    search.line(17.5, 17.5, 23, 23, 2.0, grey)
+    marked = Canvas(10, 10)
+    marked.disc(5, 5, 4.5, (40, 160, 70, 255))
+    return {"icon_project_path.png": folder, "icon_add_image.png": add, "icon_del_image.png": delete,
+            "icon_image_search.png": search, "icon_image_marked.png": marked}
+
+
+TRAINING_TOOLS = ("mouse", "line", "rect", "circle", "ring", "polygon", "arc", "backward", "forward", "clean",
+                  "1_1", "del")
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--calculator-data":
         calculator_data(sys.argv[2])
@@ -642,6 +713,16 @@ def main():
             f.write(png_bytes(canvas))
     with open(os.path.join(out, "icon", "help1.png"), "wb") as f:
         f.write(png_bytes(help_icon()))
+    # The training tool: the annotation page's tool bar (grey; the "_hover" twin light blue, which
+    # reads on the hover grey and on the accent of the selected button) and the image tree.
+    os.makedirs(os.path.join(out, "training", "toolbutton"), exist_ok=True)
+    for kind in TRAINING_TOOLS:
+        for suffix, color in (("", (89, 89, 89, 255)), ("_hover", (120, 170, 240, 255))):
+            with open(os.path.join(out, "training", "toolbutton", "icon_toolbutton_%s%s.png" % (kind, suffix)), "wb") as f:
+                f.write(png_bytes(training_tool_icon(kind, color)))
+    for name, canvas in training_tree_icons().items():
+        with open(os.path.join(out, "training", name), "wb") as f:
+            f.write(png_bytes(canvas))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -139,10 +140,11 @@ void TrainingImageList::removeImage(const QString &path)
     TrainingImageRecord *first = it->takeFirst();
     if (it->isEmpty())
         m_byPath.erase(it);
-    const auto owned = std::find_if(m_images.begin(), m_images.end(),
+    // Searched from the end: the tree removes its rows last first, so the record is near there.
+    const auto owned = std::find_if(m_images.rbegin(), m_images.rend(),
                                     [first](const std::unique_ptr<TrainingImageRecord> &r) { return r.get() == first; });
-    if (owned != m_images.end())
-        m_images.erase(owned);
+    if (owned != m_images.rend())
+        m_images.erase(std::next(owned).base());
 }
 
 TrainingImageRecord *TrainingImageList::firstOf(const QString &path) const

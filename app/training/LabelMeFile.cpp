@@ -1,0 +1,249 @@
+#include "training/LabelMeFile.h"
+
+#include "annotation/ROIGraphicsStore.h"
+#include "base/ValueHelpers.h"
+#include "training/project/LabelColors.h"
+#include "training/project/TrainingContext.h"
+#include "training/project/TrainingImageList.h"
+#include "training/project/TrainingProjectFile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace {
+const QString ObjectDetection = QStringLiteral("OBJECT_DETECTION");
+const QString RotatedDetection = QStringLiteral("ROTATED_OBJ_DETECTION");
+const QString LabelMeClassification = QStringLiteral("IMAGE_CLASSIFICATION");
+
+bool isDetectionType(const QString &type)
+{
+    return type == ObjectDetection || type == RotatedDetection;
+}
+
+QString fileNameOf(const QString &path)
+{
+    const int cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+double coordinate(const QJsonArray &points, int point, int axis)
+{
+    return points.at(point).toArray().at(axis).toDouble(0.0);
+}
+
+void insertCommonKeys(QJsonObject &object, const QString &label)
+{
+    object.insert(QStringLiteral("bValid"), true);
+    object.insert(QStringLiteral("curHitIndex"), -100);
+    object.insert(QStringLiteral("currPosX"), 0.0);
+    object.insert(QStringLiteral("currPosY"), 0.0);
+    object.insert(QStringLiteral("enableShow"), true);
+    object.insert(QStringLiteral("hasBorder"), true);
+    object.insert(QStringLiteral("hasDirectionArrow"), true);
+    object.insert(QStringLiteral("hoverMovePosX"), 0.0);
+    object.insert(QStringLiteral("hoverMovePosY"), 0.0);
+    object.insert(QStringLiteral("lastPosX"), 0.0);
+    object.insert(QStringLiteral("lastPosY"), 0.0);
+    object.insert(QStringLiteral("roiState"), 0);
+    object.insert(QStringLiteral("shapeStyle"), 0);
+    object.insert(QStringLiteral("roiText"), label);
+}
+} // namespace
+
+namespace labelme {
+
+QString filePathFor(const QString &imagePath)
+{
+    const QFileInfo info(imagePath);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".json");
+}
+
+bool belongsTo(const QJsonObject &document, const QString &imagePath)
+{
+    const QString named = document.value(QStringLiteral("imagePath")).toString();
+    if (named.isEmpty())
+        return true;
+    return fileNameOf(named) == fileNameOf(imagePath);
+}
+
+bool readDocument(const QString &path, QJsonObject *document, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    QFile file(path);
+    if (!file.exists())
+        return false;
+    if (file.size() > MaxFileSize) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Read at most one byte past the cap: a file that grew after the size check is refused too.
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !parsed.isObject())
+        return false;
+    *document = parsed.object();
+    return true;
+}
+
+} // namespace labelme
+
+QByteArray TrainingContext::labelMeDocument(const QString &imagePath)
+{
+    if (imagePath.isEmpty())
+        return QByteArray();
+    QJsonObject document;
+    document.insert(QStringLiteral("version"), QStringLiteral("1.11.001"));
+    document.insert(QStringLiteral("flags"), QJsonObject());
+    QImageReader reader(imagePath);
+    const QSize size = reader.size();
+    if (size.isValid() && reader.canRead()) {
+        document.insert(QStringLiteral("imageWidth"), size.width());
+        document.insert(QStringLiteral("imageHeight"), size.height());
+    }
+    document.insert(QStringLiteral("imagePath"), QFileInfo(imagePath).fileName());
+    document.insert(QStringLiteral("imageData"), QJsonValue::Null);
+    const QString type = trainType();
+    if (type == LabelMeClassification)
+        document.insert(QStringLiteral("imageLabel"), TrainingImageList::instance()->imageLabelOf(imagePath));
+    else if (isDetectionType(type))
+        document.insert(QStringLiteral("shapes"), ROIGraphicsStore::instance()->toLabelMeShapes(imagePath));
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+bool LabelMeJsonToProjectJson::convert(const QString &imagePath, const QString &uuid)
+{
+    TrainingContext *context = TrainingContext::instance();
+    const QString type = context->trainType();
+    if (!isDetectionType(type) && type != LabelMeClassification)
+        return false;
+    // Most added images come without a LabelMe file: that one look decides for them.
+    const QString path = labelme::filePathFor(imagePath);
+    if (!QFileInfo::exists(path))
+        return false;
+    const QString task = context->taskDirectory();
+    const QString graphicsPath = task + uuid;
+    if (isDetectionType(type)) {
+        if (task.isEmpty() || !trainingfile::isSafeFileName(uuid))
+            return false;
+        if (QFileInfo::exists(graphicsPath))
+            return false;
+    }
+    QJsonObject root;
+    bool tooLarge = false;
+    if (!labelme::readDocument(path, &root, &tooLarge)) {
+        if (tooLarge)
+            qWarning() << "LabelMe import:" << path << "is larger than 64 MiB - not imported";
+        return false;
+    }
+    if (!labelme::belongsTo(root, imagePath)) {
+        qInfo() << "LabelMe import:" << path << "describes" << root.value(QStringLiteral("imagePath")).toString()
+                << "- not read for" << imagePath;
+        return false;
+    }
+
+    if (type == LabelMeClassification) {
+        if (!root.contains(QStringLiteral("imageLabel")))
+            return false;
+        TrainingImageList::instance()->setImageLabel(imagePath,
+                                                     root.value(QStringLiteral("imageLabel")).toString());
+        return true;
+    }
+
+    const QJsonArray shapes = root.value(QStringLiteral("shapes")).toArray();
+    if (shapes.isEmpty())
+        return false;
+    QJsonArray graphics;
+    QJsonArray labels;
+    for (const QJsonValue &value : shapes) {
+        const QJsonObject shape = value.toObject();
+        if (!shape.contains(QStringLiteral("shape_type")))
+            continue;
+        const QString shapeType = shape.value(QStringLiteral("shape_type")).toString();
+        const QString label = shape.value(QStringLiteral("label")).toString();
+        const QString regionId = getRandString(6);
+        const QString color = labelColorFor(label);
+        const QJsonArray points = shape.value(QStringLiteral("points")).toArray();
+        QJsonObject object;
+        QJsonObject graphic;
+        if (shapeType == QLatin1String("rectangle")) {
+            const double x1 = coordinate(points, 0, 0);
+            const double y1 = coordinate(points, 0, 1);
+            const double x2 = coordinate(points, 1, 0);
+            const double y2 = coordinate(points, 1, 1);
+            // Drawn from any corner: the rectangle is kept with its top left and a positive size,
+            // which the region's handles need.
+            object.insert(QStringLiteral("angle"), 0);
+            object.insert(QStringLiteral("rotatable"), false);
+            object.insert(QStringLiteral("rotateAnchorX"), 0.0);
+            object.insert(QStringLiteral("rotateAnchorY"), 0.0);
+            object.insert(QStringLiteral("rectItemX"), qMin(x1, x2));
+            object.insert(QStringLiteral("rectItemY"), qMin(y1, y2));
+            object.insert(QStringLiteral("rectItemW"), qAbs(x2 - x1));
+            object.insert(QStringLiteral("rectItemH"), qAbs(y2 - y1));
+            graphic.insert(QStringLiteral("shape"), QStringLiteral("rect"));
+        } else if (shapeType == QLatin1String("polygon")) {
+            QJsonArray polygon;
+            for (const QJsonValue &point : points) {
+                const QJsonArray xy = point.toArray();
+                QJsonObject p;
+                p.insert(QStringLiteral("x"), xy.at(0));
+                p.insert(QStringLiteral("y"), xy.at(1));
+                polygon.append(p);
+            }
+            object.insert(QStringLiteral("pointCount"), polygon.size());
+            object.insert(QStringLiteral("polygonPoints"), polygon);
+            graphic.insert(QStringLiteral("shape"), QStringLiteral("polygon"));
+        } else {
+            continue;
+        }
+        insertCommonKeys(object, label);
+        object.insert(QStringLiteral("roiUUID"), regionId);
+        object.insert(QStringLiteral("borderColor"), color);
+        graphic.insert(QStringLiteral("object"), object);
+        graphics.append(graphic);
+        QJsonObject entry;
+        entry.insert(QStringLiteral("index"), labels.size() + 1);
+        entry.insert(QStringLiteral("label"), label);
+        entry.insert(QStringLiteral("uuid"), regionId);
+        labels.append(entry);
+    }
+    if (graphics.isEmpty())
+        return false;
+
+    QJsonObject node;
+    node.insert(QStringLiteral("nodeId"), type);
+    node.insert(QStringLiteral("graphics"), graphics);
+    QJsonObject roiType;
+    roiType.insert(QStringLiteral("roiType"), QStringLiteral("ROI"));
+    roiType.insert(QStringLiteral("nodes"), QJsonArray{node});
+    QJsonObject document;
+    document.insert(QStringLiteral("fileName"), imagePath);
+    document.insert(QStringLiteral("roiTypeArray"), QJsonArray{roiType});
+    QDir().mkpath(task);
+    if (!trainingfile::writeJson(graphicsPath, QJsonDocument(document)))
+        return false;
+
+    const QString labelFolder = context->labelDirectory();
+    if (labelFolder.isEmpty() || !QDir().mkpath(labelFolder))
+        return false;
+    QJsonObject labelDocument;
+    labelDocument.insert(QStringLiteral("image"), imagePath);
+    labelDocument.insert(QStringLiteral("info"), labels);
+    return trainingfile::writeJson(labelFolder + uuid, QJsonDocument(labelDocument));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The LabelMe JSON file beside an annotated image: its name, whether an existing one belongs to
+// the image, reading it, and the import that turns one into the project's own annotation.
+//
+// Naming: one rule everywhere, as labelme pairs them: the image's folder, the file name up to its
+// last dot, ".json" (dir/car.front.jpg <-> dir/car.front.json). Images that differ only in their
+// extension (a.jpg, a.png) share a.json; the file's "imagePath" then tells whose it is.
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+namespace labelme {
+
+// The largest LabelMe file read (the augmentation library uses the same cap).
+constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+
+QString filePathFor(const QString &imagePath);
+// False when the document's "imagePath" names another file than the image (the file names are
+// compared, the text after the last "/" or "\"); a document without one belongs to any image.
+bool belongsTo(const QJsonObject &document, const QString &imagePath);
+// Reads the file as UTF-8 JSON. False when it is missing, too large, unreadable or no JSON
+// object; *tooLarge tells the size refusal apart.
+bool readDocument(const QString &path, QJsonObject *document, bool *tooLarge = nullptr);
+
+} // namespace labelme
+
+class LabelMeJsonToProjectJson : public QObject
+{
+    Q_OBJECT
+public:
+    // Imports the LabelMe file beside the image into the project's graphics and label files
+    // (detection) or the image list (classification). True when something was imported; never
+    // overwrites an existing graphics file of the uuid.
+    static bool convert(const QString &imagePath, const QString &uuid);
+
+private:
+    LabelMeJsonToProjectJson() = default;
+};

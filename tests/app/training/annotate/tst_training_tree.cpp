@@ -1,0 +1,444 @@
+// The image tree, offscreen: folders and files added through the file-dialog hooks, selection by
+// the view's selection model, removal, search, previous and next, batch label, the missing file,
+// and the augmentation results; joined to a real annotation page as the wizard joins them.
+
+#include "../project/TrainingFixture.h"
+
+#include "annotation/ROIGraphicsStore.h"
+#include "training/ImageLabelWidgets.h"
+#include "training/ImageOperWidget.h"
+#include "training/ImageTreeWidget.h"
+#include "training/LabelMeFile.h"
+#include "training/ZDBatchLabelDlg.h"
+#include "training/project/ROILabelStore.h"
+#include "training/project/TrainingImageList.h"
+#include "widgets/GuiHelpers.h"
+#include "widgets/MainFrameHandle.h"
+#include "widgets/ToastLabel.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace trainingtest;
+
+namespace {
+const QString kDetection = QStringLiteral("OBJECT_DETECTION");
+const QString kClassification = QStringLiteral("IMAGE_CLASSIFICATION");
+
+void writeImage(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(path));
+}
+
+// The tree and the page joined as the training wizard joins them.
+struct Harness
+{
+    Harness()
+    {
+        host.resize(1300, 800);
+        tree = new ImageTreeWidget(0, &host);
+        tree->setGeometry(0, 0, 300, 800);
+        page = new ImageOperWidget(&host);
+        page->setGeometry(300, 0, 1000, 800);
+        QObject::connect(tree, &ImageTreeWidget::selectImageFile, page, &ImageOperWidget::showImage);
+        QObject::connect(tree, &ImageTreeWidget::changeImageLabel, page, &ImageOperWidget::changeImageLabel);
+        QObject::connect(page, &ImageOperWidget::showMarkIcon, tree, &ImageTreeWidget::showMarkIcon);
+        QObject::connect(tree, &ImageTreeWidget::removedFiles, page, &ImageOperWidget::isRemoveFile);
+        QObject::connect(tree, QOverload<QStringList>::of(&ImageTreeWidget::saveSettingImageLabel), page,
+                         &ImageOperWidget::saveSettingImageLabelSlot);
+        QObject::connect(tree, QOverload<QString>::of(&ImageTreeWidget::saveSettingImageLabel), page,
+                         QOverload<QString>::of(&ImageOperWidget::saveSettingSlot));
+        QObject::connect(page, &ImageOperWidget::setImageLabel, tree, &ImageTreeWidget::showImageLabel);
+        QObject::connect(page, &ImageOperWidget::prevImage, tree, &ImageTreeWidget::prevImage);
+        QObject::connect(page, &ImageOperWidget::nextImage, tree, &ImageTreeWidget::nextImage);
+        host.show();
+        QTest::qWaitForWindowExposed(&host);
+    }
+
+    void addFolders(const QStringList &folders)
+    {
+        fileDialogCalls().existingDirectories = [folders](QWidget *, const QString &, const QString &) {
+            return folders;
+        };
+        tree->findChild<QPushButton *>("addDirBtn")->click();
+    }
+    void addFiles(const QStringList &files)
+    {
+        fileDialogCalls().openFiles = [files](QWidget *, const QString &, const QString &, const QString &) {
+            return files;
+        };
+        tree->findChild<QPushButton *>("addImageBtn")->click();
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        const QStandardItemModel *model = tree->itemModel();
+        for (int f = 0; f < model->rowCount(); ++f) {
+            const QStandardItem *folder = model->item(f, 0);
+            for (int r = 0; r < folder->rowCount(); ++r)
+                out << QFileInfo(folder->toolTip()).fileName() + '/' + folder->child(r, 0)->text();
+        }
+        return out;
+    }
+    QModelIndex viewIndexOf(const QString &path) const
+    {
+        const QAbstractItemModel *model = tree->treeView()->model();
+        for (int f = 0; f < model->rowCount(); ++f) {
+            const QModelIndex folder = model->index(f, 0);
+            if (model->data(folder, Qt::ToolTipRole).toString() == path)
+                return folder;
+            for (int r = 0; r < model->rowCount(folder); ++r) {
+                const QModelIndex index = model->index(r, 0, folder);
+                if (model->data(index, Qt::ToolTipRole).toString() == path)
+                    return index;
+            }
+        }
+        return QModelIndex();
+    }
+    void click(const QString &path)
+    {
+        const QModelIndex index = viewIndexOf(path);
+        QTreeView *view = tree->treeView();
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    }
+    void select(const QStringList &paths)
+    {
+        QItemSelectionModel *selection = tree->treeView()->selectionModel();
+        selection->clearSelection();
+        for (const QString &path : paths)
+            selection->select(viewIndexOf(path), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QWidget host;
+    ImageTreeWidget *tree = nullptr;
+    ImageOperWidget *page = nullptr;
+};
+} // namespace
+
+class TestTrainingTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void folderWithoutImages();
+    void addingTwiceMakesNoDuplicates();
+    void folderImportsLabelMe();
+    void nextAndPrevious();
+    void removeFolderRow();
+    void removeKeepsImagesAndLabelMe();
+    void missingFileKeepsEverything();
+    void searchWithoutAnnotatedImage();
+    void classificationLabels();
+    void augmentationResults();
+
+private:
+    QStringList toasts() const;
+    QTemporaryDir m_dir;
+    QString m_images;
+    QWidget m_main;
+};
+
+void TestTrainingTree::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    openProject(m_dir.path(), QStringLiteral("proj"), kDetection);
+    m_images = m_dir.path() + QStringLiteral("/images");
+    mainFrame = &m_main;
+}
+
+void TestTrainingTree::cleanupTestCase()
+{
+    mainFrame = nullptr;
+    fileDialogCalls() = FileDialogCalls::standard();
+}
+
+void TestTrainingTree::init()
+{
+    TrainingContext::instance()->setTrainType(kDetection);
+    ROIGraphicsStore::instance()->clear();
+    ROILabelStore::instance()->clear();
+    TrainingImageList::instance()->clear();
+    QDir(TrainingContext::instance()->taskDirectory()).removeRecursively();
+    QDir(m_images).removeRecursively();
+    QDir().mkpath(TrainingContext::instance()->taskDirectory());
+    qDeleteAll(m_main.findChildren<ToastLabel *>());
+}
+
+QStringList TestTrainingTree::toasts() const
+{
+    QStringList texts;
+    for (ToastLabel *toast : m_main.findChildren<ToastLabel *>())
+        texts << toast->text();
+    return texts;
+}
+
+void TestTrainingTree::folderWithoutImages()
+{
+    Harness h;
+    QDir().mkpath(m_images + "/gifs");
+    writeBytes(m_images + "/gifs/x.gif", "GIF89a");
+    writeImage(m_images + "/B/b.png");
+    h.addFolders({m_images + "/gifs", m_images + "/B"});
+    QCOMPARE(toasts().size(), 1);
+    QCOMPARE(h.rows(), QStringList());
+    QCOMPARE(TrainingImageList::instance()->size(), 0);
+}
+
+void TestTrainingTree::addingTwiceMakesNoDuplicates()
+{
+    Harness h;
+    writeImage(m_images + "/A/a1.png");
+    writeImage(m_images + "/A/a2.jpg");
+    h.addFiles({m_images + "/A/a1.png", m_images + "/A/a1.png"});
+    QCOMPARE(h.rows(), QStringList{"A/a1.png"});
+    const QString uuid = TrainingImageList::instance()->uuidOf(m_images + "/A/a1.png");
+    h.addFolders({m_images + "/A"});
+    h.addFolders({m_images + "/A"});
+    QStringList rows = h.rows();
+    rows.sort();
+    QCOMPARE(rows, (QStringList{"A/a1.png", "A/a2.jpg"}));
+    QCOMPARE(TrainingImageList::instance()->size(), 2);
+    QCOMPARE(TrainingImageList::instance()->uuidOf(m_images + "/A/a1.png"), uuid);
+    QVERIFY(h.tree->treeView()->isExpanded(h.viewIndexOf(m_images + "/A")));
+    QVERIFY(h.tree->markedCountLabel()->text().endsWith(": 0 / 2"));
+}
+
+void TestTrainingTree::folderImportsLabelMe()
+{
+    Harness h;
+    writeImage(m_images + "/A/car.front.png");
+    writeBytes(m_images + "/A/car.front.json",
+               R"({"imagePath": "car.front.png", "shapes": [{"label": "car", "shape_type": "rectangle",
+                   "points": [[1, 2], [20, 30]], "group_id": null, "flags": {}}]})");
+    h.addFolders({m_images + "/A"});
+    const QString path = m_images + "/A/car.front.png";
+    QVERIFY(TrainingImageList::instance()->isChecked(path));
+    QVERIFY(h.tree->markedCountLabel()->text().endsWith(": 1 / 1"));
+    h.click(path);
+    QCOMPARE(h.page->currentImage(), path);
+    QCOMPARE(h.page->rows().size(), 1);
+    QCOMPARE(h.page->rows().at(0)->currentLabel(), QStringLiteral("car"));
+}
+
+void TestTrainingTree::nextAndPrevious()
+{
+    Harness h;
+    for (const char *name : {"A/a1.png", "A/a2.png", "A/x3.png", "B/b1.png", "B/b2.png"})
+        writeImage(m_images + '/' + name);
+    h.addFiles({m_images + "/A/a1.png", m_images + "/A/a2.png", m_images + "/A/x3.png"});
+    h.addFiles({m_images + "/B/b1.png", m_images + "/B/b2.png"});
+    h.click(m_images + "/A/x3.png");
+    QCOMPARE(h.page->currentImage(), m_images + "/A/x3.png");
+    h.tree->nextImage();
+    QCOMPARE(h.page->currentImage(), m_images + "/B/b1.png");
+    h.tree->prevImage();
+    QCOMPARE(h.page->currentImage(), m_images + "/A/x3.png");
+
+    // With x3 hidden by a search, next from a2 goes to b1 (the search itself shows none:
+    // no image is annotated).
+    h.click(m_images + "/A/a2.png");
+    h.tree->searchLineEdit()->setText(QStringLiteral("1"));
+    emit h.tree->searchLineEdit()->textEdited(QStringLiteral("1"));
+    QCOMPARE(h.page->currentImage(), QString());
+    h.click(m_images + "/B/b1.png");
+    h.click(m_images + "/A/a1.png");
+    QCOMPARE(h.page->currentImage(), m_images + "/A/a1.png");
+    h.tree->nextImage();
+    QCOMPARE(h.page->currentImage(), m_images + "/B/b1.png");
+    h.tree->nextImage();
+    QCOMPARE(h.page->currentImage(), m_images + "/B/b1.png");
+}
+
+void TestTrainingTree::removeFolderRow()
+{
+    Harness h;
+    writeImage(m_images + "/A/a1.png");
+    writeImage(m_images + "/A/a2.png");
+    writeImage(m_images + "/B/b1.png");
+    h.addFolders({m_images + "/A", m_images + "/B"});
+    h.select({m_images + "/A"});
+    h.tree->findChild<QPushButton *>("removeImageBtn")->click();
+    QCOMPARE(h.rows(), QStringList{"B/b1.png"});
+    QCOMPARE(h.tree->itemModel()->rowCount(), 1);
+    QCOMPARE(TrainingImageList::instance()->size(), 1);
+}
+
+void TestTrainingTree::removeKeepsImagesAndLabelMe()
+{
+    Harness h;
+    writeImage(m_images + "/A/a1.png");
+    writeImage(m_images + "/A/a2.png");
+    writeBytes(m_images + "/A/a1.json", R"({"imagePath": "a1.png", "shapes": [{"label": "x",
+               "shape_type": "polygon", "points": [[1, 1], [9, 1], [5, 8]]}]})");
+    h.addFolders({m_images + "/A"});
+    const QString a1 = m_images + "/A/a1.png";
+    const QString uuid = TrainingImageList::instance()->uuidOf(a1);
+    QVERIFY(QFileInfo::exists(TrainingContext::instance()->taskDirectory() + uuid));
+    QVERIFY(QFileInfo::exists(TrainingContext::instance()->labelDirectory() + uuid));
+    h.click(a1);
+    QSignalSpy removed(h.tree, &ImageTreeWidget::removedFiles);
+    h.select({a1});
+    h.tree->findChild<QPushButton *>("removeImageBtn")->click();
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0).value<QList<QString>>(), QList<QString>{a1});
+    QVERIFY(QFileInfo::exists(a1));
+    QVERIFY(QFileInfo::exists(m_images + "/A/a1.json"));
+    QVERIFY(!QFileInfo::exists(TrainingContext::instance()->taskDirectory() + uuid));
+    QVERIFY(!QFileInfo::exists(TrainingContext::instance()->labelDirectory() + uuid));
+    QCOMPARE(h.page->currentImage(), QString());
+    QCOMPARE(h.rows(), QStringList{"A/a2.png"});
+}
+
+void TestTrainingTree::missingFileKeepsEverything()
+{
+    Harness h;
+    writeImage(m_images + "/A/a1.png");
+    writeImage(m_images + "/A/a2.png");
+    writeBytes(m_images + "/A/a2.json", R"({"imagePath": "a2.png", "shapes": [{"label": "x",
+               "shape_type": "rectangle", "points": [[1, 1], [9, 8]]}]})");
+    h.addFolders({m_images + "/A"});
+    const QString a2 = m_images + "/A/a2.png";
+    const QString uuid = TrainingImageList::instance()->uuidOf(a2);
+    h.click(m_images + "/A/a1.png");
+    QVERIFY(QFile::rename(a2, a2 + ".away"));
+    h.click(a2);
+    QCOMPARE(toasts().size(), 1);
+    QCOMPARE(h.page->currentImage(), QString());
+    QCOMPARE(h.rows().size(), 2);
+    QCOMPARE(TrainingImageList::instance()->size(), 2);
+    QVERIFY(QFileInfo::exists(TrainingContext::instance()->taskDirectory() + uuid));
+    QVERIFY(QFileInfo::exists(TrainingContext::instance()->labelDirectory() + uuid));
+    QVERIFY(!h.tree->hasCurrentImage());
+}
+
+void TestTrainingTree::searchWithoutAnnotatedImage()
+{
+    Harness h;
+    writeImage(m_images + "/A/cat.png");
+    writeImage(m_images + "/A/dog.png");
+    writeBytes(m_images + "/A/dog.json", R"({"imagePath": "dog.png", "shapes": [{"label": "x",
+               "shape_type": "rectangle", "points": [[1, 1], [9, 8]]}]})");
+    h.addFolders({m_images + "/A"});
+    emit h.tree->searchLineEdit()->textEdited(QStringLiteral("o"));
+    QCOMPARE(h.page->currentImage(), m_images + "/A/dog.png");
+    emit h.tree->searchLineEdit()->textEdited(QStringLiteral("ca"));
+    QCOMPARE(h.page->currentImage(), QString());
+    QVERIFY(!h.tree->hasCurrentImage());
+}
+
+void TestTrainingTree::classificationLabels()
+{
+    TrainingContext::instance()->setTrainType(kClassification);
+    Harness h;
+    for (const char *name : {"A/a1.png", "A/a2.png", "B/b1.png"})
+        writeImage(m_images + '/' + name);
+    writeBytes(m_images + "/B/b1.json", R"({"imagePath": "b1.png", "imageLabel": "bird"})");
+    h.addFolders({m_images + "/A", m_images + "/B"});
+    QVERIFY(h.tree->markedCountLabel()->text().endsWith(": 1 / 3"));
+    QVERIFY(h.tree->batchAnnotationAction());
+
+    // Batch label on the folder row A.
+    h.select({m_images + "/A"});
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<ZDBatchLabelDlg *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->lineEdit()->setText(QStringLiteral("cat"));
+        dialog->confirmButton()->click();
+    });
+    h.tree->batchAnnotationAction()->trigger();
+    QCOMPARE(TrainingImageList::instance()->imageLabelOf(m_images + "/A/a1.png"), QStringLiteral("cat"));
+    QCOMPARE(TrainingImageList::instance()->imageLabelOf(m_images + "/A/a2.png"), QStringLiteral("cat"));
+    QVERIFY(h.tree->markedCountLabel()->text().endsWith(": 3 / 3"));
+    // The batch writes each image's LabelMe file.
+    QCOMPARE(QJsonDocument::fromJson(readBytes(m_images + "/A/a2.json")).object().value("imageLabel").toString(),
+             QStringLiteral("cat"));
+
+    // Batch label on image rows.
+    h.select({m_images + "/B/b1.png"});
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<ZDBatchLabelDlg *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->lineEdit()->setText(QStringLiteral("dog"));
+        dialog->confirmButton()->click();
+    });
+    h.tree->batchAnnotationAction()->trigger();
+    QCOMPARE(TrainingImageList::instance()->imageLabelOf(m_images + "/B/b1.png"), QStringLiteral("dog"));
+    QCOMPARE(TrainingImageList::instance()->imageLabelOf(m_images + "/A/a1.png"), QStringLiteral("cat"));
+}
+
+void TestTrainingTree::augmentationResults()
+{
+    const QString root = m_dir.path() + QStringLiteral("/results/");
+    writeImage(root + "rotate/x.jpeg");
+    writeBytes(root + "rotate/x.json", "{}");
+    writeImage(root + "rotate/y.png");
+    writeImage(root + "noise/n.bmp");
+    writeImage(root + "private/keep.png");
+    QWidget host;
+    auto *tree = new ImageTreeWidget(1, &host);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    tree->addDataEnhanceResult(root);
+    QStringList folders;
+    for (int f = 0; f < tree->itemModel()->rowCount(); ++f)
+        folders << tree->itemModel()->item(f, 0)->text();
+    folders.sort();
+    QCOMPARE(folders, (QStringList{"noise", "rotate"}));
+    QCOMPARE(tree->resultRecords().size(), 3);
+
+    QItemSelectionModel *selection = tree->treeView()->selectionModel();
+    const QAbstractItemModel *model = tree->treeView()->model();
+    for (int f = 0; f < model->rowCount(); ++f) {
+        const QModelIndex folder = model->index(f, 0);
+        for (int r = 0; r < model->rowCount(folder); ++r) {
+            const QModelIndex index = model->index(r, 0, folder);
+            if (index.data().toString() == QLatin1String("x.jpeg"))
+                selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    tree->findChild<QPushButton *>("removeImageBtn")->click();
+    QVERIFY(!QFileInfo::exists(root + "rotate/x.jpeg"));
+    QVERIFY(!QFileInfo::exists(root + "rotate/x.json"));
+    QVERIFY(QFileInfo::exists(root + "private/keep.png"));
+    QCOMPARE(tree->resultRecords().size(), 2);
+
+    tree->writeAugmentedImageList();
+    const QString list = TrainingContext::instance()->augmentedImageListPath();
+    const QByteArray python = pythonJson(list);
+    QVERIFY2(!python.startsWith("ERROR"), python.constData());
+    const QJsonArray records = QJsonDocument::fromJson(python).array();
+    QCOMPARE(records.size(), 2);
+    QStringList names;
+    for (const QJsonValue &record : records) {
+        TrainingImageRecord read(TrainingImageRecord::WithoutUuid);
+        QVERIFY(TrainingImageList::recordFromJson(read, record.toObject()));
+        names << read.imageFilePathName;
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{root + "noise/n.bmp", root + "rotate/y.png"}));
+}
+
+QTEST_MAIN(TestTrainingTree)
+#include "tst_training_tree.moc"
