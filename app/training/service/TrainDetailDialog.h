@@ -47,6 +47,8 @@ public:
     void resetProgress();
 
     bool isTraining() const { return m_isTraining; }
+    // A run or one of its calls (a poller ending after the run) is still under way.
+    bool isBusy() const { return m_isTraining || m_isGettingStatus || m_isGettingLog || m_isDownloading; }
 
 signals:
     void enableAllButton(bool enable);

@@ -18,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrlQuery>
 
@@ -378,7 +379,10 @@ bool TrainStart::loadParam(const QString &path)
     // Without "modelPath" the result goes to the folder the page shows: the saved setting.
     QString modelPath = obj.value(QStringLiteral("modelPath")).toString();
     if (modelPath.isEmpty())
-        modelPath = ZDSettings::instance()->value(QStringLiteral("trainResult"), QStringLiteral("training")).toString();
+        modelPath = ZDSettings::instance()
+                        ->value(QStringLiteral("trainResult"), QStringLiteral("training"),
+                                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                        .toString();
     if (!modelPath.isEmpty())
         ctx->setModelPath(modelPath);
     return true;
@@ -573,6 +577,11 @@ void FileDownload::doDownload()
 {
     TrainingContext *ctx = TrainingContext::instance();
     const QString taskId = QString::number(ctx->taskId());
+    if (ctx->modelPath().isEmpty() || ctx->modelPath() == QLatin1String("/")) {
+        // No model folder named: never write into the current or the root folder.
+        emit downloadFinished(false, QStringLiteral("open file fault"));
+        return;
+    }
     const QString target = ctx->modelDirectory() + QStringLiteral("task_") + taskId + QStringLiteral(".zip");
     const QString partPath = target + QStringLiteral(".part");
 

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace simtraining {
 
 namespace {
@@ -491,12 +493,14 @@ Service::Service(const QString &storageDir)
 Service::~Service()
 {
     QMetaObject::invokeMethod(m_impl, [this] {
-        for (auto it = m_impl->connections.begin(); it != m_impl->connections.end(); ++it) {
+        // Taken out first: an abort emits disconnected, whose handler would free them too.
+        const auto connections = std::exchange(m_impl->connections, {});
+        for (auto it = connections.begin(); it != connections.end(); ++it) {
+            it.key()->disconnect(m_impl);
             it.key()->abort();
             delete it.key();
             delete it.value();
         }
-        m_impl->connections.clear();
         m_impl->server.close();
     }, Qt::BlockingQueuedConnection);
     m_thread.quit();

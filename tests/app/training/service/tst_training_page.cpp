@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,7 +110,7 @@ private slots:
 
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isTraining(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), 30000);
         page.reset();
         fx.reset();
     }
@@ -123,6 +124,7 @@ private slots:
         fx->service->setStatusScript({QStringLiteral("TRAIN TASK IS TRAINING"), QStringLiteral("TRAIN TASK FINISH")});
         fx->service->setLogChunks({{QStringLiteral("epoch 1"), 1, "\"1\"", QStringLiteral("0.91")}});
         fx->service->setDownloadBody("model-bytes");
+        fx->service->setDelay(kDownload, 300);   // the log's reply comes first
         QCOMPARE(w<QLineEdit>("modelPathLineEdit")->text(), models);
         startRun();
         QCOMPARE(startButton()->isEnabled(), false);
@@ -130,7 +132,8 @@ private slots:
         QCOMPARE(startButton()->text(), translateText(QStringLiteral("#IDS_Training_Stop")));
         QTRY_VERIFY_WITH_TIMEOUT(!page->isTraining(), 20000);
         QCOMPARE(statusLine(), line("green", "#IDS_Training_All_Completed"));
-        QCOMPARE(w<QProgressBar>("trainProgressBar")->value(), 100);
+        // The log poller may end after the download.
+        QTRY_COMPARE(w<QProgressBar>("trainProgressBar")->value(), 100);
         QCOMPARE(w<QProgressBar>("dataUploadProgressBar")->value(), 100);
         QCOMPARE(w<QLineEdit>("modelAccuracLineEdit")->text(), QStringLiteral("0.91"));
         QVERIFY(w<QPlainTextEdit>("logTextBrowser")->toPlainText().contains(QStringLiteral("epoch 1")));
@@ -302,6 +305,28 @@ private slots:
         fx->writeParam(QJsonObject{{QStringLiteral("trainRound"), 2}});
         page->resetProgress();
         QCOMPARE(w<QLineEdit>("modelPathLineEdit")->text(), fx->path(QStringLiteral("setting")));
+
+        // The folder button writes the choice into "param" too, where the download looks.
+        const QString chosen = fx->path(QStringLiteral("chosen"));
+        QVERIFY(QDir().mkpath(chosen));
+        auto *timer = new QTimer(page.get());
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, [timer, chosen] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                timer->stop();
+                dialog->setDirectory(chosen);
+                dialog->selectFile(chosen);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        });
+        timer->start();
+        w<QPushButton>("modelPathBtn")->click();
+        QCOMPARE(w<QLineEdit>("modelPathLineEdit")->text(), chosen);
+        QCOMPARE(ZDSettings::instance()->value(QStringLiteral("trainResult"), QStringLiteral("training")).toString(), chosen);
+        const QJsonObject param =
+            QJsonDocument::fromJson(readBytes(TrainingContext::instance()->paramFilePath())).object();
+        QCOMPARE(param.value(QStringLiteral("modelPath")).toString(), chosen);
+        QCOMPARE(param.value(QStringLiteral("trainRound")).toInt(), 2);
     }
 };
 
