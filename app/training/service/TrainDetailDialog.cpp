@@ -351,7 +351,9 @@ void TrainDetailDialog::logResultSlot(QString log, QString metrics, double progr
         setBarTextColor(ui->trainProgressBar, Qt::white);
     ui->trainProgressBar->setValue(int(p));
     if (!log.trimmed().isEmpty()) {
-        ui->logTextBrowser->appendPlainText(log);
+        // The service's rows carry their own line ends.
+        ui->logTextBrowser->moveCursor(QTextCursor::End);
+        ui->logTextBrowser->insertPlainText(log);
         ui->logTextBrowser->moveCursor(QTextCursor::End);
     }
     if (!metrics.isEmpty())

@@ -295,6 +295,21 @@ private slots:
         QCOMPARE(textColor(bar), QColor(Qt::black));
     }
 
+    // The log keeps the latest 500 blocks, rows appended as sent.
+    void logKeepsLatestBlocks()
+    {
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(QMetaObject::invokeMethod(page.get(), "logResultSlot", Q_ARG(QString, QStringLiteral("row %1\n").arg(i)),
+                                              Q_ARG(QString, QString()), Q_ARG(double, 1.0)));
+        QVERIFY(QMetaObject::invokeMethod(page.get(), "logResultSlot", Q_ARG(QString, QStringLiteral("  \n")),
+                                          Q_ARG(QString, QString()), Q_ARG(double, 1.0)));
+        auto *log = w<QPlainTextEdit>("logTextBrowser");
+        QCOMPARE(log->blockCount(), 500);
+        const QStringList rows = log->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(rows.value(rows.size() - 2), QStringLiteral("row 599"));
+        QCOMPARE(rows.value(0), QStringLiteral("row 101"));
+    }
+
     // The folder line follows "param" and falls back on the setting.
     void folderLineFollowsParam()
     {
