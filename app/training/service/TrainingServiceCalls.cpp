@@ -30,6 +30,7 @@ TrainingServiceTiming g_timing;
 
 const QString kFileOpenFault = QStringLiteral("File Open fault");
 const int kMaxParallelParts = 10;
+const qint64 kDownloadBuffer = 1024 * 1024;
 
 // One finished exchange: the reply's error string, or the parsed envelope.
 struct Envelope
@@ -595,6 +596,8 @@ void FileDownload::doDownload()
     QNetworkAccessManager manager;
     QNetworkReply *reply =
         manager.get(makeRequest(withQuery(m_url, {{QStringLiteral("task_id"), taskId}})));
+    // Bounded buffering: the transfer waits for the file instead of piling up in memory.
+    reply->setReadBufferSize(kDownloadBuffer);
     auto drain = [&] {
         const QByteArray chunk = reply->readAll();
         if (!writeFailed && part.write(chunk) != chunk.size())

@@ -190,6 +190,9 @@ public:
                 return;
             c->busy = true;
             finishRequest(s, c);
+            // A reply that cuts the connection has freed it by now.
+            if (connections.value(s) != c)
+                return;
         }
     }
 
