@@ -103,7 +103,6 @@ public:
         qint64 received = 0;
         QByteArray body;
         std::unique_ptr<QFile> bodyFile;
-        QCryptographicHash bodyHash{QCryptographicHash::Md5};
         bool busy = false;   // a reply is pending; further bytes wait
     };
 
@@ -177,14 +176,13 @@ public:
             const qint64 want = c->contentLength - c->received;
             const qint64 take = qMin<qint64>(want, c->buffer.size());
             if (take > 0) {
-                const QByteArray piece = c->buffer.left(int(take));
+                const QByteArray bytes = c->buffer.left(int(take));
                 c->buffer.remove(0, int(take));
                 c->received += take;
-                c->bodyHash.addData(piece);
                 if (c->bodyFile)
-                    c->bodyFile->write(piece);
+                    c->bodyFile->write(bytes);
                 else
-                    c->body += piece;
+                    c->body += bytes;
             }
             if (c->received < c->contentLength)
                 return;
@@ -203,7 +201,6 @@ public:
         c->received = 0;
         c->body.clear();
         c->bodyFile.reset();
-        c->bodyHash.reset();
         const QList<QByteArray> lines = head.split('\n');
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
         c->request.method = first.value(0);
@@ -243,7 +240,6 @@ public:
         const QByteArray delimiter = "--" + boundary;
         int pos = body.indexOf(delimiter);
         QByteArray chunk, md5;
-        const FormPart *filePart = nullptr;
         int fileStart = -1, fileLen = 0;
         while (pos >= 0) {
             pos += delimiter.size();
@@ -284,7 +280,6 @@ public:
             r.parts.append(part);
             pos = next + 2;
         }
-        Q_UNUSED(filePart);
         if (fileStart >= 0 && !md5.isEmpty() && !chunk.isEmpty()) {
             QFile out(partPath(QString::fromLatin1(md5), chunk.toLongLong()));
             if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
