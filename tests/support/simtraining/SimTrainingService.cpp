@@ -8,7 +8,7 @@
 #include <QRegExp>
 #include <QHash>
 #include <QMap>
-#include <QMutexLocker>
+#include <mutex>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -326,7 +326,7 @@ public:
         bool stream = false;
         qint64 streamSize = 0;
         {
-            QMutexLocker lock(&q->m_mutex);
+            std::lock_guard<std::mutex> lock(q->m_mutex);
             recorded.append(r);
             const QString key = scriptKey(r.path);
             delay = delays.value(key, 0);
@@ -522,71 +522,71 @@ QString Service::baseUrl() const
 
 void Service::script(const QString &path, const Reply &reply)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->oneTime[scriptKey(path)].append(reply);
 }
 
 void Service::scriptAlways(const QString &path, const Reply &reply)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->always[scriptKey(path)] = reply;
 }
 
 void Service::setDelay(const QString &path, int delayMs)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->delays[scriptKey(path)] = delayMs;
 }
 
 void Service::setStatusScript(const QStringList &statuses)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->statusScript = statuses.isEmpty() ? QStringList{QString()} : statuses;
     m_impl->statusIndex = 0;
 }
 
 void Service::setLogChunks(const QList<LogChunk> &chunks)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->logChunks = chunks;
     m_impl->logIndex = 0;
 }
 
 void Service::setModelListJson(const QByteArray &dataJson)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->modelListJson = dataJson;
 }
 
 void Service::setKillFailures(int count, const QString &message)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->killFailures = count;
     m_impl->killMessage = message;
 }
 
 void Service::setDownloadBody(const QByteArray &body)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->downloadBody = body;
     m_impl->downloadSize = -1;
 }
 
 void Service::setDownloadSize(qint64 size)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->downloadSize = size;
 }
 
 void Service::setTaskId(int id)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->taskId = id;
 }
 
 QList<Request> Service::requests(const QString &path) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (path.isEmpty())
         return m_impl->recorded;
     QList<Request> out;
@@ -615,13 +615,13 @@ bool Service::waitForRequests(const QString &path, int n, int timeoutMs) const
 
 QString Service::mergedDataset() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_impl->merged;
 }
 
 void Service::clearRequests()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->recorded.clear();
 }
 

@@ -9,7 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -101,7 +101,7 @@ private:
     QThread m_thread;
     Impl *m_impl = nullptr;
     quint16 m_port = 0;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;  // guards the scripts and the record (std::mutex: the thread checker sees it)
 };
 
 } // namespace simtraining
