@@ -330,7 +330,6 @@ private slots:
             if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
                 timer->stop();
                 dialog->setDirectory(chosen);
-                dialog->selectFile(chosen);
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
         });
