@@ -21,6 +21,9 @@ public:
     static bool compressDir(QString zipFile, QString dir, bool recursive = true);
     static bool compressFile(QString zipFile, QString file);
     static bool compressFiles(QString zipFile, QStringList files);
+    // Each (entry name, file) pair added deflated under its entry name, in list order; fails as
+    // compressFiles does (missing or unreadable file, archive not created or not closed cleanly).
+    static bool compressEntries(const QString &zipFile, const QList<QPair<QString, QString>> &entries);
 
     // Every acceptable entry extracted below `dir`; the extracted paths, empty on failure.
     static QStringList extractDir(QString zipFile, QString dir);

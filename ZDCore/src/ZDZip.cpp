@@ -114,6 +114,17 @@ bool ZDZip::compressFiles(QString zipFile, QStringList files)
     });
 }
 
+bool ZDZip::compressEntries(const QString &zipFile, const QList<QPair<QString, QString>> &entries)
+{
+    return createArchive(zipFile, [&](QuaZip &zip) {
+        for (const auto &entry : entries) {
+            if (!QFileInfo(entry.second).isFile() || !JlCompress::compressFile(&zip, entry.second, entry.first))
+                return false;
+        }
+        return true;
+    });
+}
+
 QStringList ZDZip::extractDir(QString zipFile, QString dir)
 {
     QuaZip zip(zipFile);
