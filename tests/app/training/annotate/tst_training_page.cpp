@@ -60,7 +60,8 @@ struct Page
         page = new ImageOperWidget(&host);
         page->setGeometry(0, 0, 1000, 800);
         host.show();
-        QTest::qWaitForWindowExposed(&host);
+        if (!QTest::qWaitForWindowExposed(&host))
+            qWarning("the test window was not shown");
     }
     ZDImageViewWidget *canvas() const { return page->canvas(); }
     QWidget *viewport() const { return canvas()->imageView()->viewport(); }

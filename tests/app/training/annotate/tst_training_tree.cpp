@@ -68,7 +68,8 @@ struct Harness
         QObject::connect(page, &ImageOperWidget::prevImage, tree, &ImageTreeWidget::prevImage);
         QObject::connect(page, &ImageOperWidget::nextImage, tree, &ImageTreeWidget::nextImage);
         host.show();
-        QTest::qWaitForWindowExposed(&host);
+        if (!QTest::qWaitForWindowExposed(&host))
+            qWarning("the test window was not shown");
     }
 
     void addFolders(const QStringList &folders)

@@ -345,4 +345,4 @@ private slots:
 };
 
 QTEST_MAIN(TestTrainingPage)
-#include "tst_training_page.moc"
+#include "tst_training_detail.moc"
