@@ -348,15 +348,7 @@ void BCodeEditFrame::locateCmd(const ZDPageItem &item)
 
 bool BCodeEditFrame::canLeave()
 {
-    setFocus(Qt::OtherFocusReason);
-    if (!m_leaveGuard)
-        return false;
-    m_leaveGuard = false;
-    QPointer<BCodeEditFrame> self(this);
-    const bool result = DoSaveChangedCmds::Step(m_connector, true, true);
-    if (self)
-        m_leaveGuard = true;
-    return result;
+    return DoSaveChangedCmds::leaveFrame(this, m_connector, &m_leaveGuard);
 }
 
 bool BCodeEditFrame::isBusy()

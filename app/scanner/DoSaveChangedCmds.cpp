@@ -268,6 +268,19 @@ bool DoSaveChangedCmds::hasPendingChanges(const ZDDeviceCommand *command)
     return command && (!command->changedCmds().isEmpty() || !command->importedCmds().isEmpty());
 }
 
+bool DoSaveChangedCmds::leaveFrame(QWidget *frame, QPointer<ZDDeviceConnector> connector, bool *guard)
+{
+    frame->setFocus(Qt::OtherFocusReason);
+    if (!*guard)
+        return false;
+    *guard = false;
+    QPointer<QWidget> self(frame);
+    const bool result = Step(connector, true, true);
+    if (self)
+        *guard = true;
+    return result;
+}
+
 bool DoSaveChangedCmds::Step(QPointer<ZDDeviceConnector> connector, bool showList, bool noEmit)
 {
     if (!connector)

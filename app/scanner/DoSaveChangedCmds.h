@@ -67,6 +67,10 @@ private:
 namespace DoSaveChangedCmds {
 // True when the caller may go on (leave, send), false when it must stay.
 bool Step(QPointer<ZDDeviceConnector> connector, bool showList, bool noEmit);
+// An editing frame's leave check: Step with the list, one at a time (a second check while its
+// dialogs run is refused through `guard`, a member of `frame`, which is set again only while the
+// frame still exists).
+bool leaveFrame(QWidget *frame, QPointer<ZDDeviceConnector> connector, bool *guard);
 // True when the command model holds changes not yet stored: the history, or settings an import
 // applied only temporarily.
 bool hasPendingChanges(const ZDDeviceCommand *command);

@@ -116,15 +116,7 @@ void RFIDEditFrame::initToolBar()
 
 bool RFIDEditFrame::canLeave()
 {
-    setFocus(Qt::OtherFocusReason);
-    if (!m_leaveGuard)
-        return false;
-    m_leaveGuard = false;
-    QPointer<RFIDEditFrame> self(this);
-    const bool result = DoSaveChangedCmds::Step(m_connector, true, true);
-    if (self)
-        m_leaveGuard = true;
-    return result;
+    return DoSaveChangedCmds::leaveFrame(this, m_connector, &m_leaveGuard);
 }
 
 void RFIDEditFrame::OnToolBarBtnClicked()

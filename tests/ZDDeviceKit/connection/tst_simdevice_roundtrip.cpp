@@ -219,7 +219,8 @@ private slots:
         const ZDDataStreamParser parser(reply);
         QList<QString> failed;
         QVERIFY(parser.checkAllCmdAck(failed));
-        QCOMPARE(parser.getAllCmds().size(), 5);
+        // The model's six settings: five device settings and the stored records' terminator.
+        QCOMPARE(parser.getAllCmds().size(), 6);
         QCOMPARE(dataOf(parser, "INTERF"), interf);
     }
 
