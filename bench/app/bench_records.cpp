@@ -5,10 +5,9 @@
 // the same frames cut with the same splitter and appended with QPlainTextEdit::appendPlainText
 // and QFile::write. Also the same frames handed to the page's slot directly (its own share), the
 // GUI thread's longest stall (a 10 ms timer) and records per second.
-// The device sends one 4 KiB piece every 3 ms (BENCH_RECORDS_GAP=<ms> changes it, -1 sends all
-// at once): a burst of 4 MB loses most of its frames below the page, in the barcode stream
-// reader's 1 MiB ring, which refuses whole chunks that do not fit; the run then stops and says
-// how many bytes the kit delivered and how many frames the connection object handed out.
+// The device sends its output as fast as the link takes it (BENCH_RECORDS_GAP=<ms> sends one
+// 4 KiB piece every <ms> instead); if frames are lost below the page, the run stops and says how
+// many bytes the kit delivered and how many frames the connection object handed out.
 // Run inside the test network:
 //   scripts/netns-run.sh build/bin/bench_records
 
@@ -42,7 +41,7 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr int kFrameBytes = 4096;
 constexpr int kRuns = 3;
-constexpr int kGapMs = 3;
+constexpr int kGapMs = -1;
 
 QList<QByteArray> makeRecords()
 {
@@ -129,8 +128,7 @@ int main(int argc, char **argv)
         if (!d.start(QStringLiteral("BENCHREC%1").arg(run), {}, {}, {{"Product Name", "ZDS-H100"}}))
             return std::fprintf(stderr, "the simulated scanner did not log in\n"), 1;
         d.scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) { m.storedRecords = shape; });
-        // One 4 KiB piece every kGapMs: sent in one burst, most of the output is lost below the
-        // page (the barcode stream reader's ring refuses what does not fit), see the head.
+        // Paced only when asked (see the head).
         const int gap = qEnvironmentVariableIsSet("BENCH_RECORDS_GAP") ? qEnvironmentVariableIntValue("BENCH_RECORDS_GAP") : kGapMs;
         if (gap >= 0)
             d.scanner.device()->setChunking(kFrameBytes, kFrameBytes, gap);
