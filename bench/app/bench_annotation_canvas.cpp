@@ -204,7 +204,7 @@ int main(int argc, char **argv)
     // recordState, through an edit that records a state and changes nothing else (removing an
     // id no region has).
     {
-        std::vector<double> below, atCap, bare;
+        std::vector<double> below, atCap, bare, bareWithDrop;
         for (int round = 0; round < kRounds; ++round) {
             canvas->loadROIs(); // one state again (and new regions shown)
             const QList<ZDGraphicsROIBase *> regions = kit->currentList();
@@ -218,11 +218,15 @@ int main(int argc, char **argv)
                 for (ZDGraphicsROIBase *r : regions)
                     clones << cloneROIRegion(*r);
             }));
-            qDeleteAll(clones);
+            // At the cap the oldest state goes: the bare equivalent also deletes a state's regions.
+            const double drop = canvasBenchMs([&] { qDeleteAll(clones); });
+            bareWithDrop.push_back(bare.back() + drop);
         }
         canvasBenchReport("recordState below the cap", canvasBenchMedian(below), canvasBenchMedian(bare), 2);
         canvasBenchReport("recordState at the cap (drops the oldest)", canvasBenchMedian(atCap),
                           canvasBenchMedian(bare), 2);
+        canvasBenchReport("  the same / cloning and deleting a state", canvasBenchMedian(atCap),
+                          canvasBenchMedian(bareWithDrop), 2);
     }
 
     // Peak RSS after 60 edits of the image.
