@@ -86,6 +86,9 @@ void ZDGraphicsImageItem::placeCentred()
 
 void ZDGraphicsImageItem::setImage(const QPixmap &image, const QSize &viewSize, const VisionResultMap &results)
 {
+    // Kept for the pointer's colour read-out: a raster pixmap's image shares its pixels, and a
+    // 1 x 1 copy from it costs a fraction of a pixmap copy per hover event.
+    m_readOut = image.toImage();
     if (image.size() == m_pixmap.size()) {
         m_pixmap = image;
         if (m_roiKit)
@@ -318,7 +321,7 @@ void ZDGraphicsImageItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
     const QPointF p = event->pos();
     m_hoverPos = p;
     repaint();
-    const QImage pixel = m_pixmap.copy(qRound(p.x()), qRound(p.y()), 1, 1).toImage();
+    const QImage pixel = m_readOut.copy(qRound(p.x()), qRound(p.y()), 1, 1);
     QColor colour(Qt::black);
     if (!pixel.isNull()) {
         if (pixel.allGray()) {

@@ -15,6 +15,7 @@
 #include <QGraphicsView>
 #include <QObject>
 #include <QPen>
+#include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QSize>
@@ -108,6 +109,7 @@ private:
     void placeCentred();
 
     QPixmap m_pixmap;
+    QImage m_readOut; // the pixmap's pixels, for the colour under the pointer
     double m_scale = 0;
     double m_fitScale = 0;
     bool m_panning = false;
