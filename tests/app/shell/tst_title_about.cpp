@@ -121,6 +121,10 @@ void TstTitleAbout::languageMarksSurviveCancel()
     });
     chinese->trigger(); // checks it, then asks
     QVERIFY(asked);
+    // A language change handled while the question was open rebuilds the menu (and deletes the
+    // old one): the marks are read from the menu as it is now.
+    english = findAction(menu(), "en");
+    chinese = findAction(menu(), "zh_cn");
     QVERIFY(english->isChecked() && !english->isEnabled());
     QVERIFY(!chinese->isChecked() && chinese->isEnabled());
     QCOMPARE(ZDSettings::instance()->language(), QStringLiteral("en"));
