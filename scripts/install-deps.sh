@@ -16,6 +16,8 @@ packages=(
   libudev-dev duktape-dev
   # the script editors: QScintilla; node checks JavaScript in the tests
   libqscintilla2-qt5-dev nodejs
+  # labelme reads the LabelMe files the training tool writes, in their test
+  labelme
   # JSON and XML of the vision parameter kit and the augmentation library
   nlohmann-json3-dev libtinyxml2-dev
   # the image augmentation library: OpenCV (core, imgproc, imgcodecs)
