@@ -923,7 +923,7 @@ QByteArray BCodeImageViewPrivate::loadImageForDecode(QString file, int *width, i
         }
     };
     if (depth == 8) {
-        const QByteArray bmp = encodePicture(picture, "BMP");
+        const QByteArray bmp = encodeBmp(picture);
         if (bmp.isEmpty())
             return QByteArray();
         show(bmp, true);
