@@ -206,9 +206,39 @@ function(_morvane_unity_libraries targets)
   endforeach()
 endfunction()
 
+# The test and benchmark programs' AUTOMOC runs through cmake/moc-own-includes.sh.in: moc without
+# the system include folders gives their classes the same output in a small part of the time (each
+# test's moc run read all of QtTest and QtWidgets). Not for the libraries: there moc must see Qt's
+# Q_DECLARE_METATYPE and Q_DECLARE_INTERFACE lines (signal arguments such as
+# QAbstractSocket::SocketError are registered for queued connections from them). A test class
+# whose queued signal needed such a line would fail loudly ("Cannot queue arguments of type").
+option(MORVANE_FAST_MOC "Run the test programs' moc without the system include folders" ON)
+function(_morvane_fast_moc targets)
+  get_target_property(real_moc Qt5::moc IMPORTED_LOCATION)
+  if(NOT real_moc)
+    return()
+  endif()
+  set(MORVANE_REAL_MOC ${real_moc})
+  set(wrapper ${CMAKE_BINARY_DIR}/morvane_moc/moc-own-includes.sh)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-own-includes.sh.in ${wrapper} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  foreach(target IN LISTS targets)
+    get_target_property(imported ${target} IMPORTED)
+    get_target_property(automoc ${target} AUTOMOC)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(type ${target} TYPE)
+    if(automoc AND NOT imported AND type STREQUAL "EXECUTABLE" AND dir MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench)(/|$)")
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+    endif()
+  endforeach()
+endfunction()
+
 # Applies the measures above to every target of the project.
 function(morvane_speed_up_build)
   _morvane_all_targets(${PROJECT_SOURCE_DIR} targets)
+  if(MORVANE_FAST_MOC)
+    _morvane_fast_moc("${targets}")
+  endif()
   if(MORVANE_UNITY)
     _morvane_unity_libraries("${targets}")
   endif()
