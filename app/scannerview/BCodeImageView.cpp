@@ -76,10 +76,14 @@ QByteArray viewGrayToBmp(const QByteArray &raw, int width, int height)
     if (!appendGray8BmpHeader(width, height, raw.size(), &header, 8))
         return QByteArray();
     if (width % 4 == 0) {
-        QByteArray rows = raw;
-        if (!flipImageRows(&rows, width, height, rows.size(), 8))
-            return QByteArray();
-        return header + rows;
+        // Rows bottom-up straight into the file's one buffer: a flipped copy and a joined copy
+        // of every live frame were most of its cost (fresh memory each time).
+        QByteArray file(header.size() + raw.size(), Qt::Uninitialized);
+        memcpy(file.data(), header.constData(), size_t(header.size()));
+        char *out = file.data() + header.size();
+        for (int y = height - 1; y >= 0; --y, out += width)
+            memcpy(out, raw.constData() + qint64(y) * width, size_t(width));
+        return file;
     }
     QImage image(width, height, QImage::Format_Indexed8);
     if (image.isNull())
@@ -964,6 +968,7 @@ void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data
     const ZDSplit params(parts.params);
     const QString format = params.value(QStringLiteral("F"));
     QByteArray picture = img_data;
+    QImage greyImage;
     if (format == QLatin1String("0") && m_command) {
         const ImageSettings settings = m_command->imageSettings();
         int width = settings.imageWidth;
@@ -989,15 +994,21 @@ void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data
             picture = i420ToBmp(img_data, width, (height / 2) * 3, &bmp) ? bmp : QByteArray();
         } else {
             const QByteArray bmp = viewGrayToBmp(img_data, width, height);
-            if (!bmp.isEmpty())
+            if (!bmp.isEmpty()) {
                 picture = bmp;
+                // The picture read in place from the grey bytes (kept by this call while the view
+                // copies it and the wall reduces it): the BMP decoded again gave an indexed image,
+                // whose conversion for the screen cost several times the rest.
+                greyImage = QImage(reinterpret_cast<const uchar *>(img_data.constData()), width, height, width,
+                                   QImage::Format_Grayscale8);
+            }
         }
     }
     if (picture.isEmpty())
         return;
     // Decoded once for the view and the wall: decoding each picture twice was a large part of a
     // frame's time.
-    const QImage decoded = QImage::fromData(picture);
+    const QImage decoded = greyImage.isNull() ? QImage::fromData(picture) : greyImage;
     if (m_imageWidget)
         showDecodedImage(decoded, ext_data, QByteArray());
     if (m_wall)

@@ -63,11 +63,17 @@ QImage wallThumbnail(const QImage &picture)
     const int area = k * k;
     // The size the whole picture would get, whatever the blocks left over at the edges.
     const QSize target = picture.size().scaled(200, 200, Qt::KeepAspectRatio);
-    if (picture.format() == QImage::Format_Indexed8 && picture.isGrayscale()) {
+    const bool greyBytes = picture.format() == QImage::Format_Grayscale8;
+    if (greyBytes || (picture.format() == QImage::Format_Indexed8 && picture.isGrayscale())) {
         int grey[256] = {};
-        const QVector<QRgb> table = picture.colorTable();
-        for (int i = 0; i < table.size() && i < 256; ++i)
-            grey[i] = qGray(table.at(i));
+        if (greyBytes) {
+            for (int i = 0; i < 256; ++i)
+                grey[i] = i;
+        } else {
+            const QVector<QRgb> table = picture.colorTable();
+            for (int i = 0; i < table.size() && i < 256; ++i)
+                grey[i] = qGray(table.at(i));
+        }
         QImage reduced(w, h, QImage::Format_Grayscale8);
         std::vector<int> sums(size_t(w), 0);
         for (int y = 0; y < h; ++y) {

@@ -291,7 +291,13 @@ void BCodeImageWidget::setImage(const QByteArray &encodedImage, const MarkRecord
 
 void BCodeImageWidget::setImage(const QImage &image, const MarkRecordMap &marks)
 {
-    m_item->setImage(QPixmap::fromImage(image), size(), marks);
+    // A grey picture stays grey in its pixmap: converting every live frame to the screen's
+    // 32-bit format cost more than drawing the part of it the view shows. Unconverted, the pixmap
+    // would share the image's bytes, which may be the caller's: it gets a copy of its own.
+    if (image.format() == QImage::Format_Grayscale8)
+        m_item->setImage(QPixmap::fromImage(image.copy(), Qt::NoFormatConversion), size(), marks);
+    else
+        m_item->setImage(QPixmap::fromImage(image), size(), marks);
 }
 
 void BCodeImageWidget::setImage(const QImage &image)

@@ -51,6 +51,8 @@ void QuickSettingsWidget::OnTimeOutBarcodeConsumer()
     QList<QByteArray> batch;
     batch.swap(resultQueue);
     const int frameMode = connector ? connector->barcodeFrameMode() : 0;
+    // The device's no-read texts do not change within a batch: read them once, not per message.
+    bool noReadSet = false;
     for (const QByteArray &message : qAsConst(batch)) {
         if (frameMode != 0) {
             if (testPane)
@@ -59,7 +61,10 @@ void QuickSettingsWidget::OnTimeOutBarcodeConsumer()
         }
         if (!resultPane)
             continue;
-        resultPane->setNoReadMessages(noReadMessages());
+        if (!noReadSet) {
+            resultPane->setNoReadMessages(noReadMessages());
+            noReadSet = true;
+        }
         resultPane->appendData(message, true);
         if (resultPane->m_bLastWasRead) {
             if (QPointer<ZDDeviceCommand> command = liveCommand())
