@@ -12,7 +12,7 @@
 #include "scanner/QuickSettingsWidget.h"
 #include "scanner/RFIDEditFrame.h"
 #include "scannerview/BCodeMarkKit.h"
-#include "tools/barcode/BarcodeProgramming.h"
+#include "tools/settingcode/BarcodeProgramming.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
 #include "tools/devicelog/ZDDeviceLogDisplayDlg.h"
 #include "widgets/ComboBoxEx.h"
