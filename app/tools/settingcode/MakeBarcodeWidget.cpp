@@ -274,28 +274,27 @@ bool MakeBarcodeWidget::printSheet(QPainter *painter, QPagedPaintDevice *device)
     return true;
 }
 
+QString MakeBarcodeWidget::imageDirPath() const
+{
+    if (m_wordFile.isEmpty())
+        return ZDConfig::instance()->tempPath() + QStringLiteral("/zdtmepwordimage");
+    const QFileInfo info(m_wordFile);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_files");
+}
+
 QString MakeBarcodeWidget::wordImageDir()
 {
-    QString dir;
-    if (m_wordFile.isEmpty()) {
-        dir = ZDConfig::instance()->tempPath() + QStringLiteral("/zdtmepwordimage");
-    } else {
-        const QFileInfo info(m_wordFile);
-        dir = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_files");
-    }
-    QDir().mkpath(dir);
+    // Only the folder itself is made: a document in a missing folder makes no folders on the way.
+    const QString dir = imageDirPath();
+    const QFileInfo info(dir);
+    if (!info.exists())
+        QDir(info.absolutePath()).mkdir(info.fileName());
     return dir;
 }
 
 void MakeBarcodeWidget::removeWordImageDir()
 {
-    QString dir;
-    if (m_wordFile.isEmpty()) {
-        dir = ZDConfig::instance()->tempPath() + QStringLiteral("/zdtmepwordimage");
-    } else {
-        const QFileInfo info(m_wordFile);
-        dir = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_files");
-    }
+    const QString dir = imageDirPath();
     const QFileInfo folder(dir);
     if (!folder.isDir() || folder.isSymLink())
         return;

@@ -68,6 +68,7 @@ private:
     void paintSheet(QPainter *painter);
     void drawCode(QPainter *painter, const SheetCode &code, const QRect &box, int textH) const;
     QSize boxSize(const SheetCode &code, int available, int textH) const;
+    QString imageDirPath() const;
     bool isFraming(const SheetCode &code) const { return code.fixedCode && withBatchCode; }
 
     bool withSetupCodes = false;
