@@ -67,16 +67,21 @@ QBitmap bareSymbol(int type, const QString &text)
     return out;
 }
 
-template <typename F>
-std::vector<double> times(F f)
+// Five timed runs of each, taken in turn after one untimed run of each, so that neither side
+// meets a cold heap or another load alone.
+template <typename F, typename G>
+void timesInTurn(F ours, G bare, std::vector<double> &oursMs, std::vector<double> &bareMs)
 {
-    std::vector<double> v;
+    ours();
+    bare();
     for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        f();
-        v.push_back(msSince(start));
+        auto start = Clock::now();
+        ours();
+        oursMs.push_back(msSince(start));
+        start = Clock::now();
+        bare();
+        bareMs.push_back(msSince(start));
     }
-    return v;
 }
 
 void report(const char *what, const std::vector<double> &ours, const std::vector<double> &base)
@@ -141,23 +146,29 @@ int main(int argc, char **argv)
 
     for (int type : {1, 5}) {
         typeCombo->setCurrentIndex(typeCombo->findData(type));
-        const std::vector<double> ours = times([&] { dialog.makeCodes(); });
+        dialog.makeCodes();
         QStringList contents;
         for (const SheetCode &c : sheet->sheetCodes())
-            contents << c.content;
-        const std::vector<double> base = times([&] {
-            for (const QString &c : contents)
-                bareSymbol(type, c);
-        });
+            if (!c.fixedCode)
+                contents << c.content;
+        std::vector<double> ours, base;
+        timesInTurn([&] { dialog.makeCodes(); },
+                    [&] {
+                        QList<QBitmap> kept;
+                        for (const QString &c : contents)
+                            kept.append(bareSymbol(type, c));
+                    },
+                    ours, base);
         char what[80];
-        std::snprintf(what, sizeof what, "makeCodes, 500 entries, type %d (%d codes)", type, int(contents.size()));
+        std::snprintf(what, sizeof what, "makeCodes, 500 entries, type %d (%d symbols)", type, int(contents.size()));
         report(what, ours, base);
     }
 
     typeCombo->setCurrentIndex(typeCombo->findData(1));
     dialog.makeCodes();
     int pages = 0;
-    const std::vector<double> pdf = times([&] {
+    std::vector<double> pdf, barePdf;
+    timesInTurn([&] {
         QFile file(dir.filePath(QStringLiteral("ours.pdf")));
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         QPdfWriter writer(&file);
@@ -165,8 +176,8 @@ int main(int argc, char **argv)
         QPainter painter(&writer);
         sheet->printSheet(&painter, &writer);
         painter.end();
-    });
-    const std::vector<double> barePdf = times([&] {
+    },
+    [&] {
         QFile file(dir.filePath(QStringLiteral("bare.pdf")));
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         QPdfWriter writer(&file);
@@ -183,7 +194,8 @@ int main(int argc, char **argv)
         }
         pages = page + 1;
         painter.end();
-    });
+    },
+    pdf, barePdf);
     char what[80];
     std::snprintf(what, sizeof what, "PDF of the 500-code sheet (%d pages)", pages);
     report(what, pdf, barePdf);

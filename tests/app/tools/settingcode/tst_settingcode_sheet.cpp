@@ -232,6 +232,7 @@ void TstSettingCodeSheet::listedEntries_data()
     QTest::newRow("1-D, digit codes of 1A2|3")
         << 1 << 0 << QStringList{"DFMADD1a2|3"}
         << QStringList{"@DFMADD", "@DIGIT1,ITA", "@DIGIT2", "@DIGIVB", "@DIGIT3", "@DIGSAV"};
+    QTest::newRow("1-D, a 7-character head with no rest gives nothing") << 1 << 0 << QStringList{"@DFMSET"} << QStringList{};
     QTest::newRow("1-D, G to Z and ; dropped") << 1 << 0 << QStringList{"DFMSET1g;2"} << QStringList{"@DFMSET", "@DIGIT1,IT2", "@DIGSAV"};
     QTest::newRow("1-D, cutting off leaves others whole")
         << 1 << 0 << QStringList{"ILLSCN1234567890123"} << QStringList{"@ILLSCN1234567890123"};
