@@ -300,6 +300,11 @@ void TstSettingCodeOutput::pdfUnwritable()
     QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Failed")));
     p.saveTo(m_dir.filePath(QStringLiteral("missing/folder/sheet.doc")), "wordButton");
     QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Failed")));
+    // A file that opens but takes no bytes (a full disk) is not reported as saved.
+    if (QFileInfo(QStringLiteral("/dev/full")).exists()) {
+        p.saveTo(QStringLiteral("/dev/full"), "pdfButton");
+        QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Failed")));
+    }
     // A cancelled file dialog does nothing.
     p.saveTo(QString(), "pdfButton");
     QCOMPARE(p.toast(), QString());
