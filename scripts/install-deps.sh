@@ -35,6 +35,9 @@ packages=(
   zip unzip python3 python3-xlrd python3-opencv python3-numpy socat sqlite3 iproute2 util-linux procps curl
   # rendered symbols for the picture helpers: zint draws them, zbarimg reads them back
   zint zbar-tools
+  # the setting-code symbols (libzint) and the tools that read the sheets back: pdftoppm and
+  # pdftotext for the PDF, ZXingReader for Data Matrix, PDF417 and the reader-programming flag
+  libzint-dev poppler-utils zxing-cpp-tools
   # the TIFF codec the image savers write with; ImageMagick's identify reads a JPEG's quality
   qt5-image-formats-plugins imagemagick
   libssl-dev openssl lftp python3-pyftpdlib

@@ -11,7 +11,7 @@
 #include "scanner/ConfigLibSettingsWidget.h"
 #include "scanner/DoSaveChangedCmds.h"
 #include "scanner/QuickSettingsWidget.h"
-#include "tools/barcode/BarcodeProgramming.h"
+#include "tools/settingcode/BarcodeProgramming.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
 #include "tools/devicelog/ZDDeviceLogDisplayDlg.h"
 #include "tools/sync/ZDSyncDlg.h"

@@ -12,7 +12,7 @@
 #include "tools/calculators/ZDQuickSelectionToolDialog.h"
 #include "tools/firmware/BatchFirmwareUpgradeWidget.h"
 #include "tools/firmware/FirmwareUpgradeWidget.h"
-#include "ui/SetCodeDialog.h"
+#include "tools/settingcode/SetCodeDialog.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"

@@ -12,7 +12,8 @@
 #include "scanner/QuickSettingsWidget.h"
 #include "scanner/RFIDEditFrame.h"
 #include "scannerview/BCodeMarkKit.h"
-#include "tools/barcode/BarcodeProgramming.h"
+#include "tools/settingcode/BarcodeProgramming.h"
+#include "tools/settingcode/MakeBarcodeWidget.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
 #include "tools/devicelog/ZDDeviceLogDisplayDlg.h"
 #include "widgets/ComboBoxEx.h"
@@ -363,20 +364,26 @@ void TstScannerFrame::settingCodesOfHistory()
     d.model->addChangedCmd(scannertest::change("ILLPOS", QByteArray("2")));
     QList<QPair<QString, QByteArray>> chunks;
     QVERIFY(d.model->buildLuaCmds(d.model->changedCmds().first(), chunks, false));
-    QList<QPair<QString, QString>> expected;
+    // Each record is handed over as its command and value; the sheet (type 5 at first) holds them
+    // combined, separated by ";".
+    QStringList expected;
     for (const auto &c : chunks)
-        expected << qMakePair(c.first, QString::fromLatin1(c.second.indexOf('\0') < 0 ? c.second : c.second.left(c.second.indexOf('\0'))));
-    expected << qMakePair(QStringLiteral("ILLPOS"), QStringLiteral("2"));
-    QList<QPair<QString, QString>> got;
-    bool made = false;
+        expected << c.first + QString::fromLatin1(c.second.indexOf('\0') < 0 ? c.second : c.second.left(c.second.indexOf('\0')));
+    expected << QStringLiteral("ILLPOS2");
+    QStringList got;
+    QStringList onSheet;
+    QString product;
     widgettest::whenModal<BarcodeProgramming>([&](BarcodeProgramming *sheet) {
-        got = sheet->commands;
-        made = sheet->codesMade;
+        got = sheet->commandList();
+        product = sheet->product();
+        for (const SheetCode &code : sheet->sheetWidget()->sheetCodes())
+            onSheet += code.content.mid(1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         sheet->reject();
     });
     frame->openSettingCodes();
-    QVERIFY(made);
     QCOMPARE(got, expected);
+    QCOMPARE(onSheet, expected);
+    QVERIFY(!product.isEmpty());
 }
 
 void TstScannerFrame::windowsOutliveFrame()

@@ -270,7 +270,7 @@ void TstMainPageTools::pendingTools_data()
     QTest::addColumn<QString>("dialogClass");
     QTest::addColumn<bool>("holdsLogConnections"); // "LOG_CONN_NO_FRESH" while it is open
     QTest::addColumn<bool>("notBuilt");            // a stand-in that says so
-    QTest::newRow("setting codes") << QStringLiteral("Id_Btn_SETUP") << QStringLiteral("SetCodeDialog") << false << true;
+    QTest::newRow("setting codes") << QStringLiteral("Id_Btn_SETUP") << QStringLiteral("SetCodeDialog") << false << false;
     QTest::newRow("quick selection") << QStringLiteral("menu_pActQuickSelectiontool")
                                      << QStringLiteral("ZDQuickSelectionToolDialog") << false << false;
     QTest::newRow("device log") << QStringLiteral("menu_log_update") << QStringLiteral("ZDDeviceLogUpdateDlg") << true << false;
