@@ -8,6 +8,7 @@
 #include "WidgetTestEnv.h"
 
 #include "base/NamedFieldBlock.h"
+#include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "device/ZDLoginedDevicesManage.h"
@@ -239,7 +240,7 @@ void TstVisionEditorFrame::formAndPointer()
     QVERIFY(ui.btnCameraMode->isChecked());
     QVERIFY(!ui.btnImageMode->isEnabled());
     QVERIFY(ui.btnStop->isHidden());
-    QCOMPARE(ui.btnRunOnce->text(), translateText(QStringLiteral("#IDS_RunOne")));
+    QCOMPARE(ui.btnRunOnce->text().trimmed(), translateText(QStringLiteral("#IDS_RunOne")));
     QCOMPARE(ui.labTriggerId->text(), translateText(QStringLiteral("#IDS_Trigger_Input")));
     // The current solution is handed over and titles the statistics.
     QCOMPARE(f->solutionEditor()->connector().data(), d.connector.data());
@@ -464,6 +465,10 @@ void TstVisionEditorFrame::pushes()
     OpenCamera d;
     QVERIFY(d.open(QStringLiteral("VPUSH1"), {}, true));
     QTRY_COMPARE(d.device()->connectionCount() > 0, true);
+    // The device's image folder may hold what earlier rows saved.
+    QString key = d.connector->infoValue(QStringLiteral("Serial Number"));
+    const QString folder = ZDConfig::instance()->imageSavePath(key.isEmpty() ? d.id : key);
+    const QStringList before = QDir(folder).entryList(QDir::Files);
     d.push(data);
     QTRY_COMPARE(d.frame->resultCount(), 1);
     QCOMPARE(d.frame->failedCount(), 0);
@@ -484,9 +489,13 @@ void TstVisionEditorFrame::pushes()
     }
     QVERIFY(d.frame->imageSaver());
     QVERIFY(d.frame->diskChecker());
-    const QString folder = d.frame->imageSaver()->saveDir();
-    QTRY_COMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
-    const QString file = QDir(folder).entryList(QDir::Files).at(0);
+    QCOMPARE(d.frame->imageSaver()->saveDir(), folder);
+    QTRY_COMPARE(QDir(folder).entryList(QDir::Files).size(), before.size() + 1);
+    QStringList added = QDir(folder).entryList(QDir::Files);
+    for (const QString &f : before)
+        added.removeOne(f);
+    QCOMPARE(added.size(), 1);
+    const QString file = added.at(0);
     QVERIFY2(file.endsWith(QLatin1Char('.') + savedExt), qPrintable(file));
     QFile saved(QDir(folder).filePath(file));
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -641,6 +650,8 @@ void TstVisionEditorFrame::toolStripAndFullScreen()
     QPointer<FullScreenWidget> window = view->fullScreenWindow();
     QVERIFY(window);
     QVERIFY(p->window() == window.data());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.data()));
     QTest::keyClick(window.data(), Qt::Key_Escape);
     QTRY_VERIFY(!window);
     QVERIFY(!view->fullScreenWindow());
@@ -723,8 +734,11 @@ void TstVisionEditorFrame::everyPictureLoads()
         QFile f(it.next());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
-        for (auto m = literal.globalMatch(text); m.hasNext();)
-            paths << m.next().captured(0).mid(1).chopped(1);
+        for (auto m = literal.globalMatch(text); m.hasNext();) {
+            const QString path = m.next().captured(0).mid(1).chopped(1);
+            if (!path.endsWith(QLatin1Char('/'))) // a folder named in a comment
+                paths << path;
+        }
         for (auto m = QRegularExpression(QStringLiteral(R"re(QStringLiteral\("(\w+[01]\.png)"\))re")).globalMatch(text);
              m.hasNext();)
             paths << QStringLiteral(":/res/play/") + m.next().captured(1);

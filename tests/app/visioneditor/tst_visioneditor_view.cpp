@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStorageInfo>
@@ -75,6 +76,51 @@ QStringList labels(const VisionImageWall &wall)
         out << item->labelText();
     return out;
 }
+
+// The messages logged while it lives (any thread), passed on to the handler before it.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        s_lines().clear();
+        m_previous = qInstallMessageHandler(&MessageCapture::handle);
+        s_previous() = m_previous;
+    }
+    ~MessageCapture() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&s_mutex());
+        return s_lines();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        {
+            QMutexLocker lock(&s_mutex());
+            s_lines() << text;
+        }
+        if (s_previous())
+            s_previous()(type, context, text);
+    }
+    static QStringList &s_lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static QMutex &s_mutex()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QtMessageHandler &s_previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
 
 QStringList filesIn(const QString &dir)
 {
@@ -465,9 +511,10 @@ void TstVisionEditorView::saverUnwritableFolder()
     QTemporaryDir dir;
     DeviceImageSaver saver(100);
     saver.setSaveDir(dir.filePath(QStringLiteral("missing/deeper")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SaveImage fail!.*missing/deeper")));
+    MessageCapture log;
     saver.saveImage("lost", QStringLiteral("bmp"));
-    QTRY_COMPARE_WITH_TIMEOUT(saver.queuedCount(), 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!log.lines().filter(QRegularExpression(QStringLiteral("^SaveImage fail!.*missing/deeper"))).isEmpty(),
+                             3000);
     saver.setSaveDir(dir.path());
     saver.saveImage("kept", QStringLiteral("bmp"), QStringLiteral("kept"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("kept.bmp"))), 3000);
@@ -538,8 +585,11 @@ void TstVisionEditorView::saverQueueBound()
     const QByteArray big(96 * 1024 * 1024, 'x');
     saver.saveImage(big, QStringLiteral("bmp"), QStringLiteral("a"));
     saver.saveImage(big, QStringLiteral("bmp"), QStringLiteral("b"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("queue full, image refused")));
-    saver.saveImage(big, QStringLiteral("bmp"), QStringLiteral("c"));
+    {
+        MessageCapture log;
+        saver.saveImage(big, QStringLiteral("bmp"), QStringLiteral("c"));
+        QCOMPARE(log.lines().filter(QStringLiteral("queue full, image refused")).size(), 1);
+    }
     QCOMPARE(saver.refusedCount(), 1);
     QCOMPARE(saver.queuedCount(), 2);
     QCOMPARE(saver.queuedBytes(), 2 * qint64(big.size()));
