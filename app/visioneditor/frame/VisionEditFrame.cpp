@@ -429,8 +429,9 @@ bool VisionEditFrame::setParam(QString deviceId, QVariant param)
             if (!self)
                 return false;
             if (id.isEmpty()) {
-                if (NMessageBox::showMessage(QStringLiteral("#IDS_Tips"), QStringLiteral("#IDS_SolutionEmpty_Tips"),
-                                             QString(), 350) == 1) {
+                if (NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
+                                             translateText(QStringLiteral("#IDS_SolutionEmpty_Tips")), QString(),
+                                             350) == 1) {
                     SolutionManageDlg manager;
                     manager.exec(m_connector);
                 }

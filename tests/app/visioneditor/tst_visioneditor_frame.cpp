@@ -34,6 +34,7 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -663,13 +664,19 @@ void TstVisionEditorFrame::toolStripAndFullScreen()
 void TstVisionEditorFrame::emptySolutionOffersManager()
 {
     // A camera without a current solution: the tip box; declined, the run controls stay off.
-    QTimer *answer = widgettest::whenModal<NMessageBox>([](NMessageBox *box) { box->reject(); });
+    QString tip;
+    QTimer *answer = widgettest::whenModal<NMessageBox>([&tip](NMessageBox *box) {
+        for (QLabel *l : box->findChildren<QLabel *>())
+            tip += l->text();
+        box->reject();
+    });
     Q_UNUSED(answer)
     OpenCamera d;
     QVERIFY(d.open(QStringLiteral("VEMPTY1"), {}, false));
     QVERIFY(!d.frame->ui().widgetCtrl->isEnabled());
     QVERIFY(!d.frame->solutionEditor()->isEnabled());
     QCOMPARE(d.frame->solutionEditor()->loadCount(), 0);
+    QVERIFY2(tip.contains(translateText(QStringLiteral("#IDS_SolutionEmpty_Tips"))), qPrintable(tip));
 }
 
 // ---- the frame destroyed while the camera has not answered
