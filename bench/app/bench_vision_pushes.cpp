@@ -9,7 +9,8 @@
 //   (3) resident memory after N1 and N2 pushes of 1.3 MP (growth between the two), and the longest
 //       event-loop stall (a 1 ms timer) during a 20 push/s burst.
 // The simulated camera runs in its own thread on loopback; the pushes are the camera's frames.
-// Run inside scripts/netns-run.sh:  bench_vision_pushes [N1 N2]   (default 1000 10000)
+// Run inside scripts/netns-run.sh with a private data root:
+//   scripts/netns-run.sh scripts/test-env.sh build/bin/bench_vision_pushes [N1 N2]   (default 1000 10000)
 
 #include "BenchTiming.h"
 #include "LoopbackInfo.h"
@@ -33,6 +34,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -88,6 +90,7 @@ long rssKb()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const long n1 = argc > 2 ? QByteArray(argv[1]).toLong() : 1000;
     const long n2 = argc > 2 ? QByteArray(argv[2]).toLong() : 10000;
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
@@ -159,7 +162,7 @@ int main(int argc, char **argv)
     waitFor([&] { return frame->resultCount() == 1; }, 3000);
     std::printf("socket push reached the frame: %s\n", frame->resultCount() == 1 ? "yes" : "NO");
 
-    std::printf("(1) GUI time per push, median of 5 runs of 8 pushes (saving on), against two fromData + one scale\n");
+    std::printf("(1) GUI time per push, median of 5 runs of 4 pushes (saving on), against two fromData + one scale\n");
     const struct { const char *name; QSize size; } sizes[] = {
         {"0.3 MP", QSize(640, 480)}, {"1.3 MP", QSize(1280, 1024)}, {"5 MP", QSize(2592, 1944)}};
     for (const auto &sz : sizes) {
@@ -168,9 +171,9 @@ int main(int argc, char **argv)
             const QByteArray bytes = pushFrame(image, true);
             std::vector<double> push, bare;
             for (int run = 0; run < 5; ++run) {
-                push.push_back(pushAndTime(bytes, 8));
+                push.push_back(pushAndTime(bytes, 4));
                 std::vector<double> b;
-                for (int i = 0; i < 8; ++i) {
+                for (int i = 0; i < 4; ++i) {
                     const auto start = Clock::now();
                     QImage a = QImage::fromData(image);
                     QImage c = QImage::fromData(image);
@@ -183,8 +186,12 @@ int main(int argc, char **argv)
             }
             const double p = median(push), q = median(bare);
             std::printf("  %-6s %-4s  push %7.2f ms  bare %7.2f ms  ratio %.2f\n", sz.name, format, p, q, p / q);
-            // Let the saver drain before the next size.
+            // Let the saver drain before the next size, and free the disk.
             waitSleeping([&] { return !frame->imageSaver() || frame->imageSaver()->queuedCount() == 0; }, 60000);
+            waitFor([] { return false; }, 300);
+            if (frame->imageSaver())
+                for (const QFileInfo &f : QDir(frame->imageSaver()->saveDir()).entryInfoList(QDir::Files))
+                    QFile::remove(f.absoluteFilePath());
         }
     }
 
