@@ -11,7 +11,9 @@
 #   --sim-devices N     start N simulated network devices of every kind (zdsim_devices) inside
 #                       the namespace before the program; they end with it. The plain ones (up
 #                       to four) are scanners that can be opened (command and log ports on
-#                       loopback), each with three configuration libraries
+#                       loopback), each with three configuration libraries; every sixth is a
+#                       vision camera that opens in the vision editor (one current solution,
+#                       a result pushed every second while it runs)
 #   --xdotool "ARGS"    before the screenshot, run "xdotool ARGS" on the program's display (may be
 #                       given several times, run in order), e.g. --xdotool "mousemove 200 150 click
 #                       --repeat 2 1" --xdotool "sleep 3" to open a listed device
@@ -85,7 +87,7 @@ inner='
   if [ "$5" -gt 0 ]; then
     # The simulated devices run until their standard input (descriptor 3 here) closes.
     fifo=$(mktemp -u "${TMPDIR:-/tmp}/zdsim.XXXXXX"); mkfifo "$fifo"
-    "$4" "$5" --kinds plain,base,member,ungrouped,plain --spread 50 --serve 4 --libraries 3 <"$fifo" & sim_pid=$!
+    "$4" "$5" --kinds plain,base,member,ungrouped,plain,camera --spread 50 --serve 4 --libraries 3 <"$fifo" & sim_pid=$!
     exec 3>"$fifo"; rm -f "$fifo"
   fi
   "$0" & pid=$!

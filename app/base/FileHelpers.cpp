@@ -22,11 +22,16 @@ void deleteFiles(const QString &folder, int days)
     }
 }
 
+QString resolveDirPath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1String(":/")))
+        return QStringLiteral("%1/%2").arg(QCoreApplication::applicationDirPath(), path);
+    return path;
+}
+
 bool makeDirPath(const QString &path)
 {
-    QString full = path;
-    if (!path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1String(":/")))
-        full = QStringLiteral("%1/%2").arg(QCoreApplication::applicationDirPath(), path);
+    const QString full = resolveDirPath(path);
     if (QFileInfo(full).isDir())
         return true;
     QDir().mkpath(full);

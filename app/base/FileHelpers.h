@@ -10,3 +10,5 @@ void deleteFiles(const QString &folder, int days);
 // Creates the folder with all missing parents; a relative path is taken below the program
 // folder. True when the folder exists afterwards.
 bool makeDirPath(const QString &path);
+// The folder makeDirPath creates for `path`: a relative path below the program folder.
+QString resolveDirPath(const QString &path);

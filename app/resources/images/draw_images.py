@@ -253,6 +253,15 @@ def settings_icon(color):
     return c
 
 
+def quicksettings_icon(color):
+    """32 x 32 quick settings: three slider rails with their knobs."""
+    c = Canvas(32, 32)
+    for y, x in ((8, 11), (16, 21), (24, 14)):
+        c.line(4, y, 28, y, 2.4, color)
+        c.disc(x, y, 3.6, color)
+    return c
+
+
 def batch_icon(color):
     """32 x 32 batch upgrade: three stacked devices beside an upward arrow."""
     c = Canvas(32, 32)
@@ -723,6 +732,9 @@ def main():
     for name, canvas in training_tree_icons().items():
         with open(os.path.join(out, "training", name), "wb") as f:
             f.write(png_bytes(canvas))
+    # The vision edit frame's device settings button, checked (white on the accent).
+    with open(os.path.join(out, "images", "quicksettings_checked.png"), "wb") as f:
+        f.write(png_bytes(quicksettings_icon(WHITE)))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

@@ -19,7 +19,7 @@
 #include "widgets/ComboBoxEx.h"
 #include "training/ZDTrainingIndexDlg.h"
 #include "training/ZDTrainingMainDlg.h"
-#include "visioneditor/VisionEditFrame.h"
+#include "visioneditor/frame/VisionEditFrame.h"
 #include "widgets/LabelEx.h"
 
 #include <QButtonGroup>

@@ -1,10 +1,10 @@
 // The vision result marks, the result parser and the mark kit: styles (colour, alpha, thickness,
 // filled), which element geometry each mark accepts, the verdict mark, painted pixels, the
 // parser's table, and the kit's life (replacing marks, unregistered types, visible positions,
-// paint order, the mark limit). The result settings come from the VisionSettings stand-in.
+// paint order, the mark limit). The result settings come from the editor's VisionSettings.
 
 #include "controls/ZDMarks.h"
-#include "visioneditor/VisionSettings.h"
+#include "visioneditor/view/VisionSettings.h"
 #include "visionview/VisionGraphicsItem.h"
 #include "visionview/VisionMarkKit.h"
 #include "visionview/ZDVisionMarks.h"

@@ -69,7 +69,8 @@ QMap<QByteArray, QByteArray> SimVisionCamera::readNamedFields(const QByteArray &
 bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteArray &reply, char &status)
 {
     static const QStringList handled = {"SOLLST", "SOLCUR", "SOLNEW", "SOLDEL", "SOLUSE", "SOLRNM", "SOLDAT",
-                                        "SOLSAV", "RUNONE", "RUNSTX", "RUNSTP", "TSTONE", "TSTSTX", "TSTSTP"};
+                                        "SOLSAV", "RUNONE", "RUNSTX", "RUNSTP", "TSTONE", "TSTSTX", "TSTSTP",
+                                        "RUNQTR"};
     static const QStringList resources = {"AMOLST", "AMONGR", "AMODGR", "AMODEL", "AMOLOD", "OSTLOD", "BMILST",
                                           "BMINGR", "BMIDGR", "BMIDEL", "BMILOD", "BMIGTH", "BMIGOR"};
     const bool resource = resources.contains(code);
@@ -98,6 +99,10 @@ bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteA
     status = kVisionAck;
     if (resource) {
         answerResource(code, body, reply, status);
+        return true;
+    }
+    if (code == QLatin1String("RUNQTR")) {
+        reply = runQtrReply;
         return true;
     }
     if (code == QLatin1String("SOLLST")) {

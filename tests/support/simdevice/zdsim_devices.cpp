@@ -2,23 +2,29 @@
 // its own, until its standard input closes. Used to look at the program with many devices and
 // by the device list benchmark. It sends only to whoever searched (inside the test namespace).
 //
-// Usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped] [--spread MS] [--port PORT]
+// Usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped,camera] [--spread MS] [--port PORT]
 //                      [--serve N] [--models DIR] [--libraries N]
 // Devices take the kinds in turn; members form groups of five ("Line<k>", its first member the
 // master, listing the others). With --serve, the first N plain devices are scanners that can be
 // opened: each answers commands on a loopback TCP port with the settings table of the barcode
 // models in DIR (default: "models/barcodesetting" beside the program) and serves a log port,
 // both reported in its discovery reply; with --libraries, each holds N configuration libraries
-// (two to an image group, up to 64); each keeps twenty stored scan records. Prints "ready COUNT"
-// once it listens.
+// (two to an image group, up to 64); each keeps twenty stored scan records. Every "camera" device
+// (up to four) is a smart vision camera that can be opened: it accepts the default account, sends
+// a small resource package, holds one current solution ("Inspection"), answers RUNQTR with a
+// picture and pushes a RUNDAT result every second while it runs. Prints "ready COUNT" once it
+// listens.
 
 #include "LibraryRecord.h"
 #include "SimDiscoveryResponder.h"
 #include "SimLogPort.h"
 #include "SimulatedDevice.h"
 
+#include "ZDZip.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
@@ -74,6 +80,64 @@ QByteArray libraryRecords(int count)
     return records.join('|');
 }
 
+// One named-field record (1-byte name length, name, 4-byte little-endian value length, value).
+void appendField(QByteArray &block, const QByteArray &name, const QByteArray &value)
+{
+    block.append(char(name.size()));
+    block.append(name);
+    const quint32 n = quint32(value.size());
+    for (int i = 0; i < 4; ++i)
+        block.append(char((n >> (8 * i)) & 0xff));
+    block.append(value);
+}
+
+// A picture of the camera's view: a grey field with a dark label, as BMP.
+QByteArray cameraPicture(int frame)
+{
+    const int w = 320, h = 240;
+    QByteArray bmp;
+    const int row = w * 3;
+    const quint32 size = 54 + quint32(row * h);
+    auto put = [&](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.append(char((v >> (8 * i)) & 0xff));
+    };
+    bmp.append("BM");
+    put(size, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(w, 4);
+    put(h, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(quint32(row * h), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool label = x > 80 + (frame % 5) * 8 && x < 240 && y > 90 && y < 150;
+            const char v = label ? char(40) : char(150 + (x + y) % 40);
+            bmp.append(v).append(v).append(v);
+        }
+    return bmp;
+}
+
+QByteArray cameraResult(int n)
+{
+    QByteArray out;
+    const QByteArray json = R"({"Barcode":"LOT-)" + QByteArray::number(1000 + n) + R"(","Result":"OK"})";
+    appendField(out, "JsonResult", json);
+    appendField(out, "OutputImg", cameraPicture(n));
+    appendField(out, "imgType", "1");
+    appendField(out, "OutputPos", R"({"Results":[]})");
+    appendField(out, "OutputSettings", R"({"ImgSave":"0","ImgType":"BMP"})");
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,7 +147,7 @@ int main(int argc, char *argv[])
     bool ok = false;
     const int count = args.value(0).toInt(&ok);
     if (!ok || count < 1 || count > 65000) {
-        std::fprintf(stderr, "usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped] [--spread MS] [--port PORT]"
+        std::fprintf(stderr, "usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped,camera] [--spread MS] [--port PORT]"
                              " [--serve N] [--models DIR] [--libraries N]\n");
         return 2;
     }
@@ -107,7 +171,7 @@ int main(int argc, char *argv[])
         else if (args.at(i) == QLatin1String("--libraries"))
             libraries = qBound(0, args.at(i + 1).toInt(), 64);
     }
-    static const QStringList known{"plain", "base", "member", "ungrouped"};
+    static const QStringList known{"plain", "base", "member", "ungrouped", "camera"};
     for (const QString &kind : kinds) {
         if (!known.contains(kind)) {
             std::fprintf(stderr, "zdsim_devices: unknown kind %s\n", qPrintable(kind));
@@ -175,6 +239,56 @@ int main(int argc, char *argv[])
         d.extra.insert(QStringLiteral("Log Port"), QString::number(log->port()));
         scanners.push_back(std::move(scanner));
         logPorts.push_back(std::move(log));
+    }
+    // The vision cameras that can be opened, on loopback only.
+    std::vector<std::unique_ptr<zdsim::SimulatedDevice>> cameras;
+    QByteArray package;
+    ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray("<?xml version=\"1.0\"?><language/>")}}, package);
+    for (int n = 0; n < devices.size() && cameras.size() < 4; ++n) {
+        if (kinds.at(n % kinds.size()) != QLatin1String("camera"))
+            continue;
+        auto camera = std::make_unique<zdsim::SimulatedDevice>();
+        if (!camera->listen()
+            || !camera->loadTable(models + QStringLiteral("/offline/ZDS-H100.xml"), models + QStringLiteral("/offLineCfg.xml"))) {
+            std::fprintf(stderr, "zdsim_devices: cannot serve a camera (models in %s)\n", qPrintable(models));
+            return 1;
+        }
+        camera->changeModel([&package](zdsim::SimDeviceModel &m) {
+            m.identity.vision = true;
+            m.answersResource = true;
+            m.resourcePackage = package;
+            m.account.loginReply = R"({"resId":"VISRES01","level":1})";
+            zdsim::SimSolution s;
+            s.solId = QStringLiteral("S1");
+            s.solName = QStringLiteral("Inspection");
+            m.visionCamera.solutions << s;
+            m.visionCamera.currentId = s.solId;
+            QByteArray qtr;
+            appendField(qtr, "imgData", cameraPicture(0));
+            appendField(qtr, "imgType", "1");
+            m.visionCamera.runQtrReply = qtr;
+        });
+        // While running (after RUNSTX, until RUNSTP) one result a second.
+        auto *pusher = new QTimer(&app);
+        zdsim::SimulatedDevice *device = camera.get();
+        QObject::connect(pusher, &QTimer::timeout, &app, [device] {
+            static int pushed = 0;
+            QString last;
+            device->changeModel([&last](zdsim::SimDeviceModel &m) {
+                for (const auto &r : m.visionCamera.recorded)
+                    if (r.first == QLatin1String("RUNSTX") || r.first == QLatin1String("RUNSTP"))
+                        last = r.first;
+            });
+            if (last == QLatin1String("RUNSTX"))
+                device->pushRunData(cameraResult(pushed++) + char(0x06));
+        });
+        pusher->start(1000);
+        SimDiscoveryResponder::Device &d = devices[n];
+        d.ip = QStringLiteral("127.0.0.1");
+        d.alias = QStringLiteral("Camera %1").arg(n);
+        d.extra.insert(QStringLiteral("VXI SUPPORT"), QStringLiteral("1"));
+        d.extra.insert(QStringLiteral("Tcp Port Number"), QString::number(camera->port()));
+        cameras.push_back(std::move(camera));
     }
     for (const SimDiscoveryResponder::Device &d : devices)
         responder.addDevice(d);

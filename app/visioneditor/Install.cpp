@@ -1,8 +1,8 @@
 #include "visioneditor/Install.h"
 
 #include "devicelist/DeviceListHooks.h"
-#include "visioneditor/VisionEditFrame.h"
-#include "visioneditor/VisionSettings.h"
+#include "visioneditor/frame/VisionEditFrame.h"
+#include "visioneditor/view/VisionSettings.h"
 #include "visionview/VisionViewHooks.h"
 
 void installVisionEditor()

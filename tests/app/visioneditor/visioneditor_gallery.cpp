@@ -1,0 +1,102 @@
+// The vision edit frame to be looked at by eye, without a camera: stopped with an empty wall,
+// then running with four results on the wall (marks over the image, OK and NG icons), the result
+// tab filled and the benchmark slot shown.
+//   visioneditor_gallery            on the current display (for example under xvfb-run)
+//   visioneditor_gallery --grab DIR writes the two states as PNGs into DIR and exits
+
+#include "WidgetTestEnv.h"
+
+#include "visioneditor/frame/VisionEditFrame.h"
+#include "visioneditor/Install.h"
+#include "visioneditor/view/VisionImageView.h"
+#include "visioneditor/view/VisionImageWall.h"
+#include "visioneditor/view/VisionResultOutput.h"
+#include "widgets/ResultStaticsWidget.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+QByteArray picture(int n)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor(150, 150, 150));
+    QPainter p(&image);
+    p.fillRect(QRect(160 + n * 20, 180, 260, 120), QColor(40, 40, 40));
+    p.setPen(Qt::white);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 28));
+    p.drawText(QRect(160 + n * 20, 180, 260, 120), Qt::AlignCenter, QStringLiteral("LOT-%1").arg(1000 + n));
+    p.end();
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return out;
+}
+
+QByteArray marks(int n)
+{
+    const int x = 160 + n * 20;
+    return QStringLiteral(R"({"position":[{"elements":[{"type":"rect","points":[[%1,180],[%2,300]]},)"
+                          R"({"type":"text","id":"T","points":[[%1,170]],"text":"LOT-%3"}]}]})")
+        .arg(x)
+        .arg(x + 260)
+        .arg(1000 + n)
+        .toUtf8();
+}
+
+void grabTo(QWidget *widget, const QString &file)
+{
+    widget->grab().save(file);
+    std::printf("%s\n", qPrintable(file));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString grabDir = widgettest::startGallery(app);
+    installVisionEditor();
+
+    VisionEditFrame frame;
+    frame.resize(1400, 860);
+    frame.setTriggerIds({QStringLiteral("1"), QStringLiteral("2")});
+    frame.ui().widgetResultStatics->setTitle(QStringLiteral("Inspection"));
+    frame.show();
+    QCoreApplication::processEvents();
+    if (!grabDir.isEmpty())
+        grabTo(&frame, QDir(grabDir).filePath(QStringLiteral("visioneditor_stopped.png")));
+
+    QTemporaryDir dir;
+    const QString bench = dir.filePath(QStringLiteral("template.bmp"));
+    QFile file(bench);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(picture(0));
+    file.close();
+    frame.setRunning(true);
+    for (int i = 0; i < 4; ++i) {
+        frame.imageView()->appendImage(QStringLiteral("1"), picture(i), marks(i), i == 2 ? 1 : 2);
+        frame.resultOutput()->append(QStringLiteral(R"({"Barcode":"LOT-%1","Result":"%2","note":"a<b && c>d"})")
+                                         .arg(1000 + i)
+                                         .arg(i == 2 ? "NG" : "OK")
+                                         .toUtf8());
+    }
+    frame.ui().widgetResultStatics->setResult(1, 4, 1);
+    frame.imageView()->imageWall()->setBenchMarkImage(bench);
+    frame.setTemplateShown(true);
+    frame.imageView()->appendImage(QStringLiteral("1"), picture(3), marks(3), 2);
+    QCoreApplication::processEvents();
+    if (!grabDir.isEmpty()) {
+        grabTo(&frame, QDir(grabDir).filePath(QStringLiteral("visioneditor_running.png")));
+        return 0;
+    }
+    return app.exec();
+}
