@@ -221,15 +221,31 @@ void ROIGraphicsStore::saveFile(const QString &name)
 
 void ROIGraphicsStore::removeImage(const QString &name)
 {
-    auto entry = m_entries.find(name);
-    if (entry == m_entries.end())
-        return;
-    for (ROIGraphicsMap &state : entry->states)
-        deleteROIGraphicsMap(state);
-    m_entries.erase(entry);
-    const QString path = graphicsFilePath(name);
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        QFile::remove(path);
+    removeImages(QStringList{name});
+}
+
+void ROIGraphicsStore::removeImages(const QStringList &names)
+{
+    QString task;
+    bool taskKnown = false;
+    for (const QString &name : names) {
+        auto entry = m_entries.find(name);
+        if (entry == m_entries.end())
+            continue;
+        for (ROIGraphicsMap &state : entry->states)
+            deleteROIGraphicsMap(state);
+        m_entries.erase(entry);
+        if (!taskKnown) {
+            task = TrainingContext::instance()->taskDirectory();
+            taskKnown = true;
+        }
+        const QString uuid = TrainingImageList::instance()->uuidOf(name);
+        if (task.isEmpty() || !trainingfile::isSafeFileName(uuid))
+            continue;
+        const QString path = task + uuid;
+        if (QFileInfo::exists(path))
+            QFile::remove(path);
+    }
 }
 
 const ROIGraphicsMap *ROIGraphicsStore::currentState(const QString &name) const

@@ -52,6 +52,8 @@ public:
     void saveFile(const QString &name);
     // Forgets a held image and deletes its graphics file.
     void removeImage(const QString &name);
+    // As removeImage for each, with the task folder found once.
+    void removeImages(const QStringList &names);
     // The current regions of the image as LabelMe shapes, each with its label from the label store.
     QJsonArray toLabelMeShapes(const QString &name) const;
     // Replaces everything with one state per OCR sample, under its hashid; always true.

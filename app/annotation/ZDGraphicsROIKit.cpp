@@ -707,8 +707,11 @@ bool ZDGraphicsROIKit::hoverMove(QGraphicsSceneHoverEvent *event)
         return false;
     }
     int code = ROIHitNone;
-    for (ZDGraphicsROIBase *region : currentList()) {
-        const int hit = region->hitTest(event->pos());
+    // Read once: a temporary list iterated as non-const copies itself, and pos() is no inline.
+    const QList<ZDGraphicsROIBase *> regions = currentList();
+    const QPointF pos = event->pos();
+    for (ZDGraphicsROIBase *region : regions) {
+        const int hit = region->hitTest(pos);
         if (hit != ROIHitNone) {
             code = hit;
             break;

@@ -46,6 +46,12 @@ void ZDGraphicsROIRect::updatePath()
     m_rotateAnchor = QPointF(c.x(), m_rectItem.top() - std::fabs(m_rectItem.top() - c.y()) * 0.5);
     shapePath = QPainterPath();
     shapePath.addRect(m_rectItem);
+    // The rotation turns about the centre, so the body, every handle and the rotate anchor stay
+    // within this distance of it (the handles' tolerance added at the test, as it follows the zoom).
+    const QPointF toAnchor = m_rotateAnchor - c;
+    m_reach = std::sqrt(qMax(m_rectItem.width() * m_rectItem.width() + m_rectItem.height() * m_rectItem.height(),
+                             4 * QPointF::dotProduct(toAnchor, toAnchor)))
+        / 2;
 }
 
 void ZDGraphicsROIRect::setOption(const QString &name, const QVariant &value)
@@ -68,21 +74,16 @@ int ZDGraphicsROIRect::hitTest(const QPointF &p) const
 {
     if (!bValid)
         return ROIHitNone;
-    // Quick reject: the rotation turns about the centre, so the body, every handle and the
-    // rotate anchor stay within this circle; a hover over a canvas of many regions tests most
-    // of them only here.
+    // Quick reject by the circle round body, handles and rotate anchor kept by updatePath: a
+    // hover over a canvas of many regions tests most of them only here.
     const QRectF &r = m_rectItem;
-    const double tolerance = handleTolerance();
-    const QPointF c0 = r.center();
-    const QPointF toAnchor = m_rotateAnchor - c0;
-    const double reach = std::sqrt(qMax(r.width() * r.width() + r.height() * r.height(),
-                                        4 * QPointF::dotProduct(toAnchor, toAnchor))) / 2
-        + tolerance * M_SQRT2;
-    const QPointF fromCentre = p - c0;
-    if (QPointF::dotProduct(fromCentre, fromCentre) > reach * reach)
+    const QPointF c = r.center();
+    const double reach = m_reach + handleTolerance() * M_SQRT2;
+    const double dx = p.x() - c.x();
+    const double dy = p.y() - c.y();
+    if (dx * dx + dy * dy > reach * reach)
         return ROIHitNone;
     const QTransform t = rotation(1);
-    const QPointF c = r.center();
     const std::pair<QPointF, int> handles[] = {
         {r.topLeft(), ROIHitTopLeft},        {r.topRight(), ROIHitTopRight},
         {r.bottomLeft(), ROIHitBottomLeft},  {r.bottomRight(), ROIHitBottomRight},

@@ -50,6 +50,7 @@ private:
 
     bool rotatable = true;
     QPointF m_rotateAnchor;
+    double m_reach = 0; // from the centre to the farthest of body, handles and rotate anchor
     double m_angle = 0;
     QRectF m_rectItem;
     QPainterPath shapePath;

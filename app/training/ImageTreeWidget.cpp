@@ -410,6 +410,8 @@ QString ImageTreeWidget::labelTextOf(const QModelIndex &sourceIndex) const
 
 void ImageTreeWidget::selectionChanged(QItemSelection selected, QItemSelection deselected)
 {
+    if (m_removingRows)
+        return;
     TrainingImageList *images = TrainingImageList::instance();
     QStringList folders;
     for (const QModelIndex &proxy : selected.indexes()) {
@@ -550,24 +552,40 @@ void ImageTreeWidget::textEditedSlot(QString text)
 {
     m_filterModel->setFilterKeyColumn(0);
     m_filterModel->setFilterRegularExpression(text);
+    // The last shown annotated image becomes current. It is looked for among the annotated
+    // images' rows only (their folder rows carry the records' folder): walking every shown row
+    // through the filter per keystroke made typing in a large project slow.
     TrainingImageList *images = TrainingImageList::instance();
-    QString chosen;
-    QString label;
-    for (int folder = 0; folder < m_filterModel->rowCount(); ++folder) {
-        const QModelIndex folderIndex = m_filterModel->index(folder, 0);
-        for (int row = 0; row < m_filterModel->rowCount(folderIndex); ++row) {
-            const QModelIndex index = m_filterModel->index(row, 0, folderIndex);
-            const QModelIndex source = m_filterModel->mapToSource(index);
-            const QString path = m_itemModel->itemFromIndex(source)->toolTip();
-            if (images->isChecked(path)) {
-                m_currentImageIndex = index;
-                chosen = path;
-                label = labelTextOf(source);
+    QSet<QString> candidates;
+    QSet<QString> candidateFolders;
+    for (const TrainingImageRecord &record : images->checkedImages()) {
+        if (record.imageFileName.contains(text)) {
+            candidates.insert(record.imageFilePathName);
+            candidateFolders.insert(record.imageFilePath);
+        }
+    }
+    QModelIndex chosenSource;
+    for (int folder = m_itemModel->rowCount() - 1; folder >= 0 && !chosenSource.isValid(); --folder) {
+        const QStandardItem *folderItem = m_itemModel->item(folder, 0);
+        if (!candidateFolders.contains(folderItem->toolTip()))
+            continue;
+        for (int row = folderItem->rowCount() - 1; row >= 0; --row) {
+            const QStandardItem *image = folderItem->child(row, 0);
+            if (candidates.contains(image->toolTip()) && image->text().contains(text)) {
+                chosenSource = image->index();
+                break;
             }
         }
     }
-    if (chosen.isEmpty())
+    QString chosen;
+    QString label;
+    if (chosenSource.isValid()) {
+        m_currentImageIndex = m_filterModel->mapFromSource(chosenSource);
+        chosen = m_itemModel->itemFromIndex(chosenSource)->toolTip();
+        label = labelTextOf(chosenSource);
+    } else {
         m_hasCurrentImage = false;
+    }
     emit selectImageFile(chosen, label);
 }
 
@@ -647,19 +665,26 @@ void ImageTreeWidget::onRemoveImageBtnClick()
     // The view moves its current index off removed rows; that is no choice of the user, and the
     // page must not save an image whose files were just deleted.
     connectCurrentChanged(false);
+    // The selection model reports removed selected rows as deselected, one by one; the
+    // selection is cleared as a whole below.
+    m_removingRows = true;
+    for (int f = collected.size() - 1; f >= 0; --f) {
+        QStandardItem *folderItem = collected.at(f).first;
+        const QList<int> &rows = collected.at(f).second;
+        for (int i = rows.size() - 1; i >= 0; --i)
+            removed.append(folderItem->child(rows.at(i), 0)->toolTip());
+    }
+    if (m_treeMode == 0) {
+        // The stores first, as one batch each: they find their files by the images' records.
+        ROILabelStore::instance()->removeImages(removed);
+        ROIGraphicsStore::instance()->removeImages(removed);
+        for (const QString &path : qAsConst(removed))
+            images->removeImage(path);
+    }
     QSet<QStandardItem *> emptiedFolders;
     for (int f = collected.size() - 1; f >= 0; --f) {
         QStandardItem *folderItem = collected.at(f).first;
         const QList<int> &rows = collected.at(f).second;
-        for (int i = rows.size() - 1; i >= 0; --i) {
-            const QString path = folderItem->child(rows.at(i), 0)->toolTip();
-            removed.append(path);
-            if (m_treeMode == 0) {
-                ROILabelStore::instance()->removeImage(path);
-                ROIGraphicsStore::instance()->removeImage(path);
-                images->removeImage(path);
-            }
-        }
         // Whole runs of rows at once (a folder emptied goes with the empty folders below):
         // row by row, a view with thousands of selected rows is slow.
         if (rows.size() == folderItem->rowCount()) {
@@ -675,11 +700,21 @@ void ImageTreeWidget::onRemoveImageBtnClick()
             end = begin - 1;
         }
     }
-    for (int folder = m_itemModel->rowCount() - 1; folder >= 0; --folder) {
+    // Empty folder rows go too, each run of neighbours at once.
+    auto folderGone = [&](int folder) {
         QStandardItem *folderItem = m_itemModel->item(folder, 0);
-        if (folderItem->rowCount() == 0 || emptiedFolders.contains(folderItem))
-            m_itemModel->removeRow(folder);
+        return folderItem->rowCount() == 0 || emptiedFolders.contains(folderItem);
+    };
+    for (int end = m_itemModel->rowCount() - 1; end >= 0; --end) {
+        if (!folderGone(end))
+            continue;
+        int begin = end;
+        while (begin > 0 && folderGone(begin - 1))
+            --begin;
+        m_itemModel->removeRows(begin, end - begin + 1);
+        end = begin;
     }
+    m_removingRows = false;
     connectCurrentChanged(true);
     m_hasCurrentImage = false;
     if (m_treeMode == 0) {

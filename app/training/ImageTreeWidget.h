@@ -116,6 +116,8 @@ private:
     QList<TrainingImageRecord> m_selectedResults;
     QPersistentModelIndex m_currentImageIndex;
     bool m_hasCurrentImage = false;
+    // Set while rows are taken out: the selection they leave behind is dropped whole afterwards.
+    bool m_removingRows = false;
     int m_treeMode = 0;
     QMenu *m_contextMenu = nullptr;
     QAction *m_batchAnnotationAction = nullptr;

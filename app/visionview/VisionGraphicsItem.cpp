@@ -56,10 +56,16 @@ void VisionGraphicsItem::setImage(const QPixmap &image, const QSize &widgetSize)
     if (!image.isNull()) {
         // An opaque image covers its whole buffer at every render, so its buffers need no alpha:
         // rendering and drawing them are then plain copies instead of blends.
-        QImage blank(image.size(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        blank.fill(Qt::transparent);
-        m_backBuffer = QPixmap::fromImage(blank);
-        m_frontBuffer = QPixmap::fromImage(blank);
+        // Each buffer gets its own pixels: two pixmaps made from one image share it, and the
+        // first two renders would then each copy a whole buffer.
+        const auto blank = [&image] {
+            QImage buffer(image.size(),
+                          image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+            buffer.fill(Qt::transparent);
+            return QPixmap::fromImage(std::move(buffer));
+        };
+        m_backBuffer = blank();
+        m_frontBuffer = blank();
     }
     if (image.width() != 0 && image.height() != 0) {
         m_fitScale = std::min(double(widgetSize.width()) / image.width(), double(widgetSize.height()) / image.height());

@@ -229,10 +229,15 @@ void VisionROIBase::drawArrowHead(QPainter *painter, const QPointF &tip, double 
 {
     painter->save();
     painter->setPen(arrowPen);
+    drawArrowLines(painter, tip, angle);
+    painter->restore();
+}
+
+void VisionROIBase::drawArrowLines(QPainter *painter, const QPointF &tip, double angle)
+{
     const QTransform t = rotationTransform(tip, angle);
     painter->drawLine(QLineF(t.map(QPointF(tip.x() - 12, tip.y() - 6)), tip));
     painter->drawLine(QLineF(t.map(QPointF(tip.x() - 12, tip.y() + 6)), tip));
-    painter->restore();
 }
 
 void VisionROIBase::drawLabel(QPainter *painter, const QPointF &p, const QString &text, double pointSize) const

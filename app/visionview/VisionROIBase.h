@@ -161,6 +161,8 @@ public:
     void drawRadiusHandles(QPainter *painter, const CircleElement &element, bool all) const;
     void drawCross(QPainter *painter, const QPointF &p) const;
     void drawArrowHead(QPainter *painter, const QPointF &tip, double angle) const;
+    // The arrow head's two strokes in the painter's pen.
+    static void drawArrowLines(QPainter *painter, const QPointF &tip, double angle);
     void drawLabel(QPainter *painter, const QPointF &p, const QString &text, double pointSize) const;
 
     // ---- Circle and line elements, shared by the circle, point and point-line regions.

@@ -290,8 +290,11 @@ void VisionROIRectEx::paint(QPainter *painter, bool withHandles)
         if (orientation) {
             const QLineF left(e.handles[0], e.handles[3]);
             const QLineF right(e.handles[1], e.handles[2]);
-            drawArrowHead(painter, left.center(), 360 - left.angle());
-            drawArrowHead(painter, right.center(), 360 - right.angle());
+            // Both heads under one pen change: a canvas of many rectangles paints these often.
+            painter->setPen(arrowPen);
+            drawArrowLines(painter, left.center(), 360 - left.angle());
+            drawArrowLines(painter, right.center(), 360 - right.angle());
+            painter->setPen(linePen);
         }
         if (withHandles) {
             for (const QPointF &h : e.handles)

@@ -98,10 +98,12 @@ void ZDVisionMarkBase::applyStyle(QPainter *painter)
         thickness = qBound(0.0, std::round(styleValue("thickness").toDouble()), kMarkMaxThickness);
     pen.setWidth(int(thickness));
     painter->setPen(pen);
-    QFont font = painter->font();
-    if (m_fontPixelSize > 0)
+    // Setting even an unchanged font makes the next text look its font up again.
+    if (m_fontPixelSize > 0) {
+        QFont font = painter->font();
         font.setPixelSize(m_fontPixelSize);
-    painter->setFont(font);
+        painter->setFont(font);
+    }
 }
 
 void ZDVisionMarkBase::drawCross(QPainter *painter, const QPointF &point)

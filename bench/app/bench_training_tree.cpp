@@ -4,6 +4,7 @@
 // against a QSortFilterProxyModel with a fixed-string filter. Also printed: adding the folders
 // with a LabelMe file beside each image, and adding the 1 000th region label with a 100-label
 // vocabulary (every row is rebuilt).
+// Usage: bench_training_tree [--quick]   (--quick: only the measures with a goal, for profiling)
 
 #include "training/ImageOperWidget.h"
 #include "training/ImageTreeWidget.h"
@@ -137,6 +138,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     QTemporaryDir dir;
     TrainingContext *context = TrainingContext::instance();
     context->setLocation(dir.path());
@@ -144,7 +146,7 @@ int main(int argc, char **argv)
     context->setTrainType(QStringLiteral("OBJECT_DETECTION"));
     QDir().mkpath(dir.path() + QStringLiteral("/bench"));
     const QStringList plain = makeFolders(dir.path() + QStringLiteral("/plain"), false);
-    const QStringList labelled = makeFolders(dir.path() + QStringLiteral("/labelled"), true);
+    const QStringList labelled = quick ? QStringList() : makeFolders(dir.path() + QStringLiteral("/labelled"), true);
     std::printf("cores %d, %d images in %d folders, median of 5\n", QThread::idealThreadCount(), Folders * PerFolder,
                 Folders);
 
@@ -166,7 +168,8 @@ int main(int argc, char **argv)
         remove.push_back(msSince(start));
         delete tree;
 
-        addLabelMe.push_back(treeAdd(labelled));
+        if (!quick)
+            addLabelMe.push_back(treeAdd(labelled));
 
         ImageTreeWidget *searched = nullptr;
         treeAdd(plain, &searched);
@@ -192,10 +195,13 @@ int main(int argc, char **argv)
                     base > 0 ? ms / base : 0.0, goal);
     };
     line("add folders, no LabelMe files", median(add), median(addBase), "within 3x");
-    std::printf("%-44s %9.1f ms\n", "add folders, a LabelMe file per image", median(addLabelMe));
+    if (!quick)
+        std::printf("%-44s %9.1f ms\n", "add folders, a LabelMe file per image", median(addLabelMe));
     line("select all, then remove", median(remove), median(removeBase), "within 5x");
     line("one search keystroke", median(search), median(searchBase), "within 2x");
 
+    if (quick)
+        return 0;
     // The 1 000th region label with a 100-label vocabulary.
     resetProject();
     QStringList vocabulary;

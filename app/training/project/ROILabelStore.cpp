@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -17,6 +18,8 @@
 namespace {
 
 const QChar kVocabularySeparator(0x60);
+// Above this many images a removal lists the label folder instead of testing each file.
+constexpr int kListedBatch = 16;
 
 // The label folder, or "" with a log line naming what was not done.
 QString labelFolderFor(const char *what)
@@ -85,19 +88,43 @@ void ROILabelStore::setHistory(const QString &imagePath, const ROILabelHistory &
 
 void ROILabelStore::removeImage(const QString &imagePath)
 {
-    const QString uuid = TrainingImageList::instance()->uuidOf(imagePath);
-    m_labelHistories.remove(imagePath);
-    m_historyIndexes.remove(imagePath);
+    removeImages(QStringList{imagePath});
+}
+
+void ROILabelStore::removeImages(const QStringList &imagePaths)
+{
+    if (imagePaths.isEmpty())
+        return;
+    const TrainingImageList *images = TrainingImageList::instance();
+    QStringList uuids;
+    uuids.reserve(imagePaths.size());
+    for (const QString &imagePath : imagePaths) {
+        uuids.append(images->uuidOf(imagePath));
+        m_labelHistories.remove(imagePath);
+        m_historyIndexes.remove(imagePath);
+    }
     const QString folder = labelFolderFor("deleting a label file");
     if (folder.isEmpty())
         return;
-    if (!trainingfile::isSafeFileName(uuid)) {
-        qWarning() << "label store: no label file to delete for" << imagePath << "(uuid" << uuid << ")";
-        return;
+    // Most images of a large batch (a whole folder removed) have no label file: one listing
+    // replaces a file test per image.
+    const bool listed = uuids.size() > kListedBatch;
+    QSet<QString> present;
+    if (listed) {
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+        present = QSet<QString>(names.cbegin(), names.cend());
     }
-    const QString path = folder + uuid;
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        qWarning() << "label store: cannot delete" << path;
+    for (int i = 0; i < uuids.size(); ++i) {
+        const QString &uuid = uuids.at(i);
+        if (!trainingfile::isSafeFileName(uuid)) {
+            qWarning() << "label store: no label file to delete for" << imagePaths.at(i) << "(uuid" << uuid << ")";
+            continue;
+        }
+        const QString path = folder + uuid;
+        const bool exists = listed ? present.contains(uuid) : QFileInfo::exists(path);
+        if (exists && !QFile::remove(path))
+            qWarning() << "label store: cannot delete" << path;
+    }
 }
 
 bool ROILabelStore::loadAll()

@@ -34,6 +34,9 @@ public:
     void history(const QString &imagePath, int &index, ROILabelHistory &history) const;
     void setHistory(const QString &imagePath, const ROILabelHistory &history, int index);
     void removeImage(const QString &imagePath);
+    // As removeImage for each; the label folder is found once and, for a large batch, listed
+    // once instead of tested per image.
+    void removeImages(const QStringList &imagePaths);
 
     // Reads every "{…}" file of the label folder, in name order; always true.
     bool loadAll();

@@ -187,6 +187,17 @@ bool TrainingImageList::isChecked(const QString &path) const
     return record && record->bIsChecked;
 }
 
+QList<TrainingImageRecord> TrainingImageList::checkedImages() const
+{
+    QList<TrainingImageRecord> records;
+    for (const auto &record : m_images) {
+        // Only a path's first record answers for it.
+        if (record->bIsChecked && firstOf(record->imageFilePathName) == record.get())
+            records.append(*record);
+    }
+    return records;
+}
+
 int TrainingImageList::annotationKind() const
 {
     const QString type = TrainingContext::instance()->trainType();

@@ -59,6 +59,8 @@ public:
     void setImageLabel(const QString &path, const QString &label);
     void setMarked(const QString &path, bool marked);
     bool isChecked(const QString &path) const;
+    // The record answering for each path for which isChecked holds, in list order.
+    QList<TrainingImageRecord> checkedImages() const;
 
     // Annotated by the project's task type: a class label (classification), regions (detection).
     QStringList annotatedImagePaths() const;

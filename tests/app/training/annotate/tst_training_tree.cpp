@@ -147,8 +147,10 @@ private slots:
     void nextAndPrevious();
     void removeFolderRow();
     void removeKeepsImagesAndLabelMe();
+    void removeManyDeletesOnlyTheirFiles();
     void missingFileKeepsEverything();
     void searchWithoutAnnotatedImage();
+    void searchTakesLastShownInTreeOrder();
     void classificationLabels();
     void augmentationResults();
 
@@ -310,6 +312,48 @@ void TestTrainingTree::removeKeepsImagesAndLabelMe()
     QCOMPARE(h.rows(), QStringList{"A/a2.png"});
 }
 
+// A large selection (the stores then list their folders once) inside one folder: the removed
+// images' graphics and label files go, an unselected annotated image keeps its own.
+void TestTrainingTree::removeManyDeletesOnlyTheirFiles()
+{
+    Harness h;
+    const char *labelMe = R"({"imagePath": "%1", "shapes": [{"label": "x",
+        "shape_type": "rectangle", "points": [[1, 1], [9, 8]]}]})";
+    QStringList chosen;
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QStringLiteral("i%1.png").arg(i);
+        writeImage(m_images + "/A/" + name);
+        if (i % 5 == 0)
+            writeBytes(m_images + QStringLiteral("/A/i%1.json").arg(i), QString::fromUtf8(labelMe).arg(name).toUtf8());
+        if (i != 3 && i != 10)
+            chosen << m_images + "/A/" + name;
+    }
+    h.addFolders({m_images + "/A"});
+    TrainingImageList *images = TrainingImageList::instance();
+    const QString task = TrainingContext::instance()->taskDirectory();
+    const QString labels = TrainingContext::instance()->labelDirectory();
+    QStringList uuids;
+    for (int i : {0, 5, 10, 15}) {
+        uuids << images->uuidOf(m_images + QStringLiteral("/A/i%1.png").arg(i));
+        QVERIFY(QFileInfo::exists(task + uuids.last()));
+        QVERIFY(QFileInfo::exists(labels + uuids.last()));
+    }
+    h.select(chosen);
+    h.tree->findChild<QPushButton *>("removeImageBtn")->click();
+    QStringList left = h.rows();
+    left.sort();
+    QCOMPARE(left, (QStringList{"A/i10.png", "A/i3.png"}));
+    QCOMPARE(images->size(), 2);
+    for (int k = 0; k < uuids.size(); ++k) {
+        const bool kept = k == 2; // i10
+        QCOMPARE(QFileInfo::exists(task + uuids.at(k)), kept);
+        QCOMPARE(QFileInfo::exists(labels + uuids.at(k)), kept);
+    }
+    QVERIFY(ROIGraphicsStore::instance()->names().contains(m_images + "/A/i10.png"));
+    QVERIFY(!ROIGraphicsStore::instance()->names().contains(m_images + "/A/i0.png"));
+    QVERIFY(h.tree->markedCountLabel()->text().endsWith(": 1 / 2"));
+}
+
 void TestTrainingTree::missingFileKeepsEverything()
 {
     Harness h;
@@ -345,6 +389,40 @@ void TestTrainingTree::searchWithoutAnnotatedImage()
     emit h.tree->searchLineEdit()->textEdited(QStringLiteral("ca"));
     QCOMPARE(h.page->currentImage(), QString());
     QVERIFY(!h.tree->hasCurrentImage());
+}
+
+// The annotated image shown last in the tree is taken, not the one added last: a file added to
+// the first folder later is listed after the second folder's images but shown above them.
+void TestTrainingTree::searchTakesLastShownInTreeOrder()
+{
+    Harness h;
+    const auto annotated = [this](const QString &relative) {
+        writeImage(m_images + '/' + relative);
+        const QString name = QFileInfo(relative).fileName();
+        writeBytes(m_images + '/' + QFileInfo(relative).path() + '/' + QFileInfo(relative).completeBaseName() + ".json",
+                   QStringLiteral(R"({"imagePath": "%1", "shapes": [{"label": "x", "shape_type": "rectangle",
+                                  "points": [[1, 1], [9, 8]]}]})")
+                       .arg(name)
+                       .toUtf8());
+    };
+    writeImage(m_images + "/A/a1.png");
+    annotated("B/cat_b.png");
+    writeImage(m_images + "/B/cat_plain.png");
+    h.addFolders({m_images + "/A", m_images + "/B"});
+    annotated("A/cat_a.png");
+    h.addFiles({m_images + "/A/cat_a.png"});
+    QCOMPARE(h.rows().size(), 4);
+    QCOMPARE(h.rows().first(), QStringLiteral("A/a1.png"));
+
+    emit h.tree->searchLineEdit()->textEdited(QStringLiteral("cat"));
+    QCOMPARE(h.page->currentImage(), m_images + "/B/cat_b.png");
+    emit h.tree->searchLineEdit()->textEdited(QStringLiteral("cat_a"));
+    QCOMPARE(h.page->currentImage(), m_images + "/A/cat_a.png");
+    // The filter is a plain, case-sensitive substring.
+    emit h.tree->searchLineEdit()->textEdited(QStringLiteral("CAT"));
+    QCOMPARE(h.page->currentImage(), QString());
+    emit h.tree->searchLineEdit()->textEdited(QString());
+    QCOMPARE(h.page->currentImage(), m_images + "/B/cat_b.png");
 }
 
 void TestTrainingTree::classificationLabels()
