@@ -126,10 +126,21 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The library writes below an existing root only.
+    QDir().mkpath(root);
     ZDDataAugmentationDlg dialog;
     dialog.loadImages();
     std::vector<double> direct, throughDialog;
+    auto runDialog = [&]() {
+        clearResults(root);
+        const auto start = Clock::now();
+        dialog.augmentButton()->click();
+        throughDialog.push_back(msSince(start));
+    };
     for (int run = 0; run < kRuns; ++run) {
+        // Which goes first alternates, so a change of load on the machine hits both alike.
+        if (run % 2)
+            runDialog();
         clearResults(root);
         QByteArray rootBytes;
         ImageAugParams record;
@@ -141,14 +152,11 @@ int main(int argc, char **argv)
             names.push_back(copies.last().data());
         }
         int counter = 0;
-        auto start = Clock::now();
+        const auto start = Clock::now();
         augment(names.data(), int(names.size()), &record, &counter);
         direct.push_back(msSince(start));
-
-        clearResults(root);
-        start = Clock::now();
-        dialog.augmentButton()->click();
-        throughDialog.push_back(msSince(start));
+        if (run % 2 == 0)
+            runDialog();
     }
     const double d = median(direct);
     const double g = median(throughDialog);
