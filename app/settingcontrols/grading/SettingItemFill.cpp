@@ -2,6 +2,7 @@
 
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDPropertyInfo.h"
+#include "settingcontrols/grading/GradingValue.h"
 
 FillKind fillKindOf(const QString &controlType, bool ocrButtons)
 {
@@ -40,4 +41,18 @@ void applyRangeAndDefault(_tagZDPropertyItem *item, const QString &range, const 
         if (!shown.isEmpty())
             item->toolTip += QStringLiteral("  %1:%2").arg(translateText(QStringLiteral("#IDS_DefaultValue")), shown);
     }
+}
+
+QString gradingItemText(const QString &returnType, const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    if (returnType == QLatin1String("int"))
+        return QString::number(integerPartOf(text));
+    if (returnType == QLatin1String("float") || returnType == QLatin1String("double")) {
+        bool ok = false;
+        const double d = text.trimmed().toDouble(&ok);
+        return ok ? gradingNumberText(d) : text;
+    }
+    return text;
 }

@@ -14,3 +14,8 @@ enum class FillKind { Button, Option, CustomList, Plain };
 FillKind fillKindOf(const QString &controlType, bool ocrButtons = false);
 
 void applyRangeAndDefault(_tagZDPropertyItem *item, const QString &range, const QString &defaultText, FillKind kind);
+
+// The text an item of this return type shows for a grading value text: an "int" item the integer
+// part ("2.0" gives 2, so a nested integer is not lost as 0), a "float" or "double" item the number
+// as we write it ("45.0" as 45, so a spin box showing 45 does not count as changed), others as is.
+QString gradingItemText(const QString &returnType, const QString &text);

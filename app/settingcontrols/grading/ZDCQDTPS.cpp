@@ -19,17 +19,6 @@ const QStringList &cqStandardPanels()
     return ids;
 }
 
-bool cqIsIntType(const QString &returnType)
-{
-    return returnType == QLatin1String("int");
-}
-
-// A device text for an "int" item: its integer part, so "2.0" stays 2.
-QString cqIntText(const QString &text)
-{
-    return text.isEmpty() ? text : QString::number(integerPartOf(text));
-}
-
 } // namespace
 
 // ---- CQDTPSPropertyWidget
@@ -82,8 +71,7 @@ void CQDTPSPropertyWidget::applyValues(const GradingValueTree &tree, bool accept
         if (value == tree.values.cend())
             continue;
         ZDControlBase *control = it.value();
-        const bool asInt = control->item() && cqIsIntType(control->item()->returnType);
-        const QString text = asInt ? cqIntText(*value) : *value;
+        const QString text = control->item() ? gradingItemText(control->item()->returnType, *value) : *value;
         if (accept) {
             control->setStoredValue(text);
             control->restoreValue(true);
@@ -164,10 +152,8 @@ bool CQDTPSWidget::fillGradingPage(_tagZDPropertyInfo *info, ZDParamTree &params
                 QString c = item->value.toString();
                 if (current.values.contains(item->id))
                     c = current.values.value(item->id);
-                if (cqIsIntType(item->returnType)) {
-                    c = cqIntText(c);
-                    d = cqIntText(d);
-                }
+                c = gradingItemText(item->returnType, c);
+                d = gradingItemText(item->returnType, d);
                 item->value = c;
                 applyRangeAndDefault(item, r, d, fillKindOf(item->controlType));
                 params[page->id][group->id].insert(item->id, ZDParamValue{c, item->returnType, item->flags});

@@ -27,7 +27,8 @@ public:
                      const GradingValueTree &defaults, const GradingValueTree &range);
     QMap<QString, QString> collectValues() const;
     // Puts the tree's values into the controls that show them; an "int" control gets the integer
-    // part of its text. With accept the values become the stored ones as well.
+    // part of its text, a "float" one the number as we write it ("45.0" as 45). With accept the
+    // values become the stored ones as well.
     void applyValues(const GradingValueTree &tree, bool accept);
     void collectReturnTypes(QMap<QString, QString> &types) const;
     QMap<QString, ZDControlBase *> gradingControls() const { return m_controls; }

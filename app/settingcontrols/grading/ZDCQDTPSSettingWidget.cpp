@@ -94,10 +94,11 @@ bool ZDCQDTPSSettingWidget::fillStandardItem(_tagZDPropertyItem *item, const Gra
         || !range.values.contains(item->id))
         return false;
     const FillKind kind = fillKindOf(item->controlType, true);
-    const QString value = current.values.value(item->id);
+    const QString value = gradingItemText(item->returnType, current.values.value(item->id));
     item->value = value;
     item->toolTip = item->id;
-    applyRangeAndDefault(item, range.values.value(item->id), defaults.values.value(item->id), kind);
+    applyRangeAndDefault(item, range.values.value(item->id),
+                         gradingItemText(item->returnType, defaults.values.value(item->id)), kind);
     out.value = value;
     out.type = item->returnType;
     out.flags = item->flags;

@@ -61,6 +61,13 @@ bool ZDInccqpControlBase::createWidget(QWidget *parent)
         connect(box, &QCheckBox::clicked, this, changed);
         connect(list, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
     }
+    if (row == 1) {
+        // Only projects this program does not know: no control.
+        delete m_widget;
+        m_widget = nullptr;
+        m_grid = nullptr;
+        return false;
+    }
     m_value = m_item->value.toString();
     return ZDControlBase::createWidget(parent);
 }

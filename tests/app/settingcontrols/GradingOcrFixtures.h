@@ -1,9 +1,11 @@
 #pragma once
 // The Python side of the grading and OCR tests (grading_ocr_fixtures.py): it builds the JSON
 // fixtures and reads back what the program wrote.
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 namespace gradingtest {
 
@@ -31,6 +33,17 @@ inline QString ocrFixture(const char *name)
 inline QString decoded(const QString &text)
 {
     return runFixtures({QStringLiteral("decode"), text});
+}
+
+// For the look check: with MORVANE_LOOK_DIR set, the widget is written there as <name>.png.
+inline void lookGrab(QWidget *widget, const QString &name, const QSize &size = QSize())
+{
+    const QString dir = QString::fromLocal8Bit(qgetenv("MORVANE_LOOK_DIR"));
+    if (dir.isEmpty() || !widget)
+        return;
+    if (size.isValid())
+        widget->resize(size);
+    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace gradingtest

@@ -5,7 +5,8 @@
 #   check SEED HEX    HEX must decode to the tree of SEED, same values and member order
 #   ocr NAME          a named OCR description, value or SOP database, Base64
 #   cq NAME           a grading device value (current, default, range ...), upper-case hex
-#   decode TEXT       Base64 or hex (prefix "hex:") JSON printed back sorted, one line
+#   decode TEXT       Base64 or hex (prefix "hex:") JSON printed back sorted, one line, numbers
+#                     by value
 import base64, binascii, json, random, sys
 
 def tree(seed):
@@ -186,7 +187,10 @@ def main():
     elif cmd == 'decode':
         text = sys.argv[2]
         raw = binascii.unhexlify(text[4:]) if text.startswith('hex:') else base64.b64decode(text)
-        print(json.dumps(json.loads(raw.decode('utf-8')), ensure_ascii=False, separators=(',', ':'), sort_keys=True))
+        # A number is its value: 45.0 and 45 print alike.
+        number = lambda t: int(float(t)) if float(t).is_integer() else float(t)
+        print(json.dumps(json.loads(raw.decode('utf-8'), parse_float=number), ensure_ascii=False,
+                         separators=(',', ':'), sort_keys=True))
 
 if __name__ == '__main__':
     main()

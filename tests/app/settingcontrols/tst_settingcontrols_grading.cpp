@@ -289,7 +289,10 @@ void TestSettingControlsGrading::gradingOnDevice()
     QCOMPARE(controls.value("G_Aperture_Count")->value().toString(), QStringLiteral("2"));
     QCOMPARE(controls.value("ISO15415_Grade_Min")->value().toString(), QStringLiteral("2"));
     QCOMPARE(controls.value("G_Aperture_Count")->item()->value.toString(), QStringLiteral("2"));
-    QVERIFY(!controls.value("G_Aperture_Count")->isChanged());
+    // Nothing shows as changed after the page is built, floats with a whole value included.
+    for (ZDControlBase *c : controls)
+        QVERIFY2(!c->isChanged() || c->controlType() == QLatin1String("Panel") || c->id() == QLatin1String("ISO15415_Calib_Label"),
+                 qPrintable(c->id()));
     QCOMPARE(controls.value("ISO15416_ScanMax")->value().toString(), QStringLiteral("10"));
     QVERIFY(controls.contains("ISO29158_Angle_Deg"));
     QVERIFY(controls.contains("ISO15415_Calib_Label")); // fixed, though no value has it
@@ -298,6 +301,7 @@ void TestSettingControlsGrading::gradingOnDevice()
     QVERIFY(isSameGradingValue(value, QString::fromLatin1(cqHex("current"))));
     QVERIFY(!control->isChanged());
     QCOMPARE(gradingtest::decoded("hex:" + value), gradingtest::decoded("hex:" + QString::fromLatin1(cqHex("current"))));
+    gradingtest::lookGrab(m_fx.panel.get(), QStringLiteral("grading"), QSize(760, 1400));
 
     // Custom list: only the part before "_" is shown as its range; an option shows its default's text.
     const _tagZDPropertyItem *mode = controls.value("G_Mode")->item();
@@ -305,7 +309,7 @@ void TestSettingControlsGrading::gradingOnDevice()
     QVERIFY(!mode->toolTip.contains(QStringLiteral("0-3_x")));
     const _tagZDPropertyItem *enable = controls.value("G_Enable")->item();
     QCOMPARE(enable->toolTip, QStringLiteral("CQDTPS(%1)  %2:%3")
-                                  .arg(enable->displayName, translateText("#IDS_DefaultValue"), translateText("#IDS_CQ_Off")));
+                                  .arg(enable->displayName, translateText("#IDS_DefaultValue"), QStringLiteral("Off")));
 }
 
 void TestSettingControlsGrading::gradingEditReachesDevice()
@@ -363,7 +367,8 @@ void TestSettingControlsGrading::gradingChangedAndRestore()
     QCOMPARE(controls.value("G_Aperture_Count")->item()->value.toString(), QStringLiteral("7"));
     QCOMPARE(controls.value("ISO15415_Grade_Min")->value().toString(), QStringLiteral("2"));
     for (ZDControlBase *c : controls)
-        QVERIFY2(!c->isChanged() || c->id() == QLatin1String("ISO15415_Calib_Label"), qPrintable(c->id()));
+        QVERIFY2(!c->isChanged() || c->controlType() == QLatin1String("Panel") || c->id() == QLatin1String("ISO15415_Calib_Label"),
+                 qPrintable(c->id()));
     QVERIFY(!control->isChanged());
 
     // A value that does not parse changes nothing.

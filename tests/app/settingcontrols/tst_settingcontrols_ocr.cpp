@@ -227,6 +227,7 @@ void TestSettingControlsOcr::sopMoveAndNames()
     cellButton(&dialog, 0, 3)->click();
     QCOMPARE(dialog.rows().at(0)->userName, QStringLiteral("three"));
     QCOMPARE(dialog.rows().at(1)->userName, QStringLiteral("one"));
+    gradingtest::lookGrab(&dialog, QStringLiteral("sop_dialog"));
 
     // 63 × "é" and "a" are 127 bytes: taken; 64 × "é" are 128: the previous name comes back.
     const QString fits = QString(63, QChar(0xE9)) + QLatin1Char('a');
@@ -387,7 +388,8 @@ void TestSettingControlsOcr::ocrPageFilteredAndFilled()
     QVERIFY(page->control(QStringLiteral("date_region_x")));
     QCOMPARE(page->control(QStringLiteral("date_region_x"))->value().toString(), QStringLiteral("10"));
     QVERIFY(!page->control(QStringLiteral("general_language")) || !page->control(QStringLiteral("general_language"))->widget()->isVisible());
-    QCOMPARE(control->value().toString(), QString()); // nothing changed yet
+    // The device's value put in by the page is the control's value.
+    QCOMPARE(decoded(control->value().toString()), decoded(ocrFixture("value_date")));
     QVERIFY(!control->isChanged());
 }
 
@@ -409,6 +411,7 @@ void TestSettingControlsOcr::ocrTypeSwitch()
     QVERIFY2(json.contains(QStringLiteral(R"("max_len":)")) && !json.contains(QStringLiteral("region")), qPrintable(json));
     QTRY_COMPARE(d.payloads().size(), 1);
     QCOMPARE(d.payloads().first(), "#SOPCAO" + control->value().toString().toLatin1());
+    gradingtest::lookGrab(m_fx.panel.get(), QStringLiteral("ocr_general"), QSize(700, 700));
 }
 
 // A change and its undo emit twice; a date moves its linked date's bound; the changed test.
@@ -465,6 +468,7 @@ void TestSettingControlsOcr::ocrEdgeValues_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("put");
     QTest::addColumn<QString>("typeShown");
+    // No type "0" is described: no value.
     QTest::newRow("type outside the table selects 0") << "value_outside" << "" << "0";
     QTest::newRow("empty text changes nothing") << "value_date" << "" << "1";
     QTest::newRow("undecodable text changes nothing") << "value_date" << "%%%" << "1";
@@ -482,11 +486,14 @@ void TestSettingControlsOcr::ocrEdgeValues()
     OCRPropertyWidget *page = control->ocrWidget()->propertyWidget();
     QSignalSpy emitted(control->ocrWidget(), &OCRWidget::valueChanged);
     const QMap<QString, QString> before = page->valueMap();
+    const QString value = control->value().toString();
     control->setWidgetValue(put);
     QCOMPARE(page->valueMap(), before);
-    QCOMPARE(control->value().toString(), QString());
+    QCOMPARE(control->value().toString(), value);
     QCOMPARE(emitted.count(), 0);
     QCOMPARE(page->propertyInfo()->findItem(QStringLiteral("ocrtype"))->value.toString(), typeShown);
+    if (typeShown == QLatin1String("0"))
+        QCOMPARE(value, QString());
 }
 
 QTEST_MAIN(TestSettingControlsOcr)
