@@ -197,9 +197,11 @@ void ZDSOPCFG::ensureMoveDownButton(int row)
 
 void ZDSOPCFG::dropCellButton(int row, int column)
 {
-    // removeCellWidget deletes the widget later.
-    if (m_table->cellWidget(row, column))
+    // removeCellWidget deletes the widget later; until then it must not show at the table's corner.
+    if (QWidget *widget = m_table->cellWidget(row, column)) {
+        widget->hide();
         m_table->removeCellWidget(row, column);
+    }
 }
 
 void ZDSOPCFG::updateMoveButtons()

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 namespace gradingtest {
@@ -43,6 +44,7 @@ inline void lookGrab(QWidget *widget, const QString &name, const QSize &size = Q
         return;
     if (size.isValid())
         widget->resize(size);
+    QTest::qWait(300);
     widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 

@@ -24,7 +24,8 @@ using scannertest::OpenScanner;
 
 namespace {
 
-const QString kGradingItem = QStringLiteral("<Item Id=\"CQDTPS\" DisplayName=\"Grading\" ControlType=\"CQDTPS\"/>");
+const QString kGradingItem =
+    QStringLiteral("<Item Id=\"CQDTPS\" DisplayName=\"Grading\" ControlType=\"CQDTPS\" HideDisplayName=\"1\"/>");
 
 QByteArray cqHex(const char *name)
 {
@@ -301,7 +302,7 @@ void TestSettingControlsGrading::gradingOnDevice()
     QVERIFY(isSameGradingValue(value, QString::fromLatin1(cqHex("current"))));
     QVERIFY(!control->isChanged());
     QCOMPARE(gradingtest::decoded("hex:" + value), gradingtest::decoded("hex:" + QString::fromLatin1(cqHex("current"))));
-    gradingtest::lookGrab(m_fx.panel.get(), QStringLiteral("grading"), QSize(760, 1400));
+    gradingtest::lookGrab(m_fx.panel.get(), QStringLiteral("grading"), QSize(1300, 1300));
 
     // Custom list: only the part before "_" is shown as its range; an option shows its default's text.
     const _tagZDPropertyItem *mode = controls.value("G_Mode")->item();
