@@ -274,3 +274,23 @@ records = b'2024/01/02,13:30:05,ABC,123\r\n2024/01/02,13:30:06,X\r\nNOCOMMA\r\n'
 put('sync_records_fuzzer', 'crlf_frames.bin', b'\x02\r\n\x20' + brand(records) + brand(b'd,t,Y\r\n'))
 put('sync_records_fuzzer', 'bar_bare.bin', b'\x01|\x05' + b'a,b,c|d,e|f||' * 4)
 put('sync_records_fuzzer', 'no_terminator.bin', b'\x00\x07' + b'\xd6\xd0\xce\xc4,\xe9\xff,\x00z' * 3)
+# settingcontrols_grading_fuzzer and settingcontrols_ocr_fuzzer: the grading and OCR tests'
+# fixtures (first byte: hex case, or which reader), each with a cut-off variant.
+import importlib.util
+_spec = importlib.util.spec_from_file_location('grading_ocr_fixtures',
+                                               os.path.join(TESTS, 'app', 'settingcontrols', 'grading_ocr_fixtures.py'))
+gof = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(gof)
+for seed in (1, 5):
+    put('settingcontrols_grading_fuzzer', 'tree%d.bin' % seed, b'\x00' + gof.dump(gof.tree(seed)))
+put('settingcontrols_grading_fuzzer', 'current_lower.bin', b'\x01' + gof.dump(gof.CQ['current']))
+put('settingcontrols_grading_fuzzer', 'range.bin', b'\x00' + gof.dump(gof.CQ['range']))
+put('settingcontrols_grading_fuzzer', 'cut.bin', b'\x00' + gof.dump(gof.CQ['default'])[:-7])
+put('settingcontrols_grading_fuzzer', 'raw_text.bin', b'\x02' + gof.dump(gof.CQ['current']).hex().encode())
+for name in ('types', 'types_unknown', 'types_bad_second', 'types_case'):
+    put('settingcontrols_ocr_fuzzer', name + '.bin', b'\x00' + gof.dump(gof.FIXTURES[name]))
+for name in ('sopdb', 'sopdb_case', 'sopdb_badbody'):
+    put('settingcontrols_ocr_fuzzer', name + '.bin', b'\x01' + gof.dump(gof.FIXTURES[name]))
+for name in ('value_date', 'value_general', 'value_outside'):
+    put('settingcontrols_ocr_fuzzer', name + '.bin', b'\x02' + gof.dump(gof.FIXTURES[name]))
+put('settingcontrols_ocr_fuzzer', 'value_cut.bin', b'\x02' + gof.dump(gof.FIXTURES['value_date'])[:-9])
