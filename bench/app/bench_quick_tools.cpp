@@ -71,9 +71,11 @@ QByteArray report(bool end)
                               : QByteArray(R"({"CodeQualitySt":{},"result":true,"list":[{"len":1,"c_q":90,"d_t":5,"code":"41"}]})"));
 }
 
+// A stop request sets the idle flag at once; the test's completion enables the tools again.
 bool waitIdle(QuickSettingsWidget *page, int ms)
 {
-    return benchtiming::waitFor([page] { return page->toolFlags()->testIdle.load(); }, ms);
+    return benchtiming::waitFor(
+        [page] { return page->toolFlags()->testIdle.load() && page->form()->widgetConfigLib->isEnabled(); }, ms);
 }
 
 } // namespace

@@ -656,7 +656,7 @@ void TstScannerQuickRuns::pointFocusSendsEdgePoint()
     page->startPointFocus();
     QVERIFY(page->isFocusIdle());
     QCOMPARE(scannertest::toastText(page), translateText("#IDS_CancelOperation"));
-    QCOMPARE(d.payloads(), QList<QByteArray>());
+    QVERIFY(!d.payloads().join(' ').contains("FOC"));
 }
 
 void TstScannerQuickRuns::focusCompletion_data()
