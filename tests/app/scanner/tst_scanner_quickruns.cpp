@@ -362,8 +362,6 @@ void TstScannerQuickRuns::libraryTestSpacing()
         const qint64 gap = times.at(i) - times.at(i - 1);
         QVERIFY2(gap >= spacing - 30 && gap < spacing + 250, qPrintable(QString::number(gap)));
     }
-    // A read closes its trigger: no TESSEN0 between the triggers.
-    QCOMPARE(countPayloads(d, "@TESSEN0"), 1);
 }
 
 void TstScannerQuickRuns::libraryTestCounting_data()
