@@ -138,12 +138,17 @@ bool childElementXml(const QDomNode &node, const QString &tagName, QString &xml)
 
 void waitWithEvents(int ms, const bool *stopA, const bool *stopB)
 {
+    waitWithEvents(ms, [stopA, stopB] { return (stopA && *stopA) || (stopB && *stopB); });
+}
+
+void waitWithEvents(int ms, const std::function<bool()> &stop)
+{
     if (ms < 1)
         return;
     // A monotonic clock: a wait across midnight or a clock change still lasts ms.
     QElapsedTimer timer;
     timer.start();
-    while (!(stopA && *stopA) && !(stopB && *stopB)) {
+    while (!(stop && stop())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         QThread::msleep(10);
         if (timer.elapsed() >= ms)

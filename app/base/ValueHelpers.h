@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Local date and/or time in the system locale: "yyyy-MM-dd", "hh:mm:ss", ".zzz" by the flags.
 QString currentTimeString(bool withDate = true, bool withTime = true, bool withMs = false);
 // length characters from a-z, A-Z, 0-9 drawn by the system random generator; logged.
@@ -25,3 +27,5 @@ bool appendXmlText(QDomNode &node, const QString &xml);
 bool childElementXml(const QDomNode &node, const QString &tagName, QString &xml);
 // Keeps the GUI thread's events flowing for ms milliseconds, or until a flag becomes true.
 void waitWithEvents(int ms, const bool *stopA = nullptr, const bool *stopB = nullptr);
+// The same, ending early once stop() holds: for flags another thread sets (atomics).
+void waitWithEvents(int ms, const std::function<bool()> &stop);

@@ -11,18 +11,23 @@
 // (QuickSettingsLibs.cpp).
 //
 // GUI thread. The long tools run as tasks on the command model's worker; they and the page share
-// only the idle and result flags below (atomics) and triggerCount.
+// only the flags of QuickToolFlags (atomics, held by both, so a task may outlive the page). What a
+// task needs of the page's settings it gets by value when it starts; what it does to widgets it
+// posts to the GUI thread.
 
 #include "base/IPluginWidget.h"
 #include "scannerview/ZDBQRecord.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 class BCodeEditFrame;
 class BCodeImageView;
@@ -46,6 +51,32 @@ class TabWidgetEx;
 class ZDBQWidget;
 class ZDDeviceCommand;
 class ZDDeviceConnector;
+class QElapsedTimer;
+
+// The flags the tool tasks on the worker and the page on the GUI thread share.
+struct QuickToolFlags
+{
+    std::atomic<bool> testIdle{true};
+    std::atomic<bool> deviceTestIdle{true};
+    std::atomic<bool> testReadDone{false};
+    std::atomic<bool> testMessageSeen{false};
+    std::atomic<int> testAutoTrigger{0};
+    std::atomic<int> triggerCount{0};
+    // A trigger of the trigger test is open; whoever closes it (a time-out on the worker, the
+    // pane's end report on the GUI thread) takes it with exchange(false) and counts it, once.
+    std::atomic<bool> triggerOpen{false};
+    std::atomic<bool> learningIdle{true};
+    std::atomic<bool> focusTaskIdle{true};
+};
+
+// The library test's settings, read on the GUI thread when the test starts.
+struct LibraryTestSettings
+{
+    int configLibIndex = 255;
+    int timeOffset = 3000;
+    int autoTrigger = 0;
+    bool libraryExists = false; // configLibIndex names a library of the device
+};
 
 // The page's form: the widgets by the names the page and its tests find them.
 struct QuickSettingsUi
@@ -116,8 +147,8 @@ public:
     static int monitorStateCallback(bool ok, const QByteArray &reply, QPointer<QObject> receiver,
                                     const QVariant &userData);
 
-    // The tools of the read tests, the focus and the self-learning; their runs come with the
-    // next step of the editor, until then they log and do nothing.
+    // The tools of the read tests, the focus and the self-learning.
+    using TaskResult = QMap<QString, QByteArray>;
     void toggleTest();
     void toggleTestEx();
     void toggleTriggerTest();
@@ -128,6 +159,34 @@ public:
     void openFocusSettings();
     void toggleSelfLearning();
     bool editLearningParams();
+    void putConfigLibIntoLearningParams();
+    // "AM" of `params` given the number `library` (0 current settings, else library index + 1).
+    static QString learningParamsWithLibrary(const QString &params, int library);
+    QString learningParameters() const { return learningParams; }
+    void setLearningParameters(const QString &params) { learningParams = params; }
+
+    // The worker tasks (they touch no widget) and their completions (GUI thread).
+    static TaskResult testTask(QPointer<ZDDeviceCommand> command, std::shared_ptr<QuickToolFlags> flags,
+                               QPointer<QuickSettingsWidget> page, LibraryTestSettings settings);
+    static TaskResult testExTask(QPointer<ZDDeviceCommand> command, std::shared_ptr<QuickToolFlags> flags,
+                                 int configLibIndex, int count);
+    static TaskResult triggerTestTask(QPointer<ZDDeviceCommand> command, std::shared_ptr<QuickToolFlags> flags,
+                                      QPointer<QuickSettingsWidget> page, int count);
+    static TaskResult focusTask(QPointer<ZDDeviceCommand> command, std::shared_ptr<QuickToolFlags> flags, bool point,
+                                QPoint focusPoint);
+    static TaskResult selfLearningTask(QPointer<ZDDeviceCommand> command, std::shared_ptr<QuickToolFlags> flags,
+                                       QPointer<QuickSettingsWidget> page, QString params);
+    // Turns the worker's loop for ms (when > 0) until flag (when given) or stop is set; sleeps
+    // 20 ms when a turn had nothing to do.
+    static void waitForTestResult(QPointer<ZDDeviceCommand> command, int ms, QElapsedTimer *imageTimer,
+                                  const std::atomic<bool> *flag, const std::atomic<bool> *stop);
+    void testFinished(TaskResult result);
+    void testExFinished(TaskResult result);
+    void triggerTestFinished(TaskResult result);
+    void focusFinished(QPointer<ZDDeviceCommand> command, TaskResult result);
+    void selfLearningFinished(TaskResult result);
+    const std::shared_ptr<QuickToolFlags> &toolFlags() const { return m_flags; }
+    bool isFocusIdle() const { return focusIdle; }
 
     // Library selector and property tabs.
     int currentConfigLibIndex() const;
@@ -204,8 +263,12 @@ private:
     void onPropertyTabChanged(int index);
     QString configLibTabTitle(int index) const;
     int holderTab(QWidget *inner) const;
+    // Test start common steps; false when the test cannot start.
+    bool beginTest(const QString &buttonName, const char *stopKey, int testMode, int frameMode);
+    void endTest(const QString &buttonName, const char *startKey);
+    void runFocus(bool point, QPoint focusPoint);
 
-    std::atomic<bool> deviceTestIdle{true};
+    std::shared_ptr<QuickToolFlags> m_flags = std::make_shared<QuickToolFlags>();
     QList<QWidget *> toolButtons;
     ResultOutputBaseWidget *resultPane = nullptr;
     ConfigLibPropertyWidget *configLibPropertyWidget = nullptr;
@@ -227,19 +290,12 @@ private:
     QString learningRanges;
     bool learningParamsSavable = false;
     bool learningParamsUnchecked = true;
-    std::atomic<bool> learningIdle{true};
-    std::atomic<int> triggerCount{0};
-    std::atomic<bool> testIdle{true};
-    std::atomic<bool> testReadDone{false};
-    std::atomic<bool> testMessageSeen{false};
-    std::atomic<int> testAutoTrigger{0};
     ResultOutputTestWidget *testPane = nullptr;
     PerfAnalysisWidget *perfWidget = nullptr;
     bool focusIdle = true;
     bool pointFocus = false;
     int focusPointX = 0;
     int focusPointY = 0;
-    std::atomic<bool> focusTaskIdle{true};
     bool autoSaveIdle = true;
     QTimer *consumerTimer = nullptr;
     QList<QByteArray> resultQueue;

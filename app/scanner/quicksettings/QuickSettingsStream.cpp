@@ -34,7 +34,7 @@ void QuickSettingsWidget::OnBarcodeReceived(QByteArray data)
 {
     const int frameMode = connector ? connector->barcodeFrameMode() : 0;
     // In a manual library test only the first message after each trigger counts.
-    if (frameMode == 1 && testMessageSeen && testAutoTrigger == 0)
+    if (frameMode == 1 && m_flags->testMessageSeen && m_flags->testAutoTrigger == 0)
         return;
     if (resultQueue.size() > kMaxQueuedResults) {
         qWarning() << "QuickSettingsWidget::OnBarcodeReceived... result queue full, dropped" << resultQueue.size()
@@ -85,13 +85,15 @@ void QuickSettingsWidget::onTestBarcodeReceived(QByteArray data, int eType)
         testPane->setNoReadMessages(noReadMessages());
     testPane->appendData(data, true);
     if (eType == 1) {
-        testMessageSeen = true;
-        testReadDone = testPane->m_bLastWasRead;
+        m_flags->testMessageSeen = true;
+        m_flags->testReadDone = testPane->m_bLastWasRead;
     } else {
-        testReadDone = true;
+        m_flags->testReadDone = true;
     }
     if (testPane->m_bTriggerEnded) {
-        ++triggerCount;
+        // A trigger the worker already closed on its time-out is not counted again.
+        if (m_flags->triggerOpen.exchange(false))
+            ++m_flags->triggerCount;
     } else if (testPane->m_bLastWasRead) {
         if (QPointer<ZDDeviceCommand> command = liveCommand())
             command->requestImage();

@@ -669,7 +669,7 @@ bool QuickSettingsWidget::isBusy()
 {
     if (playActive || monitorActive)
         return true;
-    if (!testIdle || !deviceTestIdle || !learningIdle || !focusTaskIdle)
+    if (!m_flags->testIdle || !m_flags->deviceTestIdle || !m_flags->learningIdle || !m_flags->focusTaskIdle)
         return true;
     QPointer<ZDDeviceCommand> command = liveCommand();
     return command && !command->imageFetchIdle();
@@ -677,8 +677,8 @@ bool QuickSettingsWidget::isBusy()
 
 bool QuickSettingsWidget::stopWork()
 {
-    learningIdle = true;
-    testIdle = true;
+    m_flags->learningIdle = true;
+    m_flags->testIdle = true;
     if (playActive || monitorActive)
         stopImageStream(nullptr);
     if (QPointer<ZDDeviceCommand> command = liveCommand())
@@ -695,8 +695,8 @@ bool QuickSettingsWidget::enter(QVariant)
 bool QuickSettingsWidget::aboutToClose(QVariant)
 {
     disconnect(UsbNoticeRelay::instance(), nullptr, this, nullptr);
-    learningIdle = true;
-    testIdle = true;
+    m_flags->learningIdle = true;
+    m_flags->testIdle = true;
     if (playActive || monitorActive)
         stopImageStream(nullptr);
     disconnect(this, nullptr, this, nullptr);
@@ -708,67 +708,4 @@ bool QuickSettingsWidget::aboutToClose(QVariant)
     return true;
 }
 
-// ---- the tools of the next step
 
-void QuickSettingsWidget::toggleTest()
-{
-    qDebug() << "QuickSettingsWidget::toggleTest... not available yet";
-}
-
-void QuickSettingsWidget::toggleTestEx()
-{
-    qDebug() << "QuickSettingsWidget::toggleTestEx... not available yet";
-}
-
-void QuickSettingsWidget::toggleTriggerTest()
-{
-    qDebug() << "QuickSettingsWidget::toggleTriggerTest... not available yet";
-}
-
-void QuickSettingsWidget::openTestSettings()
-{
-    qDebug() << "QuickSettingsWidget::openTestSettings... not available yet";
-}
-
-void QuickSettingsWidget::openTestExSettings(const QString &group)
-{
-    qDebug() << "QuickSettingsWidget::openTestExSettings... not available yet:" << group;
-}
-
-void QuickSettingsWidget::startAutoFocus()
-{
-    qDebug() << "QuickSettingsWidget::startAutoFocus... not available yet";
-}
-
-void QuickSettingsWidget::startPointFocus()
-{
-    qDebug() << "QuickSettingsWidget::startPointFocus... not available yet";
-}
-
-void QuickSettingsWidget::openFocusSettings()
-{
-    qDebug() << "QuickSettingsWidget::openFocusSettings... not available yet";
-}
-
-void QuickSettingsWidget::toggleSelfLearning()
-{
-    qDebug() << "QuickSettingsWidget::toggleSelfLearning... not available yet";
-}
-
-bool QuickSettingsWidget::editLearningParams()
-{
-    qDebug() << "QuickSettingsWidget::editLearningParams... not available yet";
-    return false;
-}
-
-void QuickSettingsWidget::OnSlotSelfLearningProgress(int nProgress)
-{
-    ui->progressBar_SelfLearning->setValue(nProgress);
-}
-
-void QuickSettingsWidget::onSlotImportResultSpecialCmds(QStringList cmds)
-{
-    QPointer<ZDDeviceCommand> command = liveCommand();
-    if (cmds.contains(QStringLiteral("ATLPAS")) && command)
-        learningParams = command->cmdValueString(QStringLiteral("ATLPAS"));
-}

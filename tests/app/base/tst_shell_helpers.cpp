@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <cmath>
 #include <limits>
 
@@ -148,6 +151,18 @@ void TestShellHelpers::waitWithEvents()
     QVERIFY(timer.elapsed() < 2000);
     ::waitWithEvents(0);
     ::waitWithEvents(-5);
+
+    // A flag set by another thread ends the predicate form.
+    std::atomic<bool> flag{false};
+    std::thread setter([&] {
+        QThread::msleep(50);
+        flag = true;
+    });
+    timer.restart();
+    ::waitWithEvents(5000, [&] { return flag.load(); });
+    setter.join();
+    QVERIFY(flag);
+    QVERIFY(timer.elapsed() < 2000);
 }
 
 void TestShellHelpers::deleteFilesByAge()

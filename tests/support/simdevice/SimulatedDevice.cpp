@@ -296,6 +296,69 @@ void SimulatedDevice::setCannedReply(const QByteArray &payload, const QByteArray
     m_canned.insert(payload, reply);
 }
 
+void SimulatedDevice::setCodeScript(const QString &code, SimCodeScript script)
+{
+    QMutexLocker locker(&m_lock);
+    if (script)
+        m_codeScripts.insert(code, std::move(script));
+    else
+        m_codeScripts.remove(code);
+}
+
+bool SimulatedDevice::runCodeScript(Connection *connection, const CommandFrame &frame)
+{
+    if (frame.kind != 1 || frame.payload.size() < 7)
+        return false;
+    const char prefix = frame.payload[0];
+    if (prefix != '@' && prefix != '#')
+        return false;
+    const QString code = QString::fromLatin1(frame.payload.mid(1, 6));
+    SimCodeScript script;
+    {
+        QMutexLocker locker(&m_lock);
+        script = m_codeScripts.value(code);
+    }
+    if (!script)
+        return false;
+    QByteArray parameter = frame.payload.mid(7);
+    const int end = parameter.indexOf(';');
+    if (end >= 0)
+        parameter.truncate(end);
+    const SimScriptedAnswer answer = script(parameter); // outside the lock: it may configure the device
+    emit frameReceived(frame.kind, frame.payload);
+    if (answer.reply == SimScriptedAnswer::Reply::Drop) {
+        if (connection->socket)
+            connection->socket->abort();
+        removeConnection(connection);
+        return true;
+    }
+    QByteArray reply;
+    if (answer.reply == SimScriptedAnswer::Reply::Ack)
+        reply = SimFrames::reply7E01(QByteArray(1, prefix) + code.toLatin1() + answer.value + '\x06');
+    else if (answer.reply == SimScriptedAnswer::Reply::Nak)
+        reply = SimFrames::reply7E01(QByteArray(1, prefix) + code.toLatin1() + '\x15');
+    QPointer<Connection> guard = connection;
+    const QList<QPair<int, QByteArray>> pushes = answer.pushes;
+    auto finish = [this, guard, reply, pushes] {
+        if (!guard || guard->closed)
+            return;
+        if (!reply.isEmpty())
+            send(guard, reply);
+        for (const auto &push : pushes) {
+            const QByteArray bytes = push.second;
+            QTimer::singleShot(qMax(0, push.first), Qt::PreciseTimer, this, [this, guard, bytes] {
+                if (guard && !guard->closed)
+                    send(guard, bytes);
+            });
+        }
+    };
+    if (answer.delayMs > 0)
+        QTimer::singleShot(answer.delayMs, Qt::PreciseTimer, this, finish);
+    else
+        finish();
+    return true;
+}
+
 void SimulatedDevice::clearCannedReplies()
 {
     QMutexLocker locker(&m_lock);
@@ -370,15 +433,20 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
     int learnMs = -1;
     QList<QByteArray> output; // device output that follows the reply (stored records)
     int outputDelayMs = 0;
+    const bool prefixed = !frame.payload.isEmpty() && (frame.payload[0] == '@' || frame.payload[0] == '#');
     {
         QMutexLocker locker(&m_lock);
         CommandFrame stamped = frame;
         QElapsedTimer clock;
         clock.start();
         stamped.receivedMs = clock.msecsSinceReference();
-        const bool prefixed = !frame.payload.isEmpty() && (frame.payload[0] == '@' || frame.payload[0] == '#');
         stamped.bodySize = frame.payload.size() - (prefixed ? 1 : 0);
         m_received.append(stamped);
+    }
+    if (runCodeScript(connection, frame))
+        return;
+    {
+        QMutexLocker locker(&m_lock);
         if (m_model.learns && frame.payload.mid(1).startsWith("ATLSTA"))
             learnMs = m_model.learnMs;
         else if (prefixed && frame.payload.size() > 7 && !QByteArray("*^&").contains(frame.payload[7]))

@@ -24,6 +24,20 @@ class QTimer;
 
 namespace zdsim {
 
+// A scripted answer to one command: the reply (ACK with a value, NAK, none, or the connection
+// dropped), how long the reply waits, and raw output the command schedules after its reply.
+struct SimScriptedAnswer
+{
+    enum class Reply { Ack, Nak, Silent, Drop };
+    Reply reply = Reply::Ack;
+    QByteArray value;                     // after the code in an ACK
+    int delayMs = 0;                      // before the reply
+    QList<QPair<int, QByteArray>> pushes; // (ms after the reply, bytes), each timed on its own
+};
+// Called in the device's thread with the command's parameter (what follows the code); it may keep
+// state of its own, so answers can change from query to query.
+using SimCodeScript = std::function<SimScriptedAnswer(const QByteArray &parameter)>;
+
 class SimulatedDevice : public QObject
 {
     Q_OBJECT
@@ -73,6 +87,9 @@ public:
     // leaves it unanswered.
     void setCannedReply(const QByteArray &payload, const QByteArray &reply);
     void clearCannedReplies();
+    // Answers 7E01 frames whose first command has `code` by `script` instead of the model; an
+    // empty script removes it.
+    void setCodeScript(const QString &code, SimCodeScript script);
     // A restart: current values go back to the stored ones and every connection drops.
     void restart();
 
@@ -115,6 +132,8 @@ private:
     void sendOutput(Connection *connection, const QList<QByteArray> &messages, int delayMs);
     void drain(Connection *connection);
     void sendToAll(const QByteArray &bytes);
+    // False when no script owns the frame.
+    bool runCodeScript(Connection *connection, const CommandFrame &frame);
     void removeConnection(Connection *connection);
 
     QTcpServer *m_server = nullptr;
@@ -123,6 +142,7 @@ private:
     mutable QMutex m_lock;  // guards everything below
     SimDeviceModel m_model;
     QMap<QByteArray, QByteArray> m_canned;
+    QMap<QString, SimCodeScript> m_codeScripts;
     Failure m_failure = Failure::None;
     int m_lateReplyMs = 1000;
     int m_chunkMin = 0;
