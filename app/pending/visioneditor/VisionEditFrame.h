@@ -24,6 +24,10 @@ public:
 
     bool setParam(QString deviceId, QVariant param) override;
     QPointer<ZDDeviceConnector> connector() const { return m_connector; }
+    // The camera's live image: "RUNQTR" with {"imgType":"bmp"} on the connection the frame was
+    // opened with, waiting up to 120000 ms; the reply's fields "imgData" and "imgType". False
+    // without a connection or when no image came.
+    bool getRealTimeImage(QByteArray &image, QString &type);
 
     QStringList calls;
 
