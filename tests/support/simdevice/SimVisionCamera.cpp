@@ -1,5 +1,8 @@
 #include "SimVisionCamera.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,7 +72,7 @@ QMap<QByteArray, QByteArray> SimVisionCamera::readNamedFields(const QByteArray &
 bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteArray &reply, char &status)
 {
     static const QStringList handled = {"SOLLST", "SOLCUR", "SOLNEW", "SOLDEL", "SOLUSE", "SOLRNM", "SOLDAT",
-                                        "SOLSAV", "RUNONE", "RUNSTX", "RUNSTP", "TSTONE", "TSTSTX", "TSTSTP"};
+                                        "SOLSAV", "RUNONE", "RUNSTX", "RUNSTP", "RUNQTR", "TSTONE", "TSTSTX", "TSTSTP"};
     static const QStringList resources = {"AMOLST", "AMONGR", "AMODGR", "AMODEL", "AMOLOD", "OSTLOD", "BMILST",
                                           "BMINGR", "BMIDGR", "BMIDEL", "BMILOD", "BMIGTH", "BMIGOR"};
     const bool resource = resources.contains(code);
@@ -100,7 +103,15 @@ bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteA
         answerResource(code, body, reply, status);
         return true;
     }
-    if (code == QLatin1String("SOLLST")) {
+    if (code == QLatin1String("RUNQTR")) {
+        QImage image(qMax(1, liveImageWidth), qMax(1, liveImageHeight), QImage::Format_RGB888);
+        image.fill(QColor(40, 120, 200));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        reply = namedFields({{"imgData", bmp}, {"imgType", "bmp"}});
+    } else if (code == QLatin1String("SOLLST")) {
         QJsonArray list;
         for (const SimSolution &s : solutions) {
             QJsonObject o{{"solId", s.solId}, {"solName", s.solName}};
