@@ -550,6 +550,8 @@ void SolutionManageDlg::OnSolutionSelectChanged()
         return;
     const SolutionInfo info = row->solutionInfo();
     m_ui->lnedName->setText(info.solName);
+    // A long name shows from its start.
+    m_ui->lnedName->setCursorPosition(0);
     if (info.modifyTime != 0)
         m_ui->labBirthTime->setText(
             QDateTime::fromSecsSinceEpoch(info.modifyTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
