@@ -474,8 +474,12 @@ void SolutionManageDlg::updateSolutionList()
     if (!m_solution)
         return;
     const bool descending = !m_ui->btnSort->property("ascending").toBool();
+    // Without a known current id this asks the camera and waits: the dialog may go meanwhile, or
+    // another rebuild run, which then has the last word.
+    const int generation = ++m_rebuildGeneration;
+    QPointer<SolutionManageDlg> self(this);
     const QString currentId = m_solution->currentSolutionId();
-    if (!m_solution)
+    if (!self || !m_solution || generation != m_rebuildGeneration)
         return;
     const QMultiMap<quint32, SolutionInfo> solutions = m_solution->solutions();
     const int rowWidth = qMax(280, list->viewport()->width() - 2 * list->spacing());

@@ -109,4 +109,5 @@ private:
     QString m_rememberedName;
     QPointer<ZDVisionSolution> m_solution;
     Ui_SolutionManageDlg *m_ui = nullptr;
+    int m_rebuildGeneration = 0;
 };

@@ -167,6 +167,7 @@ private slots:
     void reportedChange();
     void listFailureAfterClose();
     void rebuildUnderDeleteConfirmation();
+    void rebuildWhileAskingForCurrent();
 };
 
 void TestVisionSolutionManager::initTestCase()
@@ -442,6 +443,39 @@ void TestVisionSolutionManager::rebuildUnderDeleteConfirmation()
         QVERIFY(!cam.state().solutions.isEmpty());
         QCOMPARE(cam.state().solutions.size(), 2);
     });
+}
+
+void TestVisionSolutionManager::rebuildWhileAskingForCurrent()
+{
+    // Without a current solution every rebuild asks the camera (SOLCUR) and waits for it.
+    const auto noCurrent = [](zdsim::SimVisionCamera &c) {
+        c.solutions = {solution("s1", "alpha", 100), solution("s2", "beta", 200)};
+    };
+    Camera cam;
+    QVERIFY(cam.start(QStringLiteral("SOLM9"), noCurrent));
+    {
+        SolutionManageDlg dlg;
+        runModal(dlg, cam.connector(), [&] {
+            QTRY_COMPARE(listOf(dlg)->count(), 2);
+            // A second rebuild starts while the first waits: the rows are there once.
+            cam.camera.sim.device()->setFrameDelays({300, 300, 300, 300});
+            QTimer::singleShot(100, &dlg, [&] { QTest::mouseClick(button(dlg, "btnSort"), Qt::LeftButton); });
+            QTest::mouseClick(button(dlg, "btnSort"), Qt::LeftButton);
+            QTest::qWait(800);
+            QCOMPARE(rows(dlg), (QStringList{"2:s2", "1:s1"}));
+        });
+    }
+    // The dialog goes while a rebuild waits for the camera.
+    auto *dlg = new SolutionManageDlg;
+    QPointer<SolutionManageDlg> guard(dlg);
+    QTimer::singleShot(0, dlg, [&] {
+        QTRY_COMPARE(listOf(*dlg)->count(), 2);
+        cam.camera.sim.device()->setFrameDelays({300, 300, 300, 300});
+        QTimer::singleShot(100, [dlg] { delete dlg; });
+        QMetaObject::invokeMethod(dlg, "on_btnSort_clicked");
+    });
+    dlg->exec(cam.connector());
+    QTRY_VERIFY(!guard);
 }
 
 QTEST_MAIN(TestVisionSolutionManager)
