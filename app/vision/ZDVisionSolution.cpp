@@ -185,6 +185,11 @@ QString ZDVisionSolution::currentSolutionName()
     return id.isEmpty() ? QString() : solutionInfo(id).solName;
 }
 
+QString ZDVisionSolution::cachedCurrentSolutionName() const
+{
+    return m_currentId.isEmpty() ? QString() : solutionInfo(m_currentId).solName;
+}
+
 SolutionInfo ZDVisionSolution::solutionInfo(const QString &solId) const
 {
     for (const SolutionInfo &info : m_solutions)

@@ -46,6 +46,10 @@ public:
     bool renameSolution(const QString &solId, const QString &name);
     QString currentSolutionId(bool force = false);
     QString currentSolutionName();
+    // What is known without asking the camera: the cached current id and its cached name.
+    QString cachedCurrentSolutionId() const { return m_currentId; }
+    QString cachedCurrentSolutionName() const;
+    QPointer<ZDDeviceConnector> connector() const { return m_connector; }
     SolutionInfo solutionInfo(const QString &solId) const;
     // By modifyTime; of equal times the one later in the camera's list comes first.
     QMultiMap<quint32, SolutionInfo> solutions() const { return m_solutions; }

@@ -6,6 +6,7 @@
 #include "widgets/ButtonsEx.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
+#include "widgets/ToastLabel.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -406,6 +407,11 @@ ToolButtonEx *createToolButton(const QString &objectName, const QString &text, c
     button->setObjectName(objectName);
     button->setText(text.isEmpty() ? text : QLatin1Char(' ') + text);
     return button;
+}
+
+void showToastTip(QWidget *widget, const QString &text)
+{
+    ToastLabel::showToast(widget, text, 3000, 12, -1, -1);
 }
 
 ToolButtonEx *createPlayToolButton(const QString &normalIcon, const QString &hoverIcon, const QString &checkedIcon,

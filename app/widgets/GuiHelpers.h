@@ -105,6 +105,9 @@ ToolButtonEx *createPlayToolButton(const QString &normalIcon, const QString &hov
                                    const QString &toolTip);
 ToolButtonEx *createPlayToolButton(QWidget *parent, const QString &normalIcon, const QString &hoverIcon,
                                    const QString &pressedIcon, const QString &toolTip);
+// A short message over `widget`: ToastLabel::showToast for 3000 ms at 12 points without minimum
+// size; nothing for a null widget or an empty text. The text is shown as given.
+void showToastTip(QWidget *widget, const QString &text);
 // Both take either icon button (they share no base but QAbstractButton).
 void initToolButton(ToolButtonEx *button, const QString &styleSheet, const QString &text,
                     const QString &normalIcon, QString hoverIcon = QString(), QString disabledIcon = QString());

@@ -3,6 +3,9 @@
 // "--settings N" replaces its settings table by N generated settings (codes "Aaa000" onwards, the
 // first one IMGGWH so image sizes can be read). "--camera" makes it a vision camera: a small
 // resource package, an account, and one empty model group "g1" ("bench") for uploads.
+// "--templates N" adds template group "tg1" with N templates (each with a 64 x 48 BMP thumbnail)
+// and an empty "tg2"; "--slow CODE MS" answers CODE only MS ms after it came; "--report CODE"
+// prints a line "CODE" on stdout for every CODE frame received.
 
 #include "SimulatedDevice.h"
 #include "ZDZip.h"
@@ -12,6 +15,33 @@
 
 #include <cstdio>
 #include <unistd.h>
+
+namespace {
+// A 24-bit BMP of w x h pixels in one colour.
+QByteArray plainBmp(int w, int h, quint8 shade)
+{
+    const int row = (w * 3 + 3) & ~3;
+    const quint32 size = 54 + quint32(row * h);
+    QByteArray bmp(int(size), '\0');
+    auto put = [&](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(w), 4);
+    put(22, quint32(h), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x)
+            bmp[54 + y * row + x] = char(shade + x % 3 * 40);
+    return bmp;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -44,6 +74,40 @@ int main(int argc, char **argv)
             group.uuid = QStringLiteral("g1");
             group.name = QStringLiteral("bench");
             m.visionCamera.models = {group};
+        });
+    }
+    const QStringList args = app.arguments();
+    const int templatesAt = args.indexOf(QStringLiteral("--templates"));
+    if (templatesAt > 0 && templatesAt + 1 < args.size()) {
+        const int count = args.at(templatesAt + 1).toInt();
+        device.changeModel([count](zdsim::SimDeviceModel &m) {
+            zdsim::SimResGroup full{QStringLiteral("tg1"), QStringLiteral("bench templates"), {}};
+            for (int i = 0; i < count; ++i) {
+                zdsim::SimResEntry e;
+                e.uuid = QStringLiteral("tpl%1").arg(i);
+                e.name = QStringLiteral("template %1").arg(i);
+                e.path = QStringLiteral("/data/templates/") + e.uuid;
+                e.bytes = plainBmp(640, 480, quint8(i));
+                e.thumbnail = plainBmp(64, 48, quint8(i));
+                full.entries << e;
+            }
+            m.visionCamera.templates = {full, zdsim::SimResGroup{QStringLiteral("tg2"), QStringLiteral("empty"), {}}};
+        });
+    }
+    const int slowAt = args.indexOf(QStringLiteral("--slow"));
+    if (slowAt > 0 && slowAt + 2 < args.size()) {
+        const QString code = args.at(slowAt + 1);
+        const int ms = args.at(slowAt + 2).toInt();
+        device.changeModel([&](zdsim::SimDeviceModel &m) { m.slowCodes.insert(code, ms); });
+    }
+    const int reportAt = args.indexOf(QStringLiteral("--report"));
+    if (reportAt > 0 && reportAt + 1 < args.size()) {
+        const QByteArray code = args.at(reportAt + 1).toLatin1();
+        QObject::connect(&device, &zdsim::SimulatedDevice::frameReceived, &app, [code](int, const QByteArray &payload) {
+            if (payload.mid(1, 6) == code) {
+                std::printf("%s\n", code.constData());
+                std::fflush(stdout);
+            }
         });
     }
     if (!device.listen(0))

@@ -559,6 +559,22 @@ def quick_tool_icon(name, color):
     return c
 
 
+def live_image_tool_icon(kind, color):
+    """36 x 36 pictures of the template manager's live-image tool strip (light on its dark strip):
+    "getimage" a camera with a refresh arrow, "select" a frame with a check mark."""
+    c = Canvas(36, 36)
+    if kind == "getimage":
+        c.frame(5, 11, 31, 29, 2.2, color)
+        c.rect(12, 7, 22, 11, color)
+        c.ring(18, 20, 5.5, 2.0, color)
+        c.disc(18, 20, 1.6, color)
+    elif kind == "select":
+        c.frame(5, 5, 31, 31, 2.2, color)
+        c.line(11, 18, 16, 23, 2.8, color)
+        c.line(16, 23, 25, 12, 2.8, color)
+    return c
+
+
 def drop_arrow(color):
     """12 x 12 drop-down arrow of a tool button."""
     c = Canvas(12, 12)
@@ -735,6 +751,14 @@ def main():
     # The vision edit frame's device settings button, checked (white on the accent).
     with open(os.path.join(out, "images", "quicksettings_checked.png"), "wb") as f:
         f.write(png_bytes(quicksettings_icon(WHITE)))
+
+    # The template manager's live-image tool strip: 0 normal (light grey), 1 hovered or checked
+    # (white).
+    os.makedirs(os.path.join(out, "play"), exist_ok=True)
+    for kind in ("getimage", "select"):
+        for state, colour in (("0", (200, 200, 200, 255)), ("1", WHITE)):
+            with open(os.path.join(out, "play", kind + state + ".png"), "wb") as f:
+                f.write(png_bytes(live_image_tool_icon(kind, colour)))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

@@ -1,5 +1,8 @@
 #include "SimVisionCamera.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,8 +72,7 @@ QMap<QByteArray, QByteArray> SimVisionCamera::readNamedFields(const QByteArray &
 bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteArray &reply, char &status)
 {
     static const QStringList handled = {"SOLLST", "SOLCUR", "SOLNEW", "SOLDEL", "SOLUSE", "SOLRNM", "SOLDAT",
-                                        "SOLSAV", "RUNONE", "RUNSTX", "RUNSTP", "TSTONE", "TSTSTX", "TSTSTP",
-                                        "RUNQTR"};
+                                        "SOLSAV", "RUNONE", "RUNSTX", "RUNSTP", "RUNQTR", "TSTONE", "TSTSTX", "TSTSTP"};
     static const QStringList resources = {"AMOLST", "AMONGR", "AMODGR", "AMODEL", "AMOLOD", "OSTLOD", "BMILST",
                                           "BMINGR", "BMIDGR", "BMIDEL", "BMILOD", "BMIGTH", "BMIGOR"};
     const bool resource = resources.contains(code);
@@ -102,7 +104,18 @@ bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteA
         return true;
     }
     if (code == QLatin1String("RUNQTR")) {
-        reply = runQtrReply;
+        // The block the tests set, else a live image of the set size.
+        if (!runQtrReply.isEmpty()) {
+            reply = runQtrReply;
+            return true;
+        }
+        QImage image(qMax(1, liveImageWidth), qMax(1, liveImageHeight), QImage::Format_RGB888);
+        image.fill(QColor(40, 120, 200));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        reply = namedFields({{"imgData", bmp}, {"imgType", "bmp"}});
         return true;
     }
     if (code == QLatin1String("SOLLST")) {

@@ -1,7 +1,7 @@
 #pragma once
 // The vision side of a simulated smart camera: its solutions and their commands over 7E07
 // (SOLLST, SOLCUR, SOLNEW, SOLDEL, SOLUSE, SOLRNM, SOLDAT, SOLSAV; RUN* and TST* acknowledged
-// and recorded; RUNQTR answered with the image block the tests set). The device model consults it for 7E07 frames when its identity is a vision
+// and recorded; RUNQTR answered with the image block the tests set, else a live image). The device model consults it for 7E07 frames when its identity is a vision
 // camera. Kept under the simulated device's lock like the rest of its model.
 
 #include <QByteArray>
@@ -53,8 +53,11 @@ public:
     // The resource trees: models (AMO…, OSTLOD) and templates (BMI…).
     QList<SimResGroup> models;
     QList<SimResGroup> templates;
-    // The reply block to RUNQTR (the last image): "imgData" and "imgType" as the tests set them.
+    // The reply block to RUNQTR as the tests set it ("imgData" and "imgType"); when empty, a live
+    // image: a BMP of the size below.
     QByteArray runQtrReply;
+    int liveImageWidth = 64;
+    int liveImageHeight = 48;
     // Every upload block received (AMOLOD, OSTLOD, BMILOD), as (code, payload).
     QList<QPair<QString, QByteArray>> uploads;
 
