@@ -8,7 +8,6 @@
 #include "ZDZip.h"
 
 #include "controls/ZDPropertyReader.h"
-#include "controls/ZDPropertyWidget.h"
 #include "settingcontrols/symbology/ZD1D2DEdit.h"
 #include "visioneditor/VisionEditFrame.h"
 
@@ -104,13 +103,13 @@ int main(int argc, char **argv)
                 return 1;
         }
         {
-            ZDPropertyWidget panel;
-            _tagZDPropertyInfo *info = parsePropertyInfo(doc, {});
+            std::unique_ptr<_tagZDPropertyInfo> info(parsePropertyInfo(doc, {}));
+            QWidget host;
+            ZD1D2DEdit control;
             const auto start = benchtiming::Clock::now();
-            panel.setProperty(info); // builds the page: the control's createWidget
+            control.init(info->findItem(QStringLiteral("SYMS")), &host); // the label, then createWidget
             list.push_back(benchtiming::msSince(start));
-            auto *control = qobject_cast<ZD1D2DEdit *>(panel.control(QStringLiteral("SYMS")));
-            tiles = control ? control->codeWidget()->items().size() : -1;
+            tiles = control.codeWidget() ? control.codeWidget()->items().size() : -1;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

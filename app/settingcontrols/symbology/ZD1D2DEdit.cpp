@@ -61,6 +61,8 @@ ZDCodeSettingWidget::ZDCodeSettingWidget(QWidget *parent)
     m_list->setStyleSheet(QStringLiteral("QListWidget{border-style:none;background:transparent;}"));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Room for three tiles a row, as the list's height assumes.
+    m_list->setMinimumWidth(3 * (kSymTileWidth + 2 * 7));
     m_list->hide();
     layout->addWidget(m_list);
 }
@@ -93,7 +95,9 @@ void ZDCodeSettingWidget::setPage(QPointer<ZDDeviceCommand> command, const QStri
         const QString current = QString::fromUtf8(command->currentValue(p->id));
         if (!symHasVisibleGroup(p))
             continue;
-        auto *tile = new ZDCodeItem(command, page, clickable, m_list);
+        // Made in the list's viewport, where the list puts it anyway: the move would resolve the
+        // tile's style sheets a second time.
+        auto *tile = new ZDCodeItem(command, page, clickable, m_list->viewport());
         tile->setObjectName(p->id);
         tile->nameLabel()->setText(p->displayName);
         tile->setToolTip(p->displayName);

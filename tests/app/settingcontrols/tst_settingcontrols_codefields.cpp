@@ -57,6 +57,14 @@ std::unique_ptr<ZDPropertyWidget> pageWith(const QString &type, const QString &a
     return panel;
 }
 
+// The look check: with MORVANE_LOOK_DIR set, the widgets the test shows are saved there as PNGs.
+void lookGrab(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MORVANE_LOOK_DIR");
+    if (!dir.isEmpty() && w)
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 QString previewOf(const LetterFieldSet &set, const QString &letters)
 {
     QStringList lines;
@@ -541,6 +549,7 @@ void TestSettingControlsCodeFields::multiCodeNewRowAndOk()
             // Left open by the Part; here the "ZJ" minimum, shown as it is stored.
             QCOMPARE(dlg->rows.last()->length, 4);
             QCOMPARE(static_cast<QSpinBox *>(dlg->table()->cellWidget(dlg->rows.size() - 1, 1))->value(), 4);
+            lookGrab(dlg, QStringLiteral("multicode_dialog"));
         }
         dlg->findChild<QPushButton *>(button)->click();
     });
@@ -712,6 +721,7 @@ void TestSettingControlsCodeFields::licenceChooser()
         Q_UNUSED(s)
         add->click();
         QCOMPARE(dlg->listWidgetSet->count(), 243);
+        lookGrab(dlg, QStringLiteral("licence_chooser"));
         // Keep three: the others go.
         while (dlg->listWidgetSet->count() > 3) {
             dlg->listWidgetSet->setCurrentRow(3);
@@ -833,6 +843,8 @@ void TestSettingControlsCodeFields::scannerPageWithAllFive()
     auto *allsrl = qobject_cast<ZDALLSRLControl *>(m_fx.control(QStringLiteral("ALLSRL")));
     auto *licence = qobject_cast<ZDLicenseCode *>(m_fx.control(QStringLiteral("DLPSET")));
     QVERIFY(tds && dci && allmsc && allsrl && licence);
+    m_fx.panel->resize(800, 1400);
+    lookGrab(m_fx.panel.get(), QStringLiteral("scanner_page"));
     // The device's values and ranges.
     QCOMPARE(tds->value().toString(), QStringLiteral("CA"));
     QCOMPARE(tds->widget()->findChildren<QCheckBox *>().size(), 4);

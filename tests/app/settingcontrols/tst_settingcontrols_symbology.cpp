@@ -97,6 +97,14 @@ QString paramText(const ZDParamTree &tree, const QString &id)
     return findParam(tree, id, v) ? v.value.toString() : QStringLiteral("<none>");
 }
 
+// The look check: with MORVANE_LOOK_DIR set, the widgets the test shows are saved there as PNGs.
+void lookGrab(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("MORVANE_LOOK_DIR");
+    if (!dir.isEmpty() && w)
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // Trees compared through their XML form (values and types).
 QString treeText(const ZDParamTree &tree)
 {
@@ -399,6 +407,8 @@ void TestSettingControlsSymbology::popupWritesBackOnClose()
     QVERIFY(popup);
     QTRY_VERIFY(popup->isVisible());
     ZDPropertyWidget *props = popup->propertyWidget();
+    lookGrab(m_panel.get(), QStringLiteral("symbology_grid"));
+    lookGrab(popup, QStringLiteral("symbology_popup"));
     // The popup shows the tile's tree.
     QCOMPARE(props->control(QStringLiteral("D12MIN"))->value().toString(), QStringLiteral("4"));
     QCOMPARE(props->control(QStringLiteral("D12ENA"))->value().toString(), QStringLiteral("2"));
