@@ -145,6 +145,7 @@ private slots:
     void licenceClear_data();
     void licenceClear();
     void scannerPageWithAllFive();
+    void dataSetPageHoldsAllFive();
 
 private:
     settingtest::PageFixture m_fx;
@@ -864,6 +865,28 @@ void TestSettingControlsCodeFields::scannerPageWithAllFive()
                 return true;
         return false;
     }());
+}
+
+void TestSettingControlsCodeFields::dataSetPageHoldsAllFive()
+{
+    // The shipped page and the simulated scanner's own table, without any test setting.
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("FIVE2")));
+    m_fx.frame->showPanel(DeviceEditPanel, d.scanner.id, 1);
+    CommandPropertyWidget panel;
+    QVERIFY(panel.loadPropertyPage(d.model, QStringLiteral("Page Other")));
+    panel.show();
+    for (const char *type : {"TDSFNSControl", "BARCODEOUTPUTSORT", "SDCATRCONTROL", "MULTICODESET", "LICENSECODE"})
+        QCOMPARE(panel.controlsOfType(QLatin1String(type)).size(), 1);
+    auto *licence = qobject_cast<ZDLicenseCode *>(panel.control(QStringLiteral("DLPSET")));
+    QVERIFY(licence);
+    QCOMPARE(licence->limit(), 500);
+    QCOMPARE(licence->value().toString(), ZDLicenseCode::emptyComposition()); // the device's "0000"
+    QVERIFY(!licence->isChanged(licence->value()));
+    auto *tds = qobject_cast<ZDTDSFNSControlBase *>(panel.control(QStringLiteral("TDSFNS")));
+    QVERIFY(tds);
+    QCOMPARE(tds->value().toString(), QStringLiteral("A"));
+    QCOMPARE(tds->widget()->findChildren<QCheckBox *>().size(), 7);
 }
 
 QTEST_MAIN(TestSettingControlsCodeFields)
