@@ -9,6 +9,7 @@
 #include "WidgetTestEnv.h"
 
 #include "base/ZDConfig.h"
+#include "controls/ZDControlsMnt.h"
 #include "controls/ZDPropertyWidget.h"
 #include "settingcontrols/symbology/ZD1D2DEdit.h"
 #include "visioneditor/VisionEditFrame.h"
@@ -315,6 +316,8 @@ void TestSettingControlsSymbology::selectAllSkipsTileWithoutBox()
 
 void TestSettingControlsSymbology::valueIsUnionAndReadsBack()
 {
+    // Registered with the value type of items that name no ReturnType.
+    QCOMPARE(ZDControlsMnt::instance()->valueType(QStringLiteral("1D2DEdit")), QStringLiteral("1D2DJSON"));
     ZD1D2DEdit *control = show(QStringLiteral("Xml=\"SymFour\""));
     QVERIFY(control);
     QJsonObject expected;
