@@ -435,7 +435,7 @@ void CodeItem::paintEvent(QPaintEvent *event)
 // ---- CodePopupWidget
 
 CodePopupWidget::CodePopupWidget(QWidget *parent)
-    : NPopupWidget(parent)
+    : HoldOpenPopupWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
     setContentsMargins(1, 1, 1, 1);
@@ -448,54 +448,4 @@ CodePopupWidget::CodePopupWidget(QWidget *parent)
 CodePopupWidget::~CodePopupWidget()
 {
     qDebug() << "CodePopupWidget::~CodePopupWidget";
-}
-
-QWidget *CodePopupWidget::runningModal() const
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == this || !window->isModal() || !window->isVisible())
-            continue;
-        // A dialog the list itself sits in was there before the popup: it does not hold it open.
-        bool holdsList = false;
-        for (QWidget *p = parentWidget(); p && !holdsList; p = p->parentWidget())
-            holdsList = p == window;
-        if (!holdsList)
-            return window;
-    }
-    return nullptr;
-}
-
-void CodePopupWidget::closeEvent(QCloseEvent *event)
-{
-    QWidget *modal = runningModal();
-    if (!modal) {
-        NPopupWidget::closeEvent(event);
-        return;
-    }
-    // A dialog started from this popup's panel is showing: closing would delete the panel inside
-    // its handler. Step aside (a hidden popup leaves popup mode, so the dialog takes the input)
-    // and come back when the dialog is gone.
-    event->ignore();
-    if (modal != m_modal) {
-        if (m_modal)
-            m_modal->removeEventFilter(this);
-        m_modal = modal;
-        modal->installEventFilter(this);
-    }
-    hide();
-}
-
-bool CodePopupWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_modal && event->type() == QEvent::Hide) {
-        m_modal->removeEventFilter(this);
-        m_modal = nullptr;
-        QTimer::singleShot(0, this, [this] {
-            if (m_modal || isVisible())
-                return;
-            show();
-            activateWindow();
-        });
-    }
-    return NPopupWidget::eventFilter(watched, event);
 }

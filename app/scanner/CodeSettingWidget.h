@@ -10,7 +10,7 @@
 // a guarded pointer, so a cell deleted meanwhile is simply skipped.
 
 #include "device/ChangedCmdInfo.h"
-#include "widgets/NPopupWidget.h"
+#include "widgets/HoldOpenPopupWidget.h"
 
 #include <QHash>
 #include <QMetaType>
@@ -136,10 +136,9 @@ private:
     bool m_checkable = true;
 };
 
-// The popup of one symbology's settings. It closes (and deletes itself) on deactivation, except
-// while a modal dialog runs (a prompt of its own panel): closing then would delete the panel
-// inside its handler. It hides for the dialog's time and shows again when the dialog is gone.
-class CodePopupWidget : public NPopupWidget
+// The popup of one symbology's settings. It stays open while a dialog of its own panel runs
+// (HoldOpenPopupWidget) and deletes itself when it closes.
+class CodePopupWidget : public HoldOpenPopupWidget
 {
     Q_OBJECT
 public:
@@ -147,13 +146,4 @@ public:
     ~CodePopupWidget() override;
 
     QSize sizeHint() const override { return QSize(200, 100); }
-    QWidget *content() const { return contentWidget; }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QWidget *runningModal() const;
-    QPointer<QWidget> m_modal;
 };

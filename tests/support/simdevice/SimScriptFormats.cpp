@@ -117,6 +117,15 @@ bool SimDeviceModel::answerScriptOrFormat(const QString &code, const QByteArray 
         out = {code, value, kAck};
         return true;
     }
+    // The driver-licence field list is erased by its own command; the device then reports "0000".
+    if (code == QLatin1String("DLPCLR") && settings.contains(QStringLiteral("DLPSET"))) {
+        auto licence = settings.find(QStringLiteral("DLPSET"));
+        licence->current = "0000";
+        if (prefix == '@')
+            licence->stored = licence->current;
+        out = {code, QByteArray(), kAck};
+        return true;
+    }
     if (code == QLatin1String("DBGCNC") && settings.contains(QStringLiteral("DBGCNT"))) {
         SimSetting &counters = settings[QStringLiteral("DBGCNT")];
         counters.current = counters.defaultValue.isNull() ? QByteArray("0") : counters.defaultValue;
