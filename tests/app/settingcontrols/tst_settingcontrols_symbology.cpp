@@ -89,6 +89,13 @@ void prepareCamera(devtest::SimScanner &s)
         m.account.loginReply = QByteArray(R"({"resId":")") + kResId + R"(","level":1})";
         m.answersResource = true;
         m.resourcePackage = package();
+        // A current solution, so the editing frame opens without its empty-solution question.
+        zdsim::SimSolution solution;
+        solution.solId = QStringLiteral("S1");
+        solution.solName = QStringLiteral("Symbologies");
+        m.visionCamera.solutions << solution;
+        m.visionCamera.currentId = solution.solId;
+        m.identity.vision = true;
     });
 }
 

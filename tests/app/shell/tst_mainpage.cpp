@@ -275,6 +275,13 @@ void TstMainPage::doubleClickOpensEditor()
             m.account.loginReply = R"({"resId":"MAINRES1","level":1})";
             m.answersResource = true;
             m.resourcePackage = package;
+            // A current solution, so the editing frame opens without its empty-solution question.
+            zdsim::SimSolution solution;
+            solution.solId = QStringLiteral("S1");
+            solution.solName = QStringLiteral("Main");
+            m.visionCamera.solutions << solution;
+            m.visionCamera.currentId = solution.solId;
+            m.identity.vision = true;
         });
     } else {
         QVERIFY(scanner.start(QStringLiteral("MAINPAGE1")));

@@ -658,6 +658,12 @@ void TestVisionTemplates::liveImage()
     m.cam.change([](zdsim::SimVisionCamera &c) {
         c.liveImageWidth = 80;
         c.liveImageHeight = 60;
+        // A current solution, so the editing frame opens without its empty-solution question.
+        zdsim::SimSolution solution;
+        solution.solId = QStringLiteral("S1");
+        solution.solName = QStringLiteral("Live");
+        c.solutions << solution;
+        c.currentId = solution.solId;
     });
     QVERIFY(m.listed());
     QTRY_COMPARE(rowNames(m.items), (QStringList{"t1", "t3"}));
