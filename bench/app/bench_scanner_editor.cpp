@@ -339,7 +339,7 @@ int main(int argc, char **argv)
     frame.show();
 
     std::vector<double> mode2, mode1, second, bare;
-    std::vector<double> stepMs, saveMs, listMs, tableMs, teardownMs, deferredMs, closingMs, stepLessClosing, stepLessList;
+    std::vector<double> stepMs, saveMs, listMs, tableMs, teardownMs, deferredMs, closingMs, stepLessClosing;
     std::vector<double> barSave, workerSave, stalls, overlayMs, barSaveBare;
     int serial = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -395,7 +395,6 @@ int main(int argc, char **argv)
         d.model->saveChangedCmds(report, true);
         saveMs.push_back(msSince(t));
         stepLessClosing.push_back(stepMs.back() - closingMs.back());
-        stepLessList.push_back(stepMs.back() - closingMs.back() - listMs.back());
 
         // (3) The tools bar's save against the same job queued directly.
         frame.showPanel(DeviceEditPanel, d.scanner.id, 2);
@@ -444,9 +443,6 @@ int main(int argc, char **argv)
                 kChanges, median(closingMs), median(teardownMs), median(deferredMs));
     benchscanner::printRatio("    Save to Step's return less the list's closing / saveChangedCmds alone", stepLessClosing, saveMs,
                              "report");
-    // The list of every change is what the user confirms; its build has a goal of its own (below).
-    benchscanner::printRatio("    Save to Step's return less the list's build and closing / saveChangedCmds alone",
-                             stepLessList, saveMs, "report");
     benchscanner::printRatio("    changed-settings list build / QTableWidget of QLabels", listMs, tableMs, "<= 1.3");
     benchscanner::printRatio("(3) tools bar save / saveChangedCmds on the worker", barSave, workerSave, "<= 1.1");
     std::printf("    GUI thread's longest stall during the tools bar save: %.1f ms (median of runs)\n", median(stalls));
