@@ -257,6 +257,9 @@ int main(int argc, char *argv[])
             m.identity.vision = true;
             m.answersResource = true;
             m.resourcePackage = package;
+            // The program's built-in account, so a double-click opens the camera at once.
+            m.account.user = QStringLiteral("qelto");
+            m.account.password = QStringLiteral("804791");
             m.account.loginReply = R"({"resId":"VISRES01","level":1})";
             zdsim::SimSolution s;
             s.solId = QStringLiteral("S1");
