@@ -1,5 +1,7 @@
 #include "vision/ResourceManageDlg.h"
 
+#include "vision/ManagerForms.h"
+
 #include "ZDDeviceKit.h"
 #include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceConnector.h"
@@ -32,30 +34,6 @@ namespace {
 constexpr int kResListDelayMs = 300;
 constexpr int kResProgressPollMs = 250;
 
-QHBoxLayout *resRow(QWidget *owner, int left, int top, int right, int bottom, int spacing = -1)
-{
-    auto *layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(left, top, right, bottom);
-    if (spacing >= 0)
-        layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout *resColumn(QWidget *owner, int left, int top, int right, int bottom, int spacing = -1)
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(left, top, right, bottom);
-    if (spacing >= 0)
-        layout->setSpacing(spacing);
-    return layout;
-}
-
-QString resIconStyle(const char *image)
-{
-    return QStringLiteral("background-image:url(:/res/images/%1); background-repeat:no-repeat; "
-                          "background-position:center;")
-        .arg(QLatin1String(image));
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -65,7 +43,7 @@ ResGroupItem::ResGroupItem(QWidget *dialog, QListWidgetItem *item) : QWidget(dia
 {
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(80);
-    auto *layout = resRow(this, 12, 0, 12, 0, 12);
+    auto *layout = managerforms::hBox(this, 12, 0, 12, 0, 12);
     m_iconLabel = new QLabel(this);
     m_iconLabel->setFixedSize(40, 40);
     m_nameLabel = new QLabel(this);
@@ -94,7 +72,7 @@ QString ResGroupItem::name() const
 void ResGroupItem::updateStyle()
 {
     const bool selected = m_item && m_item->isSelected();
-    m_iconLabel->setStyleSheet(resIconStyle(selected ? "sol_item_hover.svg" : "sol_item.svg"));
+    m_iconLabel->setStyleSheet(managerforms::iconStyle(selected ? "sol_item_hover.svg" : "sol_item.svg"));
     m_nameLabel->setStyleSheet(selected ? QStringLiteral("color:#ffffff; font-size:14px; font-weight:bold;")
                                         : QStringLiteral("color:#000000; font-size:14px; font-weight:bold;"));
     setButtonImages(m_deleteButton, IconStateButtonStyle, QStringLiteral(":/res/images/delete.svg"),
@@ -109,7 +87,7 @@ void ResGroupItem::updateStyle()
 ResItem::ResItem(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
-    auto *layout = resColumn(this, 2, 2, 2, 2);
+    auto *layout = managerforms::vBox(this, 2, 2, 2, 2);
     layout->addStretch();
     m_nameLabel = new QLabel(this);
     m_nameLabel->setFixedHeight(24);
@@ -198,14 +176,14 @@ void ResourceManageDlg::buildForm()
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("ResourceManageDlg"));
     setFixedSize(1012, 694);
-    auto *root = resColumn(this, 0, 0, 0, 0, 0);
+    auto *root = managerforms::vBox(this, 0, 0, 0, 0, 0);
 
     // Title bar, bound by the base's initTitleBar.
     m_widgetTitle = new QWidget(this);
     m_widgetTitle->setObjectName(QStringLiteral("widgetTitle"));
     m_widgetTitle->setMinimumHeight(40);
     m_widgetTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *titleRow = resRow(m_widgetTitle, 9, 0, 9, 0, 12);
+    auto *titleRow = managerforms::hBox(m_widgetTitle, 9, 0, 9, 0, 12);
     auto *labIcon = new QLabel(m_widgetTitle);
     labIcon->setObjectName(QStringLiteral("labIcon"));
     labIcon->setFixedSize(30, 30);
@@ -233,14 +211,14 @@ void ResourceManageDlg::buildForm()
     auto *widgetMain = new QWidget(this);
     widgetMain->setObjectName(QStringLiteral("widgetMain"));
     widgetMain->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto *mainColumn = resColumn(widgetMain, 18, 12, 18, 18, 6);
+    auto *mainColumn = managerforms::vBox(widgetMain, 18, 12, 18, 18, 6);
     root->addWidget(widgetMain);
 
     auto *stacked = new QStackedWidget(widgetMain);
     stacked->setObjectName(QStringLiteral("stackedWidget"));
     auto *pageSelect = new QWidget(stacked);
     pageSelect->setObjectName(QStringLiteral("pageSelect"));
-    auto *pageRow = resRow(pageSelect, 0, 0, 0, 0);
+    auto *pageRow = managerforms::hBox(pageSelect, 0, 0, 0, 0);
     stacked->addWidget(pageSelect);
     stacked->setCurrentIndex(0);
     mainColumn->addWidget(stacked);
@@ -248,11 +226,11 @@ void ResourceManageDlg::buildForm()
     auto *widgetLeft = new QWidget(pageSelect);
     widgetLeft->setObjectName(QStringLiteral("widgetLeft"));
     widgetLeft->setFixedWidth(300);
-    auto *leftColumn = resColumn(widgetLeft, 0, 12, 0, 0, 6);
+    auto *leftColumn = managerforms::vBox(widgetLeft, 0, 12, 0, 0, 6);
     auto *widgetTools = new QWidget(widgetLeft);
     widgetTools->setObjectName(QStringLiteral("widgetTools"));
     widgetTools->setFixedHeight(40);
-    auto *toolsRow = resRow(widgetTools, 8, 4, 8, 4);
+    auto *toolsRow = managerforms::hBox(widgetTools, 8, 4, 8, 4);
     auto *btnNew = new PushButtonEx(widgetTools);
     btnNew->setObjectName(QStringLiteral("btnNew"));
     btnNew->setMinimumWidth(100);
@@ -272,14 +250,14 @@ void ResourceManageDlg::buildForm()
     widgetModels->setObjectName(QStringLiteral("widgetModels"));
     widgetModels->setAttribute(Qt::WA_StyledBackground);
     widgetModels->setStyleSheet(QStringLiteral("QWidget#widgetModels{background-color:#f0f0f0; border-radius:8px;}"));
-    auto *modelsColumn = resColumn(widgetModels, 6, 6, 6, 0);
+    auto *modelsColumn = managerforms::vBox(widgetModels, 6, 6, 6, 0);
     auto *widget2 = new QWidget(widgetModels);
     widget2->setObjectName(QStringLiteral("widget_2"));
     widget2->setAttribute(Qt::WA_StyledBackground);
     widget2->setFixedHeight(40);
     widget2->setStyleSheet(
         QStringLiteral("QWidget#widget_2{border-radius:0px;  border:0px solid #e6e7eb; border-bottom-width:1px;}"));
-    auto *importRow = resRow(widget2, 8, 4, 8, 4);
+    auto *importRow = managerforms::hBox(widget2, 8, 4, 8, 4);
     importRow->addStretch();
     m_btnImport = new QPushButton(widget2);
     m_btnImport->setObjectName(QStringLiteral("btnImport"));

@@ -1,5 +1,7 @@
 #include "vision/SolutionManageDlg.h"
 
+#include "vision/ManagerForms.h"
+
 #include "base/ZDI18nUtil.h"
 #include "device/DeviceHooks.h"
 #include "device/ZDDeviceConnector.h"
@@ -41,13 +43,6 @@ void toast(QWidget *on, const char *key)
     showToastTip(on, solText(key));
 }
 
-QHBoxLayout *hRow(QWidget *owner, int left, int top, int right, int bottom, int spacing)
-{
-    auto *layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(left, top, right, bottom);
-    layout->setSpacing(spacing);
-    return layout;
-}
 } // namespace
 
 // The dialog's widgets, built in code in the shape of its form.
@@ -87,7 +82,7 @@ struct Ui_SolutionManageDlg
         widgetTitle->setObjectName(QStringLiteral("widgetTitle"));
         widgetTitle->setMinimumHeight(40);
         widgetTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        auto *titleRow = hRow(widgetTitle, 9, 0, 9, 0, 12);
+        auto *titleRow = managerforms::hBox(widgetTitle, 9, 0, 9, 0, 12);
         labIcon = new QLabel(widgetTitle);
         labIcon->setObjectName(QStringLiteral("labIcon"));
         labIcon->setFixedSize(30, 30);
@@ -117,7 +112,7 @@ struct Ui_SolutionManageDlg
 
         widgetMain = new QWidget(dialog);
         widgetMain->setObjectName(QStringLiteral("widgetMain"));
-        auto *mainRow = hRow(widgetMain, 16, 24, 24, 24, 16);
+        auto *mainRow = managerforms::hBox(widgetMain, 16, 24, 24, 24, 16);
         root->addWidget(widgetMain);
 
         widgetLeft = new QWidget(widgetMain);
@@ -129,7 +124,7 @@ struct Ui_SolutionManageDlg
         widgetTools = new QWidget(widgetLeft);
         widgetTools->setObjectName(QStringLiteral("widgetTools"));
         widgetTools->setFixedHeight(32);
-        auto *toolsRow = hRow(widgetTools, 8, 0, 8, 0, 6);
+        auto *toolsRow = managerforms::hBox(widgetTools, 8, 0, 8, 0, 6);
         btnNew = new PushButtonEx(widgetTools);
         btnNew->setObjectName(QStringLiteral("btnNew"));
         btnNew->setMinimumWidth(100);
@@ -161,7 +156,7 @@ struct Ui_SolutionManageDlg
 
         auto *widget2 = new QWidget(widgetRight);
         widget2->setObjectName(QStringLiteral("widget_2"));
-        auto *imageRow = hRow(widget2, 50, 50, 0, 0, 50);
+        auto *imageRow = managerforms::hBox(widget2, 50, 50, 0, 0, 50);
         labSolutionImage = new QLabel(widget2);
         labSolutionImage->setObjectName(QStringLiteral("labSolutionImage"));
         labSolutionImage->setFixedSize(230, 230);
@@ -233,14 +228,14 @@ SolutionManageItem::~SolutionManageItem()
 
 void SolutionManageItem::setupUi()
 {
-    auto *layout = hRow(this, 0, 0, 6, 0, 0);
+    auto *layout = managerforms::hBox(this, 0, 0, 6, 0, 0);
     m_indexLabel = new QLabel(this);
     m_indexLabel->setObjectName(QStringLiteral("labIndex"));
     m_indexLabel->setFixedWidth(36);
     m_indexLabel->setAlignment(Qt::AlignCenter);
     auto *box = new QWidget(this);
     box->setStyleSheet(QStringLiteral(".QWidget{border:0px solid #d5d5d5; border-left-width:1px;}"));
-    auto *boxRow = hRow(box, 12, 0, 6, 0, 12);
+    auto *boxRow = managerforms::hBox(box, 12, 0, 6, 0, 12);
     m_iconLabel = new QLabel(box);
     m_iconLabel->setObjectName(QStringLiteral("labIcon"));
     m_iconLabel->setFixedSize(40, 40);

@@ -1,5 +1,7 @@
 #include "vision/TemplateManageDlg.h"
 
+#include "vision/ManagerForms.h"
+
 #include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
@@ -39,31 +41,6 @@ constexpr int kTplBoxWidth = 350;
 QString tplText(const char *key)
 {
     return translateText(QLatin1String(key));
-}
-
-QHBoxLayout *hBox(QWidget *owner, int left, int top, int right, int bottom, int spacing = -1)
-{
-    auto *layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(left, top, right, bottom);
-    if (spacing >= 0)
-        layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout *vBox(QWidget *owner, int left, int top, int right, int bottom, int spacing = -1)
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(left, top, right, bottom);
-    if (spacing >= 0)
-        layout->setSpacing(spacing);
-    return layout;
-}
-
-QString iconStyle(const char *image)
-{
-    return QStringLiteral("background-image:url(:/res/images/%1); background-repeat:no-repeat; "
-                          "background-position:center;")
-        .arg(QLatin1String(image));
 }
 
 // Removes the row named `objectName`; the view deletes its widget later.
@@ -107,14 +84,14 @@ struct Ui_TemplateManageDlg
     void setupUi(QDialog *dialog)
     {
         dialog->setObjectName(QStringLiteral("TemplateManageDlg"));
-        auto *root = vBox(dialog, 0, 0, 0, 0, 0);
+        auto *root = managerforms::vBox(dialog, 0, 0, 0, 0, 0);
         root->setObjectName(QStringLiteral("verticalLayout"));
 
         widgetTitle = new QWidget(dialog);
         widgetTitle->setObjectName(QStringLiteral("widgetTitle"));
         widgetTitle->setMinimumHeight(40);
         widgetTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        auto *titleRow = hBox(widgetTitle, 9, 0, 9, 0, 12);
+        auto *titleRow = managerforms::hBox(widgetTitle, 9, 0, 9, 0, 12);
         auto *labIcon = new QLabel(widgetTitle);
         labIcon->setObjectName(QStringLiteral("labIcon"));
         labIcon->setFixedSize(30, 30);
@@ -143,24 +120,24 @@ struct Ui_TemplateManageDlg
 
         widgetMain = new QWidget(dialog);
         widgetMain->setObjectName(QStringLiteral("widgetMain"));
-        auto *mainColumn = vBox(widgetMain, 18, 12, 18, 18, 6);
+        auto *mainColumn = managerforms::vBox(widgetMain, 18, 12, 18, 18, 6);
         root->addWidget(widgetMain);
         stackedWidget = new QStackedWidget(widgetMain);
         stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
         auto *pageSelect = new QWidget(stackedWidget);
         pageSelect->setObjectName(QStringLiteral("pageSelect"));
-        auto *pageRow = hBox(pageSelect, 0, 0, 0, 0);
+        auto *pageRow = managerforms::hBox(pageSelect, 0, 0, 0, 0);
         stackedWidget->addWidget(pageSelect);
         mainColumn->addWidget(stackedWidget);
 
         auto *widgetLeft = new QWidget(pageSelect);
         widgetLeft->setObjectName(QStringLiteral("widgetLeft"));
         widgetLeft->setFixedWidth(300);
-        auto *leftColumn = vBox(widgetLeft, 0, 12, 0, 0, 6);
+        auto *leftColumn = managerforms::vBox(widgetLeft, 0, 12, 0, 0, 6);
         auto *widgetTools = new QWidget(widgetLeft);
         widgetTools->setObjectName(QStringLiteral("widgetTools"));
         widgetTools->setFixedHeight(40);
-        auto *toolsRow = hBox(widgetTools, 8, 4, 8, 4);
+        auto *toolsRow = managerforms::hBox(widgetTools, 8, 4, 8, 4);
         btnNew = new PushButtonEx(widgetTools);
         btnNew->setObjectName(QStringLiteral("btnNew"));
         btnNew->setMinimumWidth(100);
@@ -180,14 +157,14 @@ struct Ui_TemplateManageDlg
         widgetModels->setObjectName(QStringLiteral("widgetModels"));
         widgetModels->setAttribute(Qt::WA_StyledBackground);
         widgetModels->setStyleSheet(QStringLiteral("QWidget#widgetModels{background-color:#f0f0f0; border-radius:8px;}"));
-        auto *modelsColumn = vBox(widgetModels, 6, 6, 6, 0, 6);
+        auto *modelsColumn = managerforms::vBox(widgetModels, 6, 6, 6, 0, 6);
         auto *widget2 = new QWidget(widgetModels);
         widget2->setObjectName(QStringLiteral("widget_2"));
         widget2->setAttribute(Qt::WA_StyledBackground);
         widget2->setFixedHeight(40);
         widget2->setStyleSheet(
             QStringLiteral("QWidget#widget_2{border-radius:0px;  border:0px solid #e6e7eb; border-bottom-width:1px;}"));
-        auto *buttonsRow = hBox(widget2, 8, 4, 8, 4);
+        auto *buttonsRow = managerforms::hBox(widget2, 8, 4, 8, 4);
         buttonsRow->addStretch();
         btnGetImage = new QPushButton(widget2);
         btnGetImage->setObjectName(QStringLiteral("btnGetImage"));
@@ -205,7 +182,7 @@ struct Ui_TemplateManageDlg
         stackedWidget_2->setObjectName(QStringLiteral("stackedWidget_2"));
         pageDefault = new QWidget(stackedWidget_2);
         pageDefault->setObjectName(QStringLiteral("pageDefault"));
-        auto *defaultColumn = vBox(pageDefault, 0, 0, 0, 0);
+        auto *defaultColumn = managerforms::vBox(pageDefault, 0, 0, 0, 0);
         listItems = new QListWidget(pageDefault);
         listItems->setObjectName(QStringLiteral("listItems"));
         listItems->setFrameShape(QFrame::NoFrame);
@@ -221,7 +198,7 @@ struct Ui_TemplateManageDlg
 
         pageGetImage = new QWidget(stackedWidget_2);
         pageGetImage->setObjectName(QStringLiteral("pageGetImage"));
-        auto *imageColumn = vBox(pageGetImage, 0, 0, 0, 0);
+        auto *imageColumn = managerforms::vBox(pageGetImage, 0, 0, 0, 0);
         auto *widget3 = new QWidget(pageGetImage);
         widget3->setObjectName(QStringLiteral("widget_3"));
         widget3->setAttribute(Qt::WA_StyledBackground);
@@ -244,7 +221,7 @@ TemplateGroupItem::TemplateGroupItem(QWidget *dialog, QListWidgetItem *item) : Q
 {
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(80);
-    auto *layout = hBox(this, 12, 0, 12, 0, 12);
+    auto *layout = managerforms::hBox(this, 12, 0, 12, 0, 12);
     m_iconLabel = new QLabel(this);
     m_iconLabel->setFixedSize(40, 40);
     m_nameLabel = new QLabel(this);
@@ -270,7 +247,7 @@ void TemplateGroupItem::updateStyle()
     if (!m_item)
         return;
     const bool selected = m_item->isSelected();
-    m_iconLabel->setStyleSheet(iconStyle(selected ? "sol_item_hover.svg" : "sol_item.svg"));
+    m_iconLabel->setStyleSheet(managerforms::iconStyle(selected ? "sol_item_hover.svg" : "sol_item.svg"));
     m_nameLabel->setStyleSheet(selected ? QStringLiteral("color:#ffffff; font-size:14px; font-weight:bold;")
                                         : QStringLiteral("color:#000000; font-size:14px; font-weight:bold;"));
     setButtonImages(m_deleteButton, IconStateButtonStyle, QStringLiteral(":/res/images/delete.svg"),
@@ -286,7 +263,7 @@ void TemplateGroupItem::updateStyle()
 TemplateItem::TemplateItem(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
-    auto *layout = vBox(this, 2, 2, 2, 2);
+    auto *layout = managerforms::vBox(this, 2, 2, 2, 2);
     layout->addStretch();
     m_nameLabel = new QLabel(this);
     m_nameLabel->setObjectName(QStringLiteral("labName"));
@@ -443,7 +420,7 @@ QWidget *TemplateManageDlg::createImageToolBar()
         "QWidget#toolbar{background-color:rgba(57,58,60,200); border-radius:3px;}QAbstractButton{background:none; "
         "border:none;}QAbstractButton:hover{background:rgba(240, 240, 240, 30);}QToolTip{border:1px solid #dbdbdb; "
         "padding:1px; color:#000000; background:#F0F0F0; font-size:14px;}"));
-    auto *row = hBox(toolbar, 5, 0, 5, 0, 6);
+    auto *row = managerforms::hBox(toolbar, 5, 0, 5, 0, 6);
     row->setAlignment(Qt::AlignLeft);
     ToolButtonEx *refresh = createPlayToolButton(QStringLiteral("getimage0.png"), QStringLiteral("getimage1.png"),
                                                  QStringLiteral("getimage1.png"), tplText("#IDS_RefreshImage"));
