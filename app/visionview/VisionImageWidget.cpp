@@ -193,6 +193,11 @@ void VisionImageWidget::setImageData(const QByteArray &data, const VisionResultM
         m_item->markKit()->setResults(m_item->boundingRect(), results);
 }
 
+QPixmap VisionImageWidget::currentImage() const
+{
+    return m_item ? m_item->image() : QPixmap();
+}
+
 void VisionImageWidget::zoom(int mode)
 {
     if (m_item)

@@ -58,6 +58,8 @@ public:
     bool setNodeROIs(const QString &workflowUuid, const QVariant &document);
     bool editROI(const QVariant &request) override;
     void setImageData(const QByteArray &data, const VisionResultMap &results);
+    // The picture shown, as decoded by setImageData (shared, not copied); null when none.
+    QPixmap currentImage() const;
     void zoom(int mode);
     bool showResults(const VisionResultMap &results);
 

@@ -246,7 +246,8 @@ void VisionImageViewPrivate::appendImage(QString img_type, QByteArray img_data, 
     showImage(img_data, ext_data);
     if (m_wall && !img_data.isEmpty())
         m_wall->addImage(img_type, img_data, ext_data, st,
-                         img_type == QLatin1String("0") ? img_data : QByteArray());
+                         img_type == QLatin1String("0") ? img_data : QByteArray(),
+                         m_imageWidget ? m_imageWidget->currentImage() : QPixmap());
 }
 
 void VisionImageViewPrivate::fullScreenStateChanged(bool state)

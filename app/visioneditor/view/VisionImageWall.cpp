@@ -176,7 +176,7 @@ bool VisionImageWall::makeThumbnail(const QByteArray &bytes, VisionWallImage *re
 }
 
 void VisionImageWall::addImage(const QString &imgType, const QByteArray &imgData, const QByteArray &extData, int st,
-                               const QByteArray &rawData)
+                               const QByteArray &rawData, const QPixmap &decoded)
 {
     if (m_images.size() > 3)
         delete m_images.takeLast();
@@ -186,7 +186,14 @@ void VisionImageWall::addImage(const QString &imgType, const QByteArray &imgData
     record->extData = extData;
     record->rawData = rawData;
     record->st = st;
-    makeThumbnail(imgData, record);
+    if (!decoded.isNull()) {
+        // Decoding each pushed picture a second time for its thumbnail doubled a push's work.
+        record->width = decoded.width();
+        record->height = decoded.height();
+        record->thumbnail = decoded.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else {
+        makeThumbnail(imgData, record);
+    }
     m_images.prepend(record);
     if (++m_counter > 12)
         m_counter = 1;

@@ -58,8 +58,9 @@ public:
     explicit VisionImageWall(QWidget *parent = nullptr);
     ~VisionImageWall() override;
 
+    // `decoded`: the picture of imgData as the view already decoded it; null: the wall decodes it.
     void addImage(const QString &imgType, const QByteArray &imgData, const QByteArray &extData, int st,
-                  const QByteArray &rawData);
+                  const QByteArray &rawData, const QPixmap &decoded = QPixmap());
     void clearImages();
     void setBenchMarkImage(const QString &path);
     void setBenchMarkVisible(bool visible);
