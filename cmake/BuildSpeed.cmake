@@ -93,6 +93,38 @@ function(_morvane_cxx_only target out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# How many of target's headers moc reads (a QObject or gadget in the header listed, or in the
+# header beside a listed source, as AUTOMOC finds them), counting up to six.
+function(_morvane_count_moc_headers target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(tdir ${target} SOURCE_DIR)
+  set(headers "")
+  foreach(s IN LISTS sources)
+    if(s MATCHES "^\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${s}")
+      set(s "${tdir}/${s}")
+    endif()
+    string(REGEX REPLACE "\\.(cpp|cc|cxx)$" ".h" h "${s}")
+    if(h MATCHES "\\.h$" AND EXISTS "${h}")
+      list(APPEND headers "${h}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  set(count 0)
+  foreach(h IN LISTS headers)
+    file(STRINGS "${h}" hit REGEX "Q_OBJECT|Q_GADGET" LIMIT_COUNT 1)
+    if(hit)
+      math(EXPR count "${count} + 1")
+      if(count GREATER_EQUAL 6)
+        break()
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
 # One precompiled header per group of targets that compile with the same flags. gcc uses a
 # precompiled header only when the flags that shape it match (-fPIC against -fPIE, the
 # QT_<MODULE>_LIB macros QtTest reads), and otherwise silently compiles without it; CMake adds
@@ -157,9 +189,14 @@ function(_morvane_precompile_headers targets)
     endif()
     target_precompile_headers(${target} REUSE_FROM morvane_pch_${group})
     # AUTOMOC's collection file is empty or small for most targets (a test includes its own .moc
-    # file): loading the precompiled header there costs several seconds and saves nothing.
+    # file): loading the precompiled header there costs several seconds and saves nothing. A
+    # library with six or more QObject headers gets a large one, which the header shortens.
     get_target_property(automoc ${target} AUTOMOC)
-    if(automoc)
+    set(moc_headers 0)
+    if(automoc AND NOT type STREQUAL "EXECUTABLE")
+      _morvane_count_moc_headers(${target} moc_headers)
+    endif()
+    if(automoc AND moc_headers LESS 6)
       get_target_property(bindir ${target} BINARY_DIR)
       set_source_files_properties(${bindir}/${target}_autogen/mocs_compilation.cpp
         TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

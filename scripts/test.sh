@@ -9,6 +9,14 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 # Most tests wait on sockets, timers and simulated devices rather than compute: on a small machine
 # run at least four at a time.
+# A fresh build directory has no record of how long each test takes, so CTest would start them in
+# declaration order and could leave a minute-long test for the end: seed the record with
+# durations measured earlier (tests/ctest-costs.txt); CTest keeps it current from then on.
+costs=build/Testing/Temporary/CTestCostData.txt
+if [ ! -f "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp tests/ctest-costs.txt "$costs"
+fi
 jobs=$(nproc)
 [ "$jobs" -ge 4 ] || jobs=4
 status=0

@@ -55,7 +55,9 @@ inline TrainingServiceTiming fastTiming(qint64 partSize = 1024)
     t.statusIntervalMs = 30;
     t.logIntervalMs = 30;
     t.partSize = partSize;
-    t.stallMs = 5000;
+    // Generous: a 50 MB part on a loaded two-core machine can go quiet for seconds while the
+    // service digests it; the stall test sets its own short bound.
+    t.stallMs = 30000;
     return t;
 }
 
