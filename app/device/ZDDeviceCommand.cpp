@@ -248,12 +248,37 @@ bool ZDDeviceCommand::updateCurrentValue(const QString &cmd, const QByteArray &d
 // ---------------------------------------------------------------------------------------------
 // Support questions
 
+namespace {
+// Whether a tag list holds the tag, and with a sub-tag given, that sub-tag of it. Pages ask this
+// for every item and the symbology list for every cell, so the walk builds no strings.
+bool listHolds(const DataStreamTagList &tags, const QStringRef &tag, const QStringRef &sub)
+{
+    for (const auto &pair : tags) {
+        if (pair.first != tag)
+            continue;
+        if (sub.isEmpty())
+            return true;
+        for (const _tagDataStreamSubTag &s : pair.second)
+            if (s.name == sub)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
 bool ZDDeviceCommand::isCmdSupported(const QString &cmd) const
 {
     if (cmd.size() < 3)
         return false;
+    // A leading '@' or '#' is not part of the code.
+    const bool prefixed = cmd.startsWith(QLatin1Char('@')) || cmd.startsWith(QLatin1Char('#'));
+    const QStringRef code = cmd.midRef(prefixed ? 1 : 0);
+    if (code.size() < 3)
+        return false;
+    const QStringRef tag = code.left(3);
+    const QStringRef sub = code.size() < 4 ? QStringRef() : code.mid(3, 3);
     std::lock_guard<std::mutex> lock(m_lock);
-    return ZDCheckTagsExists(m_rangeTags, cmd) || ZDCheckTagsExists(m_currentTags, cmd);
+    return listHolds(m_rangeTags, tag, sub) || listHolds(m_currentTags, tag, sub);
 }
 
 int ZDDeviceCommand::cachedAnswer(std::atomic<int> &cache, const std::function<bool()> &compute)

@@ -75,6 +75,9 @@ QList<QByteArray> ZDDeviceCommand::packCmdTexts(const QList<QByteArray> &texts, 
     QList<QByteArray> packets;
     QByteArray body;
     QStringList bodyCodes;
+    // The codes already in the packet: a buffer of 4 096 bytes holds hundreds of changes, and a
+    // search of the list for each one made packing a large save quadratic.
+    QSet<QString> bodySeen;
     QByteArray previous;
     auto close = [&] {
         if (body.isEmpty())
@@ -84,6 +87,7 @@ QList<QByteArray> ZDDeviceCommand::packCmdTexts(const QList<QByteArray> &texts, 
             packetCodes->append(bodyCodes);
         body.clear();
         bodyCodes.clear();
+        bodySeen.clear();
     };
     for (int i = 0; i < texts.size(); ++i) {
         const QByteArray &text = texts.at(i);
@@ -97,8 +101,10 @@ QList<QByteArray> ZDDeviceCommand::packCmdTexts(const QList<QByteArray> &texts, 
         else
             body += ';' + text;
         const QString code = codes.value(i);
-        if (!bodyCodes.contains(code))
+        if (!bodySeen.contains(code)) {
+            bodySeen.insert(code);
             bodyCodes << code;
+        }
         previous = text;
     }
     close();

@@ -58,6 +58,53 @@ QWidget *contentColumn(QWidget *content, QVBoxLayout **column)
     return content;
 }
 
+// A table that shows only the cell widgets of the rows in view. The item view shows every cell
+// widget it holds, in view or not: a list of thousands of changes then spent much of its opening,
+// most of its closing and part of its deletion on widgets nobody saw. Out of view they stay
+// hidden until a scroll or a resize brings their row in.
+class ViewportCellsTable : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void updateEditorGeometries() override
+    {
+        const QRect area = viewport()->rect();
+        int first = rowAt(area.top());
+        int last = rowAt(area.bottom());
+        if (first < 0)
+            first = 0;
+        if (last < 0)
+            last = rowCount() - 1;
+        QStyleOptionViewItem option = viewOptions();
+        for (int r = 0; r < rowCount(); ++r) {
+            const bool rowInView = r >= first && r <= last && !area.isEmpty();
+            for (int c = 0; c < columnCount(); ++c) {
+                QWidget *cell = cellWidget(r, c);
+                if (!cell)
+                    continue;
+                const QModelIndex index = model()->index(r, c);
+                if (rowInView)
+                    option.rect = visualRect(index);
+                if (!rowInView || !option.rect.isValid()) {
+                    if (!cell->isHidden())
+                        cell->hide();
+                    continue;
+                }
+                cell->show();
+                itemDelegate(index)->updateEditorGeometry(cell, option, index);
+            }
+        }
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableWidget::scrollContentsBy(dx, dy);
+        updateEditorGeometries();
+    }
+};
+
 void showReport(const QString &report)
 {
     NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")), report,
@@ -91,7 +138,7 @@ void ChangedCmdsListDlg::initUi()
     QVBoxLayout *column = nullptr;
     contentColumn(contentWidget, &column);
 
-    m_table = new QTableWidget(contentWidget);
+    m_table = new ViewportCellsTable(contentWidget);
     m_table->setObjectName(QStringLiteral("tableChangedCmds"));
     m_table->setColumnCount(m_historyMode ? 3 : 2);
     m_table->setFocusPolicy(Qt::NoFocus);

@@ -43,6 +43,7 @@ private slots:
     void initTestCase();
     void packing_data();
     void packing();
+    void packetCodesOncePerPacket();
     void bufferSize_data();
     void bufferSize();
     void batchOrdering();
@@ -103,6 +104,19 @@ void TestDevicePackets::packing()
     QCOMPARE(packetCodes.size(), packets.size());
     if (!packets.isEmpty())
         QCOMPARE(packetCodes.first().first(), codes.first());
+}
+
+void TestDevicePackets::packetCodesOncePerPacket()
+{
+    // A code repeated within a packet is reported once there, in first-seen order, and again in
+    // every later packet that carries it.
+    const QByteArray fill = "AAAAAA" + QByteArray(114, 'x'); // 120 bytes
+    const QList<QByteArray> texts{"MPCADD1", "MPCADD2", fill, "MPCADD3"};
+    const QStringList codes{"MPCADD", "MPCADD", "AAAAAA", "MPCADD"};
+    QList<QStringList> packetCodes;
+    const QList<QByteArray> packets = ZDDeviceCommand::packCmdTexts(texts, codes, 128, true, &packetCodes);
+    QCOMPARE(packets, (QList<QByteArray>{frameOf('@', "MPCADD1,ADD2"), frameOf('@', fill + ";MPCADD3")}));
+    QCOMPARE(packetCodes, (QList<QStringList>{{"MPCADD"}, {"AAAAAA", "MPCADD"}}));
 }
 
 void TestDevicePackets::bufferSize_data()

@@ -223,6 +223,11 @@ void TestDeviceSync::lookupsOnTheLists()
     // A bare tag is supported; a lookup needs six letters.
     QVERIFY(m->isCmdSupported(QStringLiteral("IMG")));
     QVERIFY(!m->isCmdSupported(QStringLiteral("XYZ")));
+    // A leading '@' or '#' is not part of the code; a shorter code is no command.
+    QVERIFY(m->isCmdSupported(QStringLiteral("@EXPMOD")));
+    QVERIFY(m->isCmdSupported(QStringLiteral("#IMG")));
+    QVERIFY(!m->isCmdSupported(QStringLiteral("@IM")));
+    QVERIFY(!m->isCmdSupported(QStringLiteral("EXPMOX")));
     QVERIFY(m->currentValue(QStringLiteral("IMG")).isNull());
     QVERIFY(m->currentValue(QStringLiteral("@IMGSAV")).isNull());
     // The crossing: defaultValue reads "@^", rangeValue reads "@&".

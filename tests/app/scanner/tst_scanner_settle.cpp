@@ -1,7 +1,7 @@
 // Settling the changed settings against the simulated scanner on loopback, inside a real main
 // window: the outcomes of the leave check (nothing pending, cancel, save, don't save, a refused
 // command with retry and back, settings an import left pending), the history with its undo
-// buttons, and the wrapping of long names.
+// buttons, the wrapping of long names, and a long list showing the rows in view as it scrolls.
 #include "ScannerTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
@@ -26,6 +26,7 @@ private slots:
     void step();
     void undoRows();
     void longNameWraps();
+    void longListShowsRowsInView();
 
 private:
     QScopedPointer<MainFrame> m_frame;
@@ -198,6 +199,43 @@ void TstScannerSettle::longNameWraps()
     // The display value is shown when there is one, else the new value.
     QCOMPARE(static_cast<QLabel *>(table->cellWidget(0, 1))->text(), QStringLiteral("Five"));
     QCOMPARE(static_cast<QLabel *>(table->cellWidget(1, 1))->text(), QStringLiteral("6"));
+}
+
+void TstScannerSettle::longListShowsRowsInView()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("LONG1"), kCodes));
+    for (int i = 0; i < 299; ++i)
+        d.model->addChangedCmd(change(QStringLiteral("TST%1").arg(i, 3, 10, QLatin1Char('0')), QByteArray::number(i)));
+    QStringList failed;
+    QVERIFY(d.model->applyCmds({change("TSTAAA", "5")}, failed));
+    ChangedCmdsListDlg list(d.model, true);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTableWidget *table = list.table();
+    QCOMPARE(table->rowCount(), 300);
+    const auto shown = [table](int row) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QWidget *cell = table->cellWidget(row, c);
+            if (!cell || !cell->isVisible() || !table->viewport()->rect().intersects(cell->geometry()))
+                return false;
+        }
+        return true;
+    };
+    // The rows in view show every cell where the table puts it; the rest wait for a scroll.
+    QTRY_VERIFY(shown(0));
+    const int lastInView = table->rowAt(table->viewport()->height() - 1);
+    QVERIFY(lastInView > 0);
+    QVERIFY(shown(lastInView));
+    QVERIFY(!table->cellWidget(299, 0)->isVisible());
+    QCOMPARE(static_cast<QLabel *>(table->cellWidget(298, 1))->text(), QStringLiteral("298"));
+    table->scrollToBottom();
+    QTRY_VERIFY(shown(299));
+    QVERIFY(!table->cellWidget(0, 0)->isVisible());
+    // An undo far down the list still finds its row.
+    table->findChild<QPushButton *>(QStringLiteral("TSTAAA"))->click();
+    QCOMPARE(table->rowCount(), 299);
+    QTRY_VERIFY(shown(298));
 }
 
 QTEST_MAIN(TstScannerSettle)
