@@ -25,11 +25,14 @@
 #include "ZDDataStreamCodec.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -76,6 +79,27 @@ bool waitIdle(QuickSettingsWidget *page, int ms)
 {
     return benchtiming::waitFor(
         [page] { return page->toolFlags()->testIdle.load() && page->form()->widgetConfigLib->isEnabled(); }, ms);
+}
+
+// CPU seconds of the simulated device's threads (they run in this process, but their work is the
+// device's, not the program's).
+double simulatorSeconds()
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("SimulatedDevice"))
+            continue;
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12) // utime and stime are the 14th and 15th fields
+            total += double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
 }
 
 } // namespace
@@ -172,22 +196,27 @@ int main(int argc, char **argv)
         settings->setValue(QStringLiteral("configLibIndex"), 255, QStringLiteral("test"));
         settings->setValue(QStringLiteral("timeOffset"), 3000, QStringLiteral("test"));
         settings->setValue(QStringLiteral("autoTrigger"), 1, QStringLiteral("test"));
-        std::vector<double> testCpu, idleCpu;
+        std::vector<double> testCpu, idleCpu, testOwn, idleOwn;
         const int seconds = 10;
         for (int run = 0; run < runs; ++run) {
             double before = cpuSeconds();
+            double device = simulatorSeconds();
             benchtiming::waitSleeping([] { return false; }, seconds * 1000, 5);
             idleCpu.push_back((cpuSeconds() - before) * 100.0 / seconds);
+            idleOwn.push_back(idleCpu.back() - (simulatorSeconds() - device) * 100.0 / seconds);
             page->toggleTest();
             before = cpuSeconds();
+            device = simulatorSeconds();
             benchtiming::waitSleeping([] { return false; }, seconds * 1000, 5);
             testCpu.push_back((cpuSeconds() - before) * 100.0 / seconds);
+            testOwn.push_back(testCpu.back() - (simulatorSeconds() - device) * 100.0 / seconds);
             page->toggleTest();
             if (!waitIdle(page, 20000))
                 return std::fprintf(stderr, "the library test did not stop\n"), 1;
         }
         std::printf("library test, silent device: CPU %.2f %% of a core vs idle page %.2f %%   goal: under 2 %% more\n",
                     median(testCpu), median(idleCpu));
+        std::printf("  without the simulated device's threads: %.2f %% vs %.2f %%\n", median(testOwn), median(idleOwn));
     }
 
     // (3) a device test under 2 000 reports a second
