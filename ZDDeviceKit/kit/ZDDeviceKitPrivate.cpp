@@ -10,6 +10,7 @@
 #include "discovery/ZDBroadcastCommands.h"
 #include "discovery/ZDBroadcastDeviceEnum.h"
 #include "kit/ZDConnectionTasks.h"
+#include "portlib/ZDComDevicePaths.h"
 #include "portlib/ZDQueryDeviceInfo.h"
 #include "portlib/ZDSerialPortAdaptor.h"
 #include "portlib/ZDSerialPortDeviceEnum.h"
@@ -285,6 +286,9 @@ bool ZDDeviceKitPrivate::connectToDevice(const QString &id, ushort comNumber, ui
     DSDeviceHandle handle;
     handle.id = id;
     handle.kind = 1;
+    // The USB device behind the port, if any: its removal notice must find this connection, as
+    // it finds one opened from the scan's list.
+    handle.devicePath = zdComDevicePaths().value(QString::number(comNumber));
     auto *connector = new ZDDeviceConnector;
     if (!connector->openDevice(&settings, nullptr)) {
         delete connector;

@@ -8,7 +8,7 @@
 // (3) a device test while the device pushes 2 000 reports a second for 5 s: drops and the GUI
 //     thread's longest stall, against the same pushes to the idle page's result stream.
 // Run inside the test network:
-//   scripts/netns-run.sh build/bin/bench_quick_tools [runs]
+//   scripts/netns-run.sh build/bin/bench_quick_tools [runs] [trigger|cpu|stream]
 
 #include "BenchScanner.h"
 #include "BenchTiming.h"
@@ -25,11 +25,14 @@
 #include "ZDDataStreamCodec.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -78,6 +81,27 @@ bool waitIdle(QuickSettingsWidget *page, int ms)
         [page] { return page->toolFlags()->testIdle.load() && page->form()->widgetConfigLib->isEnabled(); }, ms);
 }
 
+// CPU seconds of the simulated device's threads (they run in this process, but their work is the
+// device's, not the program's).
+double simulatorSeconds()
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("SimulatedDevice"))
+            continue;
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12) // utime and stime are the 14th and 15th fields
+            total += double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -86,6 +110,9 @@ int main(int argc, char **argv)
     benchtiming::isolateEnvironment(home.path());
     QApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    // An optional second argument runs one part alone: "trigger", "cpu" or "stream".
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    auto runPart = [&only](const char *name) { return only.isEmpty() || only == QLatin1String(name); };
     if (!benchscanner::initEditorProgram(home.path(), [](const QString &from, const QString &to) {
             return benchscanner::copyTree(from, to);
         }))
@@ -116,139 +143,150 @@ int main(int argc, char **argv)
     std::printf("quick settings page read tests, %d runs\n", runs);
 
     // (1) trigger cycles
-    device->setCodeScript(QStringLiteral("SCNITG"), [](const QByteArray &p) {
-        SimScriptedAnswer a;
-        a.value = "1000";
-        if (p == "1")
-            a.pushes << qMakePair(0, report(true));
-        return a;
-    });
-    const int cycles = 100;
-    settings->setValue(QStringLiteral("NumberOfTimes"), cycles, QStringLiteral("TestTrigger"));
-    std::vector<double> pageMs, bareMs;
-    for (int run = 0; run < runs; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        page->toggleTriggerTest();
-        if (!waitIdle(page, 120000))
-            return std::fprintf(stderr, "the trigger test did not end\n"), 1;
-        pageMs.push_back(benchtiming::msSince(start) / cycles);
-
-        std::atomic<int> seen{0};
-        QObject::disconnect(connector, &ZDDeviceConnector::barcodeReceived, page, nullptr);
-        const QMetaObject::Connection hook =
-            QObject::connect(connector, &ZDDeviceConnector::barcodeReceived, [&seen](QByteArray) { ++seen; });
-        std::atomic<bool> done{false};
-        start = std::chrono::steady_clock::now();
-        std::thread bare([&] {
-            for (int i = 0; i < cycles; ++i) {
-                const int before = seen.load();
-                QByteArray value;
-                int error = 0;
-                model->sendCmd(Protocol_7E01, QStringLiteral("@SCNITG"), value, "1", &error, 60000);
-                const qint64 deadline = nowNs() + 5000000000LL;
-                while (seen.load() == before && nowNs() < deadline)
-                    QThread::usleep(200);
-            }
-            done = true;
+    if (runPart("trigger")) {
+        device->setCodeScript(QStringLiteral("SCNITG"), [](const QByteArray &p) {
+            SimScriptedAnswer a;
+            a.value = "1000";
+            if (p == "1")
+                a.pushes << qMakePair(0, report(true));
+            return a;
         });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        bare.join();
-        bareMs.push_back(benchtiming::msSince(start) / cycles);
-        QObject::disconnect(hook);
-        QObject::connect(connector, &ZDDeviceConnector::barcodeReceived, page, &QuickSettingsWidget::OnBarcodeReceived);
+        const int cycles = 100;
+        settings->setValue(QStringLiteral("NumberOfTimes"), cycles, QStringLiteral("TestTrigger"));
+        std::vector<double> pageMs, bareMs;
+        for (int run = 0; run < runs; ++run) {
+            auto start = std::chrono::steady_clock::now();
+            page->toggleTriggerTest();
+            if (!waitIdle(page, 120000))
+                return std::fprintf(stderr, "the trigger test did not end\n"), 1;
+            pageMs.push_back(benchtiming::msSince(start) / cycles);
+
+            std::atomic<int> seen{0};
+            QObject::disconnect(connector, &ZDDeviceConnector::barcodeReceived, page, nullptr);
+            const QMetaObject::Connection hook =
+                QObject::connect(connector, &ZDDeviceConnector::barcodeReceived, [&seen](QByteArray) { ++seen; });
+            std::atomic<bool> done{false};
+            start = std::chrono::steady_clock::now();
+            std::thread bare([&] {
+                for (int i = 0; i < cycles; ++i) {
+                    const int before = seen.load();
+                    QByteArray value;
+                    int error = 0;
+                    model->sendCmd(Protocol_7E01, QStringLiteral("@SCNITG"), value, "1", &error, 60000);
+                    const qint64 deadline = nowNs() + 5000000000LL;
+                    while (seen.load() == before && nowNs() < deadline)
+                        QThread::usleep(200);
+                }
+                done = true;
+            });
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            bare.join();
+            bareMs.push_back(benchtiming::msSince(start) / cycles);
+            QObject::disconnect(hook);
+            QObject::connect(connector, &ZDDeviceConnector::barcodeReceived, page, &QuickSettingsWidget::OnBarcodeReceived);
+        }
+        benchscanner::printRatio("trigger test cycle (ms)", pageMs, bareMs, "within the bare cycle + 20 ms");
     }
-    benchscanner::printRatio("trigger test cycle (ms)", pageMs, bareMs, "within the bare cycle + 20 ms");
 
     // (2) CPU of a library test against a silent device
-    device->setCodeScript(QStringLiteral("TESLIB"), [](const QByteArray &) { return SimScriptedAnswer(); });
-    device->setCodeScript(QStringLiteral("TESSEN"), [](const QByteArray &) { return SimScriptedAnswer(); });
-    settings->setValue(QStringLiteral("configLibIndex"), 255, QStringLiteral("test"));
-    settings->setValue(QStringLiteral("timeOffset"), 3000, QStringLiteral("test"));
-    settings->setValue(QStringLiteral("autoTrigger"), 1, QStringLiteral("test"));
-    std::vector<double> testCpu, idleCpu;
-    const int seconds = 10;
-    for (int run = 0; run < runs; ++run) {
-        double before = cpuSeconds();
-        benchtiming::waitSleeping([] { return false; }, seconds * 1000, 5);
-        idleCpu.push_back((cpuSeconds() - before) * 100.0 / seconds);
-        page->toggleTest();
-        before = cpuSeconds();
-        benchtiming::waitSleeping([] { return false; }, seconds * 1000, 5);
-        testCpu.push_back((cpuSeconds() - before) * 100.0 / seconds);
-        page->toggleTest();
-        if (!waitIdle(page, 20000))
-            return std::fprintf(stderr, "the library test did not stop\n"), 1;
+    if (runPart("cpu")) {
+        device->setCodeScript(QStringLiteral("TESLIB"), [](const QByteArray &) { return SimScriptedAnswer(); });
+        device->setCodeScript(QStringLiteral("TESSEN"), [](const QByteArray &) { return SimScriptedAnswer(); });
+        settings->setValue(QStringLiteral("configLibIndex"), 255, QStringLiteral("test"));
+        settings->setValue(QStringLiteral("timeOffset"), 3000, QStringLiteral("test"));
+        settings->setValue(QStringLiteral("autoTrigger"), 1, QStringLiteral("test"));
+        std::vector<double> testCpu, idleCpu, testOwn, idleOwn;
+        const int seconds = 10;
+        for (int run = 0; run < runs; ++run) {
+            double before = cpuSeconds();
+            double device = simulatorSeconds();
+            benchtiming::waitSleeping([] { return false; }, seconds * 1000, 5);
+            idleCpu.push_back((cpuSeconds() - before) * 100.0 / seconds);
+            idleOwn.push_back(idleCpu.back() - (simulatorSeconds() - device) * 100.0 / seconds);
+            page->toggleTest();
+            before = cpuSeconds();
+            device = simulatorSeconds();
+            benchtiming::waitSleeping([] { return false; }, seconds * 1000, 5);
+            testCpu.push_back((cpuSeconds() - before) * 100.0 / seconds);
+            testOwn.push_back(testCpu.back() - (simulatorSeconds() - device) * 100.0 / seconds);
+            page->toggleTest();
+            if (!waitIdle(page, 20000))
+                return std::fprintf(stderr, "the library test did not stop\n"), 1;
+        }
+        std::printf("library test, silent device: CPU %.2f %% of a core vs idle page %.2f %%   goal: under 2 %% more\n",
+                    median(testCpu), median(idleCpu));
+        std::printf("  without the simulated device's threads: %.2f %% vs %.2f %%\n", median(testOwn), median(idleOwn));
     }
-    std::printf("library test, silent device: CPU %.2f %% of a core vs idle page %.2f %%   goal: under 2 %% more\n",
-                median(testCpu), median(idleCpu));
 
     // (3) a device test under 2 000 reports a second
-    device->setCodeScript(QStringLiteral("TESSRN"), [](const QByteArray &) { return SimScriptedAnswer(); });
-    device->setCodeScript(QStringLiteral("TESSEN"), [](const QByteArray &) { return SimScriptedAnswer(); });
-    device->setCodeScript(QStringLiteral("TESQST"), [](const QByteArray &) {
-        SimScriptedAnswer a;
-        a.value = "1";
-        return a;
-    });
-    const int rate = 2000;
-    const int pushSeconds = 5;
-    std::vector<double> drops, stall, bDrops, bStall;
-    for (int run = 0; run < runs; ++run) {
-        for (bool testing : {true, false}) {
-            int got = 0;
-            QMetaObject::Connection count = testing
-                ? QObject::connect(page, &QuickSettingsWidget::OnSignalTestBarcodeReceived, [&got] { ++got; })
-                : QObject::connect(connector, &ZDDeviceConnector::barcodeReceived, [&got] { ++got; });
-            if (testing)
-                page->toggleTestEx();
-            benchtiming::waitFor([] { return false; }, 300);
-            double longest = 0;
-            qint64 last = nowNs();
-            QTimer tick;
-            QObject::connect(&tick, &QTimer::timeout, [&] {
-                const qint64 now = nowNs();
-                longest = std::max(longest, double(now - last) / 1e6);
-                last = now;
-            });
-            tick.start(1);
-            std::atomic<int> sent{0};
-            std::thread pusher([&] {
-                const qint64 start = nowNs();
-                const int total = rate * pushSeconds;
-                const QByteArray one = report(false);
-                while (sent < total) {
-                    const qint64 due = (nowNs() - start) * rate / 1000000000LL;
-                    QByteArray burst;
-                    while (sent < total && sent < due) {
-                        burst += one;
-                        ++sent;
+    if (runPart("stream")) {
+        device->setCodeScript(QStringLiteral("TESSRN"), [](const QByteArray &) { return SimScriptedAnswer(); });
+        device->setCodeScript(QStringLiteral("TESSEN"), [](const QByteArray &) { return SimScriptedAnswer(); });
+        device->setCodeScript(QStringLiteral("TESQST"), [](const QByteArray &) {
+            SimScriptedAnswer a;
+            a.value = "1";
+            return a;
+        });
+        const int rate = 2000;
+        const int pushSeconds = 5;
+        std::vector<double> drops, stall, bDrops, bStall;
+        for (int run = 0; run < runs; ++run) {
+            for (bool testing : {true, false}) {
+                int got = 0;
+                QMetaObject::Connection count = testing
+                    ? QObject::connect(page, &QuickSettingsWidget::OnSignalTestBarcodeReceived, [&got] { ++got; })
+                    : QObject::connect(connector, &ZDDeviceConnector::barcodeReceived, [&got] { ++got; });
+                if (testing)
+                    page->toggleTestEx();
+                benchtiming::waitFor([] { return false; }, 300);
+                double longest = 0;
+                qint64 last = nowNs();
+                QTimer tick;
+                QObject::connect(&tick, &QTimer::timeout, [&] {
+                    const qint64 now = nowNs();
+                    longest = std::max(longest, double(now - last) / 1e6);
+                    last = now;
+                });
+                tick.start(1);
+                std::atomic<int> sent{0};
+                std::thread pusher([&] {
+                    const qint64 start = nowNs();
+                    const int total = rate * pushSeconds;
+                    const QByteArray one = report(false);
+                    while (sent < total) {
+                        const qint64 due = (nowNs() - start) * rate / 1000000000LL;
+                        QByteArray burst;
+                        while (sent < total && sent < due) {
+                            burst += one;
+                            ++sent;
+                        }
+                        if (!burst.isEmpty())
+                            device->pushRaw(burst);
+                        QThread::usleep(1000);
                     }
-                    if (!burst.isEmpty())
-                        device->pushRaw(burst);
-                    QThread::usleep(1000);
+                });
+                while (sent < rate * pushSeconds)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                pusher.join();
+                benchtiming::waitFor([&] { return got >= sent; }, 2000);
+                tick.stop();
+                QObject::disconnect(count);
+                if (testing) {
+                    drops.push_back(sent - got);
+                    stall.push_back(longest);
+                    page->toggleTestEx();
+                    if (!waitIdle(page, 20000))
+                        return std::fprintf(stderr, "the device test did not stop\n"), 1;
+                } else {
+                    bDrops.push_back(sent - got);
+                    bStall.push_back(longest);
                 }
-            });
-            while (sent < rate * pushSeconds)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            pusher.join();
-            benchtiming::waitFor([&] { return got >= sent; }, 2000);
-            tick.stop();
-            QObject::disconnect(count);
-            if (testing) {
-                drops.push_back(sent - got);
-                stall.push_back(longest);
-                page->toggleTestEx();
-                if (!waitIdle(page, 20000))
-                    return std::fprintf(stderr, "the device test did not stop\n"), 1;
-            } else {
-                bDrops.push_back(sent - got);
-                bStall.push_back(longest);
             }
         }
+        std::printf("device test at %d/s: drops %.0f vs %.0f   longest stall %.1f ms vs %.1f ms   goal: no drop\n", rate,
+                    median(drops), median(bDrops), median(stall), median(bStall));
     }
-    std::printf("device test at %d/s: drops %.0f vs %.0f   longest stall %.1f ms vs %.1f ms   goal: no drop\n", rate,
-                median(drops), median(bDrops), median(stall), median(bStall));
     frame.showPanel(MainPanel);
     ZDLoginedDevicesManage::instance()->disconnectAllDevices();
     return 0;

@@ -2,6 +2,9 @@
 // "1D2DEdit" item over a page file of 60 symbology pages of 10 settings each, against one loadPage
 // of the same file, to a simulated camera on loopback opened in the vision editing frame (run it
 // with scripts/netns-run.sh build/bin/bench_symbology_list). Median of 5 of each, same run.
+// Two more figures take createWidget and the first showing of the list together (the tiles are
+// polished and laid out by then, whenever they were made), against the same loadPage: with the
+// tiles made at the show, and made before it (asked for at once).
 #include "BenchScanner.h"
 #include "ScannerTestEnv.h"
 
@@ -91,6 +94,8 @@ int main(int argc, char **argv)
                                   "<Item Id=\"SYMS\" DisplayName=\"S\" ControlType=\"1D2DEdit\" Xml=\"SymBench\"/>"
                                   "</Group></Page></Pages></Root>"));
     std::vector<double> list;
+    std::vector<double> shown;
+    std::vector<double> shownEager;
     std::vector<double> load;
     int tiles = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -111,10 +116,25 @@ int main(int argc, char **argv)
             list.push_back(benchtiming::msSince(start));
             tiles = control.codeWidget() ? control.codeWidget()->items().size() : -1;
         }
+        for (const bool tilesAtOnce : {false, true}) {
+            std::unique_ptr<_tagZDPropertyInfo> info(parsePropertyInfo(doc, {}));
+            QWidget host;
+            host.resize(800, 1600);
+            ZD1D2DEdit control;
+            const auto start = benchtiming::Clock::now();
+            control.init(info->findItem(QStringLiteral("SYMS")), &host);
+            if (tilesAtOnce)
+                control.codeWidget()->items(); // the tiles made before the list shows
+            host.show();
+            QCoreApplication::processEvents(); // layout requests and the first paint
+            (tilesAtOnce ? shownEager : shown).push_back(benchtiming::msSince(start));
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::printf("symbology list: %d tiles of %d settings\n", tiles, kItems);
     benchscanner::printRatio("1D2DEdit createWidget vs one loadPage", list, load, "<= 2");
+    benchscanner::printRatio("1D2DEdit createWidget and first show vs one loadPage", shown, load, "none");
+    benchscanner::printRatio("  the same with the tiles made before the show", shownEager, load, "none");
     frame->showPanel(MainPanel);
     scannertest::logoutAll();
     frame.reset();

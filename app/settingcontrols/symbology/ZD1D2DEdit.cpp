@@ -74,6 +74,7 @@ ZDCodeSettingWidget::~ZDCodeSettingWidget()
 
 QList<ZDCodeItem *> ZDCodeSettingWidget::items() const
 {
+    const_cast<ZDCodeSettingWidget *>(this)->buildTiles();
     QList<ZDCodeItem *> out;
     for (int i = 0; i < m_list->count(); ++i)
         if (auto *tile = qobject_cast<ZDCodeItem *>(m_list->itemWidget(m_list->item(i))))
@@ -90,39 +91,65 @@ void ZDCodeSettingWidget::setPage(QPointer<ZDDeviceCommand> command, const QStri
     std::unique_ptr<_tagZDPropertyInfo> info(command->loadPage(page, &all, QString()));
     if (!info)
         return;
-    int n = 0;
+    m_command = command;
+    m_page = page;
+    m_clickable = clickable;
     for (const _tagZDPropertyPage *p : info->pages) {
-        const QString current = QString::fromUtf8(command->currentValue(p->id));
         if (!symHasVisibleGroup(p))
             continue;
+        PendingTile tile;
+        tile.id = p->id;
+        tile.name = p->displayName;
+        tile.checkable = command->isCmdSupported(p->id);
+        if (tile.checkable)
+            tile.checked = command->currentValue(p->id) != "0";
+        // The whole file was filled from the device once: the tile's tree is that page's part of
+        // it, as loading the file again for this page alone would give.
+        if (all.contains(p->id))
+            tile.tree.insert(p->id, all.value(p->id));
+        m_pending << tile;
+    }
+    info.reset();
+    const int n = m_pending.size();
+    m_list->setFixedHeight((n + 2) / 3 * kSymRowHeight + 10);
+    m_list->setVisible(n > 0);
+    updateSelectAll();
+}
+
+void ZDCodeSettingWidget::showEvent(QShowEvent *event)
+{
+    buildTiles();
+    QWidget::showEvent(event);
+}
+
+void ZDCodeSettingWidget::buildTiles()
+{
+    if (m_pending.isEmpty())
+        return;
+    const QVector<PendingTile> pending = std::move(m_pending);
+    m_pending.clear();
+    // Filled hidden: on a shown list every new item widget would lay the list out again.
+    const bool shown = !m_list->isHidden();
+    m_list->hide();
+    for (const PendingTile &p : pending) {
         // Made in the list's viewport, where the list puts it anyway: the move would resolve the
         // tile's style sheets a second time.
-        auto *tile = new ZDCodeItem(command, page, clickable, m_list->viewport());
-        tile->setObjectName(p->id);
-        tile->nameLabel()->setText(p->displayName);
-        tile->setToolTip(p->displayName);
-        if (command && !command->isCmdSupported(p->id)) {
+        auto *tile = new ZDCodeItem(m_command, m_page, m_clickable, m_list->viewport());
+        tile->setObjectName(p.id);
+        tile->nameLabel()->setText(p.name);
+        tile->setToolTip(p.name);
+        if (!p.checkable) {
             tile->enableBox()->hide();
             tile->enableBox()->setProperty(kSymCheckable, false);
         }
-        // The whole file was filled from the device once: the tile's tree is that page's part of
-        // it, as loading the file again for this page alone would give.
-        ZDParamTree own;
-        if (all.contains(p->id))
-            own.insert(p->id, all.value(p->id));
-        tile->tree() = own;
-        if (!tile->enableBox()->isHidden())
-            tile->enableBox()->setChecked(current != QLatin1String("0"));
+        tile->tree() = p.tree;
+        tile->enableBox()->setChecked(p.checked);
         connect(tile, &ZDCodeItem::enableChanged, this, &ZDCodeSettingWidget::OnCodeItemEnableChanged);
         auto *item = new QListWidgetItem(m_list);
         item->setSizeHint(QSize(kSymTileWidth, kSymTileHeight));
         m_list->setItemWidget(item, tile);
-        ++n;
     }
-    info.reset();
-    m_list->setFixedHeight((n + 2) / 3 * kSymRowHeight + 10);
-    m_list->setVisible(n > 0);
-    updateSelectAll();
+    m_list->setVisible(shown);
 }
 
 void ZDCodeSettingWidget::OnSelectAllClicked(bool checked)
@@ -145,6 +172,15 @@ void ZDCodeSettingWidget::OnCodeItemEnableChanged(bool enable)
 void ZDCodeSettingWidget::updateSelectAll()
 {
     bool all = true;
+    for (const PendingTile &p : qAsConst(m_pending))
+        if (p.checkable && !p.checked) {
+            all = false;
+            break;
+        }
+    if (!m_pending.isEmpty()) {
+        m_selectAll->setChecked(all);
+        return;
+    }
     for (ZDCodeItem *tile : items())
         if (tile->isCheckable() && !tile->enableBox()->isChecked()) {
             all = false;
@@ -156,9 +192,13 @@ void ZDCodeSettingWidget::updateSelectAll()
 QString ZDCodeSettingWidget::saveAsJson() const
 {
     QJsonObject json;
-    for (ZDCodeItem *tile : items())
-        if (!paramsToJson(tile->values(), json))
-            qDebug() << "ZDCodeSettingWidget::saveAsJson fail!" << tile->objectName();
+    for (const PendingTile &p : m_pending)
+        if (!paramsToJson(p.tree, json))
+            qDebug() << "ZDCodeSettingWidget::saveAsJson fail!" << p.id;
+    if (m_pending.isEmpty())
+        for (ZDCodeItem *tile : items())
+            if (!paramsToJson(tile->values(), json))
+                qDebug() << "ZDCodeSettingWidget::saveAsJson fail!" << tile->objectName();
     if (json.isEmpty())
         return QString();
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
@@ -173,6 +213,23 @@ void ZDCodeSettingWidget::loadFromJson(const QString &text)
     ZDParamTree tree;
     if (!paramsFromJson(doc.object(), tree))
         return;
+    if (!m_pending.isEmpty()) {
+        // As ZDCodeItem::setValues does on a tile that exists.
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            for (PendingTile &p : m_pending) {
+                if (p.id != it.key())
+                    continue;
+                p.tree.clear();
+                p.tree.insert(it.key(), it.value());
+                ZDParamValue param;
+                if (findParam(p.tree, p.id, param))
+                    p.checked = param.value.toString() != QLatin1String("0");
+                break;
+            }
+        }
+        updateSelectAll();
+        return;
+    }
     const QList<ZDCodeItem *> tiles = items();
     for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
         for (ZDCodeItem *tile : tiles) {

@@ -11,6 +11,7 @@
 #include "widgets/HoldOpenPopupWidget.h"
 
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 class QCheckBox;
@@ -34,15 +35,35 @@ public:
 
     QCheckBox *selectAllBox() const { return m_selectAll; }
     QListWidget *list() const { return m_list; }
+    // The tiles; made here if the list has not been shown yet.
     QList<ZDCodeItem *> items() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 protected slots:
     void OnSelectAllClicked(bool checked);
     void OnCodeItemEnableChanged(bool enable);
 
 private:
+    // A tile before its widget exists. The tile widgets are made when the list is first shown
+    // (or asked for): a page that is never opened does not pay for sixty polished widgets.
+    struct PendingTile
+    {
+        QString id;
+        QString name;
+        ZDParamTree tree;
+        bool checkable = true;
+        bool checked = false;
+    };
+    void buildTiles();
+
     QCheckBox *m_selectAll = nullptr;
     QListWidget *m_list = nullptr;
+    QPointer<ZDDeviceCommand> m_command;
+    QString m_page;
+    bool m_clickable = false;
+    QVector<PendingTile> m_pending;
 };
 
 class ZDCodeItem : public QWidget

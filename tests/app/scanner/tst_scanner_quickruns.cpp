@@ -5,6 +5,9 @@
 #include "ScannerTestEnv.h"
 #include "WidgetTestEnv.h"
 #include "LibraryRecord.h"
+#include "SimPtyDevice.h"
+#include "SysfsFixture.h"
+#include "TestSupport.h"
 
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
@@ -171,6 +174,89 @@ QString libValue(OpenScanner &d, int index, const QString &key)
     return lib && lib->value(key, v) ? v.toString() : QString();
 }
 
+// The simulated scanner behind a serial port, connected by COM number. Its COM link leads through
+// a USB device's tty (a sysfs tree and a device root of the test's own), so the port has a device
+// path, and a removal notice for that path reaches the connection as it would from the system.
+struct SerialScanner
+{
+    SysfsFixture sysfs;
+    QTemporaryDir devRoot;
+    QTemporaryDir ptyFolder;
+    std::unique_ptr<zdsim::SimPtyDevice> pty;
+    QString comLink;
+    QString devicePath;
+    QPointer<ZDDeviceConnector> connector;
+
+    bool start(const QString &id, int com, const std::function<void(zdsim::SimDeviceModel &)> &prepare)
+    {
+        if (!sysfs.isValid() || !devRoot.isValid() || !ptyFolder.isValid())
+            return failed("temporary folders");
+        qputenv("ZD_SYSFS_ROOT", QFile::encodeName(sysfs.root()));
+        qputenv("ZD_DEV_ROOT", QFile::encodeName(devRoot.path()));
+        const QString usb = sysfs.addUsbDevice(QStringLiteral("1-4"),
+                                               {{QStringLiteral("idVendor"), QStringLiteral("ffff")},
+                                                {QStringLiteral("idProduct"), QStringLiteral("0032")},
+                                                {QStringLiteral("serial"), QStringLiteral("SN-Q1")},
+                                                {QStringLiteral("bNumInterfaces"), QStringLiteral(" 1")},
+                                                {QStringLiteral("bDeviceClass"), QStringLiteral("00")}},
+                                               1);
+        sysfs.addUsbTty(usb, 0, QStringLiteral("ttyACM0"), QStringLiteral("cdc_acm"));
+        pty = std::make_unique<zdsim::SimPtyDevice>(ptyFolder.path(), 1);
+        if (!pty->start())
+            return failed("pseudo-terminal");
+        pty->setLine(115200, false);
+        const QString folder = ZDConfig::instance()->barcodeSettingPath();
+        bool loaded = false;
+        pty->changeModel([&](zdsim::SimDeviceModel &m) {
+            loaded = m.loadTable(folder + QStringLiteral("/offline/ZDS-H100.xml"), folder + QStringLiteral("/offLineCfg.xml"));
+            if (prepare)
+                prepare(m);
+        });
+        const QString tty = QDir(devRoot.path()).filePath(QStringLiteral("ttyACM0"));
+        comLink = QDir(QString::fromLocal8Bit(qgetenv("ZD_COM_DIR"))).filePath(QStringLiteral("COM%1").arg(com));
+        QFile::remove(comLink);
+        if (!loaded || !QFile::link(pty->slavePath(), tty) || !QFile::link(tty, comLink))
+            return failed("the serial device's table or links");
+        // The path the system's notices give this USB device (the first COM port of a device gets it).
+        devicePath = QStringLiteral("\\\\?\\usb#vid_ffff&pid_0032#sn-q1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+        auto c = std::make_unique<ZDDeviceConnector>();
+        c->setDeviceInfo(id, {{QStringLiteral("Device Type"), QStringLiteral("SerialPort Device")},
+                              {QStringLiteral("COM"), QString::number(com)}});
+        if (!c->connectSerial(ushort(com), 115200, 8, 0, 0))
+            return failed("connectSerial");
+        if (!QTest::qWaitFor([&] { return c->isConnected(); }, 5000))
+            return failed("no connection");
+        if (c->login(QStringLiteral("u"), QStringLiteral("p"), false) != 0)
+            return failed("login");
+        connector = c.release();
+        ZDLoginedDevicesManage::instance()->addDevice(id, connector);
+        return true;
+    }
+
+    static bool failed(const char *what)
+    {
+        qWarning() << "the serial scanner did not start:" << what;
+        return false;
+    }
+
+    ~SerialScanner()
+    {
+        if (pty)
+            pty->stop();
+        if (!comLink.isEmpty())
+            QFile::remove(comLink);
+        qunsetenv("ZD_SYSFS_ROOT");
+        qunsetenv("ZD_DEV_ROOT");
+    }
+};
+
+zdsim::SimScriptedAnswer ptyAck(const QByteArray &value = QByteArray())
+{
+    zdsim::SimScriptedAnswer a;
+    a.value = value;
+    return a;
+}
+
 } // namespace
 
 class TstScannerQuickRuns : public QObject
@@ -189,6 +275,8 @@ private slots:
     void libraryTestCounting();
     void libraryTestNoRead();
     void stopWhileConnectionDown();
+    void removalEndsRun_data();
+    void removalEndsRun();
     void deviceTest_data();
     void deviceTest();
     void triggerTest_data();
@@ -458,6 +546,84 @@ void TstScannerQuickRuns::stopWhileConnectionDown()
     QVERIFY(waitIdle(page, 30000));
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(page->toolButton(QStringLiteral("Id_Tool_Test"))->isEnabled());
+}
+
+// A run that nothing else would end (no result, a series that never finishes, a trigger that is
+// not yet due, a focus or self-learning that never completes) ends at the device's removal.
+void TstScannerQuickRuns::removalEndsRun_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QByteArray>("running"); // what the device has received once the loop runs
+    QTest::addColumn<int>("times");
+    QTest::newRow("library test") << QStringLiteral("test") << QByteArray("@TESSEN1") << 2;
+    QTest::newRow("device test") << QStringLiteral("testEx") << QByteArray("@TESQST*") << 2;
+    QTest::newRow("trigger test") << QStringLiteral("trigger") << QByteArray("@SCNITG1") << 1; // open for 10 min
+    QTest::newRow("auto focus") << QStringLiteral("focus") << QByteArray("@FOCQAT*") << 2;
+    QTest::newRow("self-learning") << QStringLiteral("learning") << QByteArray("@ATLQLS") << 2;
+}
+
+void TstScannerQuickRuns::removalEndsRun()
+{
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QFETCH(QString, run);
+    QFETCH(QByteArray, running);
+    QFETCH(int, times);
+    const QString id = QStringLiteral("SERIAL") + run.toUpper();
+    SerialScanner d;
+    QVERIFY(d.start(id, 61, [](zdsim::SimDeviceModel &m) {
+        for (const char *code : {"TESLIB", "TESSRN", "SCNITG", "FOCAUT"}) {
+            zdsim::SimSetting &s = m.settings[QString::fromLatin1(code)];
+            s.current = "0";
+            s.queryOnly = false;
+            s.notSupported = false;
+        }
+        zdsim::SimSetting &learning = m.settings[QStringLiteral("ATLSTP")];
+        learning.current = "1AA";
+        learning.allowed = "0-1AA";
+        learning.defaultValue = "0AA";
+        learning.queryOnly = false;
+        learning.notSupported = false;
+    }));
+    zdsim::SimPtyDevice *device = d.pty.get();
+    for (const char *code : {"TESLIB", "TESSEN", "TESSRN", "FOCAUT", "ATLSTP", "ATLSOP", "DBGCNC"})
+        device->setCodeScript(QString::fromLatin1(code), [](const QByteArray &) { return ptyAck(); });
+    device->setCodeScript(QStringLiteral("TESQST"), [](const QByteArray &) { return ptyAck("1"); });
+    device->setCodeScript(QStringLiteral("SCNITG"), [](const QByteArray &) { return ptyAck("600000"); });
+    device->setCodeScript(QStringLiteral("FOCQAT"), [](const QByteArray &) { return ptyAck("1"); });
+    device->setCodeScript(QStringLiteral("ATLQPR"), [](const QByteArray &) { return ptyAck("10"); });
+    device->setCodeScript(QStringLiteral("ATLQLS"), [](const QByteArray &) { return ptyAck("0"); });
+    setTestSetting("test", "configLibIndex", 255);
+    setTestSetting("test", "timeOffset", 100);
+    setTestSetting("test", "autoTrigger", 0);
+    setTestSetting("TestTrigger", "NumberOfTimes", 0);
+    setTestSetting("TestEx", "NumberOfTimes", 0);
+
+    m_frame->showPanel(DeviceEditPanel, id, 1);
+    auto *page = BCodeEditFrame::instance() ? qobject_cast<QuickSettingsWidget *>(BCodeEditFrame::instance()->quickPage())
+                                            : nullptr;
+    QVERIFY(page);
+    device->clearReceived();
+    if (run == QLatin1String("test"))
+        page->toggleTest();
+    else if (run == QLatin1String("testEx"))
+        page->toggleTestEx();
+    else if (run == QLatin1String("trigger"))
+        page->toggleTriggerTest();
+    else if (run == QLatin1String("focus"))
+        page->startAutoFocus();
+    else
+        emit qobject_cast<ToolButtonIconAndArrow *>(page->toolButton(QStringLiteral("Id_Tool_SelfLearning")))->clickedButton();
+    QTRY_VERIFY_WITH_TIMEOUT(device->received().count(running) >= times, 10000);
+    QVERIFY(!waitIdle(page, 300)); // still running
+
+    QElapsedTimer clock;
+    clock.start();
+    device->vanish();
+    d.connector->dbtDeviceArrival(false, true, d.devicePath);
+    QVERIFY(d.connector->isDeviceRemove());
+    QVERIFY(waitIdle(page, 30000));
+    // One turn: at most one send that waits out its reply time-out after the removal.
+    QVERIFY2(clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
 }
 
 // ---- device test

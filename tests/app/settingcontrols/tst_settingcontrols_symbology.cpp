@@ -140,13 +140,15 @@ private slots:
     void jsonNamingSomePages_data();
     void jsonNamingSomePages();
     void tileTreesEqualTheirOwnLoad();
+    void tilesMadeAtShow_data();
+    void tilesMadeAtShow();
     void popupWritesBackOnClose();
     void popupSurvivesItsDialog();
     // Last: it closes the vision editing frame.
     void withoutVisionFrameStaysEmpty();
 
 private:
-    ZD1D2DEdit *show(const QString &xml);
+    ZD1D2DEdit *show(const QString &xml, bool visible = true);
 
     QScopedPointer<MainFrame> m_frame;
     OpenScanner m_camera;
@@ -188,7 +190,7 @@ void TestSettingControlsSymbology::cleanup()
 }
 
 // A property page with one "1D2DEdit" item whose attributes are `xml`.
-ZD1D2DEdit *TestSettingControlsSymbology::show(const QString &xml)
+ZD1D2DEdit *TestSettingControlsSymbology::show(const QString &xml, bool visible)
 {
     QDomDocument doc;
     const QString page = QStringLiteral("<Root><Pages><Page Id=\"P\" DisplayName=\"P\"><Group Id=\"G\" DisplayName=\"G\">"
@@ -200,7 +202,8 @@ ZD1D2DEdit *TestSettingControlsSymbology::show(const QString &xml)
     m_panel = std::make_unique<ZDPropertyWidget>();
     m_panel->setProperty(parsePropertyInfo(doc, {}));
     m_panel->resize(500, 400);
-    m_panel->show();
+    if (visible)
+        m_panel->show();
     return qobject_cast<ZD1D2DEdit *>(m_panel->control(QStringLiteral("SYMS")));
 }
 
@@ -392,6 +395,50 @@ void TestSettingControlsSymbology::tileTreesEqualTheirOwnLoad()
         QCOMPARE(treeText(t->values()), treeText(own));
         QVERIFY(!treeText(own).isEmpty());
     }
+}
+
+void TestSettingControlsSymbology::tilesMadeAtShow_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::newRow("the device's values") << QString();
+    QTest::newRow("QR Code on, a page the file lacks")
+        << R"({"QRCENA":{"QRCENAG":[{"Id":"QRCENA","Param":"1"},{"Id":"QRCRGX","Param":"b+"}]},"NOPAGE":{"G":[{"Id":"NOPAGE","Param":"1"}]}})";
+    QTest::newRow("no JSON object") << QStringLiteral("[1,2]");
+}
+
+void TestSettingControlsSymbology::tilesMadeAtShow()
+{
+    // A page not shown yet has no tile widgets; its value and select-all box come from the tiles'
+    // data, and the tiles made at the show are those a shown page has.
+    QFETCH(QString, json);
+    ZD1D2DEdit *shown = show(QStringLiteral("Xml=\"SymThree\""));
+    QVERIFY(shown);
+    if (!json.isEmpty())
+        shown->setWidgetValue(json);
+    const QString value = shown->value().toString();
+    const bool all = shown->codeWidget()->selectAllBox()->isChecked();
+    QStringList on;
+    for (ZDCodeItem *t : shown->codeWidget()->items())
+        if (t->enableBox()->isChecked())
+            on << t->objectName();
+
+    ZD1D2DEdit *hidden = show(QStringLiteral("Xml=\"SymThree\""), false);
+    QVERIFY(hidden);
+    if (!json.isEmpty())
+        hidden->setWidgetValue(json);
+    QCOMPARE(hidden->codeWidget()->list()->count(), 0);
+    QCOMPARE(hidden->value().toString(), value);
+    QCOMPARE(hidden->codeWidget()->selectAllBox()->isChecked(), all);
+    m_panel->show();
+    QCOMPARE(hidden->codeWidget()->list()->count(), 3);
+    QStringList onAfter;
+    for (ZDCodeItem *t : hidden->codeWidget()->items())
+        if (t->enableBox()->isChecked())
+            onAfter << t->objectName();
+    QCOMPARE(onAfter, on);
+    QCOMPARE(hidden->value().toString(), value);
+    QCOMPARE(hidden->codeWidget()->selectAllBox()->isChecked(), all);
+    QVERIFY(hidden->codeWidget()->list()->isVisible());
 }
 
 void TestSettingControlsSymbology::withoutVisionFrameStaysEmpty()

@@ -94,6 +94,8 @@ void SimPtyDevice::closePtyLocked()
     m_out.clear();
     m_frameBuffer.clear();
     m_streamTotal = m_streamNext = 0;
+    m_scripted.clear();
+    m_timed.clear();
     QFile::remove(linkPath());
 }
 
@@ -178,6 +180,76 @@ void SimPtyDevice::setReading(bool reading)
         m_reading = reading;
     }
     wake();
+}
+
+void SimPtyDevice::setCodeScript(const QString &code, SimCodeScript script)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (script)
+        m_scripts.insert(code, std::move(script));
+    else
+        m_scripts.remove(code);
+}
+
+void SimPtyDevice::runScript(const QByteArray &payload)
+{
+    const char prefix = payload[0];
+    const QString code = QString::fromLatin1(payload.mid(1, 6));
+    SimCodeScript script;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        script = m_scripts.value(code);
+        if (!script) { // removed meanwhile: the model answers
+            m_out += m_model.answer(1, payload);
+            return;
+        }
+    }
+    QByteArray parameter = payload.mid(7);
+    const int end = parameter.indexOf(';');
+    if (end >= 0)
+        parameter.truncate(end);
+    const SimScriptedAnswer answer = script(parameter);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_master < 0)
+        return;
+    if (answer.reply == SimScriptedAnswer::Reply::Drop) {
+        closePtyLocked();
+        m_changed.notify_all();
+        return;
+    }
+    QByteArray reply;
+    if (answer.reply == SimScriptedAnswer::Reply::Ack)
+        reply = SimFrames::reply7E01(QByteArray(1, prefix) + code.toLatin1() + answer.value + '\x06');
+    else if (answer.reply == SimScriptedAnswer::Reply::Nak)
+        reply = SimFrames::reply7E01(QByteArray(1, prefix) + code.toLatin1() + '\x15');
+    const auto due = Clock::now() + std::chrono::milliseconds(std::max(0, answer.delayMs));
+    auto schedule = [this](Clock::time_point when, const QByteArray &bytes) {
+        // After everything due at the same time or earlier: pushes keep the order they were made in.
+        auto at = std::upper_bound(m_timed.begin(), m_timed.end(), when,
+                                   [](Clock::time_point t, const auto &entry) { return t < entry.first; });
+        m_timed.insert(at, {when, bytes});
+    };
+    if (!reply.isEmpty()) {
+        if (answer.delayMs > 0)
+            schedule(due, reply);
+        else
+            m_out += reply;
+    }
+    for (const auto &push : answer.pushes)
+        schedule(due + std::chrono::milliseconds(std::max(0, push.first)), push.second);
+}
+
+int SimPtyDevice::releaseTimed()
+{
+    const auto now = Clock::now();
+    size_t n = 0;
+    while (n < m_timed.size() && m_timed[n].first <= now)
+        m_out += m_timed[n++].second;
+    m_timed.erase(m_timed.begin(), m_timed.begin() + std::ptrdiff_t(n));
+    if (m_timed.empty())
+        return -1;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_timed.front().first - now).count();
+    return int(std::max<int64_t>(1, wait + 1));
 }
 
 void SimPtyDevice::send(const QByteArray &bytes)
@@ -303,6 +375,11 @@ void SimPtyDevice::handleInput(const char *data, int size)
             m_rebooting = true;
             continue;
         }
+        if (frame.kind == 1 && frame.payload.size() >= 7 && (frame.payload[0] == '@' || frame.payload[0] == '#')
+            && m_scripts.contains(QString::fromLatin1(frame.payload.mid(1, 6)))) {
+            m_scripted << frame.payload;
+            continue;
+        }
         m_out += m_model.answer(frame.kind, frame.payload);
     }
 }
@@ -317,10 +394,12 @@ void SimPtyDevice::run()
         int master;
         bool reading, haveOutput, paced;
         uint32_t baud;
+        int timedWait;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             if (m_quit)
                 return;
+            timedWait = releaseTimed();
             master = m_master;
             reading = m_reading;
             haveOutput = !m_out.isEmpty() || m_streamNext < m_streamTotal;
@@ -341,6 +420,8 @@ void SimPtyDevice::run()
             if (allowed == 0)
                 timeout = 1;
         }
+        if (timedWait >= 0 && (timeout < 0 || timedWait < timeout))
+            timeout = timedWait;
         struct pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {master, short((reading ? POLLIN : 0)
                                                                       | (haveOutput && allowed ? POLLOUT : 0)), 0}};
         const int rc = ::poll(fds, master >= 0 ? 2 : 1, timeout);
@@ -352,42 +433,52 @@ void SimPtyDevice::run()
         }
         if (master < 0 || rc <= 0)
             continue;
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_master != master)
-            continue;
-        if (fds[1].revents & POLLIN) {
-            const ssize_t n = ::read(master, input, sizeof input);
-            if (n > 0) {
-                handleInput(input, int(n));
-                m_changed.notify_all();
-            }
-        }
-        if ((fds[1].revents & POLLOUT) && allowed > 0) {
-            size_t n = 0;
-            const bool fromQueue = !m_out.isEmpty();
-            if (fromQueue) {
-                n = std::min(allowed, size_t(m_out.size()));
-                std::memcpy(chunk.data(), m_out.constData(), n);
-            } else {
-                n = size_t(std::min<int64_t>(int64_t(allowed), m_streamTotal - m_streamNext));
-                PatternCursor cursor(m_streamNext);
-                for (size_t i = 0; i < n; ++i)
-                    chunk[i] = cursor.next();
-            }
-            const ssize_t written = ::write(master, chunk.data(), n);
-            if (written > 0) {
-                if (fromQueue) {
-                    m_out.remove(0, int(written));
-                } else {
-                    m_streamNext += written;
-                    m_streamed = m_streamNext;
+        QList<QByteArray> scripted;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_master != master)
+                continue;
+            if (fds[1].revents & POLLIN) {
+                const ssize_t n = ::read(master, input, sizeof input);
+                if (n > 0) {
+                    handleInput(input, int(n));
+                    m_changed.notify_all();
                 }
-                pacedBytes += written;
-                m_changed.notify_all();
             }
+            if ((fds[1].revents & POLLOUT) && allowed > 0) {
+                size_t n = 0;
+                const bool fromQueue = !m_out.isEmpty();
+                if (fromQueue) {
+                    n = std::min(allowed, size_t(m_out.size()));
+                    std::memcpy(chunk.data(), m_out.constData(), n);
+                } else {
+                    n = size_t(std::min<int64_t>(int64_t(allowed), m_streamTotal - m_streamNext));
+                    PatternCursor cursor(m_streamNext);
+                    for (size_t i = 0; i < n; ++i)
+                        chunk[i] = cursor.next();
+                }
+                const ssize_t written = ::write(master, chunk.data(), n);
+                if (written > 0) {
+                    if (fromQueue) {
+                        m_out.remove(0, int(written));
+                    } else {
+                        m_streamNext += written;
+                        m_streamed = m_streamNext;
+                    }
+                    pacedBytes += written;
+                    m_changed.notify_all();
+                }
+            }
+            if (m_rebooting && m_out.isEmpty())
+                closePtyLocked();
+            scripted.swap(m_scripted);
         }
-        if (m_rebooting && m_out.isEmpty())
-            closePtyLocked();
+        for (const QByteArray &payload : qAsConst(scripted))
+            runScript(payload);
+        if (!scripted.isEmpty()) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_changed.notify_all();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // line "exit") and drops the link after acknowledging a command that holds "REBOOT". Lives in the thread that creates it (or see SimDeviceThread);
 // configuration calls are safe from any thread.
 
+#include "SimCodeScript.h"
 #include "SimDecodeExchange.h"
 #include "SimDeviceModel.h"
 #include "SimFrames.h"
@@ -23,20 +24,6 @@ class QTcpSocket;
 class QTimer;
 
 namespace zdsim {
-
-// A scripted answer to one command: the reply (ACK with a value, NAK, none, or the connection
-// dropped), how long the reply waits, and raw output the command schedules after its reply.
-struct SimScriptedAnswer
-{
-    enum class Reply { Ack, Nak, Silent, Drop };
-    Reply reply = Reply::Ack;
-    QByteArray value;                     // after the code in an ACK
-    int delayMs = 0;                      // before the reply
-    QList<QPair<int, QByteArray>> pushes; // (ms after the reply, bytes), each timed on its own
-};
-// Called in the device's thread with the command's parameter (what follows the code); it may keep
-// state of its own, so answers can change from query to query.
-using SimCodeScript = std::function<SimScriptedAnswer(const QByteArray &parameter)>;
 
 class SimulatedDevice : public QObject
 {
