@@ -67,10 +67,35 @@ ViewExtParts splitViewExt(const QByteArray &ext)
     return parts;
 }
 
+// A buffer of `size` bytes: one of the pool's that nobody else holds any more, else a new one
+// (not shared: written in place, then handed back to the pool). Fresh megabytes cost their page
+// faults at every live frame; the pool lets go of spare buffers beyond two.
+QByteArray reusableBuffer(QVector<QByteArray> *pool, int size)
+{
+    QByteArray buffer;
+    if (pool) {
+        int spare = 0;
+        for (int i = pool->size() - 1; i >= 0; --i) {
+            if (!(*pool)[i].isDetached())
+                continue;
+            if (buffer.isNull() && (*pool)[i].size() == size)
+                buffer = pool->takeAt(i);
+            else if (++spare > 2)
+                pool->removeAt(i);
+        }
+        while (pool->size() >= 32)
+            pool->removeFirst();
+    }
+    if (buffer.isNull())
+        buffer = QByteArray(size, Qt::Uninitialized);
+    return buffer;
+}
+
 // A BMP file of tight top-first grey rows. Widths that are a multiple of 4 keep the plain header
 // and bottom-up rows; other widths need the 4-byte row padding the BMP format demands, which the
 // image library writes for an 8-bit indexed picture. Empty when the size does not match.
-QByteArray viewGrayToBmp(const QByteArray &raw, int width, int height)
+// With a pool, the file's buffer is taken from it and handed back to it.
+QByteArray viewGrayToBmp(const QByteArray &raw, int width, int height, QVector<QByteArray> *pool = nullptr)
 {
     QByteArray header;
     if (!appendGray8BmpHeader(width, height, raw.size(), &header, 8))
@@ -78,11 +103,13 @@ QByteArray viewGrayToBmp(const QByteArray &raw, int width, int height)
     if (width % 4 == 0) {
         // Rows bottom-up straight into the file's one buffer: a flipped copy and a joined copy
         // of every live frame were most of its cost (fresh memory each time).
-        QByteArray file(header.size() + raw.size(), Qt::Uninitialized);
+        QByteArray file = reusableBuffer(pool, header.size() + raw.size());
         memcpy(file.data(), header.constData(), size_t(header.size()));
         char *out = file.data() + header.size();
         for (int y = height - 1; y >= 0; --y, out += width)
             memcpy(out, raw.constData() + qint64(y) * width, size_t(width));
+        if (pool)
+            pool->append(file);
         return file;
     }
     QImage image(width, height, QImage::Format_Indexed8);
@@ -95,6 +122,18 @@ QByteArray viewGrayToBmp(const QByteArray &raw, int width, int height)
     for (int y = 0; y < height; ++y)
         memcpy(image.scanLine(y), raw.constData() + qint64(y) * width, size_t(width));
     return encodeBmp(image);
+}
+
+// A read-only grey picture over the frame's bytes that keeps them alive (a shared reference, no
+// copy): a pixmap made from it needs no copy of its own, which cost each live frame a fresh
+// megabyte. Bytes the array does not own itself (raw data) are copied first.
+QImage greyImageOver(const QByteArray &bytes, int width, int height)
+{
+    auto *kept = new QByteArray(bytes);
+    if (kept->capacity() < kept->size())
+        kept->detach();
+    return QImage(reinterpret_cast<const uchar *>(kept->constData()), width, height, width, QImage::Format_Grayscale8,
+                  [](void *info) { delete static_cast<QByteArray *>(info); }, kept);
 }
 
 // "W" and "H" of a size text such as "1280W800H"; 0 for a missing or unreadable part.
@@ -993,14 +1032,12 @@ void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data
             QByteArray bmp;
             picture = i420ToBmp(img_data, width, (height / 2) * 3, &bmp) ? bmp : QByteArray();
         } else {
-            const QByteArray bmp = viewGrayToBmp(img_data, width, height);
+            const QByteArray bmp = viewGrayToBmp(img_data, width, height, &m_bmpPool);
             if (!bmp.isEmpty()) {
                 picture = bmp;
-                // The picture read in place from the grey bytes (kept by this call while the view
-                // copies it and the wall reduces it): the BMP decoded again gave an indexed image,
-                // whose conversion for the screen cost several times the rest.
-                greyImage = QImage(reinterpret_cast<const uchar *>(img_data.constData()), width, height, width,
-                                   QImage::Format_Grayscale8);
+                // The picture read in place from the grey bytes: the BMP decoded again gave an
+                // indexed image, whose conversion for the screen cost several times the rest.
+                greyImage = greyImageOver(img_data, width, height);
             }
         }
     }
@@ -1010,7 +1047,7 @@ void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data
     // frame's time.
     const QImage decoded = greyImage.isNull() ? QImage::fromData(picture) : greyImage;
     if (m_imageWidget)
-        showDecodedImage(decoded, ext_data, QByteArray());
+        showDecodedImage(decoded, ext_data, QByteArray(), true);
     if (m_wall)
         m_wall->addImage(format, picture, ext_data, format == QLatin1String("0") ? img_data : QByteArray(), decoded);
 }
@@ -1046,12 +1083,12 @@ void BCodeImageViewPrivate::showImage(QByteArray byteDataImage, QByteArray byteD
 }
 
 void BCodeImageViewPrivate::showDecodedImage(const QImage &picture, const QByteArray &byteDataExt,
-                                             const QByteArray &imageFile)
+                                             const QByteArray &imageFile, bool keepsBytes)
 {
     m_currImageWidth = picture.isNull() ? 0 : picture.width();
     m_currImageHeight = picture.isNull() ? 0 : picture.height();
     updatePenRates();
-    m_imageWidget->setImage(picture, markRecordsFor(byteDataExt, imageFile));
+    m_imageWidget->setImage(picture, markRecordsFor(byteDataExt, imageFile), keepsBytes);
 }
 
 void BCodeImageViewPrivate::showImageFromWall(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QPointer>
+#include <QVector>
 #include <QRect>
 #include <QStringList>
 #include <QThread>
@@ -130,7 +131,8 @@ public slots:
     void appendImage(QByteArray img_data, QByteArray ext_data);
     void showImage(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile = QByteArray());
     // The same for a picture whose bytes the caller has decoded already.
-    void showDecodedImage(const QImage &picture, const QByteArray &byteDataExt, const QByteArray &imageFile);
+    void showDecodedImage(const QImage &picture, const QByteArray &byteDataExt, const QByteArray &imageFile,
+                          bool keepsBytes = false);
     void showImageFromWall(QByteArray byteDataImage, QByteArray byteDataExt, QByteArray imageFile = QByteArray());
     void fullScreenStateChanged(bool state);
     void OnSlotBarcodeImageWidgetMonitor(bool bMonitor, bool bMonitorFlag);
@@ -158,6 +160,8 @@ private:
     void onDecodeResult(const QString &file, quint64 generation, bool ok, const QByteArray &data, int time);
 
     QPointer<BCodeImageWall> m_wall;
+    // The grey frames' BMP files handed to the wall, written again once the wall has let them go.
+    QVector<QByteArray> m_bmpPool;
     BCodeImageWidget *m_imageWidget = nullptr;
     QWidget *m_overlay = nullptr;
     QWidget *m_toolBar = nullptr;

@@ -289,13 +289,14 @@ void BCodeImageWidget::setImage(const QByteArray &encodedImage, const MarkRecord
     m_item->setImage(pixmap, size(), marks);
 }
 
-void BCodeImageWidget::setImage(const QImage &image, const MarkRecordMap &marks)
+void BCodeImageWidget::setImage(const QImage &image, const MarkRecordMap &marks, bool keepsBytes)
 {
     // A grey picture stays grey in its pixmap: converting every live frame to the screen's
     // 32-bit format cost more than drawing the part of it the view shows. Unconverted, the pixmap
-    // would share the image's bytes, which may be the caller's: it gets a copy of its own.
+    // would share the image's bytes, which may be the caller's: it gets a copy of its own unless
+    // the image keeps them alive itself.
     if (image.format() == QImage::Format_Grayscale8)
-        m_item->setImage(QPixmap::fromImage(image.copy(), Qt::NoFormatConversion), size(), marks);
+        m_item->setImage(QPixmap::fromImage(keepsBytes ? image : image.copy(), Qt::NoFormatConversion), size(), marks);
     else
         m_item->setImage(QPixmap::fromImage(image), size(), marks);
 }

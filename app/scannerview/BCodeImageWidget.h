@@ -89,7 +89,9 @@ public:
 
     void setImage(const QByteArray &encodedImage, const MarkRecordMap &marks);
     void setImage(const QImage &image);
-    void setImage(const QImage &image, const MarkRecordMap &marks);
+    // `keepsBytes`: the image holds its bytes alive itself (not over a caller's buffer), so the
+    // pixmap may share them instead of taking a copy.
+    void setImage(const QImage &image, const MarkRecordMap &marks, bool keepsBytes = false);
     void clearImage();
     void clearMarks();
     void addMark(const MarkRecord &record);

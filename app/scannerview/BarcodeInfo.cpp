@@ -7,9 +7,11 @@
 #include "scannerview/BarcodeParse.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPolygonF>
 #include <QRegularExpression>
+#include <QStaticText>
 
 #include <cJSON.h>
 
@@ -365,6 +367,47 @@ void BarcodeInfoParser::parseJson(const QByteArray &payload)
     }
 }
 
+namespace {
+
+// A field's text as laid out once, with its advance. Each live frame brings the same labels and
+// mostly the same values: shaping them again at every paint was a fifth of a frame's time.
+struct ShapedText
+{
+    QStaticText text;
+    int advance = 0;
+};
+
+// The shaped texts of one font (GUI thread only). Bounded: values such as decode times change.
+const ShapedText &shapedText(const QFont &font, const QString &text)
+{
+    static QFont cachedFont;
+    static QHash<QString, ShapedText> cache;
+    if (font != cachedFont || cache.size() > 1024) {
+        cache.clear();
+        cachedFont = font;
+    }
+    auto it = cache.find(text);
+    if (it == cache.end()) {
+        ShapedText shaped;
+        shaped.text.setText(text);
+        // Device text is never markup.
+        shaped.text.setTextFormat(Qt::PlainText);
+        shaped.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped.advance = QFontMetrics(font).horizontalAdvance(text);
+        it = cache.insert(text, shaped);
+    }
+    return it.value();
+}
+
+// Draws the text with its baseline's left end at `baseline`, as QPainter::drawText(QPoint, ...).
+void drawShaped(QPainter *painter, const QPoint &baseline, const ShapedText &shaped)
+{
+    painter->drawStaticText(QPointF(baseline.x(), baseline.y() - QFontMetricsF(painter->font()).ascent()),
+                            shaped.text);
+}
+
+} // namespace
+
 bool BarcodeInfoParser::drawField(QPainter *painter, int x, int y, const QString &label, const QString &value,
                                   bool hidden)
 {
@@ -374,13 +417,15 @@ bool BarcodeInfoParser::drawField(QPainter *painter, int x, int y, const QString
     if (hidden)
         return true;
     const QPen saved = painter->pen();
-    const QString head = QStringLiteral("%1 : ").arg(label);
+    const QFont font = painter->font();
+    const ShapedText &head = shapedText(font, QStringLiteral("%1 : ").arg(label));
     QPen red(QColor(255, 0, 0, 255), saved.widthF());
     painter->setPen(red);
-    painter->drawText(QPoint(x, y), head);
+    drawShaped(painter, QPoint(x, y), head);
+    const int headAdvance = head.advance;
     QPen blue(QColor(0, 0, 255, 255), saved.widthF());
     painter->setPen(blue);
-    painter->drawText(QPoint(x + painter->fontMetrics().horizontalAdvance(head), y), value);
+    drawShaped(painter, QPoint(x + headAdvance, y), shapedText(font, value));
     painter->setPen(saved);
     return true;
 }

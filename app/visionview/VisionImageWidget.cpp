@@ -166,20 +166,33 @@ bool VisionImageWidget::editROI(const QVariant &request)
 
 QPixmap VisionImageWidget::decodeImage(const QByteArray &data)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
+    return decodeImage(data, nullptr);
+}
+
+QPixmap VisionImageWidget::decodeImage(const QByteArray &data, QImage *buffer)
+{
+    QBuffer device;
+    device.setData(data);
+    if (!device.open(QIODevice::ReadOnly))
         return QPixmap();
-    QImageReader reader(&buffer);
+    QImageReader reader(&device);
     // The size comes from the header: the bytes come from the camera, and a forged size would
     // have the decoder allocate whatever it says.
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide
         || qint64(size.width()) * size.height() > kMaxImagePixels)
         return QPixmap();
-    const QImage image = reader.read();
-    if (image.isNull() || image.size() != size)
+    // A buffer still shared (by a pixmap someone kept) would be copied before the decoder writes
+    // to it: it is left to them and a new one is made.
+    QImage image;
+    if (buffer && buffer->isDetached() && buffer->size() == size)
+        image = std::move(*buffer);
+    if (buffer)
+        *buffer = QImage();
+    if (!reader.read(&image) || image.isNull() || image.size() != size)
         return QPixmap();
+    if (buffer)
+        *buffer = image;
     return QPixmap::fromImage(image);
 }
 
@@ -187,7 +200,11 @@ void VisionImageWidget::setImageData(const QByteArray &data, const VisionResultM
 {
     if (!m_item)
         return;
-    m_item->setImage(decodeImage(data), size());
+    // A stream of pictures of one size is decoded into the buffer not on screen: each fresh
+    // multi-megabyte image cost its page faults again.
+    QImage &buffer = m_decodeBuffers[m_nextBuffer];
+    m_nextBuffer = 1 - m_nextBuffer;
+    m_item->setImage(decodeImage(data, &buffer), size());
     const QPixmap image = m_item->image();
     if (image.width() > 0 && image.height() > 0)
         m_item->markKit()->setResults(m_item->boundingRect(), results);

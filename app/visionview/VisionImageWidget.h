@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QGraphicsView>
+#include <QImage>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
@@ -66,6 +67,9 @@ public:
     // The pixmap of encoded bytes (format from the data); null when they do not decode or the
     // image is larger than the limits above.
     static QPixmap decodeImage(const QByteArray &data);
+    // The same, decoding into `buffer` when it fits the picture and nothing else shares it (its
+    // memory is then used again instead of fresh pages); `buffer` then shares the result.
+    static QPixmap decodeImage(const QByteArray &data, QImage *buffer);
 
     VisionGraphicsItem *graphicsItem() const;
     VisionGraphicsView *graphicsView() const { return m_view; }
@@ -84,4 +88,8 @@ private:
     VisionGraphicsView *m_view = nullptr;
     // Owned by the scene.
     VisionGraphicsItem *m_item = nullptr;
+    // Two decode targets used in turn: while one is shown, the next picture of a stream of
+    // pushes is decoded into the other.
+    QImage m_decodeBuffers[2];
+    int m_nextBuffer = 0;
 };

@@ -5,6 +5,7 @@
 //     QPixmap::loadFromData of the BMP the conversion gives, QGraphicsPixmapItem::setPixmap in a
 //     shown QGraphicsView and a smooth 200 x 200 thumbnail, painted alike; median of 5 rounds of
 //     20 pictures. Goal: grey within 1.5 times. For NV12 the share of i420ToBmp is printed.
+//     Arguments: "grey" (grey only), "grey-notext" (grey only, the marks without their text).
 // (2) pictures a second with Play at a 50 ms polling interval against a plain loop of getImage
 //     on the same connection (on the command thread), 3 s each.
 
@@ -127,8 +128,14 @@ int main(int argc, char **argv)
     const char *formats[2] = {"0", "YUV420"};
     std::vector<double> viewMs[2], bareMs[2];
     double i420Ms = 0;
-    // "grey" as the argument measures the grey picture alone (for profiling it).
-    const int kinds = argc > 1 && QByteArray(argv[1]) == "grey" ? 1 : 2;
+    // "grey" as the argument measures the grey picture alone (for profiling it); "grey-notext"
+    // the same with every text field of the marks switched off (their outlines still drawn), to
+    // show what the marks' text costs.
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const int kinds = mode.startsWith("grey") ? 1 : 2;
+    if (mode == "grey-notext")
+        ZDSettings::instance()->setValue(QStringLiteral("nodraw"), QStringLiteral("T,P,M,C,X,D,A,Q,G"),
+                                         QStringLiteral("MARKKIT"));
     for (int f = 0; f < kinds; ++f) {
         devtest::LoggedInScanner scanner;
         const QByteArray size = f == 0 ? QByteArray("1280W800H") : QByteArray("1280W1200H");

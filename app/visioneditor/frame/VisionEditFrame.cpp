@@ -44,9 +44,33 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace {
 
 VisionEditFrame *s_visionFrame = nullptr;
+
+// Where the data of a result push lies in its frame: a 7E08 reply frame (02 08, four more header
+// bytes, '#' or '@', "RUNDAT", the data, the ACK status byte, ";" 03) holds this one command.
+// The general parser copied the whole multi-megabyte frame four times on the way to the same
+// bytes; other frames still go through it.
+bool runDataSpan(const QByteArray &frame, int *offset, int *length)
+{
+    static const char kCode[] = "RUNDAT";
+    const int header = 6, code = 1 + 6, tail = 2;
+    const int size = frame.size();
+    if (size < header + code + 1 + tail || uchar(frame.at(0)) != 0x02 || uchar(frame.at(1)) != 0x08
+        || !frame.endsWith(";\x03"))
+        return false;
+    const char *text = frame.constData() + header;
+    if ((text[0] != '#' && text[0] != '@') || memcmp(text + 1, kCode, 6) != 0)
+        return false;
+    if (frame.at(size - tail - 1) != 0x06)
+        return false;
+    *offset = header + code;
+    *length = size - tail - 1 - *offset;
+    return true;
+}
 
 constexpr int kRunQtrTimeoutMs = 120000;
 constexpr int kStopRetries = 3;
@@ -764,6 +788,12 @@ bool VisionEditFrame::fetchImage(bool realTime)
 void VisionEditFrame::OnMessageReceived(QByteArray frame)
 {
     qDebug() << "VisionEditFrame::OnMessageReceived..." << frame.left(30) << frame.size();
+    int offset = 0, length = 0;
+    if (runDataSpan(frame, &offset, &length)) {
+        // Read in place: the fields are copied out of it, nothing keeps the block itself.
+        handleRunData(QByteArray::fromRawData(frame.constData() + offset, length));
+        return;
+    }
     ZDDataStreamParser parser(frame, DataType_Reply);
     if (!parser.isValid())
         return;

@@ -117,6 +117,8 @@ class TestVisionViewWidget : public QObject
     Q_OBJECT
 private slots:
     void sameSizeKeepsView();
+    void streamKeepsEachPicture_data();
+    void streamKeepsEachPicture();
     void zoomModes_data();
     void zoomModes();
     void wheel();
@@ -159,6 +161,35 @@ void TestVisionViewWidget::sameSizeKeepsView()
     s.widget.resize(400, 600);
     QTRY_COMPARE(s.item->zoomScale(), 0.25);
     QCOMPARE(s.item->pos(), QPointF(-200, -75));
+}
+
+void TestVisionViewWidget::streamKeepsEachPicture_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("BMP") << QByteArray("BMP");
+    QTest::newRow("JPEG") << QByteArray("JPEG");
+}
+
+// Pictures of one size are decoded into reused memory: each push still shows its own picture,
+// and one that somebody kept (the wall, a save) is never written over by the next.
+void TestVisionViewWidget::streamKeepsEachPicture()
+{
+    QFETCH(QByteArray, format);
+    Shown s;
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    const QPixmap kept = [&] {
+        s.widget.setImageData(encoded(64, 48, Qt::white, Qt::white, format.constData()), {});
+        return s.widget.currentImage();
+    }();
+    for (const QColor &c : colours) {
+        s.widget.setImageData(encoded(64, 48, c, c, format.constData()), {});
+        const QImage shown = s.widget.currentImage().toImage();
+        QCOMPARE(shown.size(), QSize(64, 48));
+        QVERIFY2(qAbs(QColor(shown.pixel(5, 5)).red() - c.red()) < 8
+                     && qAbs(QColor(shown.pixel(60, 40)).blue() - c.blue()) < 8,
+                 qPrintable(c.name()));
+        QCOMPARE(QColor(kept.toImage().pixel(5, 5)), QColor(Qt::white));
+    }
 }
 
 void TestVisionViewWidget::zoomModes_data()
