@@ -37,6 +37,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <sys/resource.h>

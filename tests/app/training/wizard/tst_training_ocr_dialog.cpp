@@ -227,10 +227,17 @@ void TestTrainingOcrDialog::rectangleToolNeedsSample()
     QCOMPARE(page->toolButton("toolButtonRect")->styleSheet(), before);
     QVERIFY(page->canvas()->imageItem()->roiKit()->shapeName().isEmpty());
 
+    // 1:1 with no sample: an empty image.
+    page->toolButton("toolButtonOriSize")->click();
+    QVERIFY(page->canvas()->imageItem()->image().isNull());
+
     click(sampleItem(0, 0));
     page->toolButton("toolButtonRect")->click();
     QVERIFY(page->toolButton("toolButtonRect")->styleSheet().contains("rgb(12, 52, 132)"));
+    QVERIFY(page->toolButton("toolButtonMouse")->styleSheet().contains("background-color: transparent;"));
     QCOMPARE(page->canvas()->imageItem()->roiKit()->shapeName(), QStringLiteral("rect"));
+    page->toolButton("toolButtonOriSize")->click();
+    QCOMPARE(page->canvas()->imageItem()->image().size(), QSize(900, 60));
 }
 
 void TestTrainingOcrDialog::addTemplateAndRelabel()

@@ -81,6 +81,7 @@ private slots:
     void augmentationDialogMadeOnce();
     void returnAndEscapeKeepItOpen();
     void closeSavesAndReleases();
+    void quitClosingSavesToo();
 
 private:
     int openFolder(ZDTrainingIndexDlg &dialog, const QString &folder);
@@ -487,6 +488,26 @@ void TestTrainingWizard::closeSavesAndReleases()
     ROILabelHistory history;
     ROILabelStore::instance()->history(image, index, history);
     QVERIFY(history.isEmpty());
+}
+
+void TestTrainingWizard::quitClosingSavesToo()
+{
+    // The scanner editor closes the wizard with close() when the program quits, not through the
+    // close button: the shown image and the image list are saved all the same.
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(1);
+    QVERIFY(wizard);
+    const QString image = TrainingImageList::instance()->recordAt(0).imageFilePathName;
+    const QString uuid = TrainingImageList::instance()->uuidOf(image);
+    const QString list = TrainingContext::instance()->projectFolder() + "imagelist";
+    QVERIFY(QFile::remove(list));
+    emit wizard->imageTree()->selectImageFile(image, QString());
+    wizard->annotationPage()->toolButton("toolButtonRect")->click();
+    CanvasMouse{wizard->annotationPage()->canvas()}.drag({10, 10}, {60, 50});
+    wizard->close();
+    delete wizard;
+    QVERIFY(QFileInfo::exists(TrainingContext::instance()->taskDirectory() + uuid));
+    QVERIFY(pythonJson(list).contains(uuid.toUtf8()));
+    QCOMPARE(TrainingImageList::instance()->size(), 0);
 }
 
 QTEST_MAIN(TestTrainingWizard)
