@@ -138,7 +138,8 @@ bool writeProject(const QString &parent)
         store->setHistory(record.imageFilePathName, 0, {state});
         deleteROIGraphicsMap(state);
         store->saveFile(record.imageFilePathName);
-        store->removeImage(record.imageFilePathName);
+        if (i % 1000 == 999)
+            store->clear(); // memory only: the files stay
         labels->setHistory(record.imageFilePathName, {entries}, 0);
     }
     labels->save();
@@ -221,7 +222,9 @@ int main(int argc, char **argv)
         alternate(round, [&] { ours.push_back(benchMs([&] { result = openProject(folder); })); },
                   [&] { bare.push_back(benchMs([&] { documents = bareRead(folder, task, labelFolder); })); });
     if (result != 0 || TrainingImageList::instance()->size() != kImages || documents != 2 * kImages + 3) {
-        std::fprintf(stderr, "open: result %d, %d images, %d documents\n", result, TrainingImageList::instance()->size(), documents);
+        std::fprintf(stderr, "open: result %d, %d images, %d documents (%d graphics files in %s, %d label files)\n", result,
+                     TrainingImageList::instance()->size(), documents, int(QDir(task).entryList(QDir::Files).size()),
+                     qPrintable(task), int(QDir(labelFolder).entryList(QDir::Files).size()));
         return 1;
     }
     report("open 10 000 images (loadProject)", benchMedian(ours), benchMedian(bare), 2);
