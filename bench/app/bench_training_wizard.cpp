@@ -6,7 +6,8 @@
 //   10 000 graphics files of 10 regions,
 //   10 000 label files, "labelColorList"
 //   closing the wizard (onClose: its          vs  a QJsonDocument write of the same list
-//   "imagelist" save, the stores emptied)         (goal: within 2x)
+//   "imagelist" save, the stores emptied),        (goal: within 2x)
+//   and the "imagelist" save alone
 //   building ZDOCRAnnotationDlg with 200      vs  decoding the same planes and scaling 200
 //   samples of 1280 x 1024                        pixmaps (goal: within 1.5x)
 // Prints the core count and the peak RSS. Offscreen. The machine may be shared: run it several
@@ -228,6 +229,19 @@ int main(int argc, char **argv)
         return 1;
     }
     report("open 10 000 images (loadProject)", benchMedian(ours), benchMedian(bare), 2);
+    {
+        // Where the open goes: each reader once, on this thread, from empty stores.
+        TrainingImageList::instance()->clear();
+        ROILabelStore::instance()->clear();
+        LabelColorList::instance()->clear();
+        const double project = benchMs([&] { context->readProjectFile(folder); });
+        const double images = benchMs([] { TrainingImageList::instance()->load(); });
+        const double graphics = benchMs([] { ROIGraphicsStore::instance()->loadAll(); });
+        const double labelFiles = benchMs([] { ROILabelStore::instance()->loadAll(); });
+        const double colours = benchMs([] { LabelColorList::instance()->load(); });
+        std::printf("  of it: project file %.2f, imagelist %.2f, graphics files %.2f, label files %.2f, colours %.2f ms\n",
+                    project, images, graphics, labelFiles, colours);
+    }
 
     // Closing: the wizard is built on the open project (not timed), then closed.
     ours.clear();
@@ -256,7 +270,24 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "close: %zu rounds, list of %d\n", ours.size(), int(QJsonDocument::fromJson(readAll(listPath)).array().size()));
         return 1;
     }
-    report("close the wizard (imagelist save)", benchMedian(ours), benchMedian(bare), 2);
+    report("close the wizard (whole onClose)", benchMedian(ours), benchMedian(bare), 2);
+
+    // The "imagelist" save of the close alone, on the open project.
+    ours.clear();
+    bare.clear();
+    if (openProject(folder) != 0)
+        return 1;
+    for (int round = 0; round < kRounds; ++round)
+        alternate(round, [&] { ours.push_back(benchMs([&] { TrainingImageList::instance()->save(); })); },
+                  [&] {
+                      const QJsonDocument document = QJsonDocument::fromJson(readAll(listPath));
+                      bare.push_back(benchMs([&] {
+                          QFile out(barePath);
+                          out.open(QIODevice::WriteOnly | QIODevice::Text);
+                          out.write(document.toJson(QJsonDocument::Indented));
+                      }));
+                  });
+    report("  of it the imagelist save", benchMedian(ours), benchMedian(bare), 2);
 
     // The OCR dialog over 200 large samples.
     if (!OCRPicDataItemsManager::instance()->parseJson(samplesDocument())
