@@ -441,7 +441,7 @@ void TstScannerFrame::windowsOutliveFrame()
 }
 
 // The "Training" entry: 102 opens nothing, 100 and 101 open one top-level, non-modal wizard, no
-// entry dialog while it is open, and quitting deletes it.
+// entry dialog while it is open or without a device connection, and quitting deletes it.
 void TstScannerFrame::trainingEntry()
 {
     OpenScanner d;
@@ -501,6 +501,18 @@ void TstScannerFrame::trainingEntry()
     QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
     QVERIFY(!wizard);
     QVERIFY(!ZDTrainingMainDlg::isOpen());
+
+    // Without a device connection the entry shows nothing.
+    QVERIFY(!frame->setParam(QStringLiteral("no such device"), QVariant()));
+    asked = false;
+    poll = widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
+        asked = true;
+        index->reject();
+    });
+    frame->OnMenuActionTriggered_Training();
+    QTest::qWait(50);
+    delete poll;
+    QVERIFY(!asked && !frame->trainingWindow());
 }
 
 QTEST_MAIN(TstScannerFrame)
