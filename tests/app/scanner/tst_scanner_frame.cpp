@@ -19,6 +19,8 @@
 #include "widgets/ComboBoxEx.h"
 #include "training/ZDTrainingIndexDlg.h"
 #include "training/ZDTrainingMainDlg.h"
+#include "training/project/TrainingTaskTypes.h"
+#include "widgets/GuiHelpers.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "widgets/LabelEx.h"
 
@@ -26,7 +28,10 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -54,6 +59,7 @@ private slots:
     void leavingClosesLogPort();
     void settingCodesOfHistory();
     void windowsOutliveFrame();
+    void trainingEntry();
 
 private:
     DeviceEditClient *openPanel(const QString &id, const QVariant &mode);
@@ -408,11 +414,14 @@ void TstScannerFrame::windowsOutliveFrame()
                                    names.at(2).section(QLatin1Char(':'), 1), names.at(3).section(QLatin1Char(':'), 1),
                                    names.at(5).section(QLatin1Char(':'), 1)}));
 
-    ZDTrainingIndexDlg::nextResult() = 100;
+    // A new project in a temporary folder: the entry dialog ends with 100.
+    QTemporaryDir projects;
     QString named;
     widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
-        named = index->deviceName;
-        index->okButton()->click();
+        named = index->deviceName();
+        index->projectNameEdit()->setText(QStringLiteral("outlive"));
+        index->projectPathEdit()->setText(projects.path());
+        index->newButton()->click();
     });
     frame->OnMenuActionTriggered_Training();
     QCOMPARE(named, QStringLiteral("ZDS-H100"));
@@ -429,7 +438,81 @@ void TstScannerFrame::windowsOutliveFrame()
     QVERIFY(!log);
     QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
     QVERIFY(!training);
-    ZDTrainingIndexDlg::nextResult() = 0;
+}
+
+// The "Training" entry: 102 opens nothing, 100 and 101 open one top-level, non-modal wizard, no
+// entry dialog while it is open or without a device connection, and quitting deletes it.
+void TstScannerFrame::trainingEntry()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("TRAIN1"), {}, {}, {{"Product Name", "ZDS-H100"}}));
+    DeviceEditClient *panel = openPanel(d.scanner.id, 1);
+    auto *frame = qobject_cast<BCodeEditFrame *>(panel->frame());
+    QVERIFY(frame);
+    QTemporaryDir projects;
+
+    // The OCR button: 102, no window.
+    widgettest::whenModal<ZDTrainingIndexDlg>([](ZDTrainingIndexDlg *index) {
+        index->trainTypeBox()->setCurrentIndex(TrainingTaskTypes::instance()->ids().indexOf(QStringLiteral("OCR_ANNOTATION")));
+        index->ocrButton()->click();
+    });
+    frame->OnMenuActionTriggered_Training();
+    QVERIFY(!frame->trainingWindow());
+    QVERIFY(!ZDTrainingMainDlg::isOpen());
+
+    // A new project: 100, the wizard top-level and non-modal.
+    widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
+        index->projectNameEdit()->setText(QStringLiteral("entry"));
+        index->projectPathEdit()->setText(projects.path());
+        index->newButton()->click();
+    });
+    frame->OnMenuActionTriggered_Training();
+    QPointer<QWidget> wizard = frame->trainingWindow();
+    QVERIFY(wizard && wizard->isVisible() && wizard->isWindow() && !wizard->parentWidget());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(ZDTrainingMainDlg::isOpen());
+
+    // While it is open the entry shows no dialog.
+    bool asked = false;
+    QPointer<QTimer> poll = widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
+        asked = true;
+        index->reject();
+    });
+    frame->OnMenuActionTriggered_Training();
+    QTest::qWait(50);
+    delete poll;
+    QVERIFY(!asked);
+    QCOMPARE(frame->trainingWindow(), wizard.data());
+
+    // Closed by its close button, the wizard is gone; opening the project gives 101.
+    QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!wizard && !frame->trainingWindow());
+    const FileDialogCalls saved = fileDialogCalls();
+    fileDialogCalls().existingDirectory = [&](QWidget *, const QString &, const QString &) {
+        return projects.path() + QStringLiteral("/entry");
+    };
+    widgettest::whenModal<ZDTrainingIndexDlg>([](ZDTrainingIndexDlg *index) { index->openButton()->click(); });
+    frame->OnMenuActionTriggered_Training();
+    fileDialogCalls() = saved;
+    wizard = frame->trainingWindow();
+    QVERIFY(wizard && wizard->isVisible());
+
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    QVERIFY(!wizard);
+    QVERIFY(!ZDTrainingMainDlg::isOpen());
+
+    // Without a device connection the entry shows nothing.
+    QVERIFY(!frame->setParam(QStringLiteral("no such device"), QVariant()));
+    asked = false;
+    poll = widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
+        asked = true;
+        index->reject();
+    });
+    frame->OnMenuActionTriggered_Training();
+    QTest::qWait(50);
+    delete poll;
+    QVERIFY(!asked && !frame->trainingWindow());
 }
 
 QTEST_MAIN(TstScannerFrame)

@@ -237,6 +237,9 @@ int main(int argc, char *argv[])
         d.ip = QStringLiteral("127.0.0.1");
         d.extra.insert(QStringLiteral("Tcp Port Number"), QString::number(scanner->port()));
         d.extra.insert(QStringLiteral("Log Port"), QString::number(log->port()));
+        // The model whose settings table it serves, so the program's own data (device picture,
+        // training entry) knows it.
+        d.extra.insert(QStringLiteral("Product Name"), QStringLiteral("ZDS-H100"));
         scanners.push_back(std::move(scanner));
         logPorts.push_back(std::move(log));
     }

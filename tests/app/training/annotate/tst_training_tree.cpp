@@ -1,6 +1,6 @@
 // The image tree, offscreen: folders and files added through the file-dialog hooks, selection by
 // the view's selection model, removal, search, previous and next, batch label, the missing file,
-// and the augmentation results; joined to a real annotation page as the wizard joins them.
+// and the augmentation results; with a real annotation page, inside the training wizard.
 
 #include "../project/TrainingFixture.h"
 
@@ -10,6 +10,7 @@
 #include "training/ImageTreeWidget.h"
 #include "training/LabelMeFile.h"
 #include "training/ZDBatchLabelDlg.h"
+#include "training/ZDTrainingMainDlg.h"
 #include "training/project/ROILabelStore.h"
 #include "training/project/TrainingImageList.h"
 #include "widgets/GuiHelpers.h"
@@ -32,6 +33,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <memory>
+
 using namespace trainingtest;
 
 namespace {
@@ -46,29 +49,15 @@ void writeImage(const QString &path)
     QVERIFY(picture.save(path));
 }
 
-// The tree and the page joined as the training wizard joins them.
+// The tree and the page inside the training wizard, which joins them.
 struct Harness
 {
-    Harness()
+    Harness() : wizard(new ZDTrainingMainDlg(nullptr))
     {
-        host.resize(1300, 800);
-        tree = new ImageTreeWidget(0, &host);
-        tree->setGeometry(0, 0, 300, 800);
-        page = new ImageOperWidget(&host);
-        page->setGeometry(300, 0, 1000, 800);
-        QObject::connect(tree, &ImageTreeWidget::selectImageFile, page, &ImageOperWidget::showImage);
-        QObject::connect(tree, &ImageTreeWidget::changeImageLabel, page, &ImageOperWidget::changeImageLabel);
-        QObject::connect(page, &ImageOperWidget::showMarkIcon, tree, &ImageTreeWidget::showMarkIcon);
-        QObject::connect(tree, &ImageTreeWidget::removedFiles, page, &ImageOperWidget::isRemoveFile);
-        QObject::connect(tree, QOverload<QStringList>::of(&ImageTreeWidget::saveSettingImageLabel), page,
-                         &ImageOperWidget::saveSettingImageLabelSlot);
-        QObject::connect(tree, QOverload<QString>::of(&ImageTreeWidget::saveSettingImageLabel), page,
-                         QOverload<QString>::of(&ImageOperWidget::saveSettingSlot));
-        QObject::connect(page, &ImageOperWidget::setImageLabel, tree, &ImageTreeWidget::showImageLabel);
-        QObject::connect(page, &ImageOperWidget::prevImage, tree, &ImageTreeWidget::prevImage);
-        QObject::connect(page, &ImageOperWidget::nextImage, tree, &ImageTreeWidget::nextImage);
-        host.show();
-        if (!QTest::qWaitForWindowExposed(&host))
+        tree = wizard->imageTree();
+        page = wizard->annotationPage();
+        wizard->show();
+        if (!QTest::qWaitForWindowExposed(wizard.get()))
             qWarning("the test window was not shown");
     }
 
@@ -127,7 +116,7 @@ struct Harness
             selection->select(viewIndexOf(path), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    QWidget host;
+    std::unique_ptr<ZDTrainingMainDlg> wizard;
     ImageTreeWidget *tree = nullptr;
     ImageOperWidget *page = nullptr;
 };

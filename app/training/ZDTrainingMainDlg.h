@@ -1,0 +1,66 @@
+#pragma once
+// The training wizard window: the project's image tree on the left and, on the right, four step
+// buttons above either the annotation page or the training page. Augmentation and parameters are
+// modal dialogs in between. Closing saves the image on screen and the image list and empties the
+// project stores. One window at a time (its opener keeps it); GUI thread only.
+#include "widgets/NDialogEx.h"
+
+#include <QList>
+
+class ImageOperWidget;
+class ImageTreeWidget;
+class QKeyEvent;
+class QPushButton;
+class QVBoxLayout;
+class TrainDetailDialog;
+class ZDDataAugmentationDlg;
+
+class ZDTrainingMainDlg : public NDialogEx
+{
+    Q_OBJECT
+public:
+    // Builds the window for the project the training context holds.
+    explicit ZDTrainingMainDlg(QWidget *parent = nullptr);
+    ~ZDTrainingMainDlg() override;
+
+    // A wizard window exists. The OCR annotation shares the task type and the region store with
+    // it, so it must not start while this is true.
+    static bool isOpen();
+
+    bool onClose() override;
+
+    ImageOperWidget *annotationPage() const { return m_annotationPage; }
+    ImageTreeWidget *imageTree() const { return m_imageTree; }
+    TrainDetailDialog *trainDetailPage() const { return m_trainDetailPage; }
+    ZDDataAugmentationDlg *augmentationDlg() const { return m_augmentationDlg; }
+    QList<QPushButton *> stepButtons() const { return m_stepButtons; }
+    QPushButton *annotationButton() const { return m_annotationButton; }
+    QPushButton *augmentationButton() const { return m_augmentationButton; }
+    QPushButton *paramButton() const { return m_paramButton; }
+    QPushButton *trainButton() const { return m_trainButton; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setCurrentStep(QPushButton *button);
+    void setStepButtonsEnabled(bool enable);
+    void onAnnotationClicked();
+    void onAugmentationClicked();
+    void onParamSettingClicked();
+    void onStartTrainingClicked();
+    void saveAndRelease();
+
+    ImageOperWidget *m_annotationPage = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
+    ImageTreeWidget *m_imageTree = nullptr;
+    ZDDataAugmentationDlg *m_augmentationDlg = nullptr;
+    TrainDetailDialog *m_trainDetailPage = nullptr;
+    QList<QPushButton *> m_stepButtons;
+    QPushButton *m_annotationButton = nullptr;
+    QPushButton *m_augmentationButton = nullptr;
+    QPushButton *m_paramButton = nullptr;
+    QPushButton *m_trainButton = nullptr;
+    bool m_released = false;
+};

@@ -1,0 +1,514 @@
+// The training wizard, offscreen: the entry dialog (its rows, the OCR mode, new projects with the
+// name and folder checks, opening projects on the worker while events keep flowing) and the
+// wizard window on a real project (steps, augmentation, keys, closing with everything saved).
+// Python's json reads the files written.
+
+#include "WizardFixture.h"
+#include "WidgetTestEnv.h"
+
+#include "annotation/ROIGraphicsStore.h"
+#include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
+#include "training/ImageLabelWidgets.h"
+#include "training/ImageOperWidget.h"
+#include "training/ImageTreeWidget.h"
+#include "training/ZDDataAugmentationDlg.h"
+#include "training/ZDTrainingIndexDlg.h"
+#include "training/ZDTrainingMainDlg.h"
+#include "training/project/ROILabelStore.h"
+#include "training/project/TrainingTaskTypes.h"
+#include "training/service/TrainDetailDialog.h"
+#include "widgets/ComboBoxEx.h"
+#include "widgets/GuiHelpers.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace trainingtest;
+using namespace wizardtest;
+
+namespace {
+const QString kGroup = QStringLiteral("training");
+
+bool rowHidden(QVBoxLayout *rows, const QString &name)
+{
+    for (int i = 0; i < rows->count(); ++i) {
+        QLayout *row = rows->itemAt(i)->layout();
+        if (row && row->objectName() == name) {
+            bool hidden = true;
+            for (int w = 0; w < row->count(); ++w)
+                if (QWidget *widget = row->itemAt(w)->widget())
+                    hidden = hidden && widget->isHidden();
+            return hidden;
+        }
+    }
+    return false;
+}
+} // namespace
+
+class TestTrainingWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void entryRowsAndOcrMode();
+    void newProject_data();
+    void newProject();
+    void missingDocumentsFolderIsMade();
+    void openWithFinalSlash();
+    void openFailures_data();
+    void openFailures();
+    void failedOpenLeavesNoDuplicates();
+    void eventsFlowDuringLoad();
+
+    void steps();
+    void augmentationDialogMadeOnce();
+    void returnAndEscapeKeepItOpen();
+    void closeSavesAndReleases();
+    void quitClosingSavesToo();
+
+private:
+    int openFolder(ZDTrainingIndexDlg &dialog, const QString &folder);
+    ZDTrainingMainDlg *openWizard(int images);
+    QString name(const char *text) const { return m_dir.path() + QLatin1Char('/') + QString::fromUtf8(text); }
+
+    QTemporaryDir m_dir;
+    OverlayFrame m_frame;
+    FileDialogCalls m_dialogs;
+    int m_count = 0;
+};
+
+void TestTrainingWizard::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ZDConfig::instance()->setDataRootForTest(m_dir.filePath(QStringLiteral("data")));
+    ZDConfig::instance()->setProgramFolderForTest(shippedProgramFolder());
+    mainFrame = &m_frame;
+    m_dialogs = fileDialogCalls();
+}
+
+void TestTrainingWizard::init()
+{
+    m_frame.clearToasts();
+    m_frame.shown = 0;
+    ZDSettings::instance()->remove(kGroup, QStringLiteral("newProjectPath"));
+    ZDSettings::instance()->remove(kGroup, QStringLiteral("openProjectPath"));
+}
+
+void TestTrainingWizard::cleanup()
+{
+    fileDialogCalls() = m_dialogs;
+    TrainingImageList::instance()->clear();
+    ROILabelStore::instance()->clear();
+    ROIGraphicsStore::instance()->clear();
+    LabelColorList::instance()->clear();
+}
+
+void TestTrainingWizard::entryRowsAndOcrMode()
+{
+    ZDTrainingIndexDlg dialog;
+    QVBoxLayout *rows = dialog.rowsLayout();
+    QStringList names;
+    for (int i = 0; i < rows->count(); ++i)
+        names << rows->itemAt(i)->layout()->objectName();
+    const QString nameRow = translateText("#ID_TRAINING_PROJ_NAME");
+    const QString typeRow = translateText("#ID_TRAINING_TYPE");
+    const QString pathRow = translateText("#ID_TRAINING_PROJ_PATH");
+    QCOMPARE(names, (QStringList{nameRow, typeRow, pathRow, "ProjBtnsGroup", "ID_TRAINING_OCR"}));
+    QCOMPARE(dialog.trainTypeBox()->count(), TrainingTaskTypes::instance()->ids().size());
+
+    // Whatever the first type, right after construction only the OCR row is hidden.
+    auto check = [&](bool ocr) {
+        QCOMPARE(rowHidden(rows, nameRow), ocr);
+        QCOMPARE(rowHidden(rows, pathRow), ocr);
+        QCOMPARE(rowHidden(rows, "ProjBtnsGroup"), ocr);
+        QCOMPARE(rowHidden(rows, "ID_TRAINING_OCR"), !ocr);
+        QVERIFY(!rowHidden(rows, typeRow));
+    };
+    check(false);
+    const int ocrIndex = TrainingTaskTypes::instance()->ids().indexOf("OCR_ANNOTATION");
+    QVERIFY(ocrIndex > 0);
+    dialog.trainTypeBox()->setCurrentIndex(ocrIndex);
+    check(true);
+    dialog.trainTypeBox()->setCurrentIndex(0);
+    check(false);
+    dialog.ocrButton()->click();
+    QCOMPARE(dialog.result(), 102);
+}
+
+void TestTrainingWizard::newProject_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QString>("parent"); // "<tmp>" the test folder; "<file>" a plain file
+    QTest::addColumn<QString>("toast");  // empty: created
+    const QString tmp = QStringLiteral("<tmp>");
+    QTest::newRow("empty name") << "" << tmp << "#IDS_TRAINING_PROJ_NAME_ENPTY";
+    QTest::newRow("blank name") << "  \t" << tmp << "#IDS_TRAINING_PROJ_NAME_ENPTY";
+    QTest::newRow("empty parent") << "p" << "" << "#IDS_TRAINING_PROJ_PATH_ENPTY";
+    QTest::newRow("existing folder") << "exists" << tmp << "#IDS_TRAINING_PROJ_EXIST";
+    QTest::newRow("slash") << "a/b" << tmp << "#IDS_TRAINING_PROJ_NAME_INVALID";
+    QTest::newRow("backslash") << "a\\b" << tmp << "#IDS_TRAINING_PROJ_NAME_INVALID";
+    QTest::newRow("dot") << "." << tmp << "#IDS_TRAINING_PROJ_NAME_INVALID";
+    QTest::newRow("dot dot") << ".." << tmp << "#IDS_TRAINING_PROJ_NAME_INVALID";
+    QTest::newRow("parent is a file") << "p" << "<file>" << "#IDS_TRAINING_PROJ_CREATE_FAIL";
+    QTest::newRow("parent without slash") << "proj é" << tmp << "";
+    QTest::newRow("parent with slash") << "proj2" << tmp + "/" << "";
+}
+
+void TestTrainingWizard::newProject()
+{
+    QFETCH(QString, project);
+    QFETCH(QString, parent);
+    QFETCH(QString, toast);
+    QTemporaryDir dir;
+    parent.replace("<tmp>", dir.path());
+    parent.replace("<file>", dir.filePath("file"));
+    QVERIFY(writeBytes(dir.filePath("file"), "x"));
+    QVERIFY(QDir().mkpath(dir.filePath("exists")));
+    TrainingContext::instance()->setProjectName("before");
+
+    ZDTrainingIndexDlg dialog;
+    dialog.setDeviceName("ZDS-H100");
+    const int type = TrainingTaskTypes::instance()->ids().indexOf("OBJECT_DETECTION");
+    dialog.trainTypeBox()->setCurrentIndex(type);
+    dialog.projectNameEdit()->setText(project);
+    dialog.projectPathEdit()->setText(parent);
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    dialog.newButton()->click();
+
+    if (!toast.isEmpty()) {
+        QCOMPARE(m_frame.toasts(), QStringList{translateText(toast)});
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QVERIFY(QDir(dir.filePath("exists")).isEmpty());
+        QCOMPARE(TrainingContext::instance()->projectName(), QStringLiteral("before"));
+        return;
+    }
+    QVERIFY(m_frame.toasts().isEmpty());
+    QCOMPARE(dialog.result(), 100);
+    TrainingContext *context = TrainingContext::instance();
+    QCOMPARE(context->projectName(), project);
+    QCOMPARE(context->device(), QStringLiteral("ZDS-H100"));
+    QCOMPARE(context->trainType(), QStringLiteral("OBJECT_DETECTION"));
+    QCOMPARE(context->location(), dir.path() + "/");
+    QVERIFY(context->isNewProject());
+    const QString folder = dir.path() + "/" + project + "/";
+    const QJsonObject file = QJsonDocument::fromJson(pythonJson(folder + project)).object();
+    QCOMPARE(file.value("projectName").toString(), project);
+    QCOMPARE(file.value("device").toString(), QStringLiteral("ZDS-H100"));
+    const QByteArray param = pythonJson(context->paramFilePath());
+    QVERIFY2(param.startsWith('{'), param.constData());
+}
+
+void TestTrainingWizard::missingDocumentsFolderIsMade()
+{
+    // The documents folder of a fresh account: named by the user-dirs file, not there yet.
+    QTemporaryDir config;
+    const QString documents = config.path() + "/home/Documents";
+    QVERIFY(writeBytes(config.path() + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n"));
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+
+    ZDTrainingIndexDlg dialog;
+    QCOMPARE(dialog.projectPathEdit()->text(), documents);
+    dialog.projectNameEdit()->setText("first");
+    dialog.newButton()->click();
+    // Another missing parent is not made.
+    ZDTrainingIndexDlg other;
+    other.projectNameEdit()->setText("second");
+    other.projectPathEdit()->setText(config.path() + "/elsewhere");
+    other.newButton()->click();
+    qputenv("XDG_CONFIG_HOME", saved);
+    QCOMPARE(dialog.result(), 100);
+    QVERIFY(QFileInfo::exists(documents + "/first/first"));
+    QCOMPARE(other.result(), 0);
+    QVERIFY(!QFileInfo::exists(config.path() + "/elsewhere"));
+    QCOMPARE(m_frame.toasts(), QStringList{translateText("#IDS_TRAINING_PROJ_CREATE_FAIL")});
+}
+
+int TestTrainingWizard::openFolder(ZDTrainingIndexDlg &dialog, const QString &folder)
+{
+    fileDialogCalls().existingDirectory = [folder](QWidget *, const QString &, const QString &) { return folder; };
+    dialog.openButton()->click();
+    return dialog.result();
+}
+
+void TestTrainingWizard::openWithFinalSlash()
+{
+    const QStringList images = makeProject(name("open"), "proj1", 3);
+    TrainingContext::instance()->setProjectName("other");
+    ZDTrainingIndexDlg dialog;
+    QCOMPARE(openFolder(dialog, name("open/proj1/")), 101);
+    QCOMPARE(ZDSettings::instance()->value("openProjectPath", kGroup).toString(), name("open/"));
+    QCOMPARE(TrainingContext::instance()->projectName(), QStringLiteral("proj1"));
+    QCOMPARE(TrainingImageList::instance()->size(), 3);
+    QCOMPARE(LabelColorList::instance()->colors().size(), 1);
+    QCOMPARE(m_frame.shown, 1);
+    QCOMPARE(m_frame.lastText, translateText("#IDS_Loading_Proj_Data"));
+    QVERIFY(!m_frame.open);
+    QVERIFY(dialog.isEnabled());
+}
+
+void TestTrainingWizard::openFailures_data()
+{
+    QTest::addColumn<QString>("damage"); // "no project file" or "image list is a folder"
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("-1") << "no project file" << "#IDS_Loading_Proj_File_Err";
+    QTest::newRow("-2") << "image list is a folder" << "#IDS_Loading_Image_File_Err";
+}
+
+void TestTrainingWizard::openFailures()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, toast);
+    const QString parent = name("fail") + QString::number(++m_count);
+    makeProject(parent, "bad", 1);
+    makeProject(parent, "good", 2);
+    if (damage == QLatin1String("no project file")) {
+        QVERIFY(QFile::remove(parent + "/bad/bad"));
+    } else {
+        QVERIFY(QFile::remove(parent + "/bad/imagelist"));
+        QVERIFY(QDir().mkpath(parent + "/bad/imagelist"));
+    }
+    ZDTrainingIndexDlg dialog;
+    QCOMPARE(openFolder(dialog, parent + "/bad"), 0);
+    QCOMPARE(m_frame.toasts(), QStringList{translateText(toast)});
+    QVERIFY(dialog.isEnabled());
+    QVERIFY(!m_frame.open);
+    // Still usable.
+    QCOMPARE(openFolder(dialog, parent + "/good"), 101);
+    QCOMPARE(TrainingImageList::instance()->size(), 2);
+}
+
+void TestTrainingWizard::failedOpenLeavesNoDuplicates()
+{
+    const QString parent = name("dup");
+    makeProject(parent, "bad", 1);
+    QVERIFY(QFile::remove(parent + "/bad/imagelist"));
+    QVERIFY(QDir().mkpath(parent + "/bad/imagelist"));
+    makeProject(parent, "a", 4);
+    ZDTrainingIndexDlg first;
+    QCOMPARE(openFolder(first, parent + "/a"), 101);
+    QCOMPARE(TrainingImageList::instance()->size(), 4);
+    // Another open fails after the project file; the next good one starts from empty stores.
+    ZDTrainingIndexDlg second;
+    QCOMPARE(openFolder(second, parent + "/bad"), 0);
+    QCOMPARE(openFolder(second, parent + "/a"), 101);
+    QCOMPARE(TrainingImageList::instance()->size(), 4);
+    QCOMPARE(LabelColorList::instance()->colors().size(), 1);
+}
+
+void TestTrainingWizard::eventsFlowDuringLoad()
+{
+    // The project file is a pipe: the worker waits in it until a timer of the GUI thread, which
+    // must keep ticking meanwhile, writes the file's bytes.
+    const QString parent = name("pipe");
+    makeProject(parent, "p", 1);
+    const QString file = parent + "/p/p";
+    const QByteArray bytes = readBytes(file);
+    QVERIFY(QFile::remove(file));
+    QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    int ticks = 0;
+    bool written = false;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks < 5 || written)
+            return;
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return; // the worker is not reading yet
+        written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::close(fd);
+    });
+    timer.start();
+    ZDTrainingIndexDlg dialog;
+    QCOMPARE(openFolder(dialog, parent + "/p"), 101);
+    QVERIFY(written);
+    QVERIFY(ticks >= 5);
+}
+
+ZDTrainingMainDlg *TestTrainingWizard::openWizard(int images)
+{
+    const QString parent = name("wizard") + QString::number(++m_count);
+    makeProject(parent, "w", images);
+    QSemaphore done(1);
+    done.acquire();
+    int result = 1;
+    ZDTrainingIndexDlg::loadProject(parent + "/w", &done, &result);
+    if (result != 0 || !done.tryAcquire())
+        return nullptr;
+    auto *wizard = new ZDTrainingMainDlg(nullptr);
+    wizard->show();
+    if (!QTest::qWaitForWindowExposed(wizard))
+        qWarning("the wizard was not shown");
+    return wizard;
+}
+
+void TestTrainingWizard::steps()
+{
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(1);
+    QVERIFY(wizard && ZDTrainingMainDlg::isOpen());
+    auto enabled = [&] {
+        QString flags;
+        for (QPushButton *b : wizard->stepButtons())
+            flags += b->isEnabled() ? '1' : '0';
+        return flags;
+    };
+    auto inAnnotation = [&](bool annotation) {
+        QCOMPARE(wizard->annotationPage()->isVisible(), annotation);
+        QCOMPARE(wizard->trainDetailPage()->isVisible(), !annotation);
+        QCOMPARE(wizard->imageTree()->isEnabled(), annotation);
+        QCOMPARE(wizard->annotationButton()->isHidden(), annotation);
+        QCOMPARE(wizard->trainButton()->isHidden(), !annotation);
+        QCOMPARE(enabled(), QString(annotation ? "0111" : "1110"));
+    };
+    inAnnotation(true);
+
+    // Nothing annotated: refused with a toast.
+    wizard->trainButton()->click();
+    QCOMPARE(m_frame.toasts(), QStringList{translateText("#IDS_No_Labeled_Image")});
+    inAnnotation(true);
+
+    // One rectangle on the image, shown through the tree's signal: training opens.
+    const QString image = TrainingImageList::instance()->recordAt(0).imageFilePathName;
+    emit wizard->imageTree()->selectImageFile(image, QString());
+    QCOMPARE(wizard->annotationPage()->currentImage(), image);
+    wizard->annotationPage()->toolButton("toolButtonRect")->click();
+    const CanvasMouse mouse{wizard->annotationPage()->canvas()};
+    mouse.drag({10, 10}, {60, 50});
+    QCOMPARE(mouse.regionCount(), 1);
+    wizard->trainButton()->click();
+    inAnnotation(false);
+
+    // A job under way disables every step; its end re-enables all but the current one.
+    emit wizard->trainDetailPage()->enableAllButton(false);
+    QCOMPARE(enabled(), QStringLiteral("0000"));
+    emit wizard->trainDetailPage()->enableAllButton(true);
+    QCOMPARE(enabled(), QStringLiteral("1110"));
+
+    wizard->annotationButton()->click();
+    inAnnotation(true);
+    delete wizard;
+    QVERIFY(!ZDTrainingMainDlg::isOpen());
+}
+
+void TestTrainingWizard::augmentationDialogMadeOnce()
+{
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(0);
+    QVERIFY(wizard);
+    wizard->augmentationButton()->click();
+    QVERIFY(!wizard->augmentationDlg());
+
+    TrainingImageRecord record;
+    record.imageFilePath = m_dir.path() + "/images";
+    record.imageFileName = "extra.png";
+    record.imageFilePathName = record.imageFilePath + "/extra.png";
+    writeImage(record.imageFilePathName);
+    TrainingImageList::instance()->addImage(record);
+    QList<ZDDataAugmentationDlg *> seen;
+    for (int run = 0; run < 2; ++run) {
+        widgettest::whenModal<ZDDataAugmentationDlg>([&](ZDDataAugmentationDlg *dialog) {
+            seen << dialog;
+            dialog->reject();
+        });
+        wizard->augmentationButton()->click();
+    }
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0), seen.at(1));
+    QCOMPARE(wizard->augmentationDlg(), seen.at(0));
+    QCOMPARE(seen.at(0)->whatsThis(), QStringLiteral("DataAugmentationDialog"));
+    QCOMPARE(wizard->annotationButton()->isHidden(), true);
+    delete wizard;
+}
+
+void TestTrainingWizard::returnAndEscapeKeepItOpen()
+{
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(0);
+    QVERIFY(wizard);
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+        QTest::keyClick(wizard, Qt::Key(key));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(wizard && wizard->isVisible());
+    }
+    delete wizard;
+}
+
+void TestTrainingWizard::closeSavesAndReleases()
+{
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(2);
+    QVERIFY(wizard);
+    const QString image = TrainingImageList::instance()->recordAt(1).imageFilePathName;
+    const QString uuid = TrainingImageList::instance()->uuidOf(image);
+    emit wizard->imageTree()->selectImageFile(image, QString());
+    wizard->annotationPage()->toolButton("toolButtonRect")->click();
+    CanvasMouse{wizard->annotationPage()->canvas()}.drag({10, 10}, {60, 50});
+    QLineEdit *edit = wizard->annotationPage()->rows().at(0)->comboBox()->lineEdit();
+    edit->setText("bus");
+    emit edit->editingFinished();
+
+    TrainingContext *context = TrainingContext::instance();
+    const QString folder = context->projectFolder();
+    QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!wizard);
+    QVERIFY(!ZDTrainingMainDlg::isOpen());
+
+    // The shown image's graphics, label and LabelMe files, the colours and the image list.
+    QVERIFY(QFileInfo::exists(context->taskDirectory() + uuid));
+    QVERIFY(QFileInfo::exists(context->labelDirectory() + uuid));
+    const QJsonObject labelMe = QJsonDocument::fromJson(pythonJson(image.left(image.lastIndexOf('.')) + ".json")).object();
+    QCOMPARE(labelMe.value("shapes").toArray().at(0).toObject().value("label").toString(), QStringLiteral("bus"));
+    const QByteArray colours = pythonJson(folder + "labelColorList");
+    QVERIFY2(colours.contains("bus"), colours.constData());
+    const QByteArray list = pythonJson(folder + "imagelist");
+    QVERIFY2(list.contains(uuid.toUtf8()), list.constData());
+    // The stores are empty.
+    QCOMPARE(TrainingImageList::instance()->size(), 0);
+    QVERIFY(LabelColorList::instance()->colors().isEmpty());
+    QVERIFY(!ROIGraphicsStore::instance()->contains(image));
+    int index = -1;
+    ROILabelHistory history;
+    ROILabelStore::instance()->history(image, index, history);
+    QVERIFY(history.isEmpty());
+}
+
+void TestTrainingWizard::quitClosingSavesToo()
+{
+    // The scanner editor closes the wizard with close() when the program quits, not through the
+    // close button: the shown image and the image list are saved all the same.
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(1);
+    QVERIFY(wizard);
+    const QString image = TrainingImageList::instance()->recordAt(0).imageFilePathName;
+    const QString uuid = TrainingImageList::instance()->uuidOf(image);
+    const QString list = TrainingContext::instance()->projectFolder() + "imagelist";
+    QVERIFY(QFile::remove(list));
+    emit wizard->imageTree()->selectImageFile(image, QString());
+    wizard->annotationPage()->toolButton("toolButtonRect")->click();
+    CanvasMouse{wizard->annotationPage()->canvas()}.drag({10, 10}, {60, 50});
+    wizard->close();
+    delete wizard;
+    QVERIFY(QFileInfo::exists(TrainingContext::instance()->taskDirectory() + uuid));
+    QVERIFY(pythonJson(list).contains(uuid.toUtf8()));
+    QCOMPARE(TrainingImageList::instance()->size(), 0);
+}
+
+QTEST_MAIN(TestTrainingWizard)
+#include "tst_training_wizard.moc"
