@@ -24,7 +24,10 @@
 #include "vision/Install.h"
 #include "visioneditor/Install.h"
 #include "visioneditor/frame/VisionEditFrame.h"
+#include "vision/ZDSolutionDocument.h"
 #include "visioneditor/solution/SolutionEditFrame.h"
+#include "visioneditor/solution/WorkflowListWidget.h"
+#include "visioneditor/solution/WorkflowManage.h"
 #include "widgets/WidgetResources.h"
 
 #include <QApplication>
@@ -51,7 +54,7 @@ QByteArray generatedSolution(int workflows, int nodes)
                        .arg(w)
                        .arg(n)
                        .toUtf8();
-            for (int p = 0; p < 18; ++p)
+            for (int p = 0; p < 24; ++p)
                 out += QStringLiteral("<Param Id=\"param_%1\">value %1 of node %2</Param>").arg(p).arg(n).toUtf8();
             out += "</Group></Page></Property></Node>\n";
         }
@@ -147,6 +150,17 @@ int main(int argc, char **argv)
     QString built;
     const double build = medianOf5([&] { editor->buildSolutionXml(built); });
     std::printf("baseline setContent + toString(1): %.1f ms\n", base);
+    {
+        // Where the load goes: the workflow list's own parse, and its rows.
+        QString workflowsText;
+        ZDXml_GetChildElement(text, QStringLiteral("Workflows"), workflowsText);
+        const double parse = medianOf5([&] {
+            QVector<WorkflowInfo> w;
+            ZDWorkflows_FromXml(workflowsText, w);
+        });
+        const double list = medianOf5([&] { editor->workflowPage()->list()->fromXml(workflowsText); });
+        std::printf("  of which the list's parse %.1f ms, the list with its rows %.1f ms\n", parse, list);
+    }
     std::printf("loadSolution:      %.1f ms  ratio %.2f (goal <= 3)\n", load, load / base);
     std::printf("buildSolutionXml:  %.1f ms  ratio %.2f (goal <= 4)\n", build, build / base);
 

@@ -186,6 +186,23 @@ struct Editor
     }
 };
 
+// A page whose element text does not parse, or that cannot write it.
+class BrokenPage : public EditNavPage
+{
+public:
+    using EditNavPage::EditNavPage;
+    bool writes = true;
+    int pageKey() const override { return 5; }
+    QString elementName() const override { return QStringLiteral("Broken"); }
+    void reserved() override {}
+    bool loadXml(const QString &, const QVariant &) override { return true; }
+    bool saveXml(QString &xml, const QVariant &) override
+    {
+        xml = QStringLiteral("<Broken><unclosed></Broken>");
+        return writes;
+    }
+};
+
 // Compares a document with a golden file through Python's xml.etree.
 QString differsFromGolden(const QString &golden, const QString &actual)
 {
@@ -220,6 +237,7 @@ private slots:
     void restoreRefetches();
     void savePaths();
     void refusedSwitchKeepsButton();
+    void pageElementFaults();
     void resultDisplayStandIn();
 
     void workflowLimit_data();
@@ -472,6 +490,36 @@ void TstVisionEditorSolution::refusedSwitchKeepsButton()
     QCOMPARE(d.editor()->currentPage()->pageKey(), 1);
     QTest::mouseClick(ui.btnWorkflowManage, Qt::LeftButton);
     QCOMPARE(d.editor()->currentPage()->pageKey(), 0);
+}
+
+void TstVisionEditorSolution::pageElementFaults()
+{
+    Editor d;
+    QVERIFY(d.open(QStringLiteral("SEPAGE1"), readFile(kFixtures + QStringLiteral("/solutions/nested.xml"))));
+    auto *broken = new BrokenPage(d.editor());
+    QVERIFY(d.editor()->addPage(broken));
+    // Text that does not parse: left out, the rest saved.
+    d.editor()->doSaveSolution();
+    QCOMPARE(d.saved().size(), 1);
+    QDomDocument sent;
+    QVERIFY(sent.setContent(d.saved().first()));
+    QVERIFY(sent.documentElement().firstChildElement(QStringLiteral("Broken")).isNull());
+    QVERIFY(!sent.documentElement().firstChildElement(QStringLiteral("Outputs")).isNull());
+    d.dropToasts();
+    // A page that cannot write: nothing sent, the failure toasts.
+    broken->writes = false;
+    d.editor()->doSaveSolution();
+    QCOMPARE(d.saved().size(), 1);
+    QCOMPARE(d.toasts(), QStringList{idsText("#IDS_SaveSolution_Failed")});
+    d.dropToasts();
+    QString path;
+    fileDialogCalls().saveFile = [&](QWidget *, const QString &, const QString &start, const QString &) {
+        path = start;
+        return QString();
+    };
+    d.editor()->doExportSolution();
+    QVERIFY(path.isEmpty());
+    QCOMPARE(d.toasts(), QStringList{idsText("#IDS_ExportSolution_Failed")});
 }
 
 void TstVisionEditorSolution::resultDisplayStandIn()
