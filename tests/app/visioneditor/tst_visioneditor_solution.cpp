@@ -252,6 +252,7 @@ private slots:
     void outputsElement_data();
     void outputsElement();
     void outputsToggleBack();
+    void outputsEmptyPanel();
 
 private:
     OverlayWindow *m_main = nullptr;
@@ -799,6 +800,17 @@ void TstVisionEditorSolution::outputsToggleBack()
                  .firstChildElement(QStringLiteral("Config"))
                  .attribute(QStringLiteral("Enable")),
              QStringLiteral("0"));
+}
+
+void TstVisionEditorSolution::outputsEmptyPanel()
+{
+    // A panel without values still writes its Config with a Property child.
+    Editor d;
+    QVERIFY(d.open(QStringLiteral("SEOUT3"), readFile(kFixtures + QStringLiteral("/solutions/nested.xml"))));
+    d.outputs()->panel()->setProperty(nullptr, ZDParamTree());
+    QString xml;
+    QVERIFY(d.editor()->outputPage()->saveXml(xml, QVariant()));
+    QCOMPARE(xmltest::canonical(xml), QStringLiteral("Outputs{}[Config{Enable=1,Id=SolutionOutputs}[Property{}]]"));
 }
 
 QTEST_MAIN(TstVisionEditorSolution)
