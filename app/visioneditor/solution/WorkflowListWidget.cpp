@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -116,8 +117,11 @@ void WorkflowListItem::paintEvent(QPaintEvent *event)
 
 void WorkflowListItem::onRename()
 {
+    QPointer<WorkflowListItem> self(this);
     auto *dlg = new RenameWFDlg(nullptr);
-    if (dlg->exec() == 1) {
+    const bool accepted = dlg->exec() == 1;
+    // The row may have gone with its list while the dialog was open.
+    if (accepted && self) {
         info.displayName = dlg->newName();
         labName->setText(info.displayName);
         emit editChanged(true);
@@ -127,9 +131,15 @@ void WorkflowListItem::onRename()
 
 void WorkflowListItem::onSettings()
 {
+    // The dialog writes into a copy that the row takes back when it still exists: a row deleted
+    // while the dialog is open must not be written to.
+    QPointer<WorkflowListItem> self(this);
+    WorkflowInfo edited = info;
     auto *dlg = new ChangeWFSettingDlg(nullptr);
-    dlg->setWorkflow(&info, owner ? owner->triggerIdMap() : QMap<QString, QString>());
-    if (dlg->exec() == 1) {
+    dlg->setWorkflow(&edited, owner ? owner->triggerIdMap() : QMap<QString, QString>());
+    const bool accepted = dlg->exec() == 1;
+    if (accepted && self) {
+        info = edited;
         showInfo();
         emit editChanged(true);
     }

@@ -127,6 +127,7 @@ private slots:
     void listChanges();
     void listTriggerIdsAndNodes();
     void listSignals();
+    void rowGoneWhileDialogOpen();
 
     void addProposals_data();
     void addProposals();
@@ -485,6 +486,30 @@ void TstVisionEditorWorkflows::listSignals()
     list.clear(true);
     QCOMPARE(listChanged.count(), 4);
     QCOMPARE(editChanged.count(), 4);
+}
+
+void TstVisionEditorWorkflows::rowGoneWhileDialogOpen()
+{
+    // The list is cleared while a row's dialog is open: accepting it must not touch the row.
+    WorkflowListWidget list;
+    QVERIFY(list.fromXml(QString::fromLatin1(kTwo)));
+    QSignalSpy editChanged(&list, &WorkflowListWidget::editChanged);
+    widgettest::whenModal<ChangeWFSettingDlg>([&list](ChangeWFSettingDlg *dlg) {
+        list.clear(false);
+        dlg->triggerIdField()->setText(QStringLiteral("44"));
+        dlg->okButton()->click();
+    });
+    list.findItem(QStringLiteral("w2"))->settingsButton()->click();
+    QCOMPARE(list.count(), 0);
+    widgettest::whenModal<RenameWFDlg>([&list](RenameWFDlg *dlg) {
+        list.clear(false);
+        dlg->nameField()->setText(QStringLiteral("gone"));
+        dlg->okButton()->click();
+    });
+    QVERIFY(list.fromXml(QString::fromLatin1(kTwo)));
+    list.findItem(QStringLiteral("w1"))->renameButton()->click();
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(editChanged.count(), 0);
 }
 
 // ---- dialogs
