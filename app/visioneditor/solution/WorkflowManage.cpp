@@ -173,9 +173,11 @@ QString WorkflowManage::cameraSolutionText() const
 
 void WorkflowManage::on_btnAdd_clicked()
 {
+    // The page may be gone when a modal dialog returns (the frame closed meanwhile).
+    QPointer<WorkflowManage> self(this);
     AddWFDlg dlg(nullptr);
     dlg.setTriggerIdMap(m_ui->workflowList->triggerIdMap());
-    if (dlg.exec() == 1) {
+    if (dlg.exec() == 1 && self) {
         QString name, triggerId;
         dlg.values(&name, &triggerId);
         m_ui->workflowList->addWorkflow(name, triggerId);
@@ -186,9 +188,11 @@ void WorkflowManage::on_btnClear_clicked()
 {
     if (m_ui->workflowList->count() == 0)
         return;
+    QPointer<WorkflowManage> self(this);
     if (NMessageBox::showMessage(translateText(QStringLiteral("#IDS_ClearWorkflow")),
                                  translateText(QStringLiteral("#IDS_ClearWorkflow_Tips")), QString(), 350,
-                                 nullptr) == 1)
+                                 nullptr) == 1 &&
+        self)
         m_ui->workflowList->clear(true);
 }
 
@@ -199,8 +203,10 @@ void WorkflowManage::confirmDelete(const QString &uuid)
         return;
     const QString text = QStringLiteral("%1<font color=red><b>{%2}</b></font>?")
                              .arg(translateText(QStringLiteral("#IDS_DeleteWorkflow_Tips")), info.displayName);
+    QPointer<WorkflowManage> self(this);
     if (NMessageBox::showMessage(translateText(QStringLiteral("#IDS_DeleteWorkflow")), text, QString(), 350, nullptr) ==
-        1)
+            1 &&
+        self)
         m_ui->workflowList->deleteWorkflow(uuid);
 }
 

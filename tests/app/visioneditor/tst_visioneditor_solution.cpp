@@ -244,6 +244,7 @@ private slots:
     void workflowLimit();
     void limitAfterEmptySolution();
     void addThroughDialog();
+    void frameGoneDuringDialogs();
     void clearAndDelete();
     void workflowEditorFinish();
     void workflowEditorSaveRefused();
@@ -593,6 +594,36 @@ void TstVisionEditorSolution::addThroughDialog()
     d.workflows()->ui().btnAdd->setEnabled(true);
     QTest::mouseClick(d.workflows()->ui().btnAdd, Qt::LeftButton);
     QCOMPARE(d.list()->count(), 3);
+}
+
+void TstVisionEditorSolution::frameGoneDuringDialogs()
+{
+    // The edit panel closes while the page's dialog or box is open; answering it touches nothing.
+    for (int which = 0; which < 3; ++which) {
+        Editor d;
+        QVERIFY(d.open(QStringLiteral("SEGONE%1").arg(which),
+                       readFile(kFixtures + QStringLiteral("/solutions/two_workflows.xml"))));
+        QPointer<WorkflowManage> page(d.workflows());
+        if (which == 0) {
+            widgettest::whenModal<AddWFDlg>([&d](AddWFDlg *dlg) {
+                delete d.panel.data();
+                dlg->nameField()->setText(QStringLiteral("Late"));
+                dlg->okButton()->click();
+            });
+            QTest::mouseClick(d.workflows()->ui().btnAdd, Qt::LeftButton);
+        } else {
+            widgettest::whenModal<NMessageBox>([&d](NMessageBox *box) {
+                delete d.panel.data();
+                box->accept();
+            });
+            if (which == 1)
+                QTest::mouseClick(d.workflows()->ui().btnClear, Qt::LeftButton);
+            else
+                d.list()->findItem(QStringLiteral("wfNew001"))->deleteButton()->click();
+        }
+        QVERIFY(!page);
+        QVERIFY(!SolutionEditFrame::instance());
+    }
 }
 
 void TstVisionEditorSolution::clearAndDelete()
