@@ -347,9 +347,10 @@ void SolutionEditFrame::doExportSolution()
         return;
     }
     const QString base = m_solutionName.isEmpty() ? QStringLiteral("VXision") : m_solutionName;
+    QPointer<SolutionEditFrame> self(this);
     const QString path = saveTextWithDialog(translateText(QStringLiteral("#IDS_ExportSolution")), xml.toUtf8(), base,
                                             QStringLiteral("Taluvo Vision (*.vx)"), QStringLiteral("vx"), this);
-    if (!path.isEmpty())
+    if (!path.isEmpty() && self)
         showToastTip(this, translateText(QStringLiteral("#IDS_ExportSolution_Success")));
 }
 
