@@ -396,6 +396,13 @@ void TstVisionEditorWorkflows::listChanges()
     list.markSaved();
     QVERIFY(!list.isChanged());
 
+    // Emptied row by row, then filled again: the panel holds only live rows.
+    for (WorkflowListItem *row : QList<WorkflowListItem *>(list.rows()))
+        QVERIFY(list.deleteWorkflow(row->objectName()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(list.addWorkflow(QStringLiteral("again"), QStringLiteral("3")));
+    QCOMPARE(list.count(), 1);
+
     QVERIFY(!list.updateWorkflow(WorkflowInfo()));
     QCOMPARE(list.workflowInfo(QStringLiteral("nope")).uuid, QString());
     QVERIFY(list.workflowInfo(QStringLiteral("nope")).needFullResult);
