@@ -15,6 +15,7 @@
 #include "visioneditor/Install.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "visioneditor/solution/SolutionEditFrame.h"
+#include "visioneditor/solution/WFEditFrame.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/ImageClipLabel.h"
@@ -692,7 +693,10 @@ void TestVisionTemplates::liveImage()
         QVERIFY(frame.setParam(QStringLiteral("TPL8"), QVariant()));
         // A workflow editor with a camera node is open: the frame asks for the live image.
         QVERIFY(SolutionEditFrame::instance());
-        SolutionEditFrame::instance()->setCameraSolutionText(QStringLiteral("camera"));
+        auto *editor = new WFEditFrame;
+        editor->setObjectName(QStringLiteral("WFEditFrame"));
+        editor->setCameraSolutionText(QStringLiteral("camera"));
+        QVERIFY(SolutionEditFrame::instance()->showPopupPanel(editor));
         m.dlg->findChild<ToolButtonEx *>(QStringLiteral("btnRefreshImage"))->click();
         QCOMPARE(QJsonDocument::fromJson(m.cam.lastPayload(QStringLiteral("RUNQTR"))).object(),
                  (QJsonObject{{"imgType", "bmp"}}));

@@ -30,6 +30,7 @@
 #include "visioneditor/Install.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "visioneditor/solution/SolutionEditFrame.h"
+#include "visioneditor/solution/WFEditFrame.h"
 #include "widgets/WaittingWidget.h"
 
 #include <QApplication>
@@ -198,8 +199,13 @@ int main(int argc, char **argv)
     ZDLoginedDevicesManage::instance()->addDevice(id, connector.get());
     VisionEditFrame frame;
     frame.setParam(id, QVariant());
-    if (SolutionEditFrame::instance())
-        SolutionEditFrame::instance()->setCameraSolutionText(QStringLiteral("camera"));
+    // A workflow editor with a camera node is open over the solution editor.
+    if (SolutionEditFrame::instance()) {
+        auto *editor = new WFEditFrame;
+        editor->setObjectName(QStringLiteral("WFEditFrame"));
+        editor->setCameraSolutionText(QStringLiteral("camera"));
+        SolutionEditFrame::instance()->showPopupPanel(editor);
+    }
 
     const QStringList args = app.arguments();
     if (grabDir.isEmpty()) {

@@ -18,6 +18,7 @@
 #include "visioneditor/Install.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "visioneditor/solution/SolutionEditFrame.h"
+#include "visioneditor/solution/WFEditFrame.h"
 #include "visioneditor/view/DeviceImageSaver.h"
 #include "visioneditor/view/VisionImageView.h"
 #include "visioneditor/view/VisionImageWall.h"
@@ -115,6 +116,11 @@ struct OpenCamera
                                                   zdsim::SimSolution s;
                                                   s.solId = QStringLiteral("S1");
                                                   s.solName = QStringLiteral("Alpha");
+                                                  // One workflow: its trigger id lets the run
+                                                  // controls work.
+                                                  s.data = R"(<Solution ZDVision="1.0"><Workflows>)"
+                                                           R"(<Workflow Uuid="wf000001" DisplayName="W" )"
+                                                           R"(TriggerId="1"/></Workflows></Solution>)";
                                                   v.solutions << s;
                                                   v.currentId = s.solId;
                                               }
@@ -590,7 +596,11 @@ void TstVisionEditorFrame::realTimeImageNeedsEditor()
     QString type;
     QVERIFY(!d.frame->getRealTimeImage(image, type));
     QCOMPARE(d.count(QStringLiteral("RUNQTR")), 0);
-    d.frame->solutionEditor()->setCameraSolutionText(QStringLiteral("<Solution/>"));
+    // A workflow editor with a camera node is open over the solution editor.
+    auto *editor = new WFEditFrame;
+    editor->setObjectName(QStringLiteral("WFEditFrame"));
+    editor->setCameraSolutionText(QStringLiteral("<Solution/>"));
+    QVERIFY(d.frame->solutionEditor()->showPopupPanel(editor));
     QVERIFY(d.frame->getRealTimeImage(image, type));
     QCOMPARE(type, QStringLiteral("1"));
     QCOMPARE(d.count(QStringLiteral("RUNQTR")), 1);
@@ -675,7 +685,7 @@ void TstVisionEditorFrame::emptySolutionOffersManager()
     QVERIFY(d.open(QStringLiteral("VEMPTY1"), {}, false));
     QVERIFY(!d.frame->ui().widgetCtrl->isEnabled());
     QVERIFY(!d.frame->solutionEditor()->isEnabled());
-    QCOMPARE(d.frame->solutionEditor()->loadCount(), 0);
+    QVERIFY(!d.frame->solutionEditor()->connector());
     QVERIFY2(tip.contains(translateText(QStringLiteral("#IDS_SolutionEmpty_Tips"))), qPrintable(tip));
 }
 

@@ -1,13 +1,18 @@
 // The vision edit frame to be looked at by eye, without a camera: stopped with an empty wall,
+// the solution editor with three workflow rows and its changed bar, the three workflow dialogs,
 // then running with four results on the wall (marks over the image, OK and NG icons), the result
 // tab filled and the benchmark slot shown.
 //   visioneditor_gallery            on the current display (for example under xvfb-run)
-//   visioneditor_gallery --grab DIR writes the two states as PNGs into DIR and exits
+//   visioneditor_gallery --grab DIR writes the states and dialogs as PNGs into DIR and exits
 
 #include "WidgetTestEnv.h"
 
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "visioneditor/Install.h"
+#include "visioneditor/solution/SolutionEditFrame.h"
+#include "visioneditor/solution/WorkflowDialogs.h"
+#include "visioneditor/solution/WorkflowListWidget.h"
+#include "visioneditor/solution/WorkflowManage.h"
 #include "visioneditor/view/VisionImageView.h"
 #include "visioneditor/view/VisionImageWall.h"
 #include "visioneditor/view/VisionResultOutput.h"
@@ -17,6 +22,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -74,6 +80,38 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     if (!grabDir.isEmpty())
         grabTo(&frame, QDir(grabDir).filePath(QStringLiteral("visioneditor_stopped.png")));
+
+    // The solution editor: two workflows loaded, a third added, so the changed bar shows.
+    SolutionEditFrame *editor = frame.solutionEditor();
+    editor->setEnabled(true);
+    editor->loadSolution(QStringLiteral(
+        R"(<Solution ZDVision="1.0"><Workflows><Workflow Uuid="wfA1b2C3" DisplayName="Inspect" TriggerId="1"/>)"
+        R"(<Workflow Uuid="wfB1b2C3" DisplayName="Sort parts" TriggerId="2"/></Workflows></Solution>)"));
+    editor->switchToPageByKey(0, true);
+    editor->workflowPage()->list()->addWorkflow(QStringLiteral("Count"), QStringLiteral("12"));
+    QCoreApplication::processEvents();
+    if (!grabDir.isEmpty())
+        grabTo(&frame, QDir(grabDir).filePath(QStringLiteral("visioneditor_solution.png")));
+
+    // The three workflow dialogs, each with a refused or proposed entry.
+    if (!grabDir.isEmpty()) {
+        AddWFDlg add;
+        add.setTriggerIdMap(editor->workflowPage()->triggerIdMap());
+        add.nameField()->setText(QStringLiteral("Measure"));
+        add.show();
+        QCoreApplication::processEvents();
+        grabTo(&add, QDir(grabDir).filePath(QStringLiteral("workflow_add.png")));
+        WorkflowInfo record = editor->workflowPage()->list()->workflowInfo(QStringLiteral("wfA1b2C3"));
+        ChangeWFSettingDlg settings;
+        settings.setWorkflow(&record, editor->workflowPage()->triggerIdMap());
+        settings.show();
+        QCoreApplication::processEvents();
+        grabTo(&settings, QDir(grabDir).filePath(QStringLiteral("workflow_settings.png")));
+        RenameWFDlg rename;
+        rename.show();
+        QCoreApplication::processEvents();
+        grabTo(&rename, QDir(grabDir).filePath(QStringLiteral("workflow_rename.png")));
+    }
 
     QTemporaryDir dir;
     const QString bench = dir.filePath(QStringLiteral("template.bmp"));

@@ -1,0 +1,93 @@
+#pragma once
+// The result-output settings of a solution: the page `OutputConfig` (key 1, element "Outputs")
+// with one item, `CommonOutputSetting` "SolutionOutputs": an on/off switch and a property panel
+// filled from the toolkit's common description of that name. The element:
+//   <Outputs><Config Id="…" Enable="1|0"><Property>…</Property></Config>…</Outputs>
+// one Config per item in ascending Id; on reading only Configs with an Id count, the later of
+// one Id wins, "Enable" is on exactly for "1". GUI thread only.
+
+#include "visioneditor/navigation/EditNavFrame.h"
+
+#include <QMap>
+#include <QPointer>
+
+class QLabel;
+class ToggleButton;
+class ZDPropertyWidget;
+class ZDDeviceConnector;
+
+class OutputConfigItem : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OutputConfigItem(QWidget *parent = nullptr);
+    ~OutputConfigItem() override;
+
+    virtual bool setConnector(QPointer<ZDDeviceConnector> connector);
+    virtual bool setTitle(const QString &text);
+    virtual void setItems(const QString &controlId, const QVariant &entries);
+    virtual bool loadXml(const QString &xml) = 0;
+    virtual QString toXml() = 0;
+    virtual bool isChanged();
+    virtual void changesSaved();
+
+    QString title() const { return m_title; }
+
+signals:
+    void configChanged();
+
+protected:
+    QString m_title;
+};
+
+class CommonOutputSetting : public OutputConfigItem
+{
+    Q_OBJECT
+public:
+    explicit CommonOutputSetting(QWidget *parent = nullptr);
+    ~CommonOutputSetting() override;
+
+    bool setConnector(QPointer<ZDDeviceConnector> connector) override;
+    bool setTitle(const QString &text) override;
+    bool loadXml(const QString &xml) override;
+    QString toXml() override;
+    bool isChanged() override;
+    void changesSaved() override;
+
+    ToggleButton *toggleButton() const { return toggle; }
+    ZDPropertyWidget *panel() const { return propertyWidget; }
+    QLabel *titleLabel() const { return labTitle; }
+
+protected:
+    QLabel *labTitle = nullptr;
+    ToggleButton *toggle = nullptr;
+    ZDPropertyWidget *propertyWidget = nullptr;
+    QPointer<ZDDeviceConnector> connector;
+};
+
+class OutputConfig : public EditNavPage
+{
+    Q_OBJECT
+public:
+    explicit OutputConfig(QWidget *parent = nullptr);
+    ~OutputConfig() override;
+
+    int pageKey() const override { return 1; }
+    QString elementName() const override { return QStringLiteral("Outputs"); }
+    bool setConnector(QPointer<ZDDeviceConnector> connector) override;
+    void reserved() override {}
+    bool loadXml(const QString &xml, const QVariant &param) override;
+    bool saveXml(QString &xml, const QVariant &param) override;
+    bool isChanged() override;
+    void changesSaved() override;
+
+    OutputConfigItem *item(const QString &id) const { return items.value(id); }
+
+private:
+    QMap<QString, OutputConfigItem *> items;
+    QWidget *widget = nullptr;
+};
+
+// The "Config" children of an "Outputs" text by Id (each as its own text, indent 4); empty for a
+// text that does not parse or has another root.
+QMap<QString, QString> outputConfigsById(const QString &xml);
