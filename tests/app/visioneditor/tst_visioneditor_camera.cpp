@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -174,11 +175,12 @@ zdsim::SimCodeScript sequence(const QList<QByteArray> &values, std::shared_ptr<s
     };
 }
 
+// The plain texts of the box's labels (the message label holds rich text).
 QString messageText(NMessageBox *box)
 {
     QStringList texts;
     for (QLabel *l : box->findChildren<QLabel *>())
-        texts << l->text();
+        texts << QTextDocumentFragment::fromHtml(l->text()).toPlainText();
     return texts.join(QLatin1Char('\n'));
 }
 
@@ -336,7 +338,7 @@ void TestVisionCamera::focusThroughControl()
         d->reject();
     });
     control->focusButton()->click();
-    QCOMPARE(text, message);
+    QVERIFY2(text.contains(message), qPrintable(text));
     QCOMPARE(control->spinBox()->value(), shown);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(h.valueEvents(), reported ? 1 : 0);
@@ -366,7 +368,7 @@ void TestVisionCamera::pointFocus()
     QString refusal;
     answerBox(&refusal);
     QVERIFY(!dialog.onClose());
-    QCOMPARE(refusal, translateText(QStringLiteral("#IDS_Focusing_Tips")));
+    QVERIFY2(refusal.contains(translateText(QStringLiteral("#IDS_Focusing_Tips"))), qPrintable(refusal));
     QString done;
     answerBox(&done);
     emit label->mouseClick(QPoint(12, 34));
@@ -449,7 +451,8 @@ void TestVisionCamera::settingsSends()
 
     // After a restore the page shows the device's values again; "MPCADD" is not a control.
     page->OnCmdChanged({QStringLiteral("MPCADD"), QStringLiteral("TSTMOD")}, false);
-    QCOMPARE(page->control(QStringLiteral("TSTMOD"))->value().toString(), QStringLiteral("2"));
+    QCOMPARE(page->control(QStringLiteral("TSTMOD"))->value().toString(),
+             QString::fromLatin1(cam.connector()->deviceCommand()->currentValue(QStringLiteral("TSTMOD"))));
 }
 
 // Leaving: Save makes the changes permanent (they survive a restart), Cancel restores them,
@@ -606,6 +609,10 @@ void TestVisionCamera::modifyFlow()
         fetched = f.readAll();
     }
     cam.camera.sim.device()->changeModel([&](zdsim::SimDeviceModel &m) {
+        zdsim::SimResGroup group;
+        group.uuid = QStringLiteral("g1");
+        group.name = QStringLiteral("OCR");
+        m.visionCamera.models = {group};
         if (reply != QLatin1String("nak"))
             m.visionCamera.overrideReply(QStringLiteral("RUNTPL"), fetched, 0x06);
         if (reply.endsWith(QLatin1String("naklod")))
@@ -638,7 +645,7 @@ void TestVisionCamera::modifyFlow()
         QVERIFY(text.isEmpty());
         delete box;
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(text, translateText(message), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(text.contains(translateText(message)), qPrintable(text), 15000);
     }
     QCOMPARE(ZDOCRAnnotationDlg::execCount() - execs, annotations);
     // the fetch names the resource with its own operator
