@@ -406,6 +406,13 @@ void TestVisionCamera::settingsPages()
     dialog.findChild<NavButton *>(QStringLiteral("A"))->click();
     QCOMPARE(dialog.pages()->count(), 2);
     QCOMPARE(dialog.pages()->currentWidget(), first);
+    // For the look check: MORVANE_GRAB_DIR=DIR writes the dialog as it stands.
+    const QString grabDir = QString::fromLocal8Bit(qgetenv("MORVANE_GRAB_DIR"));
+    if (!grabDir.isEmpty()) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.grab().save(QDir(grabDir).filePath(QStringLiteral("visioneditor_devicesettings.png")));
+    }
 
     DeviceSettingsDlg empty; // no connector: nothing listed
     empty.setConnector(nullptr);

@@ -135,6 +135,7 @@ private slots:
     void chooserTriState();
     void chooserConfirm_data();
     void chooserConfirm();
+    void picturesExist();
 };
 
 void TestVisionControls::initTestCase()
@@ -699,6 +700,17 @@ void TestVisionControls::chooserConfirm()
     QVERIFY(dialog.onConfirm());
     QCOMPARE(dialog.visibleIds(), confirmed);
     QCOMPARE(dialog.selectedNodes().keys(), confirmed);
+}
+
+// Every picture these controls and dialogs name is compiled in.
+void TestVisionControls::picturesExist()
+{
+    for (const char *path : {":/res/icon/arrow.png", ":/res/icon/ckChecked_normal.png", ":/res/icon/ckUncheck_normal.png",
+                             ":/res/icon/ckChecked_unable.png", ":/res/images/addtool_listitem.svg",
+                             ":/res/images/addtool_listitem_hover.svg", ":/res/images/add.svg",
+                             ":/res/images/add_hover.svg", ":/res/images/edit.svg", ":/res/images/edit_hover.svg",
+                             ":/res/images/del.svg", ":/res/images/del_hover.svg"})
+        QVERIFY2(!QPixmap(QLatin1String(path)).isNull(), path);
 }
 
 QTEST_MAIN(TestVisionControls)
