@@ -583,6 +583,7 @@ void TestVisionCamera::modifyFlow_data()
     QTest::newRow("over the limit") << "huge" << true << parse << false << 0;
     QTest::newRow("not saved") << "good" << false << "" << false << 1;
     QTest::newRow("saved") << "good" << true << "#IDS_ImportModel_success" << true << 1;
+    QTest::newRow("saved, debug copies") << "good-dumps" << true << "#IDS_ImportModel_success" << true << 1;
     QTest::newRow("upload refused") << "good-naklod" << true << "#IDS_ImportModel_failed" << true << 1;
     QTest::newRow("service gone") << "good-noservice" << true << "#IDS_ImportModel_failed" << false << 1;
     QTest::newRow("control gone") << "good-nocontrol" << true << "" << false << 1;
@@ -643,9 +644,23 @@ void TestVisionCamera::modifyFlow()
         if (reply.endsWith(QLatin1String("nocontrol")))
             host.reset();
     };
+    const bool dumps = reply.endsWith(QLatin1String("dumps"));
+    const QString fetchedCopy = tmp.filePath("fetched.zip");
+    const QString packageCopy = tmp.filePath("package.zip");
+    ZDSettings::instance()->setValue(QStringLiteral("tempsave_dir1"), dumps ? fetchedCopy : QString(), QStringLiteral("DEBUG"));
+    ZDSettings::instance()->setValue(QStringLiteral("tempsave_dir2"), dumps ? packageCopy : QString(), QStringLiteral("DEBUG"));
     QString text;
     QPointer<QTimer> box = answerBox(&text);
     control->OnModifyBtnClicked();
+    ZDSettings::instance()->setValue(QStringLiteral("tempsave_dir1"), QString(), QStringLiteral("DEBUG"));
+    ZDSettings::instance()->setValue(QStringLiteral("tempsave_dir2"), QString(), QStringLiteral("DEBUG"));
+    QCOMPARE(QFile::exists(fetchedCopy), dumps);
+    QCOMPARE(QFile::exists(packageCopy), dumps);
+    if (dumps) {
+        QFile copy(fetchedCopy);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), fetched);
+    }
     ZDOCRAnnotationDlg::duringExec() = nullptr;
     if (message.isEmpty()) {
         QTest::qWait(300);
