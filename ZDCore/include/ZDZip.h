@@ -39,4 +39,17 @@ public:
     // True when the archive could be opened; every readable entry is set in `entries`
     // (which is not cleared first).
     static bool decompressFromMemory(const QByteArray &zip, QMap<QString, QByteArray> &entries);
+
+    enum EntryReadResult {
+        EntryRead = 0,     // `data` holds the entry
+        EntryNotZip,       // the archive cannot be opened
+        EntryMissing,      // no entry of that name
+        EntryUnreadable,   // the entry is damaged
+        EntryTooLarge,     // the entry holds more than `maxBytes`
+    };
+    // Reads only the entry `name` of an in-memory archive, stopping as soon as it yields more
+    // than `maxBytes` bytes (so a small archive that inflates to gigabytes is never unpacked
+    // whole). `data` is cleared first and left empty on failure.
+    static EntryReadResult readEntryFromMemory(const QByteArray &zip, const QString &name, qint64 maxBytes,
+                                               QByteArray &data);
 };

@@ -216,3 +216,47 @@ bool ZDZip::decompressFromMemory(const QByteArray &zip, QMap<QString, QByteArray
     archive.close();
     return true;
 }
+
+ZDZip::EntryReadResult ZDZip::readEntryFromMemory(const QByteArray &zip, const QString &name, qint64 maxBytes,
+                                                  QByteArray &data)
+{
+    data.clear();
+    QByteArray bytes = zip;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return EntryNotZip;
+    QuaZip archive(&buffer);
+    if (!openForUnzip(archive))
+        return isEmptyArchive(zip) ? EntryMissing : EntryNotZip;
+    if (name.isEmpty() || !archive.setCurrentFile(name, QuaZip::csSensitive)) {
+        archive.close();
+        return EntryMissing;
+    }
+    QuaZipFile file(&archive);
+    if (!file.open(QIODevice::ReadOnly)) {
+        archive.close();
+        return EntryUnreadable;
+    }
+    const qint64 limit = qBound<qint64>(0, maxBytes, std::numeric_limits<int>::max() - 64);
+    char chunk[64 * 1024];
+    EntryReadResult result = EntryRead;
+    for (;;) {
+        const qint64 got = file.read(chunk, sizeof chunk);
+        if (got < 0 || file.getZipError() != UNZ_OK) {
+            result = EntryUnreadable;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (data.size() + got > limit) {
+            result = EntryTooLarge;
+            break;
+        }
+        data.append(chunk, int(got));
+    }
+    file.close();
+    archive.close();
+    if (result != EntryRead)
+        data.clear();
+    return result;
+}

@@ -5,7 +5,10 @@
 // labels and line edits / text edits made directly, with the same style sheets), in the same
 // run, median of 5. Also: the rebuild of the current page after a trigger change, and the second
 // and the hundredth of 100 successive setProperty calls; and a page with ten of every numeric,
-// slider, choice, address, geometry and hex control against the same widgets made directly.
+// slider, choice, address, geometry and hex control against the same widgets made directly; and
+// a page with ten of every vision tool parameter control (button group, check boxes, benchmark
+// toggle, rectangle, script, typed input, model, template, focus) against the same widgets made
+// directly.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_property_panel
 
 #include "controls/ZDControlBase.h"
@@ -27,6 +30,10 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QCheckBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -210,6 +217,84 @@ QWidget *bareCoreForm()
     return area;
 }
 
+// Ten items of each vision tool parameter control on one page, with typical values.
+const char *const kVisionItems[][2] = {
+    {"VxKitButtonGroup", "1"}, {"VxKitCheckBox", "0|2"}, {"VxKitBenchMarkToggle", "1"},
+    {"VxRectangleBox", "10,20,300,400"}, {"VxScriptEdit", "if a<b then x=1 end"}, {"VxKitInputEdit", "1:One"},
+    {"VxKitModel", R"({"uuid":"u","name":"Model","path":"/m","op":"","group_uuid":"g"})"},
+    {"VxKitTmpl", R"({"uuid":"t","name":"Template","path":"/t","op":"","group_uuid":"g"})"}, {"VxAutoFocus", "300"},
+};
+const int kVisionItemCount = 10 * int(sizeof kVisionItems / sizeof kVisionItems[0]);
+
+QString visionDescription()
+{
+    QString xml = QStringLiteral("<D><Pages><Page Id=\"V\" DisplayName=\"Vision\"><Group Id=\"G\">");
+    int n = 0;
+    for (int copy = 0; copy < 10; ++copy) {
+        for (const auto &item : kVisionItems)
+            xml += QStringLiteral("<Item Id=\"V%1\" DisplayName=\"Item %1\" ControlType=\"%2\" Default=\"%3\" "
+                                  "StringList=\"0:Zero|1:One|2:Two\" Checkable=\"1\" Maximum=\"4000\"/>")
+                       .arg(n++)
+                       .arg(QLatin1String(item[0]), QString(QLatin1String(item[1])).toHtmlEscaped());
+    }
+    return xml + QStringLiteral("</Group></Page></Pages></D>");
+}
+
+// The editor widgets of one vision control made directly.
+QWidget *bareVisionEditor(const QString &type)
+{
+    auto *w = new QWidget;
+    auto *row = new QGridLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (type == "VxKitButtonGroup" || type == "VxKitCheckBox") {
+        for (int i = 0; i < 3; ++i) {
+            const QString text = QStringList{"Zero", "One", "Two"}.at(i);
+            row->addWidget(type == "VxKitCheckBox" ? static_cast<QWidget *>(new QCheckBox(text)) : new QPushButton(text), 0, i);
+        }
+    } else if (type == "VxKitBenchMarkToggle") {
+        row->addWidget(new ToggleButton, 0, 0);
+    } else if (type == "VxRectangleBox") {
+        for (int r = 0; r < 2; ++r) {
+            row->addWidget(new QLabel(r ? QStringLiteral("R:") : QStringLiteral("L:")), r, 0);
+            row->addWidget(new SpinBoxEx, r, 1);
+            row->addWidget(new QLabel(r ? QStringLiteral("B:") : QStringLiteral("T:")), r, 2);
+            row->addWidget(new SpinBoxEx, r, 3);
+        }
+    } else if (type == "VxScriptEdit") {
+        auto *edit = new QTextEdit;
+        edit->setFixedHeight(240);
+        edit->setPlainText(QStringLiteral("if a<b then x=1 end"));
+        row->addWidget(edit, 0, 0);
+    } else if (type == "VxKitInputEdit") {
+        row->addWidget(new QLineEdit(QStringLiteral("One")), 0, 0);
+        row->addWidget(new QToolButton, 0, 1);
+    } else if (type == "VxAutoFocus") {
+        row->addWidget(new SpinBoxEx, 0, 0);
+    } else {
+        row->addWidget(new LineEditEx, 0, 0);
+    }
+    return w;
+}
+
+QWidget *bareVisionForm()
+{
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *form = new QFormLayout(content);
+    int n = 0;
+    for (int copy = 0; copy < 10; ++copy) {
+        for (const auto &item : kVisionItems) {
+            auto *label = new QLabel(QStringLiteral("Item %1:").arg(n++));
+            label->setWordWrap(true);
+            label->setStyleSheet(QStringLiteral(".QLabel{font-size:14px; min-height:28px; color:#1f1f1f;}"));
+            form->addRow(label, bareVisionEditor(QLatin1String(item[0])));
+        }
+    }
+    area->setWidget(content);
+    return area;
+}
+
 // Shows and lays out, and runs what an event loop would, deferred deletions included.
 void showAndLayOut(QWidget *w)
 {
@@ -286,6 +371,28 @@ int main(int argc, char **argv)
     });
     std::printf("every core control (%d items)  %10.1f %10.1f %8.2f\n", kCoreItemCount, corePanelMs, coreBareMs,
                 corePanelMs / coreBareMs);
+
+    const QString visionXml = visionDescription();
+    const double visionPanelMs = medianMs([&] {
+        ZDPropertyWidget panel;
+        _tagZDPropertyInfo *info = parse(visionXml);
+        QElapsedTimer t;
+        t.start();
+        panel.setProperty(info);
+        showAndLayOut(&panel);
+        return t.nsecsElapsed() / 1e6;
+    });
+    const double visionBareMs = medianMs([&] {
+        QElapsedTimer t;
+        t.start();
+        QWidget *form = bareVisionForm();
+        showAndLayOut(form);
+        const double ms = t.nsecsElapsed() / 1e6;
+        delete form;
+        return ms;
+    });
+    std::printf("every vision control (%d items) %9.1f %10.1f %8.2f\n", kVisionItemCount, visionPanelMs, visionBareMs,
+                visionPanelMs / visionBareMs);
 
     const QString xml = description(1000, 10);
     ZDPropertyWidget panel;

@@ -72,6 +72,8 @@ class TestZDZip : public QObject
     Q_OBJECT
 
 private slots:
+    void boundedEntryRead_data();
+    void boundedEntryRead();
     void ourArchivesPassInfoZip();
     void failedCompressionLeavesNoArchive();
     void extractsInfoZipArchive();
@@ -274,6 +276,46 @@ void TestZDZip::memoryRejectsNonZip()
     QMap<QString, QByteArray> entries{{"kept", "old"}};
     QVERIFY(!ZDZip::decompressFromMemory(bytes, entries));
     QCOMPARE(entries, (QMap<QString, QByteArray>{{"kept", "old"}}));
+}
+
+// One named entry read with a byte limit: a small archive whose entry inflates past the limit
+// stops there instead of being unpacked whole.
+void TestZDZip::boundedEntryRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");  // of the entry Python writes; -1: not an archive
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("result");
+    QTest::newRow("under the limit") << "temp.json" << qint64(1000) << qint64(4096) << int(ZDZip::EntryRead);
+    QTest::newRow("exactly the limit") << "temp.json" << qint64(4096) << qint64(4096) << int(ZDZip::EntryRead);
+    QTest::newRow("one byte over") << "temp.json" << qint64(4097) << qint64(4096) << int(ZDZip::EntryTooLarge);
+    QTest::newRow("64 MiB and one") << "temp.json" << qint64(64 * 1024 * 1024 + 1) << qint64(64 * 1024 * 1024)
+                                    << int(ZDZip::EntryTooLarge);
+    QTest::newRow("other name") << "temp.jsonx" << qint64(10) << qint64(4096) << int(ZDZip::EntryMissing);
+    QTest::newRow("not a zip") << "temp.json" << qint64(-1) << qint64(4096) << int(ZDZip::EntryNotZip);
+}
+
+void TestZDZip::boundedEntryRead()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(qint64, limit);
+    QFETCH(int, result);
+    QTemporaryDir tmp;
+    QByteArray zip("no archive here");
+    if (size >= 0) {
+        const QString path = tmp.filePath("sized.zip");
+        QCOMPARE(oracle::run(oracle::python(), {ZDCORE_TEST_DIR "/zip_fixtures.py", "sized", path, name,
+                                                QString::number(size)}).exitCode, 0);
+        zip = readAll(path);
+        QVERIFY(zip.size() < 1024 * 1024);
+    }
+    QByteArray data("stale");
+    QCOMPARE(int(ZDZip::readEntryFromMemory(zip, QStringLiteral("temp.json"), limit, data)), result);
+    if (result == ZDZip::EntryRead)
+        QCOMPARE(data, QByteArray(int(size), ' '));
+    else
+        QVERIFY(data.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestZDZip)

@@ -8,6 +8,9 @@ zip_fixtures.py hostile OUT.zip OUTSIDE_DIR
     through "pre" and back up, and one plain file.
 zip_fixtures.py list ZIP
     prints the entry names, one a line (UTF-8).
+zip_fixtures.py sized OUT.zip NAME SIZE
+    a small "other.txt", then the entry NAME holding SIZE bytes of spaces, deflated (a large
+    SIZE packs into a small archive).
 """
 import stat
 import sys
@@ -38,8 +41,21 @@ def listing(path):
         sys.stdout.buffer.write("".join(n + "\n" for n in z.namelist()).encode("utf-8"))
 
 
+def sized(out, name, size):
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("other.txt", b"other")
+        with z.open(name, "w", force_zip64=True) as entry:
+            block = b" " * (1 << 20)
+            left = size
+            while left > 0:
+                entry.write(block[:min(left, len(block))])
+                left -= len(block)
+
+
 if sys.argv[1] == "hostile":
     hostile(sys.argv[2], sys.argv[3])
+elif sys.argv[1] == "sized":
+    sized(sys.argv[2], sys.argv[3], int(sys.argv[4]))
 elif sys.argv[1] == "list":
     listing(sys.argv[2])
 else:

@@ -669,6 +669,29 @@ TRAINING_TOOLS = ("mouse", "line", "rect", "circle", "ring", "polygon", "arc", "
                   "1_1", "del")
 
 
+def chooser_icons():
+    """The result display chooser: the row arrow (pointing right, turned by the row) and the tree's
+    check boxes (checked, unchecked, partly checked)."""
+    arrow = Canvas(12, 12)
+    arrow.fill(triangle_inside(3.5, 1.5, 9.5, 6.0, 3.5, 10.5), (96, 98, 102, 255), (3, 1, 10, 11))
+    icons = {"arrow.png": arrow}
+    for name, state in (("ckChecked_normal.png", "checked"), ("ckUncheck_normal.png", "unchecked"),
+                        ("ckChecked_unable.png", "partial")):
+        c = Canvas(16, 16)
+        if state == "unchecked":
+            c.rect(1, 1, 15, 15, (255, 255, 255, 255), 2.5)
+            c.frame(1, 1, 15, 15, 1.2, (160, 164, 170, 255))
+        else:
+            c.rect(1, 1, 15, 15, ACCENT, 2.5)
+            if state == "checked":
+                c.line(4.2, 8.3, 7.0, 11.0, 1.8, WHITE)
+                c.line(7.0, 11.0, 11.8, 5.0, 1.8, WHITE)
+            else:
+                c.line(4.5, 8.0, 11.5, 8.0, 2.0, WHITE)
+        icons[name] = c
+    return icons
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--calculator-data":
         calculator_data(sys.argv[2])
@@ -759,6 +782,10 @@ def main():
         for state, colour in (("0", (200, 200, 200, 255)), ("1", WHITE)):
             with open(os.path.join(out, "play", kind + state + ".png"), "wb") as f:
                 f.write(png_bytes(live_image_tool_icon(kind, colour)))
+    # The result display chooser's row arrow and check boxes.
+    for name, canvas in chooser_icons().items():
+        with open(os.path.join(out, "icon", name), "wb") as f:
+            f.write(png_bytes(canvas))
     frames, palette = busy_frames()
     with open(os.path.join(out, "icon", "transmitting.gif"), "wb") as f:
         f.write(gif_bytes(frames, palette, 8))

@@ -1,7 +1,8 @@
 // The vision edit frame to be looked at by eye, without a camera: stopped with an empty wall,
 // the solution editor with three workflow rows and its changed bar, the three workflow dialogs,
 // then running with four results on the wall (marks over the image, OK and NG icons), the result
-// tab filled and the benchmark slot shown.
+// tab filled and the benchmark slot shown; then a property panel holding every vision tool
+// parameter control, the focus dialog and the result display chooser.
 //   visioneditor_gallery            on the current display (for example under xvfb-run)
 //   visioneditor_gallery --grab DIR writes the states and dialogs as PNGs into DIR and exits
 
@@ -17,6 +18,13 @@
 #include "visioneditor/view/VisionImageWall.h"
 #include "visioneditor/view/VisionResultOutput.h"
 #include "widgets/ResultStaticsWidget.h"
+#include "controls/ZDCoreUiLibrary.h"
+#include "controls/ZDPropertyReader.h"
+#include "controls/ZDPropertyWidget.h"
+#include "visioneditor/controls/VxAutoFocus.h"
+#include "visioneditor/solution/ResultDisplayDlg.h"
+
+#include <QDomDocument>
 
 #include <QApplication>
 #include <QBuffer>
@@ -132,8 +140,66 @@ int main(int argc, char **argv)
     frame.setTemplateShown(true);
     frame.imageView()->appendImage(QStringLiteral("1"), picture(3), marks(3), 2);
     QCoreApplication::processEvents();
-    if (!grabDir.isEmpty()) {
+    if (!grabDir.isEmpty())
         grabTo(&frame, QDir(grabDir).filePath(QStringLiteral("visioneditor_running.png")));
+
+    // Every vision tool parameter control in one panel.
+    initCoreUiLibrary();
+    QDomDocument document;
+    document.setContent(QStringLiteral(
+        "<Doc><Pages><Page Id=\"P\" DisplayName=\"Tool\"><Group Id=\"G\" DisplayName=\"Parameters\">"
+        "<Item Id=\"bg\" DisplayName=\"Mode\" ControlType=\"VxKitButtonGroup\" Checkable=\"1\" RowCount=\"3\" "
+        "StringList=\"0:Fast|1:Normal|2:Fine|3:Custom\" Default=\"1\"/>"
+        "<Item Id=\"cb\" DisplayName=\"Outputs\" ControlType=\"VxKitCheckBox\" StringList=\"x:Text|y:Image|z:Marks\" "
+        "Default=\"x|z\"/>"
+        "<Item Id=\"one\" DisplayName=\"Output\" ControlType=\"VxKitCheckBox\" Default=\"1\"/>"
+        "<Item Id=\"tg\" DisplayName=\"Benchmark\" ControlType=\"VxKitBenchMarkToggle\" StringList=\"0:Off|1:On\" "
+        "Default=\"1\"/>"
+        "<Item Id=\"rc\" DisplayName=\"Region\" ControlType=\"VxRectangleBox\" Maximum=\"1920,1080,1920,1080\" "
+        "Default=\"10,20,300,400\"/>"
+        "<Item Id=\"in\" DisplayName=\"Input\" ControlType=\"VxKitInputEdit\" StringList=\"n1:Blob 1.Count\" "
+        "Default=\":12:30\"/>"
+        "<Item Id=\"mo\" DisplayName=\"Model\" ControlType=\"VxKitModel\" "
+        "Default=\"{&quot;uuid&quot;:&quot;u&quot;,&quot;name&quot;:&quot;OCR set&quot;}\"/>"
+        "<Item Id=\"tp\" DisplayName=\"Template\" ControlType=\"VxKitTmpl\"/>"
+        "<Item Id=\"fo\" DisplayName=\"Focus\" ControlType=\"VxAutoFocus\" Limit=\"0-1000\" Default=\"420\"/>"
+        "<Item Id=\"sc\" DisplayName=\"Script\" ControlType=\"VxScriptEdit\" MaxLength=\"200\" "
+        "Default=\"if a&lt;b &amp;&amp; c&gt;d then\n  x = 1\nend\"/>"
+        "</Group></Page></Pages></Doc>"));
+    ZDPropertyWidget panel;
+    panel.resize(560, 900);
+    panel.setProperty(parsePropertyInfo(document, {}));
+    panel.show();
+    QCoreApplication::processEvents();
+
+    AutoFocusDlg focus;
+    focus.show();
+    QCoreApplication::processEvents();
+
+    ZDDeviceConnector connector;
+    WorkflowInfo flow;
+    flow.uuid = QStringLiteral("w1");
+    flow.displayName = QStringLiteral("Inspection");
+    WorkflowNodeEntry nodes;
+    for (int i = 0; i < 3; ++i) {
+        ZDNodeData n;
+        n.uuid = QStringLiteral("n%1").arg(i);
+        n.displayName = QStringList{"Camera", "Blob", "Code reader"}.at(i);
+        n.displayNo = i + 1;
+        nodes.nodes.insert(i, n);
+    }
+    flow.nodes = {nodes};
+    WorkflowInfo second = flow;
+    second.uuid = QStringLiteral("w2");
+    second.displayName = QStringLiteral("Second");
+    ResultDisplayDlg chooser;
+    chooser.setData(&connector, {flow, second}, {QStringLiteral("n1")});
+    chooser.show();
+    QCoreApplication::processEvents();
+    if (!grabDir.isEmpty()) {
+        grabTo(&panel, QDir(grabDir).filePath(QStringLiteral("visioneditor_controls.png")));
+        grabTo(&focus, QDir(grabDir).filePath(QStringLiteral("visioneditor_focus.png")));
+        grabTo(&chooser, QDir(grabDir).filePath(QStringLiteral("visioneditor_chooser.png")));
         return 0;
     }
     return app.exec();

@@ -72,7 +72,8 @@ QMap<QByteArray, QByteArray> SimVisionCamera::readNamedFields(const QByteArray &
 bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteArray &reply, char &status)
 {
     static const QStringList handled = {"SOLLST", "SOLCUR", "SOLNEW", "SOLDEL", "SOLUSE", "SOLRNM", "SOLDAT",
-                                        "SOLSAV", "RUNONE", "RUNSTX", "RUNSTP", "RUNQTR", "TSTONE", "TSTSTX", "TSTSTP"};
+                                        "SOLSAV", "RUNONE", "RUNSTX", "RUNSTP", "RUNQTR", "TSTONE", "TSTSTX", "TSTSTP",
+                                        "RUNTPL"};
     static const QStringList resources = {"AMOLST", "AMONGR", "AMODGR", "AMODEL", "AMOLOD", "OSTLOD", "BMILST",
                                           "BMINGR", "BMIDGR", "BMIDEL", "BMILOD", "BMIGTH", "BMIGOR"};
     const bool resource = resources.contains(code);
@@ -99,6 +100,11 @@ bool SimVisionCamera::answer(const QString &code, const QByteArray &body, QByteA
 
     reply.clear();
     status = kVisionAck;
+    // The OCR template set of a model: only what a test sets with overrideReply.
+    if (code == QLatin1String("RUNTPL")) {
+        status = kVisionNak;
+        return true;
+    }
     if (resource) {
         answerResource(code, body, reply, status);
         return true;

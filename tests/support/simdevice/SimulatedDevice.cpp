@@ -307,12 +307,16 @@ void SimulatedDevice::setCodeScript(const QString &code, SimCodeScript script)
 
 bool SimulatedDevice::runCodeScript(Connection *connection, const CommandFrame &frame)
 {
-    if (frame.kind != 1 || frame.payload.size() < 7)
+    if (frame.kind != 1 || frame.payload.size() < 6)
         return false;
-    const char prefix = frame.payload[0];
-    if (prefix != '@' && prefix != '#')
+    // A command without '@' or '#' (the camera's queries such as "ATLQPR") is answered with '@',
+    // as the model answers it.
+    const bool prefixed = frame.payload[0] == '@' || frame.payload[0] == '#';
+    if (prefixed && frame.payload.size() < 7)
         return false;
-    const QString code = QString::fromLatin1(frame.payload.mid(1, 6));
+    const char prefix = prefixed ? frame.payload[0] : '@';
+    const int codeAt = prefixed ? 1 : 0;
+    const QString code = QString::fromLatin1(frame.payload.mid(codeAt, 6));
     SimCodeScript script;
     {
         QMutexLocker locker(&m_lock);
@@ -320,7 +324,7 @@ bool SimulatedDevice::runCodeScript(Connection *connection, const CommandFrame &
     }
     if (!script)
         return false;
-    QByteArray parameter = frame.payload.mid(7);
+    QByteArray parameter = frame.payload.mid(codeAt + 6);
     const int end = parameter.indexOf(';');
     if (end >= 0)
         parameter.truncate(end);
