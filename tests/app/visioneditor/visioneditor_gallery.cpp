@@ -1,13 +1,21 @@
 // The vision edit frame to be looked at by eye, without a camera: stopped with an empty wall,
 // then running with four results on the wall (marks over the image, OK and NG icons), the result
-// tab filled and the benchmark slot shown.
+// tab filled and the benchmark slot shown; then a nested workflow node list (indents, expand
+// glyphs, an OK and an NG badge) and the add-tool, branch and loop dialogs over the node fixture
+// package's toolkit.
 //   visioneditor_gallery            on the current display (for example under xvfb-run)
-//   visioneditor_gallery --grab DIR writes the two states as PNGs into DIR and exits
+//   visioneditor_gallery --grab DIR writes the states as PNGs into DIR and exits
 
 #include "WidgetTestEnv.h"
 
 #include "visioneditor/frame/VisionEditFrame.h"
+#include "device/ZDDeviceResource.h"
+#include "vision/ZDVisionTools.h"
 #include "visioneditor/Install.h"
+#include "visioneditor/nodes/AddWFNodeDlg.h"
+#include "visioneditor/nodes/WFNodeBranch.h"
+#include "visioneditor/nodes/WFNodeListWidget.h"
+#include "visioneditor/nodes/WFNodeLoop.h"
 #include "visioneditor/view/VisionImageView.h"
 #include "visioneditor/view/VisionImageWall.h"
 #include "visioneditor/view/VisionResultOutput.h"
@@ -52,6 +60,41 @@ QByteArray marks(int n)
         .toUtf8();
 }
 
+ZDToolNode record(const QString &method, const QString &name, int no = -1)
+{
+    ZDToolNode t;
+    t.method = method;
+    t.displayName = name;
+    t.displayNo = no;
+    return t;
+}
+
+// Camera, benchmark, a tool, a loop holding a condition with IF (two tools), ELSE IF and ELSE,
+// and a collapsed top-level condition.
+void fillNodes(WFNodeListWidget &list)
+{
+    list.addNode(record(QStringLiteral("vxCamera"), QStringLiteral("Camera")), QString(), true);
+    list.addNode(record(QStringLiteral("vxBenchMarkMap"), QStringLiteral("Benchmark")), QString(), true);
+    WFNode *blob = list.addNode(record(QStringLiteral("vxBlob"), QStringLiteral("Blob")), QString(), true);
+    WFNode *loop = list.addNode(record(QStringLiteral("vxLoopNode"), QStringLiteral("Loop")), QString(), true);
+    WFNode *cond = list.addNode(record(QStringLiteral("vxConditionNode"), QStringLiteral("Condition")), loop->uuid(), true);
+    auto *ifBranch = static_cast<WFNodeBranch *>(
+        list.addNode(record(QStringLiteral("vxBranchNode"), QStringLiteral("IF"), 0), cond->uuid(), true));
+    ifBranch->setCondition({cond->uuid() + QStringLiteral("#a"), QStringLiteral("Count > 3")});
+    WFNode *t1 = list.addNode(record(QStringLiteral("vxBlob"), QStringLiteral("Blob")), ifBranch->uuid(), true);
+    list.addNode(record(QStringLiteral("vxOcr"), QStringLiteral("Text reader")), ifBranch->uuid(), true);
+    list.setCurrentItem(ifBranch->item());
+    list.addNode(record(QStringLiteral("vxBranchNode"), QStringLiteral("ELSE IF"), 0), cond->uuid(), true);
+    list.addNode(record(QStringLiteral("vxBranchNode"), QStringLiteral("ELSE"), 0), cond->uuid(), true);
+    list.setCurrentItem(loop->item());
+    WFNode *outer = list.addNode(record(QStringLiteral("vxConditionNode"), QStringLiteral("Condition")), QString(), true);
+    WFNode *outerIf = list.addNode(record(QStringLiteral("vxBranchNode"), QStringLiteral("IF"), 0), outer->uuid(), true);
+    list.addNode(record(QStringLiteral("vxBlob"), QStringLiteral("Blob")), outerIf->uuid(), true);
+    outer->setExpanded(false);
+    blob->setResultState(1);
+    t1->setResultState(0);
+}
+
 void grabTo(QWidget *widget, const QString &file)
 {
     widget->grab().save(file);
@@ -94,8 +137,45 @@ int main(int argc, char **argv)
     frame.setTemplateShown(true);
     frame.imageView()->appendImage(QStringLiteral("1"), picture(3), marks(3), 2);
     QCoreApplication::processEvents();
-    if (!grabDir.isEmpty()) {
+    if (!grabDir.isEmpty())
         grabTo(&frame, QDir(grabDir).filePath(QStringLiteral("visioneditor_running.png")));
+
+    WFNodeListWidget nodes;
+    nodes.resize(466, 900);
+    fillNodes(nodes);
+    nodes.show();
+
+    ZDDeviceResource resource{QPointer<ZDDeviceConnector>(), nullptr};
+    if (resource.visionTools())
+        resource.visionTools()->init(QStringLiteral(NODE_FIXTURES "/nodepackage"));
+    auto *addTool = new AddWFNodeDlg;
+    addTool->init(QPointer<ZDDeviceResource>(&resource), {{QStringLiteral("vxCamera"), 1}}, QString());
+    addTool->show();
+    auto *branch = new AddBranchNodeDlg;
+    branch->setData(ConditionSet{QStringLiteral("U"),
+                                 {CompareOp{QStringLiteral("a"), QStringLiteral("Count > 3"), QStringLiteral("int"),
+                                            QString(), QStringLiteral(">"), QStringLiteral("FIXED"), QStringLiteral("3")}},
+                                 {LogicOp{QStringLiteral("b"), QStringLiteral("Both"), QStringLiteral("AND"), {}}}},
+                    false);
+    branch->show();
+    auto *loopDlg = new LoopEditDlg;
+    loopDlg->setData({}, LoopSetting{5, 30, QString()});
+    loopDlg->show();
+    QCoreApplication::processEvents();
+    if (!grabDir.isEmpty()) {
+        // Hover the first tile so that the tips panel's texts are filled.
+        if (QListWidgetItem *first = addTool->toolList()->item(0)) {
+            QEvent enter(QEvent::HoverEnter);
+            QCoreApplication::sendEvent(addTool->toolList()->itemWidget(first), &enter);
+        }
+        QCoreApplication::processEvents();
+        grabTo(&nodes, QDir(grabDir).filePath(QStringLiteral("visioneditor_nodes.png")));
+        grabTo(addTool, QDir(grabDir).filePath(QStringLiteral("visioneditor_addtool.png")));
+        grabTo(branch, QDir(grabDir).filePath(QStringLiteral("visioneditor_addbranch.png")));
+        grabTo(loopDlg, QDir(grabDir).filePath(QStringLiteral("visioneditor_loop.png")));
+        delete addTool;
+        delete branch;
+        delete loopDlg;
         return 0;
     }
     return app.exec();

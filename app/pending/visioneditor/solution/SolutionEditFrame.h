@@ -3,9 +3,11 @@
 // records the connector it is given (setConnector returns true), keeps the process-wide pointer
 // (set by the constructor, cleared by the destructor while it names this one), and holds a text
 // that stands for the open workflow editor's camera node (cameraSolutionText), empty until a
-// test sets it. GUI thread.
+// test sets it. deviceResource is the recorded connector's resource package (null without one).
+// GUI thread.
 
 #include "device/ZDDeviceConnector.h"
+#include "device/ZDDeviceResource.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -33,6 +35,10 @@ public:
         return true;
     }
     QPointer<ZDDeviceConnector> connector() const { return m_connector; }
+    QPointer<ZDDeviceResource> deviceResource() const
+    {
+        return m_connector ? m_connector->deviceResource() : QPointer<ZDDeviceResource>();
+    }
     int loadCount() const { return m_loads; }
 
     // The one-node solution text of the camera node of the open workflow editor; empty: none.
