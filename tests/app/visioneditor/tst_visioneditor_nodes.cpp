@@ -9,6 +9,7 @@
 #include "WidgetTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
 #include "controls/ZDPropertyText.h"
 #include "visioneditor/Install.h"
 #include "visioneditor/nodes/AddWFNodeDlg.h"
@@ -227,6 +228,7 @@ void TstVisionEditorNodes::initTestCase()
     devtest::initDeviceModelTest();
     widgettest::initEnvironment();
     QVERIFY(ZDI18nUtil::instance()->load(QStringLiteral("en")));
+    ZDSettings::instance()->setValue(QStringLiteral("language"), QStringLiteral("en"), QStringLiteral("default"));
     installVisionEditor();
     m_main = new OverlayWindow;
     m_main->resize(1400, 800);
@@ -276,7 +278,7 @@ void TstVisionEditorNodes::nodeElement()
     QCOMPARE(blob->inputs().size(), 2);
     ZDParamValue v;
     QVERIFY(blob->findProperty(QStringLiteral("minArea"), v));
-    QCOMPARE(blob->displayText(true), QStringLiteral("Blob 2"));
+    QCOMPARE(blob->displayText(true), QStringLiteral("Blob 1")); // the first row gave its number back
     QCOMPARE(list.addNode(toolOf(QStringLiteral("vxCamera")), QString(), true)->displayText(true),
              QStringLiteral("Camera"));
 }
@@ -345,9 +347,9 @@ void TstVisionEditorNodes::stopAt_data()
     QTest::addColumn<QStringList>("written");
     const QStringList all{"camera", "bench", "blob", "loop", "inner", "ifBranch", "t1", "t2", "elseIf", "elseBranch",
                           "outer", "outerIf", "t3"};
-    QTest::newRow("tool in a body") << "t2" << all.mid(0, 8);
-    QTest::newRow("first node of a branch body") << "t1" << all.mid(0, 7);
-    QTest::newRow("top-level tool") << "blob" << all.mid(0, 3);
+    QTest::newRow("tool in a body") << "t2" << QStringList(all.mid(0, 8));
+    QTest::newRow("first node of a branch body") << "t1" << QStringList(all.mid(0, 7));
+    QTest::newRow("top-level tool") << "blob" << QStringList(all.mid(0, 3));
     QTest::newRow("the condition itself") << "inner" << all;
     QTest::newRow("the loop itself") << "loop" << all;
     QTest::newRow("empty") << "" << all;
@@ -749,8 +751,9 @@ void TstVisionEditorNodes::collapseAndExpand()
         QVERIFY(!n->item()->isHidden());
     // A new node under a collapsed container opens it.
     w.outer->setExpanded(false);
+    QVERIFY(w.t3->item()->isHidden());
     list.setCurrentItem(nullptr);
-    list.addNode(named(QStringLiteral("vxBlob"), "Blob"), w.outerIf->uuid(), true);
+    list.addNode(branchRecord("ELSE"), w.outer->uuid(), true);
     QVERIFY(w.outer->isExpanded());
     QVERIFY(!w.t3->item()->isHidden());
 }
@@ -854,9 +857,8 @@ void TstVisionEditorNodes::inputOptions()
     // Only rows above; conditions and loops offer nothing, branches and nested tools count.
     QCOMPARE(featureText(list.inputOptions(w.t2->uuid(), QStringLiteral("int|float|char*"))),
              QStringLiteral("int|%1#width|Camera.Width;int|%2#count|Blob 3.Count;float|%2#area|Blob 3.Area;"
-                            "char*|%2#label|Blob 3.Label;char*|%2#vxKitROI|Blob 3.Region;"
-                            "int|%3#count|Blob 6.Count;float|%3#area|Blob 6.Area;char*|%3#label|Blob 6.Label;"
-                            "char*|%3#vxKitROI|Blob 6.Region")
+                            "char*|%2#label|Blob 3.Label;int|%3#count|Blob 6.Count;float|%3#area|Blob 6.Area;"
+                            "char*|%3#label|Blob 6.Label")
                  .arg(cam, blob, w.t1->uuid()));
     QCOMPARE(featureText(list.inputOptions(w.bench->uuid(), QStringLiteral("float||"))), QString());
     QVERIFY(list.inputOptions(QStringLiteral("nosuch"), QStringLiteral("int")).isEmpty());
@@ -882,7 +884,7 @@ void TstVisionEditorNodes::regionOptions()
              QStringLiteral("|%1#a|Blob 3#a;|%1#b|Blob 3#b").arg(blob));
     QCOMPARE(featureText(list.roiOptions(w.t1->uuid(), false)), featureText(w.blob->roiOptions()));
     QCOMPARE(featureText(list.roiOptions(w.t1->uuid(), true)),
-             featureText(w.blob->roiOptions()) + QStringLiteral(";char*|%1#vxKitROI|Blob 3.Region").arg(blob));
+             featureText(w.blob->roiOptions()) + QStringLiteral(";vxKitROI|%1#region|Blob 3.Region").arg(blob));
     QVERIFY(w.loop->roiOptions().isEmpty());
     QVERIFY(w.t1->roiOptions().isEmpty());
     view->setNodeROIs(QStringLiteral("wf"), QVariant());
