@@ -9,7 +9,9 @@
 #include "WidgetTestEnv.h"
 
 #include "visioneditor/frame/VisionEditFrame.h"
+#include "base/ZDSettings.h"
 #include "device/ZDDeviceResource.h"
+#include "vision/Install.h"
 #include "vision/ZDVisionTools.h"
 #include "visioneditor/Install.h"
 #include "visioneditor/nodes/AddWFNodeDlg.h"
@@ -145,6 +147,8 @@ int main(int argc, char **argv)
     fillNodes(nodes);
     nodes.show();
 
+    installVision(); // the toolkit factory behind a resource package
+    ZDSettings::instance()->setValue(QStringLiteral("language"), QStringLiteral("en"), QStringLiteral("default"));
     ZDDeviceResource resource{QPointer<ZDDeviceConnector>(), nullptr};
     if (resource.visionTools())
         resource.visionTools()->init(QStringLiteral(NODE_FIXTURES "/nodepackage"));
