@@ -12,6 +12,7 @@
 #include "base/ValueHelpers.h"
 #include "visioneditor/nodes/WFNodeListWidget.h"
 #include "widgets/StyleConstants.h"
+#include "widgets/WidgetResources.h"
 
 #include <QApplication>
 #include <QDomDocument>
@@ -155,6 +156,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    initWidgetResources(); // the rows' pictures and style, as in the program
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     std::printf("node list: ratios against the bare baselines, median of %d runs\n", kRuns);
     std::printf("%6s %10s %10s %8s %10s %10s %8s\n", "nodes", "load ms", "bare ms", "ratio", "toXml ms", "bare ms",

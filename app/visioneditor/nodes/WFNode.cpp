@@ -42,6 +42,40 @@ QVariant feature(const QString &kind, const QString &key, const QVariant &value)
     return QVariant::fromValue(ZDFeatureInfo{kind, key, value});
 }
 
+// The "Property" element paramsToXml describes, built straight into the document: going through
+// its text would parse every node's values once more (and drop values of blanks only).
+void appendPropertyElement(QDomElement &element, const ZDPropertyValue &tree)
+{
+    QDomDocument doc = element.ownerDocument();
+    QDomElement root = doc.createElement(QStringLiteral("Property"));
+    for (auto page = tree.cbegin(); page != tree.cend(); ++page) {
+        QDomElement pageElement = doc.createElement(QStringLiteral("Page"));
+        for (auto group = page->cbegin(); group != page->cend(); ++group) {
+            QDomElement groupElement = doc.createElement(QStringLiteral("Group"));
+            for (auto param = group->cbegin(); param != group->cend(); ++param) {
+                QDomElement paramElement = doc.createElement(QStringLiteral("Param"));
+                paramElement.setAttribute(QStringLiteral("Id"), param.key());
+                if (!isDefaultParamType(param->type))
+                    paramElement.setAttribute(QStringLiteral("Type"), param->type);
+                if (!param->flags.isEmpty())
+                    paramElement.setAttribute(QStringLiteral("Flags"), param->flags);
+                paramElement.appendChild(
+                    doc.createTextNode(param->value.canConvert<QString>() ? param->value.toString() : QString()));
+                groupElement.appendChild(paramElement);
+            }
+            if (groupElement.hasChildNodes()) {
+                groupElement.setAttribute(QStringLiteral("Id"), group.key());
+                pageElement.appendChild(groupElement);
+            }
+        }
+        if (pageElement.hasChildNodes()) {
+            pageElement.setAttribute(QStringLiteral("Id"), page.key());
+            root.appendChild(pageElement);
+        }
+    }
+    element.appendChild(root);
+}
+
 } // namespace
 
 const QStringList &fixedToolMethods()
@@ -482,9 +516,7 @@ bool WFNode::conditionsJson(QString &text) const
 
 void WFNode::appendOwnProperties(QDomElement &element) const
 {
-    QString xml;
-    if (paramsToXml(m_properties, xml))
-        appendXmlText(element, xml);
+    appendPropertyElement(element, m_properties);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -571,13 +603,7 @@ QDomElement WFNodeNormal::toXml(QDomDocument &doc, int &index, const ZDNodeData 
 {
     QDomElement element = createNodeElement(doc, index, QStringLiteral("Node"));
     stopped = !stopAt.uuid.isEmpty() && stopAt.uuid == uuid();
-    const ZDPropertyValue &values = stopped && !stopAt.properties.isEmpty() ? stopAt.properties : m_properties;
-    QString xml;
-    if (paramsToXml(values, xml) && !xml.trimmed().isEmpty())
-        appendXmlText(element, xml);
-    if (!element.firstChildElement(QStringLiteral("Property")).isNull())
-        return element;
-    element.appendChild(doc.createElement(QStringLiteral("Property")));
+    appendPropertyElement(element, stopped && !stopAt.properties.isEmpty() ? stopAt.properties : m_properties);
     return element;
 }
 

@@ -9,6 +9,7 @@
 #include "visioneditor/nodes/WFNodeLoop.h"
 
 #include <QDebug>
+#include <QSet>
 
 namespace {
 
@@ -83,12 +84,15 @@ WFNode *WFNodeListWidget::createRow(const QString &method)
 
 int WFNodeListWidget::nextDisplayNumber() const
 {
-    QList<int> used;
-    used.reserve(count());
-    for (int i = 0; i < count(); ++i)
-        if (WFNode *n = nodeAt(i))
-            used << n->toolNode().displayNo;
-    return nextFreeNumber(1, used);
+    // The smallest number from 1 up that no row uses, whatever its tool; a set keeps this linear.
+    QSet<int> used;
+    used.reserve(m_uuidOf.size());
+    for (auto it = m_uuidOf.cbegin(); it != m_uuidOf.cend(); ++it)
+        used.insert(it.key()->toolNode().displayNo);
+    int candidate = 1;
+    while (used.contains(candidate))
+        ++candidate;
+    return candidate;
 }
 
 WFNode *WFNodeListWidget::addNode(const ZDToolNode &toolIn, const QString &parentUuid, bool select)

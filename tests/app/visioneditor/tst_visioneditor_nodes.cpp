@@ -279,6 +279,10 @@ void TstVisionEditorNodes::nodeElement()
     ZDParamValue v;
     QVERIFY(blob->findProperty(QStringLiteral("minArea"), v));
     QCOMPARE(blob->displayText(true), QStringLiteral("Blob 1")); // the first row gave its number back
+    // Its element carries the values exactly as their "Property" text form has them.
+    const QDomElement blobElement = blob->toXml(doc, index, ZDNodeData(), stopped);
+    QCOMPARE(canonical(blobElement.firstChildElement(QStringLiteral("Property"))), canonicalText(propertyXml(blob)));
+    QVERIFY(blobElement.firstChildElement(QStringLiteral("Property")).hasChildNodes());
     QCOMPARE(list.addNode(toolOf(QStringLiteral("vxCamera")), QString(), true)->displayText(true),
              QStringLiteral("Camera"));
 }
