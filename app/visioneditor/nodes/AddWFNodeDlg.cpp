@@ -222,7 +222,8 @@ void AddWFNodeDlg::showGroupTools(const QString &groupId)
     m_listToolNodes->clear();
     const QPixmap icon(QStringLiteral(":/res/images/addtool_icon_default.svg"));
     for (const ZDToolNode &tool : group->tools) {
-        if (tool.maxCount > 0 && m_methodCounts.contains(tool.method) && m_methodCounts.value(tool.method) >= tool.maxCount)
+        // A method without nodes is below any limit.
+        if (tool.maxCount > 0 && m_methodCounts.value(tool.method, 0) >= tool.maxCount)
             continue;
         auto *tile = new AddNodeItem;
         tile->installEventFilter(this);

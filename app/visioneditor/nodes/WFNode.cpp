@@ -453,9 +453,7 @@ QToolButton *WFNode::rowButton(const QString &toolTipKey, const QString &normal,
 {
     auto *button = new QToolButton(m_content);
     button->setFixedSize(24, 24);
-    const QString base = QStringLiteral(":/res/images/%1.svg");
-    setButtonImages(button, IconStateButtonStyle, base.arg(normal), base.arg(hover), translateText(toolTipKey),
-                    disabled.isEmpty() ? QString() : base.arg(disabled));
+    setButtonImages(button, IconStateButtonStyle, normal, hover, translateText(toolTipKey), disabled);
     return button;
 }
 
@@ -470,20 +468,29 @@ void WFNode::buildContainerContent(QLabel *title)
     title->setStyleSheet(QStringLiteral("font-size:14px; font-weight:bold; padding-left:3px;"));
     texts->addWidget(title);
     layout->addLayout(texts, 1);
-    m_moveUpButton = rowButton(QStringLiteral("#IDS_MoveUp"), QStringLiteral("wf_moveup"),
-                               QStringLiteral("wf_moveup_hover"), QStringLiteral("wf_moveup_disable"));
+    m_moveUpButton = rowButton(QStringLiteral("#IDS_MoveUp"),
+        QStringLiteral(":/res/images/wf_moveup.svg"),
+        QStringLiteral(":/res/images/wf_moveup_hover.svg"),
+        QStringLiteral(":/res/images/wf_moveup_disable.svg"));
     m_moveUpButton->setObjectName(QStringLiteral("btnMoveUp"));
     m_moveUpButton->hide();
-    m_moveDownButton = rowButton(QStringLiteral("#IDS_MoveDown"), QStringLiteral("wf_movedown"),
-                                 QStringLiteral("wf_movedown_hover"), QStringLiteral("wf_movedown_disable"));
+    m_moveDownButton = rowButton(QStringLiteral("#IDS_MoveDown"),
+        QStringLiteral(":/res/images/wf_movedown.svg"),
+        QStringLiteral(":/res/images/wf_movedown_hover.svg"),
+        QStringLiteral(":/res/images/wf_movedown_disable.svg"));
     m_moveDownButton->setObjectName(QStringLiteral("btnMoveDown"));
     m_moveDownButton->hide();
-    QToolButton *addButton = rowButton(QStringLiteral("#IDS_AddTool"), QStringLiteral("wf_add"), QStringLiteral("wf_add_hover"));
+    QToolButton *addButton = rowButton(QStringLiteral("#IDS_AddTool"),
+        QStringLiteral(":/res/images/wf_add.svg"),
+        QStringLiteral(":/res/images/wf_add_hover.svg"));
     addButton->setObjectName(QStringLiteral("btnAdd"));
-    QToolButton *editButton = rowButton(QStringLiteral("#IDS_Edit"), QStringLiteral("wf_edit"), QStringLiteral("wf_edit_hover"));
+    QToolButton *editButton = rowButton(QStringLiteral("#IDS_Edit"),
+        QStringLiteral(":/res/images/wf_edit.svg"),
+        QStringLiteral(":/res/images/wf_edit_hover.svg"));
     editButton->setObjectName(QStringLiteral("btnEdit"));
-    QToolButton *deleteButton =
-        rowButton(QStringLiteral("#IDS_DeleteTool"), QStringLiteral("wf_delete"), QStringLiteral("wf_delete_hover"));
+    QToolButton *deleteButton = rowButton(QStringLiteral("#IDS_DeleteTool"),
+        QStringLiteral(":/res/images/wf_delete.svg"),
+        QStringLiteral(":/res/images/wf_delete_hover.svg"));
     deleteButton->setObjectName(QStringLiteral("btnDelete"));
     for (QToolButton *b : {m_moveUpButton, m_moveDownButton, addButton, editButton, deleteButton})
         layout->addWidget(b);
@@ -567,17 +574,25 @@ WFNodeNormal::WFNodeNormal(QListWidget *list) : WFNode(list)
     texts->addWidget(m_indicators);
     layout->addLayout(texts, 1);
 
-    m_moveUpButton = rowButton(QStringLiteral("#IDS_MoveUp"), QStringLiteral("wf_moveup"),
-                               QStringLiteral("wf_moveup_hover"), QStringLiteral("wf_moveup_disable"));
+    m_moveUpButton = rowButton(QStringLiteral("#IDS_MoveUp"),
+        QStringLiteral(":/res/images/wf_moveup.svg"),
+        QStringLiteral(":/res/images/wf_moveup_hover.svg"),
+        QStringLiteral(":/res/images/wf_moveup_disable.svg"));
     m_moveUpButton->setObjectName(QStringLiteral("btnMoveUp"));
-    m_moveDownButton = rowButton(QStringLiteral("#IDS_MoveDown"), QStringLiteral("wf_movedown"),
-                                 QStringLiteral("wf_movedown_hover"), QStringLiteral("wf_movedown_disable"));
+    m_moveDownButton = rowButton(QStringLiteral("#IDS_MoveDown"),
+        QStringLiteral(":/res/images/wf_movedown.svg"),
+        QStringLiteral(":/res/images/wf_movedown_hover.svg"),
+        QStringLiteral(":/res/images/wf_movedown_disable.svg"));
     m_moveDownButton->setObjectName(QStringLiteral("btnMoveDown"));
-    QToolButton *editButton = rowButton(QStringLiteral("#IDS_Edit"), QStringLiteral("wf_edit"),
-                                        QStringLiteral("wf_edit_hover"), QStringLiteral("wf_edit_disable"));
+    QToolButton *editButton = rowButton(QStringLiteral("#IDS_Edit"),
+        QStringLiteral(":/res/images/wf_edit.svg"),
+        QStringLiteral(":/res/images/wf_edit_hover.svg"),
+        QStringLiteral(":/res/images/wf_edit_disable.svg"));
     editButton->setObjectName(QStringLiteral("btnEdit"));
-    m_deleteButton = rowButton(QStringLiteral("#IDS_DeleteTool"), QStringLiteral("wf_delete"),
-                               QStringLiteral("wf_delete_hover"), QStringLiteral("wf_delete_disable"));
+    m_deleteButton = rowButton(QStringLiteral("#IDS_DeleteTool"),
+        QStringLiteral(":/res/images/wf_delete.svg"),
+        QStringLiteral(":/res/images/wf_delete_hover.svg"),
+        QStringLiteral(":/res/images/wf_delete_disable.svg"));
     m_deleteButton->setObjectName(QStringLiteral("btnDelete"));
     m_moveUpButton->hide();
     m_moveDownButton->hide();

@@ -119,7 +119,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
     QListWidget *listWidget() const;
-    // A 24 x 24 row button dressed with its pictures (":/res/images/<name>.svg").
+    // A 24 x 24 row button dressed with its pictures (no disabled one: the normal one serves).
     QToolButton *rowButton(const QString &toolTipKey, const QString &normal, const QString &hover,
                            const QString &disabled = QString());
     // The container rows' buttons: move up and down (hidden), add, edit and delete.

@@ -34,10 +34,13 @@ WFNodeBranch::WFNodeBranch(QListWidget *list) : WFNode(list)
     texts->addWidget(m_title);
     texts->addWidget(m_conditionLabel, 1);
     layout->addLayout(texts, 1);
-    QToolButton *addButton = rowButton(QStringLiteral("#IDS_AddTool"), QStringLiteral("wf_add"), QStringLiteral("wf_add_hover"));
+    QToolButton *addButton = rowButton(QStringLiteral("#IDS_AddTool"),
+        QStringLiteral(":/res/images/wf_add.svg"),
+        QStringLiteral(":/res/images/wf_add_hover.svg"));
     addButton->setObjectName(QStringLiteral("btnAdd"));
-    QToolButton *deleteButton =
-        rowButton(QStringLiteral("#IDS_DeleteTool"), QStringLiteral("wf_delete"), QStringLiteral("wf_delete_hover"));
+    QToolButton *deleteButton = rowButton(QStringLiteral("#IDS_DeleteTool"),
+        QStringLiteral(":/res/images/wf_delete.svg"),
+        QStringLiteral(":/res/images/wf_delete_hover.svg"));
     deleteButton->setObjectName(QStringLiteral("btnDelete"));
     layout->addWidget(addButton);
     layout->addWidget(deleteButton);
