@@ -18,12 +18,18 @@ struct ZDToolNode
     int maxCount = -1;   // -1 or 0: no limit
 };
 
+// A node's tool parameters: page -> group -> parameter values.
+using ZDPropertyValue = ZDParamTree;
+
 struct ZDNodeData : ZDToolNode
 {
-    ZDParamTree properties;
+    ZDPropertyValue properties;
 };
 
+Q_DECLARE_METATYPE(ZDToolNode)
+Q_DECLARE_METATYPE(ZDPropertyValue)
 Q_DECLARE_METATYPE(ZDNodeData)
 
-// Registers ZDNodeData under its own name for QVariant and queued signals; safe to call again.
+// Registers ZDNodeData (and its two halves) under their own names for QVariant and queued
+// signals; safe to call again.
 void registerNodeDataType();

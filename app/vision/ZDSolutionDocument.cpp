@@ -6,6 +6,8 @@
 void registerNodeDataType()
 {
     qRegisterMetaType<ZDNodeData>("ZDNodeData");
+    qRegisterMetaType<ZDToolNode>("ZDToolNode");
+    qRegisterMetaType<ZDPropertyValue>("ZDPropertyValue");
 }
 
 namespace {

@@ -2,18 +2,28 @@
 // the solution editor with three workflow rows and its changed bar, the three workflow dialogs,
 // then running with four results on the wall (marks over the image, OK and NG icons), the result
 // tab filled and the benchmark slot shown; then a property panel holding every vision tool
-// parameter control, the focus dialog and the result display chooser.
+// parameter control, the focus dialog and the result display chooser; then a nested workflow
+// node list (indents, expand glyphs, an OK and an NG badge) and the add-tool, branch and loop
+// dialogs over the node fixture package's toolkit.
 //   visioneditor_gallery            on the current display (for example under xvfb-run)
 //   visioneditor_gallery --grab DIR writes the states and dialogs as PNGs into DIR and exits
 
 #include "WidgetTestEnv.h"
 
 #include "visioneditor/frame/VisionEditFrame.h"
+#include "base/ZDSettings.h"
+#include "device/ZDDeviceResource.h"
+#include "vision/Install.h"
+#include "vision/ZDVisionTools.h"
 #include "visioneditor/Install.h"
 #include "visioneditor/solution/SolutionEditFrame.h"
 #include "visioneditor/solution/WorkflowDialogs.h"
 #include "visioneditor/solution/WorkflowListWidget.h"
 #include "visioneditor/solution/WorkflowManage.h"
+#include "visioneditor/nodes/AddWFNodeDlg.h"
+#include "visioneditor/nodes/WFNodeBranch.h"
+#include "visioneditor/nodes/WFNodeListWidget.h"
+#include "visioneditor/nodes/WFNodeLoop.h"
 #include "visioneditor/view/VisionImageView.h"
 #include "visioneditor/view/VisionImageWall.h"
 #include "visioneditor/view/VisionResultOutput.h"
@@ -64,6 +74,41 @@ QByteArray marks(int n)
         .arg(x + 260)
         .arg(1000 + n)
         .toUtf8();
+}
+
+ZDToolNode record(const QString &method, const QString &name, int no = -1)
+{
+    ZDToolNode t;
+    t.method = method;
+    t.displayName = name;
+    t.displayNo = no;
+    return t;
+}
+
+// Camera, benchmark, a tool, a loop holding a condition with IF (two tools), ELSE IF and ELSE,
+// and a collapsed top-level condition.
+void fillNodes(WFNodeListWidget &list)
+{
+    list.addNode(record(QStringLiteral("vxCamera"), QStringLiteral("Camera")), QString(), true);
+    list.addNode(record(QStringLiteral("vxBenchMarkMap"), QStringLiteral("Benchmark")), QString(), true);
+    WFNode *blob = list.addNode(record(QStringLiteral("vxBlob"), QStringLiteral("Blob")), QString(), true);
+    WFNode *loop = list.addNode(record(QStringLiteral("vxLoopNode"), QStringLiteral("Loop")), QString(), true);
+    WFNode *cond = list.addNode(record(QStringLiteral("vxConditionNode"), QStringLiteral("Condition")), loop->uuid(), true);
+    auto *ifBranch = static_cast<WFNodeBranch *>(
+        list.addNode(record(QStringLiteral("vxBranchNode"), QStringLiteral("IF"), 0), cond->uuid(), true));
+    ifBranch->setCondition({cond->uuid() + QStringLiteral("#a"), QStringLiteral("Count > 3")});
+    WFNode *t1 = list.addNode(record(QStringLiteral("vxBlob"), QStringLiteral("Blob")), ifBranch->uuid(), true);
+    list.addNode(record(QStringLiteral("vxOcr"), QStringLiteral("Text reader")), ifBranch->uuid(), true);
+    list.setCurrentItem(ifBranch->item());
+    list.addNode(record(QStringLiteral("vxBranchNode"), QStringLiteral("ELSE IF"), 0), cond->uuid(), true);
+    list.addNode(record(QStringLiteral("vxBranchNode"), QStringLiteral("ELSE"), 0), cond->uuid(), true);
+    list.setCurrentItem(loop->item());
+    WFNode *outer = list.addNode(record(QStringLiteral("vxConditionNode"), QStringLiteral("Condition")), QString(), true);
+    WFNode *outerIf = list.addNode(record(QStringLiteral("vxBranchNode"), QStringLiteral("IF"), 0), outer->uuid(), true);
+    list.addNode(record(QStringLiteral("vxBlob"), QStringLiteral("Blob")), outerIf->uuid(), true);
+    outer->setExpanded(false);
+    blob->setResultState(1);
+    t1->setResultState(0);
 }
 
 void grabTo(QWidget *widget, const QString &file)
@@ -196,10 +241,48 @@ int main(int argc, char **argv)
     chooser.setData(&connector, {flow, second}, {QStringLiteral("n1")});
     chooser.show();
     QCoreApplication::processEvents();
+
+    WFNodeListWidget nodeList;
+    nodeList.resize(466, 900);
+    fillNodes(nodeList);
+    nodeList.show();
+
+    installVision(); // the toolkit factory behind a resource package
+    ZDSettings::instance()->setValue(QStringLiteral("language"), QStringLiteral("en"), QStringLiteral("default"));
+    ZDDeviceResource resource{QPointer<ZDDeviceConnector>(), nullptr};
+    if (resource.visionTools())
+        resource.visionTools()->init(QStringLiteral(NODE_FIXTURES "/nodepackage"));
+    auto *addTool = new AddWFNodeDlg;
+    addTool->init(QPointer<ZDDeviceResource>(&resource), {{QStringLiteral("vxCamera"), 1}}, QString());
+    addTool->show();
+    auto *branch = new AddBranchNodeDlg;
+    branch->setData(ConditionSet{QStringLiteral("U"),
+                                 {CompareOp{QStringLiteral("a"), QStringLiteral("Count > 3"), QStringLiteral("int"),
+                                            QString(), QStringLiteral(">"), QStringLiteral("FIXED"), QStringLiteral("3")}},
+                                 {LogicOp{QStringLiteral("b"), QStringLiteral("Both"), QStringLiteral("AND"), {}}}},
+                    false);
+    branch->show();
+    auto *loopDlg = new LoopEditDlg;
+    loopDlg->setData({}, LoopSetting{5, 30, QString()});
+    loopDlg->show();
+    QCoreApplication::processEvents();
     if (!grabDir.isEmpty()) {
         grabTo(&panel, QDir(grabDir).filePath(QStringLiteral("visioneditor_controls.png")));
         grabTo(&focus, QDir(grabDir).filePath(QStringLiteral("visioneditor_focus.png")));
         grabTo(&chooser, QDir(grabDir).filePath(QStringLiteral("visioneditor_chooser.png")));
+        // Hover the first tile so that the tips panel's texts are filled.
+        if (QListWidgetItem *first = addTool->toolList()->item(0)) {
+            QEvent enter(QEvent::HoverEnter);
+            QCoreApplication::sendEvent(addTool->toolList()->itemWidget(first), &enter);
+        }
+        QCoreApplication::processEvents();
+        grabTo(&nodeList, QDir(grabDir).filePath(QStringLiteral("visioneditor_nodes.png")));
+        grabTo(addTool, QDir(grabDir).filePath(QStringLiteral("visioneditor_addtool.png")));
+        grabTo(branch, QDir(grabDir).filePath(QStringLiteral("visioneditor_addbranch.png")));
+        grabTo(loopDlg, QDir(grabDir).filePath(QStringLiteral("visioneditor_loop.png")));
+        delete addTool;
+        delete branch;
+        delete loopDlg;
         return 0;
     }
     return app.exec();
