@@ -186,7 +186,9 @@ private slots:
     {
         const QSet<QString> en = languageKeys(QStringLiteral("en"));
         const QSet<QString> zh = languageKeys(QStringLiteral("zh_cn"));
-        const QRegularExpression key(QStringLiteral("#(IDS?_[A-Za-z0-9_]+)"));
+        // A key may name two button texts joined by '|' ("#IDS_OK|Cancel"), one key; in the setting
+        // files "#IDS_X|100" is a text key and its option value.
+        const QRegularExpression key(QStringLiteral("#(IDS?_[A-Za-z0-9_]+(?:\\|[A-Za-z0-9_]*)?)"));
         QStringList roots{QCoreApplication::applicationDirPath() + QStringLiteral("/models/barcodesetting"),
                           QCoreApplication::applicationDirPath() + QStringLiteral("/models/rfidsetting"),
                           QStringLiteral(MORVANE_SOURCE_DIR "/app")};
@@ -199,7 +201,9 @@ private slots:
                 QVERIFY(f.open(QIODevice::ReadOnly));
                 const QString text = QString::fromUtf8(f.readAll());
                 for (auto m = key.globalMatch(text); m.hasNext();) {
-                    const QString id = m.next().captured(1);
+                    QString id = m.next().captured(1);
+                    if (id.contains(QLatin1Char('|')) && !(en.contains(id) && zh.contains(id)))
+                        id = id.section(QLatin1Char('|'), 0, 0);
                     if (id.endsWith(QLatin1Char('_')))
                         continue; // the start of a key completed at run time
                     if (!en.contains(id) || !zh.contains(id))

@@ -14,6 +14,7 @@
 #include "devicelist/CurrentEditDevice.h"
 #include "devicelist/DeviceListHooks.h"
 #include "training/ZDOCRAnnotationDlg.h"
+#include "training/project/OCRPicData.h"
 #include "vision/ZDVisionResource.h"
 #include "visioneditor/controls/VxAutoFocus.h"
 #include "visioneditor/controls/VxKitResourceControls.h"
@@ -565,7 +566,7 @@ void TestVisionCamera::modelButtons()
     QCOMPARE(t.valueEvents(), 1);
 }
 
-// The modify flow: fetch (RUNTPL), unpack only "temp.json", annotate (stand-in), upload (AMOLOD).
+// The modify flow: fetch (RUNTPL), unpack only "temp.json", annotate, upload (AMOLOD).
 void TestVisionCamera::modifyFlow_data()
 {
     QTest::addColumn<QString>("reply");  // how RUNTPL answers: nak, garbage, or a zip fixture kind
@@ -626,31 +627,45 @@ void TestVisionCamera::modifyFlow()
         if (reply.endsWith(QLatin1String("naklod")))
             m.visionCamera.overrideReply(QStringLiteral("AMOLOD"), QByteArray(), 0x15);
     });
-    const QByteArray edited = R"({
-    "templates": [ { "uuid": "t-1" } ]
-})";
-    ZDOCRAnnotationDlg::nextSaved() = saved;
-    ZDOCRAnnotationDlg::nextTemplatesJson() = edited;
-    const int execs = ZDOCRAnnotationDlg::execCount();
+    // What the dialog hands back: the templates as it holds them when the user closes it.
+    QByteArray edited;
+    int annotated = 0;
 
     auto host = std::make_unique<Host>(
         QStringLiteral("VxKitModel"), ZDValueMap{{QStringLiteral("moType"), QStringLiteral("vxNSConfig-user_templates")}},
         QStringLiteral(R"({"uuid":"u1","name":"Set","path":"/models/set","op":"vxOcr","group_uuid":"g1"})"));
     auto *control = static_cast<ZDVxKitModel *>(host->control);
     QVERIFY(control->modifyButton());
-    ZDOCRAnnotationDlg::duringExec() = [&] {
+    QString text;
+    QPointer<QTimer> box;
+    // The user works in the annotation dialog (the connection or the panel may go meanwhile), then
+    // closes it and answers its save question; the outcome box comes after.
+    QPointer<QTimer> annotation = widgettest::whenModal<ZDOCRAnnotationDlg>([&](ZDOCRAnnotationDlg *dialog) {
+        ++annotated;
         if (reply.endsWith(QLatin1String("noservice")))
             delete cam.connector()->visionResource<ZDVisionResource>().data();
         if (reply.endsWith(QLatin1String("nocontrol")))
             host.reset();
-    };
+        edited = OCRTempletsItemsManager::instance()->toJson();
+        widgettest::whenModal<NMessageBox>([saved](NMessageBox *question) {
+            if (saved)
+                question->accept();
+            else
+                question->reject();
+        });
+        if (dialog->onClose())
+            dialog->close();
+        box = answerBox(&text);
+    });
     const bool dumps = reply.endsWith(QLatin1String("dumps"));
     const QString fetchedCopy = tmp.filePath("fetched.zip");
     const QString packageCopy = tmp.filePath("package.zip");
     ZDSettings::instance()->setValue(QStringLiteral("tempsave_dir1"), dumps ? fetchedCopy : QString(), QStringLiteral("DEBUG"));
     ZDSettings::instance()->setValue(QStringLiteral("tempsave_dir2"), dumps ? packageCopy : QString(), QStringLiteral("DEBUG"));
-    QString text;
-    QPointer<QTimer> box = answerBox(&text);
+    if (annotations == 0) {
+        delete annotation;
+        box = answerBox(&text);
+    }
     control->OnModifyBtnClicked();
     ZDSettings::instance()->setValue(QStringLiteral("tempsave_dir1"), QString(), QStringLiteral("DEBUG"));
     ZDSettings::instance()->setValue(QStringLiteral("tempsave_dir2"), QString(), QStringLiteral("DEBUG"));
@@ -661,7 +676,6 @@ void TestVisionCamera::modifyFlow()
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), fetched);
     }
-    ZDOCRAnnotationDlg::duringExec() = nullptr;
     if (message.isEmpty()) {
         QTest::qWait(300);
         QVERIFY(text.isEmpty());
@@ -669,7 +683,8 @@ void TestVisionCamera::modifyFlow()
     } else {
         QTRY_VERIFY2_WITH_TIMEOUT(text.contains(translateText(message)), qPrintable(text), 15000);
     }
-    QCOMPARE(ZDOCRAnnotationDlg::execCount() - execs, annotations);
+    delete annotation;
+    QCOMPARE(annotated, annotations);
     // the fetch names the resource with its own operator
     const zdsim::SimVisionCamera state = [&] {
         zdsim::SimVisionCamera copy;

@@ -11,6 +11,7 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "controls/ZDPropertyText.h"
+#include "device/ZDDeviceResource.h"
 #include "visioneditor/Install.h"
 #include "visioneditor/nodes/AddWFNodeDlg.h"
 #include "visioneditor/nodes/WFNodeBranch.h"

@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -238,7 +239,7 @@ private slots:
     void savePaths();
     void refusedSwitchKeepsButton();
     void pageElementFaults();
-    void resultDisplayStandIn();
+    void resultDisplayChooser();
 
     void workflowLimit_data();
     void workflowLimit();
@@ -524,13 +525,21 @@ void TstVisionEditorSolution::pageElementFaults()
     QCOMPARE(d.toasts(), QStringList{idsText("#IDS_ExportSolution_Failed")});
 }
 
-void TstVisionEditorSolution::resultDisplayStandIn()
+void TstVisionEditorSolution::resultDisplayChooser()
 {
     Editor d;
     QVERIFY(d.open(QStringLiteral("SERD1"), readFile(kFixtures + QStringLiteral("/solutions/two_workflows.xml"))));
     // Hidden, but its slot opens the chooser with the edited workflows; rejected changes nothing.
+    int shown = 0;
+    int rows = 0;
+    widgettest::whenModal<ResultDisplayDlg>([&](ResultDisplayDlg *dlg) {
+        ++shown;
+        rows = dlg->tree()->topLevelItemCount();
+        dlg->reject();
+    });
     d.editor()->OnResultDisplayBtnClicked();
-    QTRY_VERIFY(!ResultDisplayDlg::last());
+    QCOMPARE(shown, 1);
+    QCOMPARE(rows, 1);
     const QVector<WorkflowInfo> w = d.workflows()->workflows();
     QCOMPARE(w.size(), 1);
     QCOMPARE(w.at(0).uuid, QStringLiteral("wfA1b2C3"));
