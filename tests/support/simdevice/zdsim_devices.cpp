@@ -267,6 +267,10 @@ int main(int argc, char *argv[])
             zdsim::SimSolution s;
             s.solId = QStringLiteral("S1");
             s.solName = QStringLiteral("Inspection");
+            // One workflow: its trigger id is what the run controls run.
+            s.data = R"(<Solution ZDVision="1.0"><Workflows>)"
+                     R"(<Workflow Uuid="wf000001" DisplayName="Read lot code" TriggerId="1"/>)"
+                     R"(</Workflows></Solution>)";
             m.visionCamera.solutions << s;
             m.visionCamera.currentId = s.solId;
             QByteArray qtr;
