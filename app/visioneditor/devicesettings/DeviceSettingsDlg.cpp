@@ -5,6 +5,7 @@
 #include "device/CommandTaskTypes.h"
 #include "device/ZDDeviceResource.h"
 #include "vision/ZDVisionTools.h"
+#include "visioneditor/navigation/ToolNavButton.h"
 #include "widgets/LayoutWidgets.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/NMessageBox.h"
@@ -383,28 +384,8 @@ void DeviceSettingsDlg::setConnector(QPointer<ZDDeviceConnector> connector)
         std::unique_ptr<_tagZDPropertyInfo> info(kit->loadCommonPage(propertyId, values));
         if (!info || info->pages.isEmpty())
             continue;
-        auto *button = new NavButton(this);
-        button->setFixedHeight(64);
-        button->setObjectName(id);
-        button->setText(text);
+        NavButton *button = makeToolNavButton(id, text, this);
         button->setProperty("propertyId", propertyId);
-        button->setStyleSheet(QStringLiteral("font-size:14px;"));
-        button->setBgRadius(8);
-        button->setShowLine(false);
-        button->setShowIcon(true);
-        button->setIconSize(QSize(40, 40));
-        button->setIconSpace(10);
-        button->setPaddingLeft(64);
-        button->setIconNormal(QPixmap(QStringLiteral(":/res/images/addtool_listitem.svg")));
-        const QPixmap hover(QStringLiteral(":/res/images/addtool_listitem_hover.svg"));
-        button->setIconHover(hover);
-        button->setIconCheck(hover);
-        button->setNormalBgColor(QColor(243, 245, 249));
-        button->setHoverBgColor(QColor(12, 52, 132));
-        button->setCheckBgColor(QColor(12, 52, 132));
-        button->setNormalTextColor(QColor(0, 0, 0));
-        button->setHoverTextColor(QColor(255, 255, 255));
-        button->setCheckTextColor(QColor(255, 255, 255));
         connect(button, &QAbstractButton::clicked, this, &DeviceSettingsDlg::OnSettingsClicked);
         m_nav->addButton(button, added.size());
         added.append(button);

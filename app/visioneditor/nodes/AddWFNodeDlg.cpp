@@ -2,6 +2,7 @@
 
 #include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceResource.h"
+#include "visioneditor/navigation/ToolNavButton.h"
 #include "widgets/LayoutWidgets.h"
 #include "widgets/NavButton.h"
 
@@ -170,27 +171,7 @@ bool AddWFNodeDlg::init(QPointer<ZDDeviceResource> resource, const QMap<QString,
     NavButton *first = nullptr;
     int id = 0;
     for (const VisionToolGroup &group : qAsConst(m_groups)) {
-        auto *button = new NavButton;
-        button->setFixedHeight(64);
-        button->setObjectName(group.id);
-        button->setText(group.displayName);
-        button->setStyleSheet(QStringLiteral("font-size:14px;"));
-        button->setBgRadius(8);
-        button->setShowLine(false);
-        button->setShowIcon(true);
-        button->setIconSize(QSize(40, 40));
-        button->setIconSpace(10);
-        button->setPaddingLeft(64);
-        button->setIconNormal(QPixmap(QStringLiteral(":/res/images/addtool_listitem.svg")));
-        const QPixmap hover(QStringLiteral(":/res/images/addtool_listitem_hover.svg"));
-        button->setIconHover(hover);
-        button->setIconCheck(hover);
-        button->setNormalBgColor(QColor(243, 245, 249));
-        button->setHoverBgColor(QColor(12, 52, 132));
-        button->setCheckBgColor(QColor(12, 52, 132));
-        button->setNormalTextColor(QColor(0, 0, 0));
-        button->setHoverTextColor(QColor(255, 255, 255));
-        button->setCheckTextColor(QColor(255, 255, 255));
+        NavButton *button = makeToolNavButton(group.id, group.displayName);
         m_navToolGroups->addButton(button, id++);
         connect(button, &NavButton::clicked, this, &AddWFNodeDlg::OnGroupClicked);
         if (!first)
