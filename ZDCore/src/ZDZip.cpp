@@ -254,7 +254,9 @@ ZDZip::EntryReadResult ZDZip::readEntryFromMemory(const QByteArray &zip, const Q
         }
         data.append(chunk, int(got));
     }
-    file.close();
+    file.close(); // checks the entry's checksum once it was read to its end
+    if (result == EntryRead && file.getZipError() != UNZ_OK)
+        result = EntryUnreadable;
     archive.close();
     if (result != EntryRead)
         data.clear();

@@ -286,13 +286,16 @@ void TestZDZip::boundedEntryRead_data()
     QTest::addColumn<qint64>("size");  // of the entry Python writes; -1: not an archive
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<int>("result");
-    QTest::newRow("under the limit") << "temp.json" << qint64(1000) << qint64(4096) << int(ZDZip::EntryRead);
-    QTest::newRow("exactly the limit") << "temp.json" << qint64(4096) << qint64(4096) << int(ZDZip::EntryRead);
-    QTest::newRow("one byte over") << "temp.json" << qint64(4097) << qint64(4096) << int(ZDZip::EntryTooLarge);
+    QTest::addColumn<bool>("badCrc"); // the stored checksum no longer matches the entry
+    QTest::newRow("under the limit") << "temp.json" << qint64(1000) << qint64(4096) << int(ZDZip::EntryRead) << false;
+    QTest::newRow("exactly the limit") << "temp.json" << qint64(4096) << qint64(4096) << int(ZDZip::EntryRead) << false;
+    QTest::newRow("one byte over") << "temp.json" << qint64(4097) << qint64(4096) << int(ZDZip::EntryTooLarge) << false;
     QTest::newRow("64 MiB and one") << "temp.json" << qint64(64 * 1024 * 1024 + 1) << qint64(64 * 1024 * 1024)
-                                    << int(ZDZip::EntryTooLarge);
-    QTest::newRow("other name") << "temp.jsonx" << qint64(10) << qint64(4096) << int(ZDZip::EntryMissing);
-    QTest::newRow("not a zip") << "temp.json" << qint64(-1) << qint64(4096) << int(ZDZip::EntryNotZip);
+                                    << int(ZDZip::EntryTooLarge) << false;
+    QTest::newRow("other name") << "temp.jsonx" << qint64(10) << qint64(4096) << int(ZDZip::EntryMissing) << false;
+    QTest::newRow("not a zip") << "temp.json" << qint64(-1) << qint64(4096) << int(ZDZip::EntryNotZip) << false;
+    QTest::newRow("checksum wrong") << "temp.json" << qint64(1000) << qint64(4096) << int(ZDZip::EntryUnreadable)
+                                    << true;
 }
 
 void TestZDZip::boundedEntryRead()
@@ -301,6 +304,7 @@ void TestZDZip::boundedEntryRead()
     QFETCH(qint64, size);
     QFETCH(qint64, limit);
     QFETCH(int, result);
+    QFETCH(bool, badCrc);
     QTemporaryDir tmp;
     QByteArray zip("no archive here");
     if (size >= 0) {
@@ -309,6 +313,15 @@ void TestZDZip::boundedEntryRead()
                                                 QString::number(size)}).exitCode, 0);
         zip = readAll(path);
         QVERIFY(zip.size() < 1024 * 1024);
+    }
+    if (badCrc) {
+        // The same wrong checksum in the local and the central header, so only reading the data
+        // can tell.
+        for (const QByteArray &signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+            const int at = zip.lastIndexOf(signature); // the second entry is the one read
+            QVERIFY(at >= 0);
+            zip[at + (signature.at(2) == 3 ? 14 : 16)] = char(zip.at(at + (signature.at(2) == 3 ? 14 : 16)) ^ 0x5a);
+        }
     }
     QByteArray data("stale");
     QCOMPARE(int(ZDZip::readEntryFromMemory(zip, QStringLiteral("temp.json"), limit, data)), result);
