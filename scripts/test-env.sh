@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Runs one test program with a private environment: fresh temporary HOME, XDG folders,
-# data root and COM-port folder, offscreen Qt. Nothing of the real user or of other runs is touched.
+# data root and COM-port folder, offscreen Qt, and inside the test network its own /dev/shm.
+# Nothing of the real user or of other runs is touched.
 set -uo pipefail
 [ $# -gt 0 ] || { echo "usage: $0 TEST [ARGS...]" >&2; exit 2; }
+
+# The port library's tables and named semaphores live in /dev/shm. Inside the test network's
+# namespace (where we are root) each test program gets a /dev/shm of its own, so programs run
+# side by side never see each other's open ports.
+if [ "${MORVANE_TEST_NETNS:-}" = 1 ] && [ "$(id -u)" -eq 0 ] && [ -z "${MORVANE_TEST_OWN_SHM:-}" ]; then
+  export MORVANE_TEST_OWN_SHM=1
+  exec unshare --mount --propagation private /bin/sh -c 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$0" "$@"
+fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/morvane-test.XXXXXX")
 trap 'rm -rf "$root"' EXIT

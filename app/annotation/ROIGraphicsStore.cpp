@@ -3,6 +3,7 @@
 #include "annotation/ROIRegions.h"
 #include "annotation/ZDGraphicsROIPolygon.h"
 #include "annotation/ZDGraphicsROIRect.h"
+#include "base/ParallelEach.h"
 #include "training/project/OCRPicData.h"
 #include "training/project/ROILabelStore.h"
 #include "training/project/TrainingContext.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QThread>
+#include <QTimer>
 
 void deleteROIGraphicsMap(ROIGraphicsMap &state)
 {
@@ -93,16 +95,29 @@ bool ROIGraphicsStore::loadFileFrom(const QString &task, const QString &fileName
 {
     if (task.isEmpty() || !trainingfile::isSafeFileName(fileName))
         return false;
-    const QJsonDocument document = trainingfile::readJson(task + fileName);
+    QString name;
+    Entry entry;
+    if (!parseFile(task + fileName, regionOwnerThread(), &name, &entry))
+        return false;
+    replaceEntry(name, std::move(entry));
+    return true;
+}
+
+QThread *ROIGraphicsStore::regionOwnerThread()
+{
+    // Regions belong to the GUI thread once the store has them; without an application, to the
+    // thread that loads.
+    return QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
+}
+
+bool ROIGraphicsStore::parseFile(const QString &path, QThread *owner, QString *name, Entry *entry)
+{
+    const QJsonDocument document = trainingfile::readJson(path);
     const QJsonObject root = document.object();
     if (!document.isObject() || !root.contains(QLatin1String("fileName")) || !root.contains(QLatin1String("roiTypeArray")))
         return false;
 
-    // Regions made on the project-open worker belong to the GUI thread once the store has them.
-    QThread *guiThread = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
-    const bool handOver = guiThread && guiThread != QThread::currentThread();
-
-    Entry entry;
+    const bool handOver = owner != QThread::currentThread();
     const QJsonArray types = root.value(QLatin1String("roiTypeArray")).toArray();
     for (const QJsonValue &typeValue : types) {
         const QJsonObject type = typeValue.toObject();
@@ -120,7 +135,7 @@ bool ROIGraphicsStore::loadFileFrom(const QString &task, const QString &fileName
                     continue;
                 region->fromJson(graphic.value(QLatin1String("object")).toObject());
                 if (handOver)
-                    region->moveToThread(guiThread);
+                    region->moveToThread(owner);
                 regions.append(region);
             }
             // A later node of the same id replaces the earlier one.
@@ -130,10 +145,10 @@ bool ROIGraphicsStore::loadFileFrom(const QString &task, const QString &fileName
                 qDeleteAll(*earlier);
             nodes.insert(nodeId, regions);
         }
-        entry.states.append(state);
+        entry->states.append(state);
     }
-    entry.currentIndex = 0;
-    replaceEntry(root.value(QLatin1String("fileName")).toString(), std::move(entry));
+    entry->currentIndex = 0;
+    *name = root.value(QLatin1String("fileName")).toString();
     return true;
 }
 
@@ -143,11 +158,14 @@ bool ROIGraphicsStore::loadAll()
     const QString task = TrainingContext::instance()->taskDirectory();
     if (task.isEmpty())
         return true;
-    const QStringList files = QDir(task).entryList(QDir::Files, QDir::Unsorted);
-    for (const QString &file : files) {
-        if (file.startsWith(QLatin1Char('{')) && file.endsWith(QLatin1Char('}')))
-            loadFileFrom(task, file);
-    }
+    // A project holds a file per image: reading and parsing them is most of an open, so they
+    // are parsed side by side; the store takes them in the folder's order, as one by one.
+    QThread *owner = regionOwnerThread();
+    ZDGraphicsROIBase::adoptTaskType();
+    parseFilesInOrder<Entry>(
+        trainingfile::perImageFilePaths(task, QDir::Files, QDir::Unsorted),
+        [owner](const QString &path, QString *name, Entry *entry) { return parseFile(path, owner, name, entry); },
+        [this](const QString &name, Entry &&entry) { replaceEntry(name, std::move(entry)); });
     return true;
 }
 
@@ -316,6 +334,56 @@ bool ROIGraphicsStore::loadOCRSamples()
         replaceEntry(sample.hashid(), std::move(entry));
     }
     return true;
+}
+
+void ROIGraphicsStore::releaseAll()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        clear();
+        return;
+    }
+    // Freeing the regions and the maps that hold them touches memory nothing else touches any
+    // more (each region's pens, brush and path own blocks of their own): for a project of
+    // 100 000 regions that was most of the close. Nothing refers to them once the store lets go.
+    if (m_entries.isEmpty())
+        return;
+    const bool idle = m_released.isEmpty();
+    m_released.append(std::move(m_entries));
+    m_entries = QMap<QString, Entry>();
+    if (idle)
+        QTimer::singleShot(0, app, [this] { releaseSlice(); });
+}
+
+int ROIGraphicsStore::releasePending() const
+{
+    int images = 0;
+    for (const auto &entries : m_released)
+        images += entries.size();
+    return images;
+}
+
+void ROIGraphicsStore::releaseSlice()
+{
+    // A slice of a few milliseconds per turn keeps the event loop responsive.
+    constexpr int kSliceRegions = 2000;
+    int freed = 0;
+    while (!m_released.isEmpty() && freed < kSliceRegions) {
+        QMap<QString, Entry> &entries = m_released.first();
+        auto entry = entries.begin();
+        for (ROIGraphicsMap &state : entry->states) {
+            for (const auto &nodes : qAsConst(state)) {
+                for (const auto &regions : nodes)
+                    freed += regions.size();
+            }
+            deleteROIGraphicsMap(state);
+        }
+        entries.erase(entry);
+        if (entries.isEmpty())
+            m_released.removeFirst();
+    }
+    if (!m_released.isEmpty())
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] { releaseSlice(); });
 }
 
 void ROIGraphicsStore::clear()

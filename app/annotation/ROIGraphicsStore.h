@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThread;
+
 // One state of an image's regions: roiType -> nodeId -> regions in the order they were added.
 using ROIGraphicsMap = QMap<QString, QMap<QString, QList<ZDGraphicsROIBase *>>>;
 
@@ -59,6 +61,12 @@ public:
     // Replaces everything with one state per OCR sample, under its hashid; always true.
     bool loadOCRSamples();
     void clear();
+    // Empties the store as clear() does. On the GUI thread its regions are freed afterwards by
+    // the event loop, a slice per turn, so that closing a large project does not wait for it;
+    // elsewhere (or without an application) at once.
+    void releaseAll();
+    // Images handed to releaseAll whose regions are not freed yet.
+    int releasePending() const;
 
     bool contains(const QString &name) const { return m_entries.contains(name); }
     QStringList names() const { return m_entries.keys(); }
@@ -78,10 +86,20 @@ private:
         int currentIndex = 0;
     };
     void replaceEntry(const QString &name, Entry entry);
-    // loadFile with the task directory asked once (loadAll reads many files of one folder).
+    // loadFile with the task directory asked once.
     bool loadFileFrom(const QString &task, const QString &fileName);
+    // Reads one graphics file into an entry without touching the store; its regions are made
+    // on the calling thread and handed to owner. Safe on several threads at once once
+    // ZDGraphicsROIBase::adoptTaskType has run.
+    static bool parseFile(const QString &path, QThread *owner, QString *name, Entry *entry);
+    static QThread *regionOwnerThread();
     // The graphics file of a listed image; "" without task directory or uuid.
     static QString graphicsFilePath(const QString &name);
 
+    // Frees up to one slice of m_released; schedules the next slice while some remain.
+    void releaseSlice();
+
     QMap<QString, Entry> m_entries;
+    // What releaseAll took out, freed an image at a time. GUI thread only.
+    QList<QMap<QString, Entry>> m_released;
 };

@@ -57,10 +57,7 @@ QColor regionAlpha(Qt::GlobalColor colour, int alpha)
 
 } // namespace
 
-ZDGraphicsROIBase::ZDGraphicsROIBase(QObject *parent)
-    : QObject(parent)
-    , m_borderColor(QStringLiteral("#00FF00"))
-    , m_textColor(QStringLiteral("#00FF00"))
+void ZDGraphicsROIBase::adoptTaskType()
 {
     RegionSharedState &shared = regionShared();
     const QString type = TrainingContext::instance()->trainType();
@@ -73,6 +70,15 @@ ZDGraphicsROIBase::ZDGraphicsROIBase(QObject *parent)
         std::copy(kOcrWidths, kOcrWidths + WidthCount, shared.widths);
         shared.ocrWidthsSet = true;
     }
+}
+
+ZDGraphicsROIBase::ZDGraphicsROIBase(QObject *parent)
+    : QObject(parent)
+    , m_borderColor(QStringLiteral("#00FF00"))
+    , m_textColor(QStringLiteral("#00FF00"))
+{
+    adoptTaskType();
+    const RegionSharedState &shared = regionShared();
     m_roiUUID = getRandString(6);
     m_borderPen = QPen(QColor(Qt::green), shared.widths[BorderPenWidth]);
     m_textPen = QPen(QColor(Qt::darkGreen), shared.widths[TextPenWidth]);

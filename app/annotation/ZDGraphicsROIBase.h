@@ -91,6 +91,10 @@ public:
     static double handleTolerance();
     static double minEditSize();
     static QString currentTaskType();
+    // Takes the project's task type and its pen widths into the state all regions share, as
+    // each new region does. Regions made on several threads at once see that state unchanged
+    // only when it was taken beforehand on one thread.
+    static void adoptTaskType();
     // Multiplies the six widths by factor; a product strictly within 0.01 of its nominal value
     // lands on it.
     static void scalePenWidths(double factor);

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTextCodec>
 
+#include <cstring>
+
 namespace {
 
 // QString::fromLatin1/fromUtf8 of a QByteArray stop at the first NUL; device bytes may hold NULs.
@@ -250,4 +252,56 @@ int readUInt16LE(const QByteArray &bytes)
     if (bytes.size() < 2)
         return 0;
     return int(qint16(quint16(quint8(bytes.at(0)) | (quint8(bytes.at(1)) << 8))));
+}
+
+QString quotedBytesForLog(const QByteArray &bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    // At most six characters per byte (an escape, then "" before a hex digit), and the quotes.
+    QByteArray out(bytes.size() * 6 + 2, Qt::Uninitialized);
+    char *o = out.data();
+    *o++ = '"';
+    bool afterHexEscape = false;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        // A run of plain characters is copied whole.
+        const char *run = p;
+        while (p < end && uchar(*p) >= 0x20 && uchar(*p) < 0x7f && *p != '"' && *p != '\\')
+            ++p;
+        if (p > run) {
+            const char first = *run;
+            const bool hexDigit = (first >= '0' && first <= '9') || (first >= 'a' && first <= 'f') ||
+                                  (first >= 'A' && first <= 'F');
+            if (afterHexEscape && hexDigit) {
+                *o++ = '"'; // ends the escape before a digit that would extend it
+                *o++ = '"';
+            }
+            std::memcpy(o, run, size_t(p - run));
+            o += p - run;
+            afterHexEscape = false;
+            if (p == end)
+                break;
+        }
+        const uchar c = uchar(*p++);
+        afterHexEscape = false;
+        *o++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\': *o++ = char(c); break;
+        case '\b': *o++ = 'b'; break;
+        case '\f': *o++ = 'f'; break;
+        case '\n': *o++ = 'n'; break;
+        case '\r': *o++ = 'r'; break;
+        case '\t': *o++ = 't'; break;
+        default:
+            *o++ = 'x';
+            *o++ = hex[c >> 4];
+            *o++ = hex[c & 0xf];
+            afterHexEscape = true;
+        }
+    }
+    *o++ = '"';
+    out.truncate(int(o - out.constData()));
+    return QString::fromLatin1(out);
 }

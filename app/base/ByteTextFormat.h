@@ -34,6 +34,10 @@ QString decodeDeviceBytes(const QByteArray &bytes, bool withNames);
 // Control characters as "<NAME>", other bytes as Latin-1 characters; with
 // keepLineBreaksAndSpaces, LF, CR and space stay themselves.
 QString escapeControlChars(const QByteArray &bytes, bool keepLineBreaksAndSpaces);
+// The bytes quoted and escaped exactly as QDebug shows a QByteArray, built in one pass: QDebug
+// appends character by character, which made logging every frame of a large script costly.
+// For qDebug().noquote().
+QString quotedBytesForLog(const QByteArray &bytes);
 // Display name of one character code: the control name, a space for 128-159, else the character.
 QString controlCharName(int code);
 // The 34 named codes: 0-31 and 127 by their ASCII names, 32 as " ".

@@ -382,8 +382,12 @@ void ZDPropertyWidget::OnROIChanged(const QString &groupId, const QString &chang
 
 void ZDPropertyWidget::OnImageViewClosed()
 {
-    if (sender() && sender() == d->imageView)
-        setImageView(nullptr);
+    // The view is being destroyed: forget it without calling back into it (cancelling its edit
+    // would reach widgets around it that are already gone).
+    if (sender() && sender() == d->imageView) {
+        disconnect(d->imageView, nullptr, this, nullptr);
+        d->imageView = nullptr;
+    }
 }
 
 void ZDPropertyWidget::OnImageViewMouseClick(const QPointF &pt)

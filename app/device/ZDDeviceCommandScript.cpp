@@ -8,25 +8,13 @@
 
 #include "ZDDataStreamCodec.h"
 
-#include <array>
+#include <zlib.h>
 
 quint32 ZDDeviceCommand::crc32Update(const uchar *data, size_t length, quint32 crc)
 {
-    // The zlib / IEEE 802.3 CRC-32 (reflected 0xEDB88320); the table is built once, thread-safely.
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (size_t i = 0; i < length; ++i)
-        crc = table[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
+    // The zlib / IEEE 802.3 CRC-32: zlib's own, as the firmware readers use it (a script of
+    // hundreds of KiB is summed before every setting; a byte-wise table was the slow part).
+    return quint32(::crc32_z(crc, data, length));
 }
 
 quint32 ZDDeviceCommand::crc32Update(const QByteArray &data, quint32 crc)
@@ -46,16 +34,19 @@ bool ZDDeviceCommand::buildLuaCmds(const ChangedCmdInfo &script, QList<QPair<QSt
     const int chunk = qMax(1, maxScriptChunk());
     int offset = 0;
     for (int index = 0; offset < total; ++index) {
-        const QByteArray piece = data.mid(offset, chunk);
-        const QByteArray header = QStringLiteral("%1A%2S%3O%4L%5C")
-                                      .arg(total)
-                                      .arg(index)
-                                      .arg(offset)
-                                      .arg(piece.size())
-                                      .arg(crc)
-                                      .toLocal8Bit();
-        cmds.append({QStringLiteral("LUAADD"), header + piece});
-        offset += piece.size();
+        const int length = qMin(chunk, total - offset);
+        QByteArray packet = QStringLiteral("%1A%2S%3O%4L%5C")
+                                .arg(total)
+                                .arg(index)
+                                .arg(offset)
+                                .arg(length)
+                                .arg(crc)
+                                .toLocal8Bit();
+        // One copy of the chunk: a large script is otherwise copied three times over.
+        packet.reserve(packet.size() + length);
+        packet.append(data.constData() + offset, length);
+        cmds.append({QStringLiteral("LUAADD"), packet});
+        offset += length;
     }
     if (query)
         cmds.append({QStringLiteral("LUAQRY"), QByteArray()});

@@ -1,5 +1,7 @@
 #include "device/ZDDeviceCommandThread.h"
 
+#include "base/ByteTextFormat.h"
+
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
 
@@ -29,9 +31,11 @@ QByteArray CmdTask::frame7E01(QChar prefix, const QString &code, const QByteArra
 {
     if (code.isEmpty() && payload.isEmpty())
         return QByteArray();
-    QByteArray f("\x7E\x01" "0000", 6);
-    f += QString(prefix).toUtf8();
-    f += code.toUtf8();
+    const QByteArray head = QString(prefix).toUtf8() + code.toUtf8();
+    QByteArray f;
+    f.reserve(6 + head.size() + payload.size() + 2);
+    f.append("\x7E\x01" "0000", 6);
+    f += head;
     f += payload;
     f += ';';
     f += char(0x03);
@@ -215,7 +219,7 @@ bool ZDDeviceCommandThread::sendWithAck(const QByteArray &frame, int type, QByte
         return false;
     if (type == CmdTask::RawType)
         return connector->sendRaw(frame, reply, nullptr, kSendTimeoutMs);
-    qDebug() << "***SEND CMDS:" << frame;
+    qDebug().noquote() << "***SEND CMDS:" << quotedBytesForLog(frame);
     if (!connector->sendRaw(frame, reply, nullptr, kSendTimeoutMs)) {
         qDebug() << "***SEND CMDS Fail 1!" << reply;
         return false;

@@ -107,8 +107,12 @@ void DeviceInfoWidget::setDevice(QPointer<ZDDeviceConnector> connector)
     }
 
     m_infoText = connector->infoText();
-    // One repaint for the whole switch instead of one request per changed row.
+    // One repaint for the whole switch instead of one request per changed row, and one layout:
+    // showing a hidden row lays its parent out at once, the word-wrapped keys with it.
     m_content->setUpdatesEnabled(false);
+    QLayout *rowsLayout = m_content->layout();
+    if (rowsLayout)
+        rowsLayout->setEnabled(false);
     const QStringList lines = m_infoText.split(QStringLiteral("\r\n"), Qt::KeepEmptyParts);
     int index = 0;
     for (const QString &line : lines) {
@@ -125,6 +129,11 @@ void DeviceInfoWidget::setDevice(QPointer<ZDDeviceConnector> connector)
         m_rows[i].label->hide();
         m_rows[i].field->hide();
         m_rows[i].used = false;
+    }
+    if (rowsLayout) {
+        rowsLayout->setEnabled(true);
+        rowsLayout->invalidate();
+        rowsLayout->activate();
     }
     m_content->setUpdatesEnabled(true);
     updateTableHeight();

@@ -31,6 +31,8 @@ public:
         return objectName() == deviceId ? this : nullptr;
     }
     virtual int itemHeight() const { return 56; }
+    // Makes the parts a row in view shows (a row makes them late, when first needed).
+    virtual void buildContent() {}
     virtual bool applyFilter(const QString &text) = 0;
     virtual bool isMatched() const = 0;
 

@@ -149,10 +149,18 @@ bool NBoxDeviceListItem::applyFilter(const QString &text)
     return m_matched;
 }
 
+void NBoxDeviceListItem::buildContent()
+{
+    if (m_baseRow)
+        m_baseRow->buildContent();
+    if (m_handheldRow && !m_handheldRow->isHidden())
+        m_handheldRow->buildContent();
+}
+
 void NBoxDeviceListItem::removeHandheld()
 {
-    if (m_baseRow && m_baseRow->expandButton())
-        m_baseRow->expandButton()->hide();
+    if (m_baseRow)
+        m_baseRow->hideExpandButton();
     if (m_handheldRow) {
         m_boxLayout->removeWidget(m_handheldRow);
         m_handheldRow->hide();
@@ -170,8 +178,7 @@ void NBoxDeviceListItem::onExpandClicked()
     m_expanded = !m_expanded;
     int height = 56;
     if (!m_expanded) {
-        if (m_baseRow->expandButton())
-            m_baseRow->expandButton()->setIcon(QIcon(QStringLiteral(":/res/icon/arrow_up_normal.png")));
+        m_baseRow->setExpandArrowUp(true);
         if (m_handheldRow) {
             m_handheldRow->hide();
             if (m_handheldRow->isSelected()) {
@@ -184,8 +191,7 @@ void NBoxDeviceListItem::onExpandClicked()
             }
         }
     } else {
-        if (m_baseRow->expandButton())
-            m_baseRow->expandButton()->setIcon(QIcon(QStringLiteral(":/res/icon/arrow_down_normal.png")));
+        m_baseRow->setExpandArrowUp(false);
         if (m_handheldRow) {
             m_handheldRow->show();
             height = 112;

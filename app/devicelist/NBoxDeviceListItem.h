@@ -27,6 +27,7 @@ public:
     int itemHeight() const override;
     bool applyFilter(const QString &text) override;
     bool isMatched() const override { return m_matched; }
+    void buildContent() override;
 
     void removeHandheld();
     bool isExpanded() const { return m_expanded; }

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -250,6 +252,68 @@ void NDeviceGroupItem::placeRows(int from, int to)
         if (!row->isHidden())
             y += row->height();
     }
+    buildRowsIn(from, to, viewRect());
+}
+
+QRect NDeviceGroupItem::viewRect() const
+{
+    if (!isVisible())
+        return QRect();
+    QRect view = rect();
+    QPoint offset;
+    for (const QWidget *widget = this; !widget->isWindow();) {
+        offset += widget->pos();
+        const QWidget *parent = widget->parentWidget();
+        if (!parent)
+            break;
+        view &= QRect(-offset, parent->size());
+        widget = parent;
+    }
+    return view;
+}
+
+void NDeviceGroupItem::buildRowsIn(int from, int to, const QRect &view)
+{
+    to = std::min(to, int(m_rows.size()));
+    if (view.isEmpty() || from >= to)
+        return;
+    // The rows stand top to bottom; none is taller than a cordless base with its handheld.
+    constexpr int kTallest = 112;
+    const auto first = std::partition_point(m_rows.cbegin() + from, m_rows.cbegin() + to,
+                                            [&view](const NBaseDeviceListItem *row) {
+                                                return row->y() + kTallest <= view.top();
+                                            });
+    for (auto it = first; it != m_rows.cbegin() + to && (*it)->y() <= view.bottom(); ++it) {
+        NBaseDeviceListItem *row = *it;
+        if (!row->isHidden() && row->geometry().intersects(view))
+            row->buildContent();
+    }
+}
+
+void NDeviceGroupItem::buildRowsInView()
+{
+    buildRowsIn(0, std::min(m_unplacedFrom, int(m_rows.size())), viewRect());
+}
+
+void NDeviceGroupItem::followScrollArea()
+{
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *parent = parentWidget(); parent && !area; parent = parent->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(parent);
+    if (area == m_scrollArea)
+        return;
+    if (m_scrollArea) {
+        disconnect(m_scrollArea->verticalScrollBar(), nullptr, this, nullptr);
+        disconnect(m_scrollArea->horizontalScrollBar(), nullptr, this, nullptr);
+        m_scrollArea->viewport()->removeEventFilter(this);
+    }
+    m_scrollArea = area;
+    if (!area)
+        return;
+    // The area moves its content on the same signal, before this connection runs.
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &NDeviceGroupItem::buildRowsInView);
+    connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &NDeviceGroupItem::buildRowsInView);
+    area->viewport()->installEventFilter(this);
 }
 
 void NDeviceGroupItem::schedulePlacement(int from)
@@ -274,6 +338,11 @@ bool NDeviceGroupItem::event(QEvent *event)
     } else if (type == QEvent::Resize && m_unplacedFrom == INT_MAX) {
         // A new width reaches the rows here when the layout has already placed the title.
         placeRows(m_rows.size(), m_rows.size());
+    } else if (type == QEvent::Show) {
+        followScrollArea();
+        buildRowsInView();
+    } else if (type == QEvent::Move) {
+        buildRowsInView();
     }
     return handled;
 }
@@ -475,6 +544,10 @@ void NDeviceGroupItem::applyFilterTo(const QString &deviceId, const QString &tex
 bool NDeviceGroupItem::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Resize && m_scrollArea && watched == m_scrollArea->viewport()) {
+        buildRowsInView();
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
         return QLabel::eventFilter(watched, event);
     if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)

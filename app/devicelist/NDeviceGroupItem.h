@@ -10,6 +10,8 @@
 // children of the group placed by the group itself, below the title, not by a layout: a layout
 // lays out every row again whenever one row is shown, added or resized. Rows whose place may
 // have moved are placed again in one pass per event-loop turn, from the first such row on.
+// A row makes its parts (labels, buttons, style sheet) only when it comes into view: the group
+// builds the rows it has just placed inside the view, and those a scroll brings in.
 // GUI thread only. Slots on its signals may run nested event loops in which the group or the
 // pressed row is deleted: after an emit both are touched only through guards.
 
@@ -28,6 +30,7 @@
 class NBaseDeviceListItem;
 class NDeviceGroupTitle;
 
+class QAbstractScrollArea;
 class QVBoxLayout;
 
 class NDeviceGroupItem : public QLabel
@@ -54,6 +57,8 @@ public:
     // count and height follow.
     void applyFilter(const QString &text);
     void applyFilterTo(const QString &deviceId, const QString &text);
+    // Makes the parts of the shown rows now in view.
+    void buildRowsInView();
 
     QString groupId() const { return objectName(); }
     int mode() const { return m_mode; }
@@ -95,6 +100,12 @@ private:
     void placeRows(int from, int to);
     // Rows from `from` on are placed again when control is back in the event loop.
     void schedulePlacement(int from);
+    // The part of the group no ancestor clips away, in its own coordinates (empty when hidden).
+    QRect viewRect() const;
+    // Builds the shown rows of [from, to) that meet the view; the rows must be placed.
+    void buildRowsIn(int from, int to, const QRect &view);
+    // Follows the scrolling and the viewport of the scroll area the group is in.
+    void followScrollArea();
 
     QVBoxLayout *m_rowsLayout = nullptr;
     QPointer<NDeviceListItem> m_editRow;
@@ -116,4 +127,5 @@ private:
     int m_unplacedFrom = INT_MAX; // first row that may be out of place
     QRect m_placedTitle;          // the title's geometry the rows were placed under
     bool m_placementPosted = false;
+    QPointer<QAbstractScrollArea> m_scrollArea;
 };

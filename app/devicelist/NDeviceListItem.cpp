@@ -69,8 +69,24 @@ NDeviceListItem::NDeviceListItem(QWidget *parent)
     : NBaseDeviceListItem(parent)
 {
     setFixedHeight(56);
+    applyFilter(m_filterText);
+}
+
+const NDeviceListItem *NDeviceListItem::parts() const
+{
+    const_cast<NDeviceListItem *>(this)->buildContent();
+    return this;
+}
+
+void NDeviceListItem::buildContent()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    // The sheet goes on before the parts exist: each part is then styled once, when shown.
+    updateStyle();
     m_rowLayout = new QHBoxLayout(this);
-    m_rowLayout->setContentsMargins(24, 1, 16, 1);
+    m_rowLayout->setContentsMargins(m_handheld ? 48 : 24, 1, 16, 1);
     m_rowLayout->addSpacing(10);
 
     m_pictureLabel = new QLabel(this);
@@ -84,9 +100,11 @@ NDeviceListItem::NDeviceListItem(QWidget *parent)
     m_nameLabel = new LabelEx(this);
     m_nameLabel->setAlignment(Qt::AlignVCenter);
     m_nameLabel->setObjectName(QStringLiteral("deviceName"));
+    m_nameLabel->setText(m_nameText);
     m_addressLabel = new LabelEx(this);
     m_addressLabel->setAlignment(Qt::AlignVCenter);
     m_addressLabel->setObjectName(QStringLiteral("deviceAddress"));
+    m_addressLabel->setText(m_addressText);
     texts->addWidget(m_nameLabel);
     texts->addWidget(m_addressLabel);
     m_rowLayout->addLayout(texts, 1);
@@ -103,40 +121,54 @@ NDeviceListItem::NDeviceListItem(QWidget *parent)
     connect(m_blinkButton, &QPushButton::clicked, this, &NDeviceListItem::onblinkBtnClicked);
     connect(m_aliasButton, &QPushButton::clicked, this, &NDeviceListItem::onAliasBtnClicked);
 
-    // The style sheet goes on before the row is first shown: set on a shown row it styles the
-    // row and every child a second time, which was the larger part of adding a row.
-    updateStyle();
-    applyFilter(m_filterText);
+    if (m_expandMade)
+        makeExpandButton();
+    applyButtons();
+    if (m_pictureSet) {
+        m_pictureSet = false;
+        updatePicture();
+    }
+    // Parts added to a shown row would otherwise wait for a queued show; placed at once, they
+    // are painted with the row in the same pass.
+    if (isVisible()) {
+        m_pictureLabel->show();
+        m_nameLabel->show();
+        m_addressLabel->show();
+        m_rowLayout->activate();
+    }
 }
 
-QString NDeviceListItem::nameText() const
+void NDeviceListItem::applyButtons()
 {
-    return m_nameLabel->text();
-}
-
-QString NDeviceListItem::addressText() const
-{
-    return m_addressLabel->text();
+    if (!m_built)
+        return;
+    m_aliasButton->setVisible(m_aliasShown);
+    m_blinkButton->setVisible(m_blinkShown);
+    m_connectedButton->setVisible(m_connectedShown);
+    m_lostButton->setVisible(m_lostShown);
 }
 
 void NDeviceListItem::setDeviceInfo(const QMap<QString, QString> &info)
 {
     m_info = info;
     if (m_info.contains(QStringLiteral("offLine"))) {
-        m_aliasButton->hide();
-        m_blinkButton->hide();
+        m_aliasShown = false;
+        m_blinkShown = false;
     } else if (m_mode == 0) {
-        m_aliasButton->show();
+        m_aliasShown = true;
         if (m_groupId == QLatin1String("ID_DEVGROUP_LOCAL")
             || (m_groupId == QLatin1String("ID_DEVGROUP_NETWORK")
                 && m_info.value(QStringLiteral("Supp Blink Notify")) == QLatin1String("1")))
-            m_blinkButton->show();
+            m_blinkShown = true;
     }
     updateStyle();
 
     auto name = m_info.constFind(QStringLiteral("Product Name"));
-    if (name != m_info.constEnd())
-        m_nameLabel->setText(*name);
+    if (name != m_info.constEnd()) {
+        m_nameText = *name;
+        if (m_built)
+            m_nameLabel->setText(m_nameText);
+    }
 
     if (m_info.contains(QStringLiteral("Serial Number"))) {
         QString text = m_info.value(QStringLiteral("Serial Number"));
@@ -155,8 +187,9 @@ void NDeviceListItem::setDeviceInfo(const QMap<QString, QString> &info)
     }
 
     updatePicture();
-    m_connectedButton->setVisible(m_info.value(QStringLiteral("Is Connected To Configtool")) == QLatin1String("1"));
-    m_lostButton->setVisible(m_info.value(QStringLiteral("Device Lost")) == QLatin1String("1"));
+    m_connectedShown = m_info.value(QStringLiteral("Is Connected To Configtool")) == QLatin1String("1");
+    m_lostShown = m_info.value(QStringLiteral("Device Lost")) == QLatin1String("1");
+    applyButtons();
     update();
 }
 
@@ -173,6 +206,8 @@ void NDeviceListItem::updatePicture()
     m_picturePath = path;
     m_pictureBadged = badged;
     m_pictureSet = true;
+    if (!m_built)
+        return;
     m_pictureLabel->clear();
     const QPixmap pixmap = devicePixmap(m_pictureLabel, path, badged);
     if (!pixmap.isNull())
@@ -184,7 +219,9 @@ void NDeviceListItem::showAddressLine(QString text)
     auto ip = m_info.constFind(QStringLiteral("Ip Address"));
     if (ip != m_info.constEnd())
         text = QStringLiteral("%1(%2)").arg(text, *ip);
-    m_addressLabel->setText(text);
+    m_addressText = text;
+    if (m_built)
+        m_addressLabel->setText(text);
 }
 
 void NDeviceListItem::setAlias(const QString &alias)
@@ -220,7 +257,7 @@ bool NDeviceListItem::applyFilter(const QString &text)
 void NDeviceListItem::updateStyle()
 {
     const QString &wanted = m_selected ? kSelectedStyle : m_hovered ? kHoverStyle : kNormalStyle;
-    if (wanted == m_currentStyle)
+    if (!m_built || wanted == m_currentStyle)
         return;
     m_currentStyle = wanted;
     setStyleSheet(wanted);
@@ -243,6 +280,8 @@ void NDeviceListItem::leaveEvent(QEvent *event)
 
 void NDeviceListItem::paintEvent(QPaintEvent *event)
 {
+    // Normally made when the row came into view; a row painted first makes its parts here.
+    buildContent();
     NBaseDeviceListItem::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -281,21 +320,49 @@ void NDeviceListItem::onAliasBtnClicked()
 
 void NDeviceListItem::showExpandButton()
 {
-    if (m_expandButton) {
-        m_expandButton->show();
+    m_expandShown = true;
+    m_expandMade = true;
+    if (!m_built)
         return;
-    }
+    if (m_expandButton)
+        m_expandButton->show();
+    else
+        makeExpandButton();
+}
+
+void NDeviceListItem::makeExpandButton()
+{
     m_expandButton = new QPushButton(this);
     m_expandButton->setCursor(Qt::PointingHandCursor);
     m_expandButton->setFixedWidth(24);
-    m_expandButton->setIcon(QIcon(QStringLiteral(":/res/icon/arrow_up_normal.png")));
-    m_expandButton->setVisible(true);
+    m_expandButton->setIcon(QIcon(m_expandArrowUp ? QStringLiteral(":/res/icon/arrow_up_normal.png")
+                                                  : QStringLiteral(":/res/icon/arrow_down_normal.png")));
+    m_expandButton->setVisible(m_expandShown);
     m_rowLayout->insertWidget(0, m_expandButton);
     connect(m_expandButton, &QPushButton::clicked, this, &NDeviceListItem::expandClicked);
 }
 
+void NDeviceListItem::hideExpandButton()
+{
+    m_expandShown = false;
+    if (m_expandButton)
+        m_expandButton->hide();
+}
+
+void NDeviceListItem::setExpandArrowUp(bool up)
+{
+    m_expandArrowUp = up;
+    if (m_expandButton)
+        m_expandButton->setIcon(QIcon(up ? QStringLiteral(":/res/icon/arrow_up_normal.png")
+                                         : QStringLiteral(":/res/icon/arrow_down_normal.png")));
+}
+
 void NDeviceListItem::makeHandheldRow()
 {
+    m_handheld = true;
+    m_aliasShown = m_blinkShown = m_lostShown = m_connectedShown = false;
+    if (!m_built)
+        return;
     m_rowLayout->setContentsMargins(48, 1, 16, 1);
     for (QPushButton *button : {m_aliasButton, m_blinkButton, m_lostButton, m_connectedButton, m_addGroupButton})
         button->hide();

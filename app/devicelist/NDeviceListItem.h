@@ -3,6 +3,9 @@
 // address, the lost and connected indicators, and the add-to-group, blink and alias buttons
 // (plus the fold button when it is the base row of a cordless base). Button clicks become
 // signals that the group passes on.
+// The parts (labels, buttons, their layout and style sheet) are made when the row first comes
+// into view, is painted or a part is asked for: a long list then costs little for the rows
+// nobody scrolled to. Until then the row keeps what the parts will show.
 // GUI thread only. A slot on a signal may run a nested event loop in which the row is deleted:
 // the row touches itself after an emit only through a guard.
 
@@ -29,18 +32,23 @@ public:
 
     void updateStyle();
     void showExpandButton();
+    void hideExpandButton();
+    // The fold button's arrow: up while the handheld row is folded away.
+    void setExpandArrowUp(bool up);
     void makeHandheldRow();
+    void buildContent() override;
+    bool isContentBuilt() const { return m_built; }
 
-    // The parts the group and the tests look at.
-    QPushButton *addGroupButton() const { return m_addGroupButton; }
-    QPushButton *aliasButton() const { return m_aliasButton; }
-    QPushButton *blinkButton() const { return m_blinkButton; }
-    QPushButton *lostButton() const { return m_lostButton; }
-    QPushButton *connectedButton() const { return m_connectedButton; }
-    QPushButton *expandButton() const { return m_expandButton; }
-    QLabel *pictureLabel() const { return m_pictureLabel; }
-    QString nameText() const;
-    QString addressText() const;
+    // The parts the group and the tests look at; asking for one makes them.
+    QPushButton *addGroupButton() const { return parts()->m_addGroupButton; }
+    QPushButton *aliasButton() const { return parts()->m_aliasButton; }
+    QPushButton *blinkButton() const { return parts()->m_blinkButton; }
+    QPushButton *lostButton() const { return parts()->m_lostButton; }
+    QPushButton *connectedButton() const { return parts()->m_connectedButton; }
+    QPushButton *expandButton() const { return parts()->m_expandButton; }
+    QLabel *pictureLabel() const { return parts()->m_pictureLabel; }
+    QString nameText() const { return m_nameText; }
+    QString addressText() const { return m_addressText; }
 
 signals:
     void addDevToNetGroup(QMap<QString, QString> mapDevInfos);
@@ -60,9 +68,13 @@ private slots:
     void onAliasBtnClicked();
 
 private:
+    const NDeviceListItem *parts() const;
     // The second line: the text, then the IP address in brackets when the map has the key.
     void showAddressLine(QString text);
     void updatePicture();
+    // The kept state onto the made parts.
+    void applyButtons();
+    void makeExpandButton();
 
     QHBoxLayout *m_rowLayout = nullptr;
     QLabel *m_pictureLabel = nullptr;
@@ -83,4 +95,16 @@ private:
     QString m_picturePath;
     bool m_pictureBadged = false;
     bool m_pictureSet = false;
+    // What the parts show, kept while they are not made.
+    bool m_built = false;
+    QString m_nameText;
+    QString m_addressText;
+    bool m_aliasShown = false;
+    bool m_blinkShown = false;
+    bool m_connectedShown = false;
+    bool m_lostShown = false;
+    bool m_expandShown = false;
+    bool m_expandMade = false; // made once asked for, then only shown or hidden
+    bool m_expandArrowUp = true;
+    bool m_handheld = false;
 };

@@ -497,15 +497,32 @@ void BCodePropertyWidget::applyValues(const QVariantMap &values, bool silent, bo
     rebuildTriggeredPages(handled);
 }
 
+QString valuesLogText(const QVariantMap &values)
+{
+    QString text;
+    text.reserve(2 + values.size() * 16);
+    text += QLatin1Char('{');
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it != values.cbegin())
+            text += QLatin1String(", ");
+        text += it.key();
+        text += QLatin1String(": ");
+        text += it.value().toString();
+    }
+    text += QLatin1Char('}');
+    return text;
+}
+
 void BCodePropertyWidget::OnCmdValueChanged(QVariantMap values, bool silent)
 {
-    qDebug() << "BCodePropertyWidget::OnCmdValueChanged..." << objectName() << values;
+    qDebug().noquote() << "BCodePropertyWidget::OnCmdValueChanged..." << objectName() << valuesLogText(values);
     applyValues(values, silent, true);
 }
 
 void BCodePropertyWidget::OnCmdValueChanged_ImportReboot(QVariantMap values, bool silent)
 {
-    qDebug() << "BCodePropertyWidget::OnCmdValueChanged_ImportReboot..." << objectName() << values;
+    qDebug().noquote() << "BCodePropertyWidget::OnCmdValueChanged_ImportReboot..." << objectName()
+                       << valuesLogText(values);
     applyValues(values, silent, false);
 }
 

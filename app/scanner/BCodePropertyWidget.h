@@ -19,6 +19,10 @@
 class ZDControlBase;
 class ZDDeviceCommand;
 
+// A value report as one log text, "{CMD: value, ...}" in key order: every value, without the
+// type wrapper QDebug prints around each (a select-all reports dozens, logged by each list).
+QString valuesLogText(const QVariantMap &values);
+
 class BCodePropertyWidget : public ZDPropertyWidget
 {
     Q_OBJECT

@@ -274,7 +274,7 @@ void CodeSettingWidget::OnCmdChanged(QStringList cmds, bool bEmitValueChanged)
 void CodeSettingWidget::OnCmdValueChanged(QVariantMap changed_cmds, bool bBlockSignals)
 {
     Q_UNUSED(bBlockSignals)
-    qDebug() << "CodeSettingWidget::OnCmdValueChanged..." << changed_cmds;
+    qDebug().noquote() << "CodeSettingWidget::OnCmdValueChanged..." << valuesLogText(changed_cmds);
     for (auto it = changed_cmds.cbegin(); it != changed_cmds.cend(); ++it)
         if (CodeItem *item = m_byCode.value(it.key()))
             item->showValue(it.value());

@@ -67,19 +67,39 @@ class ViewportCellsTable : public QTableWidget
 public:
     using QTableWidget::QTableWidget;
 
+    // Cells were set: the next pass checks every row, since a new cell is shown wherever it is.
+    void cellsChanged() { m_checkedRows = -1; }
+
 protected:
+    // Only the rows in view keep their cells shown and placed. A pass touches the rows in view
+    // and those shown by the pass before; every row only after rows or cells changed (the
+    // view lays itself out many times while a save waits, and 2 000 rows made each pass dear).
     void updateEditorGeometries() override
     {
         const QRect area = viewport()->rect();
+        const int rows = rowCount();
         int first = rowAt(area.top());
         int last = rowAt(area.bottom());
         if (first < 0)
             first = 0;
         if (last < 0)
-            last = rowCount() - 1;
+            last = rows - 1;
+        if (area.isEmpty()) {
+            first = rows;
+            last = -1;
+        }
+        int from = 0;
+        int to = rows - 1;
+        if (m_checkedRows == rows) {
+            from = qMin(first, m_shownFirst);
+            to = qMin(rows - 1, qMax(last, m_shownLast));
+        }
+        m_checkedRows = rows;
+        m_shownFirst = first;
+        m_shownLast = last;
         QStyleOptionViewItem option = viewOptions();
-        for (int r = 0; r < rowCount(); ++r) {
-            const bool rowInView = r >= first && r <= last && !area.isEmpty();
+        for (int r = qMax(0, from); r <= to; ++r) {
+            const bool rowInView = r >= first && r <= last;
             for (int c = 0; c < columnCount(); ++c) {
                 QWidget *cell = cellWidget(r, c);
                 if (!cell)
@@ -103,6 +123,11 @@ protected:
         QTableWidget::scrollContentsBy(dx, dy);
         updateEditorGeometries();
     }
+
+private:
+    int m_checkedRows = -1; // row count at the last pass over every row; -1: none since cells changed
+    int m_shownFirst = 0;   // rows in view at the last pass
+    int m_shownLast = -1;
 };
 
 void showReport(const QString &report)
@@ -234,6 +259,7 @@ void ChangedCmdsListDlg::loadChangedCmds()
             addUndoButton(e.cmd, row, 2);
     }
     m_table->setColumnWidth(0, nameWidth);
+    static_cast<ViewportCellsTable *>(m_table)->cellsChanged();
 }
 
 void ChangedCmdsListDlg::addUndoButton(const QString &cmd, int row, int column)
@@ -246,6 +272,7 @@ void ChangedCmdsListDlg::addUndoButton(const QString &cmd, int row, int column)
     button->setObjectName(cmd);
     connect(button, &QPushButton::clicked, this, &ChangedCmdsListDlg::onUndoClicked);
     m_table->setCellWidget(row, column, button);
+    static_cast<ViewportCellsTable *>(m_table)->cellsChanged();
 }
 
 void ChangedCmdsListDlg::onUndoClicked()

@@ -67,63 +67,6 @@ ViewExtParts splitViewExt(const QByteArray &ext)
     return parts;
 }
 
-// A buffer of `size` bytes: one of the pool's that nobody else holds any more, else a new one
-// (not shared: written in place, then handed back to the pool). Fresh megabytes cost their page
-// faults at every live frame; the pool lets go of spare buffers beyond two.
-QByteArray reusableBuffer(QVector<QByteArray> *pool, int size)
-{
-    QByteArray buffer;
-    if (pool) {
-        int spare = 0;
-        for (int i = pool->size() - 1; i >= 0; --i) {
-            if (!(*pool)[i].isDetached())
-                continue;
-            if (buffer.isNull() && (*pool)[i].size() == size)
-                buffer = pool->takeAt(i);
-            else if (++spare > 2)
-                pool->removeAt(i);
-        }
-        while (pool->size() >= 32)
-            pool->removeFirst();
-    }
-    if (buffer.isNull())
-        buffer = QByteArray(size, Qt::Uninitialized);
-    return buffer;
-}
-
-// A BMP file of tight top-first grey rows. Widths that are a multiple of 4 keep the plain header
-// and bottom-up rows; other widths need the 4-byte row padding the BMP format demands, which the
-// image library writes for an 8-bit indexed picture. Empty when the size does not match.
-// With a pool, the file's buffer is taken from it and handed back to it.
-QByteArray viewGrayToBmp(const QByteArray &raw, int width, int height, QVector<QByteArray> *pool = nullptr)
-{
-    QByteArray header;
-    if (!appendGray8BmpHeader(width, height, raw.size(), &header, 8))
-        return QByteArray();
-    if (width % 4 == 0) {
-        // Rows bottom-up straight into the file's one buffer: a flipped copy and a joined copy
-        // of every live frame were most of its cost (fresh memory each time).
-        QByteArray file = reusableBuffer(pool, header.size() + raw.size());
-        memcpy(file.data(), header.constData(), size_t(header.size()));
-        char *out = file.data() + header.size();
-        for (int y = height - 1; y >= 0; --y, out += width)
-            memcpy(out, raw.constData() + qint64(y) * width, size_t(width));
-        if (pool)
-            pool->append(file);
-        return file;
-    }
-    QImage image(width, height, QImage::Format_Indexed8);
-    if (image.isNull())
-        return QByteArray();
-    QVector<QRgb> table(256);
-    for (int i = 0; i < 256; ++i)
-        table[i] = qRgb(i, i, i);
-    image.setColorTable(table);
-    for (int y = 0; y < height; ++y)
-        memcpy(image.scanLine(y), raw.constData() + qint64(y) * width, size_t(width));
-    return encodeBmp(image);
-}
-
 // A read-only grey picture over the frame's bytes that keeps them alive (a shared reference, no
 // copy): a pixmap made from it needs no copy of its own, which cost each live frame a fresh
 // megabyte. Bytes the array does not own itself (raw data) are copied first.
@@ -1008,10 +951,11 @@ void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data
     const QString format = params.value(QStringLiteral("F"));
     QByteArray picture = img_data;
     QImage greyImage;
+    int width = 0, height = 0;
     if (format == QLatin1String("0") && m_command) {
         const ImageSettings settings = m_command->imageSettings();
-        int width = settings.imageWidth;
-        int height = settings.imageHeight;
+        width = settings.imageWidth;
+        height = settings.imageHeight;
         m_imageWidget->setROIVisible(true);
         if (parts.command != QLatin1String("IMGBGT")) {
             const QString r = params.value(QStringLiteral("R"));
@@ -1031,14 +975,11 @@ void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data
         if (imageFormat() == 1) {
             QByteArray bmp;
             picture = i420ToBmp(img_data, width, (height / 2) * 3, &bmp) ? bmp : QByteArray();
-        } else {
-            const QByteArray bmp = viewGrayToBmp(img_data, width, height, &m_bmpPool);
-            if (!bmp.isEmpty()) {
-                picture = bmp;
-                // The picture read in place from the grey bytes: the BMP decoded again gave an
-                // indexed image, whose conversion for the screen cost several times the rest.
-                greyImage = greyImageOver(img_data, width, height);
-            }
+        } else if (width > 0 && height > 0 && qint64(img_data.size()) == qint64(width) * height) {
+            // The picture read in place from the grey bytes: the BMP decoded again gave an
+            // indexed image, whose conversion for the screen cost several times the rest. The
+            // BMP file itself is written only when the wall is asked for it.
+            greyImage = greyImageOver(img_data, width, height);
         }
     }
     if (picture.isEmpty())
@@ -1048,7 +989,11 @@ void BCodeImageViewPrivate::appendImage(QByteArray img_data, QByteArray ext_data
     const QImage decoded = greyImage.isNull() ? QImage::fromData(picture) : greyImage;
     if (m_imageWidget)
         showDecodedImage(decoded, ext_data, QByteArray(), true);
-    if (m_wall)
+    if (!m_wall)
+        return;
+    if (!greyImage.isNull())
+        m_wall->addGreyFrame(ext_data, img_data, width, height, decoded);
+    else
         m_wall->addImage(format, picture, ext_data, format == QLatin1String("0") ? img_data : QByteArray(), decoded);
 }
 

@@ -160,8 +160,6 @@ private:
     void onDecodeResult(const QString &file, quint64 generation, bool ok, const QByteArray &data, int time);
 
     QPointer<BCodeImageWall> m_wall;
-    // The grey frames' BMP files handed to the wall, written again once the wall has let them go.
-    QVector<QByteArray> m_bmpPool;
     BCodeImageWidget *m_imageWidget = nullptr;
     QWidget *m_overlay = nullptr;
     QWidget *m_toolBar = nullptr;

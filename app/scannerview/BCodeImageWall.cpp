@@ -22,10 +22,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
 const int WallCapacity = 20;
+// Room around a composed thumbnail for the outlines' pen (2 wide, antialiased) at its edges.
+const int WallOutlineMargin = 3;
 
 // The text after the last '.' of the file name (not of a folder above it).
 QString fileExtension(const QString &path)
@@ -50,71 +53,182 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-// The thumbnail of a picture: scaled smoothly to fit 200 x 200. A large picture is first
-// averaged over square blocks down to about twice that size, so the smooth scaling works on a
-// small picture: the same area average, at a fraction of the cost per frame.
+// The weights by which source lines [0, from) make up each of `to` output lines when a line of
+// `from` is averaged down to `to` (to <= from): output line o covers [o * from, (o + 1) * from)
+// and source line s covers [s * to, (s + 1) * to), so each output's weights add up to `from`.
+// One run of source lines per output line, each line in at most two runs.
+struct AreaSpan
+{
+    int first = 0;
+    QVector<int> weights;
+};
+
+QVector<AreaSpan> areaSpans(int from, int to)
+{
+    QVector<AreaSpan> spans(to);
+    for (int o = 0; o < to; ++o) {
+        const qint64 begin = qint64(o) * from, end = begin + from;
+        AreaSpan &span = spans[o];
+        span.first = int(begin / to);
+        for (qint64 s = span.first; s < from && s * to < end; ++s)
+            span.weights.append(int(qMin(end, (s + 1) * to) - qMax(begin, s * to)));
+    }
+    return spans;
+}
+
+// acc[x] += weight x values[x] over a line, in runs of 16 through local copies: the compiler
+// turns those into vector code (it does not for an open-ended loop, nor over bytes that could
+// alias the sums).
+template<typename Acc, typename Value>
+void addWeighted(Acc *acc, const Value *values, Acc weight, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        Value in[16];
+        Acc run[16];
+        memcpy(in, values + x, sizeof in);
+        memcpy(run, acc + x, sizeof run);
+        for (int j = 0; j < 16; ++j)
+            run[j] = Acc(run[j] + weight * in[j]);
+        memcpy(acc + x, run, sizeof run);
+    }
+    for (; x < width; ++x)
+        acc[x] = Acc(acc[x] + weight * values[x]);
+}
+
+// The channels of a picture averaged over the area of each target pixel: the look of a smooth
+// scaling, which for shrinking is this area average. `linesOf(y, lines)` sets each channel's
+// `width` bytes of line y; `put(x, y, channel, value)` takes each result.
+template<int Channels, typename LinesOf, typename Put>
+void areaAverage(int width, int height, const QSize &target, LinesOf linesOf, Put put)
+{
+    const int tw = target.width(), th = target.height();
+    const QVector<AreaSpan> columns = areaSpans(width, tw);
+    const QVector<AreaSpan> rows = areaSpans(height, th);
+    // A source line wholly inside an output line has the full weight (`th` across, `tw` along):
+    // those lines are added plainly in 16 bits (flushed every 256 lines) and multiplied once,
+    // only the one or two lines at the edges of each output line are weighted. Sums of at
+    // most 255 x height: 32 bits for the heights wallThumbnail lets through.
+    const size_t w = static_cast<size_t>(width);
+    std::vector<quint32> sums(w * Channels);
+    std::vector<quint16> plain(w * Channels);
+    std::vector<quint64> running(w + 1);
+    const double perArea = 1.0 / (double(width) * double(height));
+    const auto flushPlain = [&] {
+        addWeighted(sums.data(), plain.data(), quint32(th), int(w * Channels));
+        std::fill(plain.begin(), plain.end(), quint16(0));
+    };
+    const uchar *lines[Channels];
+    for (int oy = 0; oy < th; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const AreaSpan &rowSpan = rows.at(oy);
+        int plainLines = 0;
+        for (int i = 0; i < rowSpan.weights.size(); ++i) {
+            linesOf(rowSpan.first + i, lines);
+            const int weight = rowSpan.weights.at(i);
+            for (int c = 0; c < Channels; ++c) {
+                if (weight == th)
+                    addWeighted(plain.data() + w * c, lines[c], quint16(1), width);
+                else
+                    addWeighted(sums.data() + w * c, lines[c], quint32(weight), width);
+            }
+            if (weight == th && ++plainLines == 256) {
+                flushPlain();
+                plainLines = 0;
+            }
+        }
+        if (plainLines > 0)
+            flushPlain();
+        for (int c = 0; c < Channels; ++c) {
+            // Along the line: the line's running totals, so each output pixel takes its whole
+            // columns as one difference and weighs only its two edge columns.
+            const quint32 *sum = sums.data() + w * c;
+            running[0] = 0;
+            for (size_t x = 0; x < w; ++x)
+                running[x + 1] = running[x] + sum[x];
+            for (int ox = 0; ox < tw; ++ox) {
+                const AreaSpan &column = columns.at(ox);
+                const int n = column.weights.size();
+                const size_t first = size_t(column.first), last = first + size_t(n) - 1;
+                quint64 total = quint64(column.weights.first()) * sum[first];
+                if (n > 1)
+                    total += quint64(column.weights.last()) * sum[last];
+                if (n > 2)
+                    total += quint64(tw) * (running[last] - running[first + 1]);
+                // A multiplication: a 64-bit division per pixel cost more than all the sums.
+                put(ox, oy, c, qBound(0, int(double(total) * perArea + 0.5), 255));
+            }
+        }
+    }
+}
+
+// The thumbnail of a picture: scaled smoothly to fit 200 x 200, as an area average. A grey
+// picture is averaged on its bytes: converting the megabyte of a live frame to 32 bits first
+// cost most of a wall entry. A colour picture is averaged channel by channel.
 QImage wallThumbnail(const QImage &picture)
 {
-    // The thumbnail's scale is 200 / the longer side: blocks of k leave at least twice the thumbnail.
-    const int k = qMax(picture.width(), picture.height()) / 400;
-    if (k < 2)
-        return picture.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const int w = picture.width() / k, h = picture.height() / k;
-    const int area = k * k;
-    // The size the whole picture would get, whatever the blocks left over at the edges.
     const QSize target = picture.size().scaled(200, 200, Qt::KeepAspectRatio);
+    // Enlarging, or a picture too tall for the 32-bit sums: the image library's smooth scaling.
+    if (target.isEmpty() || target.width() > picture.width() || target.height() > picture.height()
+        || picture.height() > (1 << 24))
+        return picture.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int width = picture.width(), height = picture.height();
+    const size_t w = static_cast<size_t>(width);
     const bool greyBytes = picture.format() == QImage::Format_Grayscale8;
-    if (greyBytes || (picture.format() == QImage::Format_Indexed8 && picture.isGrayscale())) {
-        int grey[256] = {};
-        if (greyBytes) {
-            for (int i = 0; i < 256; ++i)
-                grey[i] = i;
-        } else {
-            const QVector<QRgb> table = picture.colorTable();
-            for (int i = 0; i < table.size() && i < 256; ++i)
-                grey[i] = qGray(table.at(i));
-        }
-        QImage reduced(w, h, QImage::Format_Grayscale8);
-        std::vector<int> sums(size_t(w), 0);
-        for (int y = 0; y < h; ++y) {
-            std::fill(sums.begin(), sums.end(), 0);
-            for (int dy = 0; dy < k; ++dy) {
-                const uchar *line = picture.constScanLine(y * k + dy);
-                for (int x = 0; x < w; ++x)
-                    for (int dx = 0; dx < k; ++dx)
-                        sums[size_t(x)] += grey[line[x * k + dx]];
+    if (greyBytes || (picture.format() == QImage::Format_Indexed8 && picture.allGray())) {
+        // 32 bits, as the screen's pixmaps are: the pixmap takes the picture without converting it.
+        QImage thumb(target, QImage::Format_RGB32);
+        if (thumb.isNull())
+            return thumb;
+        uchar grey[256] = {};
+        const QVector<QRgb> table = picture.colorTable();
+        for (int i = 0; i < table.size() && i < 256; ++i)
+            grey[i] = uchar(qGray(table.at(i)));
+        std::vector<uchar> mapped(greyBytes ? 0 : w);
+        const auto linesOf = [&](int y, const uchar **lines) {
+            const uchar *line = picture.constScanLine(y);
+            if (!greyBytes) {
+                for (size_t x = 0; x < w; ++x)
+                    mapped[x] = grey[line[x]];
+                line = mapped.data();
             }
-            uchar *out = reduced.scanLine(y);
-            for (int x = 0; x < w; ++x)
-                out[x] = uchar(sums[size_t(x)] / area);
-        }
-        return reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            lines[0] = line;
+        };
+        areaAverage<1>(width, height, target, linesOf, [&](int x, int y, int, int v) {
+            reinterpret_cast<QRgb *>(thumb.scanLine(y))[x] = qRgb(v, v, v);
+        });
+        return thumb;
     }
-    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
-    QImage reduced(w, h, QImage::Format_ARGB32);
-    std::vector<int> sums(size_t(w) * 4, 0);
-    for (int y = 0; y < h; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int dy = 0; dy < k; ++dy) {
-            const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y * k + dy));
-            for (int x = 0; x < w; ++x) {
-                int *s = &sums[size_t(x) * 4];
-                for (int dx = 0; dx < k; ++dx) {
-                    const QRgb p = line[x * k + dx];
-                    s[0] += qRed(p);
-                    s[1] += qGreen(p);
-                    s[2] += qBlue(p);
-                    s[3] += qAlpha(p);
-                }
-            }
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage source = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage thumb(target, source.format());
+    if (source.isNull() || thumb.isNull())
+        return QImage();
+    thumb.fill(alpha ? 0u : 0xff000000u);
+    // The channels' bytes of a line, blue, green, red (and alpha) after each other.
+    const int channels = alpha ? 4 : 3;
+    std::vector<uchar> split(w * 4);
+    const auto linesOf = [&](int y, const uchar **lines) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        uchar *b = split.data(), *g = b + w, *r = g + w, *a = r + w;
+        for (size_t x = 0; x < w; ++x) {
+            const QRgb p = line[x];
+            b[x] = uchar(p);
+            g[x] = uchar(p >> 8);
+            r[x] = uchar(p >> 16);
+            a[x] = uchar(p >> 24);
         }
-        QRgb *out = reinterpret_cast<QRgb *>(reduced.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int *s = &sums[size_t(x) * 4];
-            out[x] = qRgba(s[0] / area, s[1] / area, s[2] / area, s[3] / area);
-        }
-    }
-    return reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int c = 0; c < channels; ++c)
+            lines[c] = split.data() + w * size_t(c);
+    };
+    const auto put = [&](int x, int y, int channel, int v) {
+        reinterpret_cast<QRgb *>(thumb.scanLine(y))[x] |= QRgb(v) << (8 * channel);
+    };
+    if (alpha)
+        areaAverage<4>(width, height, target, linesOf, put);
+    else
+        areaAverage<3>(width, height, target, linesOf, put);
+    return thumb;
 }
 } // namespace
 
@@ -126,6 +240,11 @@ ImageFreeSpaceCall &imageFreeSpaceCall()
 
 WallImageData::WallImageData() = default;
 WallImageData::~WallImageData() = default;
+
+QByteArray WallImageData::encodedImage() const
+{
+    return greyFrame && image.isEmpty() ? grayFrameToBmp(raw, width, height) : image;
+}
 
 BCodeWallItem::BCodeWallItem(QWidget *parent)
     : QPushButton(parent)
@@ -154,15 +273,29 @@ void BCodeWallItem::paintEvent(QPaintEvent *event)
     box.setBottom(numberBox.top());
     if (box.isEmpty())
         return;
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     QSize size = m_data->thumbnail.size().scaled(box.size(), Qt::KeepAspectRatio);
     QRect target(QPoint(0, 0), size);
     target.moveCenter(box.center());
-    painter.drawPixmap(target, m_data->thumbnail);
-    if (m_data->marks) {
-        painter.setPen(QPen(Qt::green, 2));
-        m_data->marks->paintOnThumbnail(&painter, target, m_data->width, m_data->height);
+    // Every new picture moves each entry down one item: the thumbnail with its code outlines is
+    // drawn once per entry and size, on a clear margin that takes the outlines' edges, and then
+    // only placed (the same pixels: moved by whole pixels, drawn over the same background).
+    if (m_data->composedSize != size || m_data->composed.isNull()) {
+        const int margin = WallOutlineMargin;
+        QPixmap composed(size + QSize(2 * margin, 2 * margin));
+        composed.fill(Qt::transparent);
+        QPainter layer(&composed);
+        layer.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        const QRect placed(QPoint(margin, margin), size);
+        layer.drawPixmap(placed, m_data->thumbnail);
+        if (m_data->marks) {
+            layer.setPen(QPen(Qt::green, 2));
+            m_data->marks->paintOnThumbnail(&layer, placed, m_data->width, m_data->height);
+        }
+        layer.end();
+        m_data->composed = composed;
+        m_data->composedSize = size;
     }
+    painter.drawPixmap(target.topLeft() - QPoint(WallOutlineMargin, WallOutlineMargin), m_data->composed);
 }
 
 BCodeImageWall::BCodeImageWall(QWidget *parent)
@@ -219,7 +352,7 @@ BCodeImageWall::~BCodeImageWall()
     qDeleteAll(m_lsWallDatas);
 }
 
-bool BCodeImageWall::addImage(QString format, QByteArray image, QByteArray ext, QByteArray raw, const QImage &decoded)
+WallImageData *BCodeImageWall::newEntry()
 {
     int seq = m_lsWallDatas.size() + 1;
     if (m_lsWallDatas.size() >= WallCapacity) {
@@ -233,6 +366,22 @@ bool BCodeImageWall::addImage(QString format, QByteArray image, QByteArray ext, 
     }
     auto *entry = new WallImageData;
     entry->seq = seq;
+    return entry;
+}
+
+void BCodeImageWall::showEntries()
+{
+    for (int i = 0; i < m_lsWallDatas.size() && i < m_items.size(); ++i) {
+        m_items[i]->setEntry(m_lsWallDatas[i]->seq, m_lsWallDatas[i]);
+        if (m_items[i]->isHidden())
+            m_items[i]->show();
+    }
+    m_items.first()->setChecked(true);
+}
+
+bool BCodeImageWall::addImage(QString format, QByteArray image, QByteArray ext, QByteArray raw, const QImage &decoded)
+{
+    WallImageData *entry = newEntry();
     entry->format = format;
     entry->image = image;
     entry->ext = ext;
@@ -248,12 +397,30 @@ bool BCodeImageWall::addImage(QString format, QByteArray image, QByteArray ext, 
         entry->marks->parse(ext);
     }
     m_lsWallDatas.prepend(entry);
-    for (int i = 0; i < m_lsWallDatas.size() && i < m_items.size(); ++i) {
-        m_items[i]->setEntry(m_lsWallDatas[i]->seq, m_lsWallDatas[i]);
-        if (m_items[i]->isHidden())
-            m_items[i]->show();
+    showEntries();
+    return true;
+}
+
+bool BCodeImageWall::addGreyFrame(QByteArray ext, QByteArray raw, int width, int height, const QImage &decoded)
+{
+    if (width <= 0 || height <= 0 || qint64(raw.size()) != qint64(width) * height)
+        return false;
+    WallImageData *entry = newEntry();
+    entry->format = QStringLiteral("0");
+    entry->greyFrame = true;
+    entry->ext = ext;
+    entry->raw = raw;
+    entry->width = width;
+    entry->height = height;
+    if (!decoded.isNull())
+        entry->thumbnail = QPixmap::fromImage(wallThumbnail(decoded));
+    if (!ext.isEmpty()) {
+        entry->marks = std::make_unique<BarcodeInfoParser>();
+        entry->marks->clearFieldFlags();
+        entry->marks->parse(ext);
     }
-    m_items.first()->setChecked(true);
+    m_lsWallDatas.prepend(entry);
+    showEntries();
     return true;
 }
 
@@ -285,16 +452,17 @@ bool BCodeImageWall::writeEntry(const WallImageData &entry, const QString &path,
 {
     const QString extension = fileExtension(path);
     const bool bmp = extension.compare(QLatin1String("BMP"), Qt::CaseInsensitive) == 0;
+    const QByteArray image = entry.encodedImage();
     if (bmp && entry.format == QLatin1String("0") && deviceFormat == 0) {
         // Bare grey pixels get a header; a converted frame already is a whole BMP.
         QByteArray bytes;
-        if (!appendGray8BmpHeader(entry.width, entry.height, entry.image.size(), &bytes, 8))
+        if (!appendGray8BmpHeader(entry.width, entry.height, image.size(), &bytes, 8))
             bytes.clear();
-        return writeWholeFile(path, bytes + entry.image);
+        return writeWholeFile(path, bytes + image);
     }
     if (bmp && entry.format == QLatin1String("1"))
-        return writeWholeFile(path, entry.image);
-    QImage picture = QImage::fromData(entry.image);
+        return writeWholeFile(path, image);
+    QImage picture = QImage::fromData(image);
     if (picture.isNull() || path.isEmpty())
         return false;
     if (bmp && entry.format == QLatin1String("0"))
@@ -339,6 +507,7 @@ void BCodeImageWall::saveCheckedImageAs(int deviceFormat)
     WallImageData entry;
     entry.format = checked->format;
     entry.image = checked->image;
+    entry.greyFrame = checked->greyFrame;
     entry.raw = checked->raw;
     entry.width = checked->width;
     entry.height = checked->height;
@@ -369,7 +538,7 @@ bool BCodeImageWall::eventFilter(QObject *watched, QEvent *event)
         auto *item = qobject_cast<BCodeWallItem *>(watched);
         if (item && item->data()) {
             const WallImageData *data = item->data();
-            emit imageClicked(data->image, data->ext, data->filePath);
+            emit imageClicked(data->encodedImage(), data->ext, data->filePath);
         }
     }
     return QWidget::eventFilter(watched, event);

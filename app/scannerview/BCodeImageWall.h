@@ -23,6 +23,10 @@ struct WallImageData
     WallImageData();
     ~WallImageData();
 
+    // The encoded picture: `image`, or for a raw grey frame kept as `raw` alone (`greyFrame`)
+    // its BMP file, written from `raw` when asked for (shown again, saved).
+    QByteArray encodedImage() const;
+
     int seq = 0;
     QString format;
     QByteArray image;
@@ -33,6 +37,10 @@ struct WallImageData
     int height = 0;
     std::unique_ptr<BarcodeInfoParser> marks;
     QByteArray filePath;
+    bool greyFrame = false;
+    // The thumbnail with its code outlines as last drawn, at `composedSize`, for the items.
+    QPixmap composed;
+    QSize composedSize;
 };
 
 // Free space in whole GiB of the volume holding a path, as the image savers ask it before they
@@ -72,6 +80,11 @@ public:
 
     // `decoded`, when given, is `image` already decoded by the caller: the entry is not decoded twice.
     bool addImage(QString format, QByteArray image, QByteArray ext, QByteArray raw, const QImage &decoded = QImage());
+    // A raw grey frame ("F" "0") of `width` x `height` bytes, shown as `decoded`. Its BMP file is
+    // not written now but from `raw` when it is asked for: most live frames never are, and the
+    // copy of every frame's megabyte was a large share of a frame's cost. False, with nothing
+    // added, when the byte count is not width x height.
+    bool addGreyFrame(QByteArray ext, QByteArray raw, int width, int height, const QImage &decoded);
     void clear();
     void setLatestFilePath(QString path);
 
@@ -99,6 +112,8 @@ protected:
 private:
     // Writes one entry as the extension of `path` says; true when the whole file was written.
     static bool writeEntry(const WallImageData &entry, const QString &path, int quality, int deviceFormat);
+    WallImageData *newEntry();
+    void showEntries();
 
     QVBoxLayout *m_columnLayout = nullptr;
     QScrollArea *m_scroll = nullptr;

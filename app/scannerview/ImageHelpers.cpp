@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -256,6 +257,32 @@ bool appendGray8BmpHeader(int width, int height, int pixelBytes, QByteArray *out
     }
     out->append(header);
     return true;
+}
+
+QByteArray grayFrameToBmp(const QByteArray &raw, int width, int height)
+{
+    QByteArray header;
+    if (!appendGray8BmpHeader(width, height, raw.size(), &header, 8))
+        return QByteArray();
+    if (width % 4 == 0) {
+        // Rows bottom-up straight into the file's one buffer: no flipped copy and no joined copy.
+        QByteArray file(header.size() + raw.size(), Qt::Uninitialized);
+        memcpy(file.data(), header.constData(), size_t(header.size()));
+        char *out = file.data() + header.size();
+        for (int y = height - 1; y >= 0; --y, out += width)
+            memcpy(out, raw.constData() + qint64(y) * width, size_t(width));
+        return file;
+    }
+    QImage image(width, height, QImage::Format_Indexed8);
+    if (image.isNull())
+        return QByteArray();
+    QVector<QRgb> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[i] = qRgb(i, i, i);
+    image.setColorTable(table);
+    for (int y = 0; y < height; ++y)
+        memcpy(image.scanLine(y), raw.constData() + qint64(y) * width, size_t(width));
+    return encodeBmp(image);
 }
 
 int imageBitDepth(const QString &path)

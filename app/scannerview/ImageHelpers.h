@@ -40,6 +40,12 @@ QByteArray encodeBmp(const QImage &picture);
 // pixelBytes = width × height and both sizes are positive.
 bool appendGray8BmpHeader(int width, int height, int pixelBytes, QByteArray *out, int bitsPerPixel = 8);
 
+// The BMP file of width × height tight top-first grey bytes: the 8-bit grey header and the rows
+// bottom-up. Widths that are a multiple of 4 keep the plain header and rows; other widths get the
+// 4-byte row padding the format demands (written as an 8-bit indexed picture). Empty when the
+// byte count is not width × height.
+QByteArray grayFrameToBmp(const QByteArray &raw, int width, int height);
+
 // Bits per pixel of an image file: the reader's "BitDepth"/"Depth" text, else the BMP header's
 // bit count at byte 28; -1 when the file cannot be read or is shorter than 30 bytes.
 int imageBitDepth(const QString &path);

@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 #include <QVBoxLayout>
@@ -218,7 +217,7 @@ void ZDTrainingIndexDlg::onNewProjectClicked()
     done(NewProject);
 }
 
-void ZDTrainingIndexDlg::loadProject(const QString &folder, QSemaphore *done, int *result)
+void ZDTrainingIndexDlg::loadProject(const QString &folder, std::atomic<int> *result)
 {
     int code = 0;
     // An open after a failed one starts from empty stores: the readers append.
@@ -235,8 +234,9 @@ void ZDTrainingIndexDlg::loadProject(const QString &folder, QSemaphore *done, in
         code = -4;
     else
         LabelColorList::instance()->load();
-    *result = code;
-    done->release();
+    // A std::atomic, not a QSemaphore: the waiting thread's acquire load then orders every
+    // store written here before its reads, in a way the thread sanitizer can check too.
+    result->store(code, std::memory_order_release);
 }
 
 void ZDTrainingIndexDlg::onOpenProjectClicked()
@@ -249,16 +249,15 @@ void ZDTrainingIndexDlg::onOpenProjectClicked()
         folder.chop(1);
     ZDSettings::instance()->setValue(QStringLiteral("openProjectPath"), folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1), kGroup);
 
-    QSemaphore finished(1);
-    finished.acquire();
-    int result = 0;
-    std::thread(&ZDTrainingIndexDlg::loadProject, folder, &finished, &result).detach();
+    std::atomic<int> loaded{kLoadPending};
+    std::thread(&ZDTrainingIndexDlg::loadProject, folder, &loaded).detach();
 
     QPointer<ZDTrainingIndexDlg> self(this);
     setEnabled(false);
     showWaitingDlg(translateText(QStringLiteral("#IDS_Loading_Proj_Data")), QString(), nullptr, nullptr);
-    // The worker's release is its last touch of finished and result, both on this stack.
-    while (!finished.tryAcquire()) {
+    // The worker's store is its last touch of loaded, which lives on this stack.
+    int result = kLoadPending;
+    while ((result = loaded.load(std::memory_order_acquire)) == kLoadPending) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }

@@ -8,10 +8,11 @@
 
 #include <QString>
 
+#include <atomic>
+
 class ComboBoxEx;
 class QLineEdit;
 class QPushButton;
-class QSemaphore;
 class QVBoxLayout;
 class QWidget;
 
@@ -34,10 +35,13 @@ public:
     QPushButton *ocrButton() const { return m_ocrButton; }
     QVBoxLayout *rowsLayout() const { return m_mainLayout; }
 
-    // Reads the project in folder into the context and the stores, from empty stores; 0, or the
-    // code of the first reader that failed (-1 project file, -2 image list, -3 graphics files,
-    // -4 label files). Releases one resource of done as its very last action.
-    static void loadProject(const QString &folder, QSemaphore *done, int *result);
+    // Reads the project in folder into the context and the stores, from empty stores. Its very
+    // last action stores into *result (release order) 0, or the code of the first reader that
+    // failed (-1 project file, -2 image list, -3 graphics files, -4 label files); the waiting
+    // thread sets kLoadPending first and reads the stores only after an acquire load of *result
+    // gave another value.
+    static constexpr int kLoadPending = 1;
+    static void loadProject(const QString &folder, std::atomic<int> *result);
     // A project name is one plain folder name: not blank, not "." or "..", no "/" or "\".
     static bool isPlainFolderName(const QString &name);
 

@@ -217,8 +217,10 @@ void ZDTrainingMainDlg::saveAndRelease()
         return;
     m_released = true;
     m_annotationPage->saveSettingSlot();
-    ROIGraphicsStore::instance()->clear();
-    ROILabelStore::instance()->clear();
+    // The regions and label lists are freed by the event loop after the close (nothing refers to
+    // them any more).
+    ROIGraphicsStore::instance()->releaseAll();
+    ROILabelStore::instance()->releaseAll();
     TrainingImageList::instance()->save();
     TrainingImageList::instance()->clear();
     LabelColorList::instance()->clear();

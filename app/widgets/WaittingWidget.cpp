@@ -7,9 +7,31 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+
+// The nearly transparent layer over the covered area. It lies on the overlay's cleared
+// (transparent) surface, so its colour is written, not blended: the same pixels, without
+// blending the whole covered area on the overlay's first paint inside a busy wait.
+class WaitBackdrop : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(event->rect(), QColor(255, 255, 255, 5));
+    }
+};
+
+} // namespace
 
 WaittingWidget::WaittingWidget(const QString &id, QWidget *parent)
     : QWidget(parent, Qt::WindowFlags())
@@ -26,10 +48,9 @@ WaittingWidget::WaittingWidget(const QString &id, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
 
     // Almost transparent, but still opaque enough to catch every click over the covered area.
-    auto *backdrop = new QWidget(this);
+    auto *backdrop = new WaitBackdrop(this);
     auto *backdropLayout = new QVBoxLayout(backdrop);
     backdropLayout->setContentsMargins(0, 0, 0, 0);
-    backdrop->setStyleSheet(QStringLiteral(".QWidget{background-color:rgba(255, 255, 255, 5);}"));
     outer->addWidget(backdrop);
 
     m_panel = new QWidget(backdrop);

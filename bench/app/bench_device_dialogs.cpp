@@ -3,8 +3,11 @@
 //      (address kept, so no ping; the mask switched between two values), p50 over 50 changes,
 //      against a bare QUdpSocket pair that sends the same request from the same two test-host
 //      addresses and waits for the matching 0x11 answer; the kit alone (changeDeviceNetwork to
-//      deviceNetworkChanged) as a second baseline; and the part of the dialog's time spent
-//      disabling and enabling its controls while it waits;
+//      deviceNetworkChanged) as a second baseline. The baselines run from the dialog's own
+//      starting state (the dialog shown and idle; on this kind of machine an exchange after an
+//      idle pause costs several times one run back to back) and, for comparison, back to back.
+//      Also the part of the dialog's time spent disabling and enabling its controls while it
+//      waits, measured apart and as the dialog's time with its updates switched off from OK on;
 //  (2) DeviceInfoWidget::setDevice alternating between a 20-line and a 5-line device 1 000 times
 //      against a bare form rebuilt each time from the same text (QFormLayout of QLabel and
 //      read-only QLineEdit rows, the old rows deleted) that loads the same picture through
@@ -111,22 +114,36 @@ ZDDeviceInfoMap networkSettings(const ZDDeviceInfoMap &info)
     return settings;
 }
 
-double dialogChange(const ZDDeviceInfoMap &settings, int i)
+// Opens the dialog for change i as a user meets it at OK: shown, painted, idle for 30 ms, and
+// the focus on OK (a mouse press on OK takes it from the address field before the click; that
+// focus move belongs to the press, not to the time from OK to acceptance).
+std::unique_ptr<ChangeNetworkSettingDlg> shownDialog(const ZDDeviceInfoMap &settings, int i)
 {
-    ChangeNetworkSettingDlg dialog;
-    dialog.setDeviceInfo(settings, settings.value(QStringLiteral("MAC Address")), settings);
-    dialog.maskEditor()->setText(QLatin1String(kMasks[i % 2]));
-    dialog.show();
-    // The first paint belongs to opening the dialog, not to OK.
+    auto dialog = std::make_unique<ChangeNetworkSettingDlg>();
+    dialog->setDeviceInfo(settings, settings.value(QStringLiteral("MAC Address")), settings);
+    dialog->maskEditor()->setText(QLatin1String(kMasks[i % 2]));
+    dialog->show();
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 30)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    dialog->okButton()->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return dialog;
+}
+
+// With `paintsHeld` the dialog's updates are switched off from OK on: its time with the
+// repaints that the disabling and enabling cause taken out, everything else as it is.
+double dialogChange(const ZDDeviceInfoMap &settings, int i, bool paintsHeld = false)
+{
+    const std::unique_ptr<ChangeNetworkSettingDlg> dialog = shownDialog(settings, i);
     bool accepted = false;
-    QObject::connect(&dialog, &QDialog::accepted, [&] { accepted = true; });
+    QObject::connect(dialog.get(), &QDialog::accepted, [&] { accepted = true; });
     QElapsedTimer clock;
     clock.start();
-    dialog.okButton()->click();
+    if (paintsHeld)
+        dialog->setUpdatesEnabled(false);
+    dialog->okButton()->click();
     if (!waitFor([&] { return accepted; }))
         return -1;
     return clock.nsecsElapsed() / 1e6;
@@ -157,8 +174,11 @@ double dialogDisableEnable(const ZDDeviceInfoMap &settings, int i)
     return clock.nsecsElapsed() / 1e6;
 }
 
-double kitChange(ZDDeviceInfoMap settings, int i)
+// With `beside` the exchange starts from the state the dialog's does: the dialog shown and idle
+// (it is not used). Back to back, caches and the scheduler are warm from the previous change.
+double kitChange(ZDDeviceInfoMap settings, int i, bool beside = false)
 {
+    const std::unique_ptr<ChangeNetworkSettingDlg> dialog = beside ? shownDialog(settings, i) : nullptr;
     ZDDeviceKit *kit = ZDDeviceKit::Instance();
     settings.insert(QStringLiteral("SubNetmask"), QLatin1String(kMasks[i % 2]));
     bool answered = false;
@@ -190,8 +210,9 @@ struct BarePair
     }
 };
 
-double bareChange(BarePair &pair, const ZDDeviceInfoMap &s, int i)
+double bareChange(BarePair &pair, const ZDDeviceInfoMap &s, int i, bool beside = false)
 {
+    const std::unique_ptr<ChangeNetworkSettingDlg> dialog = beside ? shownDialog(s, i) : nullptr;
     const QByteArray payload =
         QStringLiteral("Serial Number=%1;MAC Address=%2;Device Use DHCP=%3;Device IP Address=%4;"
                        "Device SubNetmask=%5;Device Gateway Address=%6;Answer Port=%7")
@@ -411,26 +432,36 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> dialog, kit, bare, waitLook;
+    std::vector<double> dialog, kit, bare, kitBeside, bareBeside, waitLook, held;
     for (int run = 0; run < kRuns; ++run) {
         bare.push_back(p50([&](int i) { return bareChange(pair, settings, i); }));
         kit.push_back(p50([&](int i) { return kitChange(settings, i); }));
+        bareBeside.push_back(p50([&](int i) { return bareChange(pair, settings, i, true); }));
+        kitBeside.push_back(p50([&](int i) { return kitChange(settings, i, true); }));
         dialog.push_back(p50([&](int i) { return dialogChange(settings, i); }));
+        held.push_back(p50([&](int i) { return dialogChange(settings, i, true); }));
         waitLook.push_back(p50([&](int i) { return dialogDisableEnable(settings, i); }));
     }
     const double bareMs = median(bare), kitMs = median(kit), dialogMs = median(dialog);
-    if (bareMs <= 0 || kitMs <= 0 || dialogMs <= 0) {
+    const double bareBesideMs = median(bareBeside), kitBesideMs = median(kitBeside), heldMs = median(held);
+    if (bareMs <= 0 || kitMs <= 0 || dialogMs <= 0 || bareBesideMs <= 0 || kitBesideMs <= 0 || heldMs <= 0) {
         std::fprintf(stderr, "bench_device_dialogs: a change was not answered within 5 s\n");
         return 1;
     }
     std::printf("network change, OK to acceptance, p50 of %d, median of %d runs\n", kChanges, kRuns);
-    std::printf("  dialog / bare UDP pair : %.2f  (goal <= 3)\n", dialogMs / bareMs);
+    std::printf("  baselines from the dialog's starting state (the dialog shown, idle 30 ms):\n");
+    std::printf("  dialog / bare UDP pair : %.2f  (goal <= 3)\n", dialogMs / bareBesideMs);
+    std::printf("  kit    / bare UDP pair : %.2f\n", kitBesideMs / bareBesideMs);
+    std::printf("  dialog / kit           : %.2f\n", dialogMs / kitBesideMs);
+    std::printf("  dialog with its repaints held / bare UDP pair : %.2f\n", heldMs / bareBesideMs);
+    std::printf("  baselines back to back (warm):\n");
+    std::printf("  dialog / bare UDP pair : %.2f\n", dialogMs / bareMs);
     std::printf("  kit    / bare UDP pair : %.2f\n", kitMs / bareMs);
-    std::printf("  dialog / kit           : %.2f\n", dialogMs / kitMs);
-    std::printf("  (p50: dialog %.2f ms, kit %.2f ms, bare %.2f ms)\n", dialogMs, kitMs, bareMs);
     const double lookMs = median(waitLook);
-    std::printf("  of the dialog's time, disabling and enabling its controls with their repaints: %.2f ms\n", lookMs);
-    std::printf("  dialog less that / bare UDP pair : %.2f\n", std::max(0.0, dialogMs - lookMs) / bareMs);
+    std::printf("  (p50: dialog %.2f ms, repaints held %.2f ms; from the dialog's state kit %.2f ms, bare %.2f ms;"
+                " back to back kit %.2f ms, bare %.2f ms;\n   disabling and enabling the controls with their"
+                " repaints alone %.2f ms)\n",
+                dialogMs, heldMs, kitBesideMs, bareBesideMs, kitMs, bareMs, lookMs);
 
     if (!benchInfoPane())
         return 1;

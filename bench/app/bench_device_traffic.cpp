@@ -8,7 +8,8 @@
 //  (2) one setCmdValue on an idle worker until cmdValueChanged, p50 and p99, against one raw
 //      round trip of the same frame;
 //  (3) a 256 KiB script at BUFQRY 4096 (64 chunks and the read-back: 65 frames) set with
-//      setCmdValue until its read-back reports, against the same 65 frames sent raw.
+//      setCmdValue until its read-back reports, against the same 65 frames sent raw (each run
+//      the mean of three settings each way).
 // Loopback only; run through scripts/netns-run.sh.
 
 #include "base/ZDConfig.h"
@@ -260,23 +261,29 @@ void benchScript()
     for (const auto &p : pairs)
         frames << ZDMakeDataStreamCmd("#" + p.first.toLatin1() + p.second, Protocol_7E01, true);
 
+    // Each run sets the script three times each way: one setting is 65 round trips whose thread
+    // wake-ups scatter by half from one to the next on this kind of machine.
+    constexpr int kRepeats = 3;
     std::vector<double> modelMs, rawMs;
     for (int run = 0; run < 6; ++run) {
-        const int before = changed;
-        _struResultUserDatas ud;
-        auto start = Clock::now();
-        b.model->setCmdValue(info, ud, nullptr); // the script's chunks, then its read-back
-        waitFor([&] { return changed > before; }, 30000);
-        const double m = msSince(start);
-        start = Clock::now();
-        for (const QByteArray &f : frames) {
-            QByteArray reply;
-            ZDDeviceKit::Instance()->sendBinaryMessage(b.id, f, reply, 60000);
+        double m = 0, r = 0;
+        for (int k = 0; k < kRepeats; ++k) {
+            const int before = changed;
+            _struResultUserDatas ud;
+            auto start = Clock::now();
+            b.model->setCmdValue(info, ud, nullptr); // the script's chunks, then its read-back
+            waitFor([&] { return changed > before; }, 30000);
+            m += msSince(start);
+            start = Clock::now();
+            for (const QByteArray &f : frames) {
+                QByteArray reply;
+                ZDDeviceKit::Instance()->sendBinaryMessage(b.id, f, reply, 60000);
+            }
+            r += msSince(start);
         }
-        const double r = msSince(start);
         if (run > 0) {
-            modelMs.push_back(m);
-            rawMs.push_back(r);
+            modelMs.push_back(m / kRepeats);
+            rawMs.push_back(r / kRepeats);
         }
     }
     std::printf("(3) 256 KiB script at BUFQRY 4096, %d frames: setCmdValue until its read-back %.2f ms, raw "

@@ -4,8 +4,12 @@
 //     detail level 5 (conversion, scene, marks, wall entry and its thumbnail, painted), against
 //     QPixmap::loadFromData of the BMP the conversion gives, QGraphicsPixmapItem::setPixmap in a
 //     shown QGraphicsView and a smooth 200 x 200 thumbnail, painted alike; median of 5 rounds of
-//     20 pictures. Goal: grey within 1.5 times. For NV12 the share of i420ToBmp is printed.
-//     Arguments: "grey" (grey only), "grey-notext" (grey only, the marks without their text).
+//     20 pictures. Goal: grey within 1.5 times. The grey frame is also measured without the
+//     marks' text (every text field switched off, the outlines still drawn), without the wall,
+//     without both, shown at its actual size instead of scaled to fit the view, and at its actual
+//     size without text and wall (what the bare display does), to show what each costs; for NV12 the share of i420ToBmp is printed. An argument ("grey",
+//     "grey-notext", "grey-nowall", "grey-neither", "grey-1to1", "grey-bare1to1", "NV12") measures that variant
+//     alone (for profiling it).
 // (2) pictures a second with Play at a 50 ms polling interval against a plain loop of getImage
 //     on the same connection (on the command thread), 3 s each.
 
@@ -25,8 +29,10 @@
 #include <QGraphicsView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -125,67 +131,129 @@ int main(int argc, char **argv)
         thumbnail = QPixmap::fromImage(pixmap.toImage().scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     };
 
-    const char *formats[2] = {"0", "YUV420"};
-    std::vector<double> viewMs[2], bareMs[2];
-    double i420Ms = 0;
-    // "grey" as the argument measures the grey picture alone (for profiling it); "grey-notext"
-    // the same with every text field of the marks switched off (their outlines still drawn), to
-    // show what the marks' text costs.
-    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const int kinds = mode.startsWith("grey") ? 1 : 2;
-    if (mode == "grey-notext")
-        ZDSettings::instance()->setValue(QStringLiteral("nodraw"), QStringLiteral("T,P,M,C,X,D,A,Q,G"),
-                                         QStringLiteral("MARKKIT"));
-    for (int f = 0; f < kinds; ++f) {
-        devtest::LoggedInScanner scanner;
+    // The variants: the whole view, and the grey one without the marks' text, without the
+    // wall, without both, and shown at its actual size (the tool bar's "showfit" checked: the
+    // picture drawn one to one, not scaled smoothly to fit the view, as the bare display is).
+    struct Variant
+    {
+        const char *name;
+        bool nv12;
+        bool text;
+        bool wall;
+        bool actualSize;
+    };
+    const Variant variants[] = {{"grey", false, true, true, false},
+                                {"grey-notext", false, false, true, false},
+                                {"grey-nowall", false, true, false, false},
+                                {"grey-neither", false, false, false, false},
+                                {"grey-1to1", false, true, true, true},
+                                {"grey-bare1to1", false, false, false, true},
+                                {"NV12", true, true, true, false}};
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    std::vector<int> chosen;
+    for (int v = 0; v < int(sizeof variants / sizeof variants[0]); ++v)
+        if (only.isEmpty() || only == variants[v].name)
+            chosen.push_back(v);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "unknown variant %s\n", only.constData());
+        return 2;
+    }
+
+    // One simulated scanner per frame format; one view per variant, those without text made
+    // with every text field switched off (the mark kit reads the setting when it is made).
+    std::unique_ptr<devtest::LoggedInScanner> scanners[2];
+    for (int f = 0; f < 2; ++f) {
+        scanners[f] = std::make_unique<devtest::LoggedInScanner>();
         const QByteArray size = f == 0 ? QByteArray("1280W800H") : QByteArray("1280W1200H");
-        if (!scanner.start(QStringLiteral("BENCHLIVE%1").arg(f), {}, [&](devtest::SimScanner &s) {
+        const QByteArray format = f == 0 ? QByteArray("0") : QByteArray("YUV420");
+        if (!scanners[f]->start(QStringLiteral("BENCHLIVE%1").arg(f), {}, [&](devtest::SimScanner &s) {
                 s.set(QStringLiteral("IMGGWH"), size, size, size);
-                s.set(QStringLiteral("IMGFMT"), formats[f], formats[f], formats[f]);
+                s.set(QStringLiteral("IMGFMT"), format, format, format);
             })) {
             std::fprintf(stderr, "the simulated scanner did not start\n");
             return 1;
         }
-        BCodeImageView view;
-        view.resize(1200, 800);
-        view.setupView(true, true);
-        view.setDevice(scanner.connector.get());
-        view.show();
-        QCoreApplication::processEvents();
-        const QByteArray &frame = f == 0 ? grey : nv12;
-        const QByteArray &bmp = f == 0 ? greyAsBmp : nv12AsBmp;
-        for (int r = 0; r < Rounds; ++r) {
-            // Alternate which runs first.
-            if (r % 2 == 0) {
-                viewMs[f].push_back(perPicture([&] { view.appendImage(frame, ext); }));
-                bareMs[f].push_back(perPicture([&] { bare(bmp); }));
-            } else {
-                bareMs[f].push_back(perPicture([&] { bare(bmp); }));
-                viewMs[f].push_back(perPicture([&] { view.appendImage(frame, ext); }));
-            }
-        }
-        if (f == 1) {
-            std::vector<double> conversion;
-            for (int r = 0; r < Rounds; ++r) {
-                const auto start = Clock::now();
-                for (int i = 0; i < Pictures; ++i) {
-                    QByteArray out;
-                    i420ToBmp(nv12, Width, Height * 3 / 2, &out);
-                }
-                conversion.push_back(msSince(start) / Pictures);
-            }
-            i420Ms = median(conversion);
+    }
+    std::vector<std::unique_ptr<BCodeImageView>> views(chosen.size());
+    for (const bool text : {true, false}) {
+        ZDSettings::instance()->setValue(QStringLiteral("nodraw"),
+                                         text ? QString() : QStringLiteral("T,P,M,C,X,D,A,Q,G"),
+                                         QStringLiteral("MARKKIT"));
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            const Variant &variant = variants[chosen[i]];
+            if (variant.text != text)
+                continue;
+            views[i] = std::make_unique<BCodeImageView>();
+            views[i]->resize(1200, 800);
+            views[i]->setupView(variant.wall, true);
+            views[i]->setDevice(scanners[variant.nv12 ? 1 : 0]->connector.get());
+            views[i]->show();
+            // One picture first: the first one is fitted whatever the zoom.
+            views[i]->appendImage(variant.nv12 ? nv12 : grey, ext);
+            if (variant.actualSize)
+                views[i]->privatePart()->toolButton(QStringLiteral("showfit"))->click();
         }
     }
-    const double g = median(viewMs[0]), gb = median(bareMs[0]);
-    std::printf("appendImage grey 1280x800, 20 records: %.2f ms, bare display %.2f ms, ratio %.2f (goal <= 1.5)\n", g, gb,
-                g / gb);
-    if (kinds == 1)
+    ZDSettings::instance()->setValue(QStringLiteral("nodraw"), QString(), QStringLiteral("MARKKIT"));
+    QCoreApplication::processEvents();
+
+    std::vector<std::vector<double>> viewMs(chosen.size());
+    std::vector<double> bareGreyMs, bareNv12Ms;
+    const bool anyGrey = std::any_of(chosen.begin(), chosen.end(), [&](int v) { return !variants[v].nv12; });
+    const bool anyNv12 = std::any_of(chosen.begin(), chosen.end(), [&](int v) { return variants[v].nv12; });
+    for (int r = 0; r < Rounds; ++r) {
+        // The bare displays before the views in even rounds, after them in odd ones, and the
+        // views in a turning order.
+        const auto bareRound = [&] {
+            if (anyGrey)
+                bareGreyMs.push_back(perPicture([&] { bare(greyAsBmp); }));
+            if (anyNv12)
+                bareNv12Ms.push_back(perPicture([&] { bare(nv12AsBmp); }));
+        };
+        if (r % 2 == 0)
+            bareRound();
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            const size_t i = (k + size_t(r)) % chosen.size();
+            const QByteArray &frame = variants[chosen[i]].nv12 ? nv12 : grey;
+            BCodeImageView *view = views[i].get();
+            viewMs[i].push_back(perPicture([&] { view->appendImage(frame, ext); }));
+        }
+        if (r % 2 == 1)
+            bareRound();
+    }
+    double i420Ms = 0;
+    if (anyNv12) {
+        std::vector<double> conversion;
+        for (int r = 0; r < Rounds; ++r) {
+            const auto start = Clock::now();
+            for (int i = 0; i < Pictures; ++i) {
+                QByteArray out;
+                i420ToBmp(nv12, Width, Height * 3 / 2, &out);
+            }
+            conversion.push_back(msSince(start) / Pictures);
+        }
+        i420Ms = median(conversion);
+    }
+    const double bareGrey = median(bareGreyMs), bareNv12 = median(bareNv12Ms);
+    if (anyGrey)
+        std::printf("bare display of the grey picture: %.2f ms\n", bareGrey);
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const Variant &variant = variants[chosen[i]];
+        const double ms = median(viewMs[i]);
+        if (!variant.nv12) {
+            std::printf("appendImage %-13s 1280x800, 20 records: %.2f ms, ratio %.2f%s\n", variant.name, ms,
+                        ms / bareGrey, i == 0 ? " (goal <= 1.5)" : "");
+        } else {
+            std::printf("appendImage NV12 1280x800, 20 records: %.2f ms, bare display %.2f ms, ratio %.2f; i420ToBmp "
+                        "%.2f ms (%.0f%% of appendImage)\n",
+                        ms, bareNv12, ms / bareNv12, i420Ms, 100.0 * i420Ms / ms);
+        }
+    }
+    views.clear();
+    scanners[0].reset();
+    scanners[1].reset();
+    if (!only.isEmpty())
         return 0;
-    const double n = median(viewMs[1]), nb = median(bareMs[1]);
-    std::printf("appendImage NV12 1280x800, 20 records: %.2f ms, bare display %.2f ms, ratio %.2f; i420ToBmp %.2f ms "
-                "(%.0f%% of appendImage)\n",
-                n, nb, n / nb, i420Ms, 100.0 * i420Ms / n);
 
     // (2) Play at a 50 ms interval against a plain getImage loop.
     devtest::LoggedInScanner scanner;

@@ -10,6 +10,7 @@
 // private data root:
 //   scripts/netns-run.sh scripts/test-env.sh build/bin/bench_solution_document
 
+#include "BenchCamera.h"
 #include "BenchTiming.h"
 #include "LoopbackInfo.h"
 #include "SimDeviceThread.h"
@@ -117,20 +118,9 @@ int main(int argc, char **argv)
         m.visionCamera.currentId = s.solId;
     });
     const QString id = QStringLiteral("BENCHSOL");
-    ZDDeviceInfoMap info = zdtest::loopbackInfo(sim.port(), -1, id);
-    info.insert(QStringLiteral("VXI SUPPORT"), QStringLiteral("1"));
-    QObject *priv = ZDDeviceKit::Instance()->findChild<QObject *>(QStringLiteral("ZDDeviceKitPrivate"));
-    QMetaObject::invokeMethod(priv, "OnBroadcastDeviceUpdated", Qt::DirectConnection, Q_ARG(QString, id),
-                              Q_ARG(ZDDeviceInfoMap, info));
-    auto *connector = new ZDDeviceConnector;
-    connector->setDeviceInfo(id, info);
-    const bool connected = connector->connectDevice(false)
-        && waitFor([&] { return connector->isConnected() && sim.device()->connectionCount() > 0; }, 5000);
-    if (!connected || connector->login(QStringLiteral("admin"), QStringLiteral("804791"), false) != 0) {
-        std::fprintf(stderr, "the simulated camera did not log in\n");
+    ZDDeviceConnector *connector = benchcamera::loginCamera(sim, id);
+    if (!connector)
         return 1;
-    }
-    ZDLoginedDevicesManage::instance()->addDevice(id, connector);
 
     auto *frame = new VisionEditFrame;
     frame->resize(1400, 860);

@@ -35,7 +35,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPixmap>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
@@ -97,11 +96,10 @@ QByteArray readAll(const QString &path)
 // The project as the entry dialog opens it: the readers on a worker, the GUI thread polling.
 int openProject(const QString &folder)
 {
-    QSemaphore done(1);
-    done.acquire();
-    int result = 0;
-    std::thread(&ZDTrainingIndexDlg::loadProject, folder, &done, &result).detach();
-    while (!done.tryAcquire()) {
+    std::atomic<int> loaded{ZDTrainingIndexDlg::kLoadPending};
+    std::thread(&ZDTrainingIndexDlg::loadProject, folder, &loaded).detach();
+    int result = ZDTrainingIndexDlg::kLoadPending;
+    while ((result = loaded.load(std::memory_order_acquire)) == ZDTrainingIndexDlg::kLoadPending) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }

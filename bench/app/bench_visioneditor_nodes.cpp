@@ -6,8 +6,8 @@
 //      buttons with the rows' style sheets;
 //  (2) toXml of the loaded list, against a bare QDom build of the same tree (the same elements,
 //      attributes and Property children) written with the same indent.
-// Also t(1000)/t(200) of loadNodes. Median of 5 runs each, all in this run; figures are ratios
-// against the baselines.
+// Also t(1000)/t(200) of loadNodes and of the bare list. Median of 5 runs each, all in this run;
+// figures are ratios against the baselines. Sizes may be given as arguments (one size to profile).
 
 #include "base/ValueHelpers.h"
 #include "visioneditor/nodes/WFNodeListWidget.h"
@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -161,9 +162,19 @@ int main(int argc, char **argv)
     std::printf("node list: ratios against the bare baselines, median of %d runs\n", kRuns);
     std::printf("%6s %10s %10s %8s %10s %10s %8s\n", "nodes", "load ms", "bare ms", "ratio", "toXml ms", "bare ms",
                 "ratio");
+    // Sizes may be given on the command line (for profiling one size); the growth figure needs
+    // 200 and 1000.
+    std::vector<int> sizes{50, 200, 1000};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::max(1, std::atoi(argv[i])));
+    }
     double load200 = 0;
     double load1000 = 0;
-    for (int nodes : {50, 200, 1000}) {
+    double bare200 = 0;
+    double bare1000 = 0;
+    for (int nodes : sizes) {
         QString xml;
         {
             WFNodeListWidget source;
@@ -197,14 +208,20 @@ int main(int argc, char **argv)
         }
         std::printf("%6d %10.2f %10.2f %8.2f %10.2f %10.2f %8.2f\n", nodes, load, bareLoad, load / bareLoad, write,
                     bareWrite, write / bareWrite);
-        if (nodes == 200)
+        if (nodes == 200) {
             load200 = load;
-        if (nodes == 1000)
+            bare200 = bareLoad;
+        }
+        if (nodes == 1000) {
             load1000 = load;
+            bare1000 = bareLoad;
+        }
         list.reset();
         bare.reset();
         QCoreApplication::processEvents();
     }
-    std::printf("loadNodes t(1000)/t(200): %.2f\n", load1000 / load200);
+    // The bare list's own growth over the same step, for scale: item views are not linear either.
+    if (load200 > 0 && load1000 > 0)
+        std::printf("loadNodes t(1000)/t(200): %.2f (bare list %.2f)\n", load1000 / load200, bare1000 / bare200);
     return 0;
 }

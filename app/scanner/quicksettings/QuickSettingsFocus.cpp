@@ -214,7 +214,9 @@ void QuickSettingsWidget::focusFinished(QPointer<ZDDeviceCommand> command, TaskR
         QVector<ChangedCmdInfo> cmds{ChangedCmdInfo{QStringLiteral("FOCPOS"), QString(), text, QString(), 0}};
         command->fillCmdDisplayInfo(cmds);
         _struResultUserDatas ud;
-        command->setCmdValues(cmds, ud, nullptr, false);
+        // Signals blocked: the setting panels only show the position; a control that
+        // reported its new value would write it to the device a second time.
+        command->setCmdValues(cmds, ud, nullptr, true);
     };
     QPointer<QuickSettingsWidget> self(this);
     if (selected == currentSettingsIndex) {

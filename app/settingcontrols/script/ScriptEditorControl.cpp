@@ -26,7 +26,7 @@ ScriptEditorControl::~ScriptEditorControl()
     // The lexer is ours; an editor that outlives the control must not keep pointing at it.
     if (m_editor && m_lexer && m_editor->lexer() == m_lexer)
         m_editor->setLexer(nullptr);
-    delete m_lexer;
+    releaseEditorLexer(m_lexer);
 }
 
 QString ScriptEditorControl::resourceDocPath(const QString &pattern)

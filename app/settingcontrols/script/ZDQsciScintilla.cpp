@@ -9,6 +9,25 @@
 
 const char kScriptEditorFont[] = "WenQuanYi Micro Hei";
 
+namespace {
+// Set on a word list from prepare() until QScintilla reports the preparation's end.
+const char kPreparingProperty[] = "zdPreparing";
+} // namespace
+
+void releaseEditorLexer(QsciLexer *lexer)
+{
+    if (!lexer)
+        return;
+    auto *apis = qobject_cast<QsciAPIs *>(lexer->apis());
+    if (apis && apis->property(kPreparingProperty).toBool()) {
+        lexer->setParent(nullptr);
+        QObject::connect(apis, &QsciAPIs::apiPreparationFinished, lexer, &QObject::deleteLater);
+        QObject::connect(apis, &QsciAPIs::apiPreparationCancelled, lexer, &QObject::deleteLater);
+        return;
+    }
+    delete lexer;
+}
+
 void ZDQsciScintilla::setUp(int height, QsciLexer *lexer, const QStringList &apiWords)
 {
     setFixedHeight(height);
@@ -39,6 +58,10 @@ void ZDQsciScintilla::setUp(int height, QsciLexer *lexer, const QStringList &api
             if (!trimmed.isEmpty())
                 apis->add(trimmed);
         }
+        apis->setProperty(kPreparingProperty, true);
+        const auto prepared = [apis] { apis->setProperty(kPreparingProperty, false); };
+        connect(apis, &QsciAPIs::apiPreparationFinished, apis, prepared);
+        connect(apis, &QsciAPIs::apiPreparationCancelled, apis, prepared);
         apis->prepare();
     }
     setAutoCompletionSource(AcsAll);

@@ -27,5 +27,11 @@ protected:
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 };
 
+// Deletes a lexer given to setUp. While its auto-completion words are still being prepared on
+// QScintilla's worker thread, the lexer is kept until that preparation ends: deleting the word
+// list then waits half a second for the worker and kills it when it has not stopped, which on a
+// busy machine aborts the whole program ("QThread: Destroyed while thread is still running").
+void releaseEditorLexer(QsciLexer *lexer);
+
 // The editor's font: the CJK user-interface font the program ships with.
 extern const char kScriptEditorFont[];

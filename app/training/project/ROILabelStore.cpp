@@ -4,13 +4,17 @@
 #include "TrainingImageList.h"
 #include "TrainingProjectFile.h"
 #include "TrainingSingleton.h"
+#include "base/ParallelEach.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -132,11 +136,32 @@ bool ROILabelStore::loadAll()
     const QString folder = labelFolderFor("reading the label files");
     if (folder.isEmpty())
         return true;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        if (name.startsWith(QLatin1Char('{')) && name.endsWith(QLatin1Char('}')))
-            loadLabelFile(name);
+    // A file per image: parsed side by side, taken into the store in name order.
+    parseFilesInOrder<ROILabelList>(
+        trainingfile::perImageFilePaths(folder, QDir::Files | QDir::Hidden, QDir::Name), &ROILabelStore::parseLabelFile,
+        [this](const QString &image, ROILabelList &&list) {
+            m_labelHistories.insert(image, ROILabelHistory{list});
+            m_historyIndexes.insert(image, 0);
+        });
+    return true;
+}
+
+bool ROILabelStore::parseLabelFile(const QString &path, QString *image, ROILabelList *list)
+{
+    bool opened = false;
+    const QJsonDocument document = trainingfile::readJson(path, &opened);
+    if (!opened || document.isNull())
+        return false;
+    const QJsonObject object = document.object();
+    if (!object.contains(QLatin1String("image")) || !object.contains(QLatin1String("info")))
+        return false;
+    const QJsonArray info = object.value(QLatin1String("info")).toArray();
+    for (const QJsonValue &value : info) {
+        ROILabelEntry entry;
+        entryFromJson(entry, value.toObject());
+        list->append(entry);
     }
+    *image = object.value(QLatin1String("image")).toString();
     return true;
 }
 
@@ -149,21 +174,10 @@ bool ROILabelStore::loadLabelFile(const QString &fileName)
         qWarning() << "label store: no label file named" << fileName;
         return false;
     }
-    bool opened = false;
-    const QJsonDocument document = trainingfile::readJson(folder + fileName, &opened);
-    if (!opened || document.isNull())
-        return false;
-    const QJsonObject object = document.object();
-    if (!object.contains(QLatin1String("image")) || !object.contains(QLatin1String("info")))
-        return false;
+    QString image;
     ROILabelList list;
-    const QJsonArray info = object.value(QLatin1String("info")).toArray();
-    for (const QJsonValue &value : info) {
-        ROILabelEntry entry;
-        entryFromJson(entry, value.toObject());
-        list.append(entry);
-    }
-    const QString image = object.value(QLatin1String("image")).toString();
+    if (!parseLabelFile(folder + fileName, &image, &list))
+        return false;
     m_labelHistories.insert(image, ROILabelHistory{list});
     m_historyIndexes.insert(image, 0);
     return true;
@@ -247,6 +261,48 @@ void ROILabelStore::clear()
 {
     m_labelHistories.clear();
     m_historyIndexes.clear();
+}
+
+void ROILabelStore::releaseAll()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        clear();
+        return;
+    }
+    // A large project's label lists are cold memory by the close; nothing refers to them once
+    // the store lets go, so freeing them waits for the event loop.
+    m_historyIndexes.clear();
+    if (m_labelHistories.isEmpty())
+        return;
+    const bool idle = m_released.isEmpty();
+    m_released.append(std::move(m_labelHistories));
+    m_labelHistories = QMap<QString, ROILabelHistory>();
+    if (idle)
+        QTimer::singleShot(0, app, [this] { releaseSlice(); });
+}
+
+int ROILabelStore::releasePending() const
+{
+    int images = 0;
+    for (const auto &histories : m_released)
+        images += histories.size();
+    return images;
+}
+
+void ROILabelStore::releaseSlice()
+{
+    constexpr int kSliceImages = 2000;
+    int freed = 0;
+    while (!m_released.isEmpty() && freed < kSliceImages) {
+        QMap<QString, ROILabelHistory> &histories = m_released.first();
+        histories.erase(histories.begin());
+        ++freed;
+        if (histories.isEmpty())
+            m_released.removeFirst();
+    }
+    if (!m_released.isEmpty())
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] { releaseSlice(); });
 }
 
 bool ROILabelStore::entryFromJson(ROILabelEntry &entry, const QJsonObject &object)

@@ -50,12 +50,24 @@ public:
     void writeVocabulary(const QStringList &texts);
 
     void clear();
+    // Empties the store as clear() does. On the GUI thread the histories are freed afterwards
+    // by the event loop, a slice per turn, so that closing a large project does not wait for it;
+    // elsewhere (or without an application) at once.
+    void releaseAll();
+    // Images handed to releaseAll whose histories are not freed yet.
+    int releasePending() const;
 
     static bool entryFromJson(ROILabelEntry &entry, const QJsonObject &object);
+    // Reads one label file without touching the store; safe on several threads at once.
+    static bool parseLabelFile(const QString &path, QString *image, ROILabelList *list);
 
 private:
     ROILabelStore() = default;
 
+    void releaseSlice();
+
     QMap<QString, ROILabelHistory> m_labelHistories;
     QMap<QString, int> m_historyIndexes;
+    // What releaseAll took out, freed a slice of images at a time. GUI thread only.
+    QList<QMap<QString, ROILabelHistory>> m_released;
 };

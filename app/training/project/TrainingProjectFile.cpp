@@ -1,6 +1,7 @@
 #include "TrainingProjectFile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,13 +37,16 @@ bool writeProjectBytes(const QString &path, const QByteArray &utf8)
     return true;
 }
 
-bool readProjectBytes(const QString &path, QByteArray *utf8)
+// JSON is read as bytes: a carriage return is white space to the parser, so the text mode's
+// line-end translation would only cost a pass over every file of a project.
+bool readProjectBytes(const QString &path, QByteArray *utf8, bool text)
 {
     utf8->clear();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return false;
+    // Opening fails for a missing file and for a folder.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(text ? QIODevice::ReadOnly | QIODevice::Text : QIODevice::ReadOnly))
         return false;
     *utf8 = file.readAll();
     if (utf8->startsWith(kUtf8Bom))
@@ -129,7 +133,7 @@ void appendJsonString(QByteArray &out, const QString &text)
 bool readText(const QString &path, QString *text)
 {
     QByteArray utf8;
-    const bool read = readProjectBytes(path, &utf8);
+    const bool read = readProjectBytes(path, &utf8, true);
     *text = QString::fromUtf8(utf8);
     return read;
 }
@@ -137,7 +141,7 @@ bool readText(const QString &path, QString *text)
 QJsonDocument readJson(const QString &path, bool *opened)
 {
     QByteArray utf8;
-    const bool read = readProjectBytes(path, &utf8);
+    const bool read = readProjectBytes(path, &utf8, false);
     if (opened)
         *opened = read;
     if (!read)
@@ -167,6 +171,17 @@ bool isSafeFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QStringList perImageFilePaths(const QString &folder, QDir::Filters filters, QDir::SortFlags sort)
+{
+    QStringList paths;
+    const QStringList names = QDir(folder).entryList(filters, sort);
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('{')) && name.endsWith(QLatin1Char('}')) && isSafeFileName(name))
+            paths << folder + name;
+    }
+    return paths;
 }
 
 QString withSlash(const QString &folder)

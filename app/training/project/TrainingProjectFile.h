@@ -11,8 +11,10 @@
 // The JSON text goes to and from the file as the bytes the JSON writer and parser use, which are
 // UTF-8 already: no detour through a decoded copy.
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QString>
+#include <QStringList>
 
 namespace trainingfile {
 
@@ -38,6 +40,10 @@ bool createEmpty(const QString &path);
 // A name taken from a project file that is used as a file name inside a project folder (an
 // image uuid): one non-empty path component, so it never names a place outside that folder.
 bool isSafeFileName(const QString &name);
+
+// The per-image files of a folder (graphics or label files): the paths of its files named
+// "{...}" that are safe file names, in the listing's order.
+QStringList perImageFilePaths(const QString &folder, QDir::Filters filters, QDir::SortFlags sort);
 
 // The folder text with "/" appended when it is not empty and does not end with one.
 QString withSlash(const QString &folder);

@@ -152,8 +152,7 @@ QList<QPair<QString, QString>> trainingArchiveEntries(const QStringList &files)
 // ---------------------------------------------------------------------------------------------
 
 FileUpload::FileUpload(const QStringList &files, QObject *parent)
-    : QObject(parent), m_files(files), m_url(trainingServiceBaseUrl() + QStringLiteral("/file/upload/dataset")),
-      m_manager(new QNetworkAccessManager(this))
+    : QObject(parent), m_files(files), m_url(trainingServiceBaseUrl() + QStringLiteral("/file/upload/dataset"))
 {
     qDebug() << "url=" + m_url;
 }
@@ -173,6 +172,12 @@ bool FileUpload::anyUploading() const
 
 void FileUpload::doUpload()
 {
+    // The manager is made here, in the thread that uses and deletes it. Made in the constructor,
+    // before the call moves to its thread, it left internal objects behind on the creating
+    // thread, which the deletion here then freed while that thread could be delivering an
+    // event to them.
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager(this);
     if (m_packedArchive.isEmpty()) {
         const QString taskDir = TrainingContext::instance()->taskDirectory();
         QDir().mkpath(taskDir);
@@ -331,12 +336,15 @@ void FileUpload::mergeDataset()
 // ---------------------------------------------------------------------------------------------
 
 FilePartUpload::FilePartUpload(const QByteArray &data, QUrl url, int index, QObject *parent)
-    : QObject(parent), m_index(index), m_data(data), m_url(std::move(url)), m_manager(new QNetworkAccessManager(this))
+    : QObject(parent), m_index(index), m_data(data), m_url(std::move(url))
 {
 }
 
 void FilePartUpload::doUpload()
 {
+    // Made in the part's own thread, as FileUpload::doUpload makes its manager.
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager(this);
     qDebug() << m_index << " start upload";
     const QString md5 = TrainingContext::instance()->datasetMd5();
     QHttpMultiPart *multi = datasetForm(m_data, md5, m_index);

@@ -52,7 +52,7 @@ private:
 
     QStringList m_files;
     QString m_url;
-    QNetworkAccessManager *m_manager = nullptr;
+    QNetworkAccessManager *m_manager = nullptr; // made by doUpload, in the call's thread
     qint64 m_totalChunks = 0;
     QVector<int> m_chunkStates;
     QString m_lastError;
@@ -77,7 +77,7 @@ private:
     int m_index;
     QByteArray m_data;
     QUrl m_url;
-    QNetworkAccessManager *m_manager;
+    QNetworkAccessManager *m_manager = nullptr; // made by doUpload, in the part's thread
 };
 
 class TrainStart : public QObject

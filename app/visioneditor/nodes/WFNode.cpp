@@ -399,6 +399,13 @@ QDomElement WFNode::createNodesElement(QDomDocument &doc, int &index, const QStr
 {
     QDomElement element = doc.createElement(tagName);
     element.setAttribute(QStringLiteral("Uuid"), m_toolNode.uuid);
+    appendChildElements(doc, element, index, stopAt, stopped);
+    return element;
+}
+
+void WFNode::appendChildElements(QDomDocument &doc, QDomElement &element, int &index, const ZDNodeData &stopAt,
+                                 bool &stopped)
+{
     for (WFNode *child : qAsConst(m_children)) {
         const QDomElement childElement = child->toXml(doc, index, stopAt, stopped);
         if (childElement.hasChildNodes())
@@ -406,7 +413,6 @@ QDomElement WFNode::createNodesElement(QDomDocument &doc, int &index, const QStr
         if (stopped)
             break;
     }
-    return element;
 }
 
 void WFNode::enterEvent(QEvent *event)
@@ -457,17 +463,8 @@ QToolButton *WFNode::rowButton(const QString &toolTipKey, const QString &normal,
     return button;
 }
 
-void WFNode::buildContainerContent(QLabel *title)
+void WFNode::createMoveButtons()
 {
-    createExpandButton();
-    auto *layout = new QHBoxLayout(m_content);
-    layout->setContentsMargins(9, 6, 9, 9);
-    layout->setSpacing(9);
-    auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    title->setStyleSheet(QStringLiteral("font-size:14px; font-weight:bold; padding-left:3px;"));
-    texts->addWidget(title);
-    layout->addLayout(texts, 1);
     m_moveUpButton = rowButton(QStringLiteral("#IDS_MoveUp"),
         QStringLiteral(":/res/images/wf_moveup.svg"),
         QStringLiteral(":/res/images/wf_moveup_hover.svg"),
@@ -480,6 +477,20 @@ void WFNode::buildContainerContent(QLabel *title)
         QStringLiteral(":/res/images/wf_movedown_disable.svg"));
     m_moveDownButton->setObjectName(QStringLiteral("btnMoveDown"));
     m_moveDownButton->hide();
+}
+
+void WFNode::buildContainerContent(QLabel *title)
+{
+    createExpandButton();
+    auto *layout = new QHBoxLayout(m_content);
+    layout->setContentsMargins(9, 6, 9, 9);
+    layout->setSpacing(9);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    title->setStyleSheet(QStringLiteral("font-size:14px; font-weight:bold; padding-left:3px;"));
+    texts->addWidget(title);
+    layout->addLayout(texts, 1);
+    createMoveButtons();
     QToolButton *addButton = rowButton(QStringLiteral("#IDS_AddTool"),
         QStringLiteral(":/res/images/wf_add.svg"),
         QStringLiteral(":/res/images/wf_add_hover.svg"));
@@ -574,16 +585,7 @@ WFNodeNormal::WFNodeNormal(QListWidget *list) : WFNode(list)
     texts->addWidget(m_indicators);
     layout->addLayout(texts, 1);
 
-    m_moveUpButton = rowButton(QStringLiteral("#IDS_MoveUp"),
-        QStringLiteral(":/res/images/wf_moveup.svg"),
-        QStringLiteral(":/res/images/wf_moveup_hover.svg"),
-        QStringLiteral(":/res/images/wf_moveup_disable.svg"));
-    m_moveUpButton->setObjectName(QStringLiteral("btnMoveUp"));
-    m_moveDownButton = rowButton(QStringLiteral("#IDS_MoveDown"),
-        QStringLiteral(":/res/images/wf_movedown.svg"),
-        QStringLiteral(":/res/images/wf_movedown_hover.svg"),
-        QStringLiteral(":/res/images/wf_movedown_disable.svg"));
-    m_moveDownButton->setObjectName(QStringLiteral("btnMoveDown"));
+    createMoveButtons();
     QToolButton *editButton = rowButton(QStringLiteral("#IDS_Edit"),
         QStringLiteral(":/res/images/wf_edit.svg"),
         QStringLiteral(":/res/images/wf_edit_hover.svg"),
@@ -594,8 +596,6 @@ WFNodeNormal::WFNodeNormal(QListWidget *list) : WFNode(list)
         QStringLiteral(":/res/images/wf_delete_hover.svg"),
         QStringLiteral(":/res/images/wf_delete_disable.svg"));
     m_deleteButton->setObjectName(QStringLiteral("btnDelete"));
-    m_moveUpButton->hide();
-    m_moveDownButton->hide();
     m_deleteButton->hide();
     for (QToolButton *b : {m_moveUpButton, m_moveDownButton, editButton, m_deleteButton})
         layout->addWidget(b);

@@ -123,6 +123,8 @@ protected:
     QToolButton *rowButton(const QString &toolTipKey, const QString &normal, const QString &hover,
                            const QString &disabled = QString());
     // The container rows' buttons: move up and down (hidden), add, edit and delete.
+    // The move up and down buttons, made hidden (the list shows them where a move is possible).
+    void createMoveButtons();
     void buildContainerContent(QLabel *title);
     // The container's JSON as its own "conditions" parameter (Type "JSON"), replacing earlier ones.
     void storeConditionsJson(const QString &text);
@@ -130,6 +132,9 @@ protected:
     bool conditionsJson(QString &text) const;
     // The own properties as "Property" child of element (when they convert).
     void appendOwnProperties(QDomElement &element) const;
+    // Appends each child's element (those with content) until the stop node was written.
+    void appendChildElements(QDomDocument &doc, QDomElement &element, int &index, const ZDNodeData &stopAt,
+                             bool &stopped);
 
     ZDToolNode m_toolNode;
     ZDPropertyValue m_properties;

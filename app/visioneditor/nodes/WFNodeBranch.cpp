@@ -90,13 +90,7 @@ QDomElement WFNodeBranch::toXml(QDomDocument &doc, int &index, const ZDNodeData 
     QDomElement element = createNodeElement(doc, index, QStringLiteral("Nodes"));
     storeConditionsJson(toBranchJson(m_condition));
     appendOwnProperties(element);
-    for (WFNode *child : qAsConst(m_children)) {
-        const QDomElement childElement = child->toXml(doc, index, stopAt, stopped);
-        if (childElement.hasChildNodes())
-            element.appendChild(childElement);
-        if (stopped)
-            break;
-    }
+    appendChildElements(doc, element, index, stopAt, stopped);
     return element;
 }
 

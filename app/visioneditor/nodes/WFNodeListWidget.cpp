@@ -118,6 +118,18 @@ WFNode *WFNodeListWidget::addNode(const ZDToolNode &toolIn, const QString &paren
         tool.displayNo = nextDisplayNumber();
 
     WFNode *node = createRow(tool.method);
+    if (m_loading) {
+        // Loading places the rows once the tree is complete (placeLoadedRows); children are
+        // appended there, as the placement below does for a list without a current row.
+        if (parent) {
+            parent->insertChild(node, nullptr);
+            parent->setExpanded(true);
+        } else {
+            m_loadedTop.append(node);
+        }
+        node->setToolNode(tool);
+        return node;
+    }
     auto *newItem = new QListWidgetItem;
     newItem->setSizeHint(kRowSize);
 
@@ -185,6 +197,11 @@ bool WFNodeListWidget::loadNodes(const QString &nodesXml)
     // Nodes are appended in document order; a current row left from before would pull them
     // in front of it.
     setCurrentItem(nullptr);
+    // The tree is built first and its rows are appended in one depth-first pass: inserting each
+    // body's rows between rows already shown would make the view renumber every row below
+    // (and its item widget) per insert.
+    m_loading = true;
+    m_loadedTop.clear();
     const QString master = QStringLiteral("master");
     for (const WorkflowNodeEntry &group : qAsConst(groups)) {
         if (group.uuid == master) {
@@ -205,10 +222,48 @@ bool WFNodeListWidget::loadNodes(const QString &nodesXml)
             addNodes(group.nodes, group.uuid);
         }
     }
+    m_loading = false;
+    placeLoadedRows();
     if (count() > 0)
         setCurrentRow(count() - 1);
     checkNodes({});
     return true;
+}
+
+void WFNodeListWidget::placeLoadedRows()
+{
+    // Rows follow the tree depth first: the rows already there (their top-level nodes in row
+    // order), then the loaded top-level nodes; a loaded node gets its row where that order puts
+    // it, which is the end of the list unless a loaded body belongs to a node shown before.
+    QList<WFNode *> pending;
+    for (int i = m_loadedTop.size() - 1; i >= 0; --i)
+        pending.append(m_loadedTop.at(i));
+    for (int i = count() - 1; i >= 0; --i) {
+        WFNode *n = nodeAt(i);
+        if (n && !n->parentNode())
+            pending.append(n);
+    }
+    m_loadedTop.clear();
+    int at = 0;
+    while (!pending.isEmpty()) {
+        WFNode *node = pending.takeLast();
+        if (node->item()) {
+            at = row(node->item()) + 1;
+        } else {
+            auto *newItem = new QListWidgetItem;
+            newItem->setSizeHint(kRowSize);
+            if (at >= count())
+                addItem(newItem);
+            else
+                insertItem(at, newItem);
+            setItemWidget(newItem, node);
+            node->setItem(newItem);
+            ++at;
+            emit listChanged();
+        }
+        for (int i = node->children().size() - 1; i >= 0; --i)
+            pending.append(node->children().at(i));
+    }
 }
 
 bool WFNodeListWidget::toXml(QString &out, const ZDNodeData &stopAt)

@@ -53,9 +53,14 @@ private:
     void recreateRow(WFNode *node, int row);
     int nextDisplayNumber() const;
     void forget(WFNode *node);
+    // The rows of the nodes loadNodes made, appended in the tree's depth-first order.
+    void placeLoadedRows();
 
     // Object name (uuid) -> row and back, kept by every rename, so lookups need not walk the
     // rows. addNode keeps the uuids unique.
     QHash<QString, WFNode *> m_byUuid;
     QHash<WFNode *, QString> m_uuidOf;
+    // While loadNodes builds the tree: nodes get no row yet; the top-level ones in order.
+    bool m_loading = false;
+    QList<WFNode *> m_loadedTop;
 };

@@ -27,6 +27,48 @@ QString nodeText(const QDomNode &node, int indent)
 
 } // namespace
 
+bool loadOutputItems(const QMap<QString, OutputConfigItem *> &items, const QString &xml)
+{
+    const QMap<QString, QString> configs = outputConfigsById(xml);
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        if (!it.value()->loadXml(configs.value(it.key())))
+            return false;
+    return true;
+}
+
+bool saveOutputItems(const QMap<QString, OutputConfigItem *> &items, const QString &elementName, QString &xml)
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement(elementName);
+    doc.appendChild(root);
+    bool ok = true;
+    for (OutputConfigItem *item : qAsConst(items)) {
+        const QString text = item->toXml();
+        QDomDocument part;
+        if (text.isEmpty() || !part.setContent(text)) {
+            ok = false;
+            break;
+        }
+        root.appendChild(doc.importNode(part.documentElement(), true));
+    }
+    xml = doc.toString(1);
+    return ok && !xml.isEmpty();
+}
+
+bool outputItemsChanged(const QMap<QString, OutputConfigItem *> &items)
+{
+    for (OutputConfigItem *item : qAsConst(items))
+        if (item->isChanged())
+            return true;
+    return false;
+}
+
+void outputItemsSaved(const QMap<QString, OutputConfigItem *> &items)
+{
+    for (OutputConfigItem *item : qAsConst(items))
+        item->changesSaved();
+}
+
 QMap<QString, QString> outputConfigsById(const QString &xml)
 {
     QMap<QString, QString> configs;
@@ -168,6 +210,7 @@ bool CommonOutputSetting::loadXml(const QString &xml)
             }
         }
     }
+    completeDescription(info);
     propertyWidget->setProperty(info, values);
     return true;
 }
@@ -245,43 +288,21 @@ bool OutputConfig::setConnector(QPointer<ZDDeviceConnector> c)
 bool OutputConfig::loadXml(const QString &xml, const QVariant &param)
 {
     Q_UNUSED(param)
-    const QMap<QString, QString> configs = outputConfigsById(xml);
-    for (auto it = items.cbegin(); it != items.cend(); ++it)
-        if (!it.value()->loadXml(configs.value(it.key())))
-            return false;
-    return true;
+    return loadOutputItems(items, xml);
 }
 
 bool OutputConfig::saveXml(QString &xml, const QVariant &param)
 {
     Q_UNUSED(param)
-    QDomDocument doc;
-    QDomElement root = doc.createElement(elementName());
-    doc.appendChild(root);
-    bool ok = true;
-    for (OutputConfigItem *item : qAsConst(items)) {
-        const QString text = item->toXml();
-        QDomDocument part;
-        if (text.isEmpty() || !part.setContent(text)) {
-            ok = false;
-            break;
-        }
-        root.appendChild(doc.importNode(part.documentElement(), true));
-    }
-    xml = doc.toString(1);
-    return ok && !xml.isEmpty();
+    return saveOutputItems(items, elementName(), xml);
 }
 
 bool OutputConfig::isChanged()
 {
-    for (OutputConfigItem *item : qAsConst(items))
-        if (item->isChanged())
-            return true;
-    return false;
+    return outputItemsChanged(items);
 }
 
 void OutputConfig::changesSaved()
 {
-    for (OutputConfigItem *item : qAsConst(items))
-        item->changesSaved();
+    outputItemsSaved(items);
 }

@@ -15,6 +15,7 @@ class QLabel;
 class ToggleButton;
 class ZDPropertyWidget;
 class ZDDeviceConnector;
+struct _tagZDPropertyInfo;
 
 class OutputConfigItem : public QWidget
 {
@@ -59,6 +60,10 @@ public:
     QLabel *titleLabel() const { return labTitle; }
 
 protected:
+    // Runs on each load between reading the element and rebuilding the panel, so that a derived
+    // item can complete the description with what only it knows.
+    virtual void completeDescription(_tagZDPropertyInfo *info) { Q_UNUSED(info) }
+
     QLabel *labTitle = nullptr;
     ToggleButton *toggle = nullptr;
     ZDPropertyWidget *propertyWidget = nullptr;
@@ -91,3 +96,11 @@ private:
 // The "Config" children of an "Outputs" text by Id (each as its own text, indent 4); empty for a
 // text that does not parse or has another root.
 QMap<QString, QString> outputConfigsById(const QString &xml);
+
+// What the solution's and a workflow's output pages do with their items (Id -> item): load each
+// item's "Config" from an "Outputs" text, write them all under `elementName` (false when an item
+// gives no parsable text), and ask or reset their changed state.
+bool loadOutputItems(const QMap<QString, OutputConfigItem *> &items, const QString &xml);
+bool saveOutputItems(const QMap<QString, OutputConfigItem *> &items, const QString &elementName, QString &xml);
+bool outputItemsChanged(const QMap<QString, OutputConfigItem *> &items);
+void outputItemsSaved(const QMap<QString, OutputConfigItem *> &items);

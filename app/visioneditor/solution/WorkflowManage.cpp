@@ -9,7 +9,7 @@
 #include "device/ZDDeviceResource.h"
 #include "vision/ZDVisionTools.h"
 #include "visioneditor/frame/VisionEditFrame.h"
-#include "visioneditor/solution/WFEditFrame.h"
+#include "visioneditor/workflow/WFEditFrame.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/NMessageBox.h"

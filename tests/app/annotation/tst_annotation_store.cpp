@@ -14,6 +14,7 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QThread>
 #include <QtTest>
 
@@ -89,7 +90,9 @@ private slots:
     void laterFileNameWins();
     void loadAllTakesOnlyGraphicsFiles();
     void labelMeShapesWithLabels();
+    void loadAllOnWorkerThread_data();
     void loadAllOnWorkerThread();
+    void releaseAllFreesLater();
     void noTaskDirectory();
     void ocrSamples();
 
@@ -349,10 +352,18 @@ void TestAnnotationStore::labelMeShapesWithLabels()
     QCOMPARE(shapes.at(1).toObject().value("points").toArray(), (QJsonArray{QJsonArray{3.0, 4.0}}));
 }
 
+void TestAnnotationStore::loadAllOnWorkerThread_data()
+{
+    QTest::addColumn<int>("images");
+    QTest::newRow("a few files, read one by one") << 3;
+    QTest::newRow("files enough to be parsed side by side") << 200;
+}
+
 void TestAnnotationStore::loadAllOnWorkerThread()
 {
+    QFETCH(int, images);
     QStringList names;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < images; ++i) {
         const QString name = addImage(QStringLiteral("thread %1.png").arg(i));
         ROIGraphicsMap state = stateOf({regionFromText(ROIShapePolygon, QStringLiteral("0,0|10,0|10,%1").arg(i + 10)),
                                         regionFromText(ROIShapeLines, QStringLiteral("1|1,2|3,4|25"))});
@@ -372,9 +383,15 @@ void TestAnnotationStore::loadAllOnWorkerThread()
     QCOMPARE(loaded.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     QVERIFY(loaded.get());
     QVERIFY(worker->wait(60000));
+    names.sort();
     QCOMPARE(store->names(), names);
-    for (const QString &name : names) {
-        for (const ZDGraphicsROIBase *region : regionsOf(*store->currentState(name)))
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &name = names.at(i);
+        const QList<ZDGraphicsROIBase *> current = regionsOf(*store->currentState(name));
+        QCOMPARE(current.size(), 2);
+        // Each file's own regions, whichever thread parsed it.
+        QCOMPARE(current.at(0)->toText(), QStringLiteral("0,0|10,0|10,%1").arg(QFileInfo(name).completeBaseName().section(' ', 1).toInt() + 10));
+        for (const ZDGraphicsROIBase *region : current)
             QCOMPARE(region->thread(), QThread::currentThread());
         int index = -1;
         QList<ROIGraphicsMap> states;
@@ -384,6 +401,72 @@ void TestAnnotationStore::loadAllOnWorkerThread()
         deleteAll(states);
     }
     store->clear();
+}
+
+void TestAnnotationStore::releaseAllFreesLater()
+{
+    const QString a = addImage(QStringLiteral("release a.png"));
+    const QString b = addImage(QStringLiteral("release b.png"));
+    ROIGraphicsMap one = stateOf({regionFromText(ROIShapeRect, QStringLiteral("1,1|20,20|0")),
+                                  regionFromText(ROIShapeCircle, QStringLiteral("50,50|5"))});
+    ROIGraphicsMap two = stateOf({regionFromText(ROIShapePoint, QStringLiteral("7,7"))});
+    store->setHistory(a, 1, {one, two});
+    store->setHistory(b, 0, {one});
+    deleteROIGraphicsMap(one);
+    deleteROIGraphicsMap(two);
+    store->saveFile(QString());
+    const QString file = TrainingContext::instance()->taskDirectory() + TrainingImageList::instance()->uuidOf(a);
+    auto readFile = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray saved = readFile(file);
+    QVERIFY(!saved.isEmpty());
+    QPointer<ZDGraphicsROIBase> held = regionsOf(*store->currentState(b)).value(0);
+    QVERIFY(held);
+
+    // The store is empty at once; the regions of both images go with the next turns of the
+    // event loop, and the graphics files stay as they were.
+    store->releaseAll();
+    QVERIFY(store->names().isEmpty());
+    QCOMPARE(store->releasePending(), 2);
+    QVERIFY(held);
+    QTRY_COMPARE(store->releasePending(), 0);
+    QVERIFY(!held);
+    QCOMPARE(readFile(file), saved);
+
+    // The label store the same way: empty at once, the lists freed later.
+    ROILabelStore *labels = ROILabelStore::instance();
+    labels->clear();
+    labels->setHistory(a, {{ROILabelEntry{1, QStringLiteral("r1"), QStringLiteral("cat")}}}, 0);
+    labels->setHistory(b, {{ROILabelEntry{1, QStringLiteral("r2"), QStringLiteral("dog")}}}, 0);
+    labels->releaseAll();
+    QCOMPARE(labels->labelOf(a, QStringLiteral("r1")), QString());
+    int index = 0;
+    ROILabelHistory history;
+    labels->history(b, index, history);
+    QCOMPARE(index, -1);
+    QCOMPARE(labels->releasePending(), 2);
+    QTRY_COMPARE(labels->releasePending(), 0);
+
+    // Off the GUI thread it is clear(): freed before it returns.
+    ROIGraphicsMap three = stateOf({regionFromText(ROIShapeRect, QStringLiteral("2,2|30,30|0"))});
+    store->setHistory(a, 0, {three});
+    deleteROIGraphicsMap(three);
+    held = regionsOf(*store->currentState(a)).value(0);
+    // A std::future again, so the thread sanitizer sees the worker's writes ordered before the reads.
+    std::promise<void> released;
+    std::future<void> done = released.get_future();
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        ROIGraphicsStore::instance()->releaseAll();
+        released.set_value();
+    }));
+    worker->start();
+    QCOMPARE(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    QVERIFY(worker->wait(60000));
+    QVERIFY(store->names().isEmpty());
+    QCOMPARE(store->releasePending(), 0);
+    QVERIFY(!held);
 }
 
 void TestAnnotationStore::noTaskDirectory()

@@ -17,6 +17,8 @@ private slots:
     void decodeDeviceBytes();
     void escapeAndNames();
     void littleEndian();
+    void quotedBytesForLog_data();
+    void quotedBytesForLog();
 
     void namedFieldsRoundTrip();
     void namedFieldNameLimits();
@@ -199,4 +201,26 @@ void TestShellFormats::namedFieldReaderStops()
 }
 
 QTEST_GUILESS_MAIN(TestShellFormats)
+void TestShellFormats::quotedBytesForLog_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray every;
+    for (int c = 0; c < 256; ++c)
+        every += char(c);
+    QTest::newRow("every byte") << every;
+    QTest::newRow("frame") << QByteArray("~\x01" "0000#FOCPOS55;\x03");
+    QTest::newRow("hex digit after an escape") << QByteArray("\x02" "a\x7f" "F\x80" "9\x03g");
+    QTest::newRow("quote and backslash") << QByteArray("a\"b\\c");
+    QTest::newRow("empty") << QByteArray();
+}
+
+// The log line must read as it did when QDebug quoted the frame itself.
+void TestShellFormats::quotedBytesForLog()
+{
+    QFETCH(QByteArray, bytes);
+    QString expected;
+    QDebug(&expected).nospace() << bytes;
+    QCOMPARE(::quotedBytesForLog(bytes), expected);
+}
+
 #include "tst_shell_formats.moc"

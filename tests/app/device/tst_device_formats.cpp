@@ -135,13 +135,17 @@ void TestDeviceFormats::crcAgainstZlib()
     QByteArray bytes(4096, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char((i * 131 + 7) & 0xFF);
-    for (const QByteArray &data : {script, bytes}) {
+    // Odd start and length run the eight-byte steps and the byte tail together.
+    for (const QByteArray &data : {script, bytes, bytes.mid(3, 4090), bytes.left(15)}) {
         const oracle::Result r = oracle::run(QStringLiteral("/usr/bin/python3"),
                                              {QStringLiteral("-c"), QStringLiteral("import sys,zlib;print(zlib.crc32(sys.stdin.buffer.read()))")},
                                              data);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.trimmed().toULongLong(), quint64(ZDDeviceCommand::crc32Update(data)));
     }
+    // A sum carried on from an earlier part gives the sum of the whole.
+    QCOMPARE(ZDDeviceCommand::crc32Update(bytes.mid(1001), ZDDeviceCommand::crc32Update(bytes.left(1001))),
+             ZDDeviceCommand::crc32Update(bytes));
 }
 
 void TestDeviceFormats::scriptAssembledAndReadBack_data()

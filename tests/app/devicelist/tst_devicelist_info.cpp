@@ -134,6 +134,9 @@ void TestDeviceListInfo::fewerLinesHideRowsAndShrinkTable()
     QCOMPARE(m_pane->rowField(19), lastField);
     QVERIFY(!lastField->isHidden());
     QCOMPARE(lastField->text(), QStringLiteral("value 20"));
+    // Laid out by the switch itself, one row under the other, before any event is handled.
+    for (int i = 1; i < 20; ++i)
+        QCOMPARE(m_pane->rowLabel(i)->y() - m_pane->rowLabel(i - 1)->y(), 40);
 
     // The height follows a resize of the pane.
     m_pane->resize(760, 300);

@@ -1,7 +1,8 @@
 // The rows and the group tree of the device list, driven through their operations and through
 // presses on the rows: button visibility, second lines and search, the master badge, cordless
 // bases, group order and creation, moves, slave rows, row order, counts, selection, and rows
-// or groups removed while a handler of theirs runs a nested event loop.
+// or groups removed while a handler of theirs runs a nested event loop, and the parts of a long
+// list's rows made only for the rows in view.
 
 #include "base/ValueHelpers.h"
 #include "base/ZDI18nUtil.h"
@@ -15,6 +16,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -112,6 +115,7 @@ private slots:
     void addressOrderOfManyReports_data();
     void addressOrderOfManyReports();
     void rowsStandUnderTheTitle();
+    void longListMakesRowsInView();
     void countsWhileSearchingAndFolding();
     void selection();
     void editListShowsOneAddButton();
@@ -576,6 +580,67 @@ void TestDeviceListTree::addressOrderOfManyReports()
         addressOf.insert(id, ip);
         QCOMPARE(rowIds(list.findGroup(net)), wanted);
     }
+}
+
+void TestDeviceListTree::longListMakesRowsInView()
+{
+    NDeviceList list;
+    list.addGroup(QStringLiteral("ID_DEVGROUP_NETWORK"), QStringLiteral("Network"), QString(), true);
+    list.resize(360, 600);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QString network = QStringLiteral("ID_DEVGROUP_NETWORK");
+    for (int i = 0; i < 300; ++i)
+        list.addDevice(network, QStringLiteral("d%1").arg(i), device(QStringLiteral("S%1").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1)), false);
+    NDeviceGroupItem *group = list.findGroup(network);
+    QScrollArea *area = list.findChild<QScrollArea *>();
+    QVERIFY(area);
+    const auto row = [group](int i) { return static_cast<NDeviceListItem *>(group->rows().at(i)); };
+    // A row's parts as they stand, without asking the row (which would make them).
+    const auto shownName = [](NDeviceListItem *r) {
+        auto *label = r->findChild<QLabel *>(QStringLiteral("deviceName"));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    const auto inView = [area](QWidget *r) {
+        const QRect place(r->mapTo(area->viewport(), QPoint(0, 0)), r->size());
+        return area->viewport()->rect().intersects(place);
+    };
+    QTRY_VERIFY(inView(row(0)) && shownName(row(0)) == QStringLiteral("SimScan 500"));
+    int lastInView = 0;
+    while (lastInView + 1 < 300 && inView(row(lastInView + 1)))
+        ++lastInView;
+    QVERIFY(lastInView > 3);
+    QCOMPARE(shownName(row(lastInView)), QStringLiteral("SimScan 500"));
+    QVERIFY(!row(lastInView + 20)->isContentBuilt());
+    QVERIFY(!row(299)->isContentBuilt());
+
+    // Reports and a removal for rows out of view: kept, and shown right once scrolled to.
+    Map renamed = device(QStringLiteral("S290"), QStringLiteral("192.0.2.91"));
+    renamed.insert(QStringLiteral("Product Name"), QStringLiteral("SimScan 900"));
+    renamed.insert(QStringLiteral("P Alias"), QStringLiteral("Dock 9"));
+    renamed.insert(QStringLiteral("Device Lost"), QStringLiteral("1"));
+    list.addDevice(network, QStringLiteral("d290"), renamed, false);
+    QVERIFY(list.removeDevice(QStringLiteral("d289"), network));
+    QCOMPARE(group->rows().size(), 299);
+    NDeviceListItem *moved = row(289);
+    QCOMPARE(moved->objectName(), QStringLiteral("d290"));
+    QVERIFY(!moved->isContentBuilt());
+    QCOMPARE(moved->nameText(), QStringLiteral("SimScan 900"));
+
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QVERIFY(inView(moved));
+    QTRY_COMPARE(shownName(moved), QStringLiteral("SimScan 900"));
+    QCOMPARE(moved->findChild<QLabel *>(QStringLiteral("deviceAddress"))->text(), QStringLiteral("Dock 9(192.0.2.91)"));
+    QVERIFY(!moved->lostButton()->isHidden());
+    QVERIFY(!moved->aliasButton()->isHidden());
+    QCOMPARE(shownName(row(298)), QStringLiteral("SimScan 500"));
+    QCOMPARE(misplacedRows(group), QString());
+    // The rows scrolled past keep their parts; those never in view have none yet.
+    QVERIFY(row(0)->isContentBuilt());
+    QVERIFY(!row(150)->isContentBuilt());
+    // Its parts are made on request too: a press in the edit list shows its add button.
+    QVERIFY(row(150)->addGroupButton()->isHidden());
+    QVERIFY(row(150)->isContentBuilt());
 }
 
 void TestDeviceListTree::rowsStandUnderTheTitle()

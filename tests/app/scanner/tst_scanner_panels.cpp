@@ -207,6 +207,7 @@ void TstScannerPanels::asyncButton()
     OpenScanner d;
     QVERIFY(open(d, QStringLiteral("BUTTON1")));
     d.scanner.device()->setLateReplyMs(300);
+    d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     QPushButton *go = m_panel->control(QStringLiteral("TSTBTN"))->widget()->findChild<QPushButton *>();
     QVERIFY(go);
     go->click();
@@ -236,6 +237,7 @@ void TstScannerPanels::dataFormatClear()
     if (refused)
         d.scanner.device()->setNakCodes({QStringLiteral("DFMCAL")});
     d.scanner.device()->setLateReplyMs(200);
+    d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     m_panel->userSets(QStringLiteral("DFMCAL"), QStringLiteral("1"));
     QVERIFY(overlayUp(m_frame.data()));
     QTRY_VERIFY(!overlayUp(m_frame.data()));
@@ -276,6 +278,7 @@ void TstScannerPanels::panelGoesDuringButtonJob()
     OpenScanner d;
     QVERIFY(open(d, QStringLiteral("GONE1")));
     d.scanner.device()->setLateReplyMs(400);
+    d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     m_panel->control(QStringLiteral("TSTBTN"))->widget()->findChild<QPushButton *>()->click();
     QVERIFY(overlayUp(m_frame.data()));
     m_panel.reset();

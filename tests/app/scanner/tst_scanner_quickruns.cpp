@@ -813,6 +813,12 @@ void TstScannerQuickRuns::pointFocusSendsEdgePoint()
     QVERIFY(waitIdle(page));
     QCOMPARE(size.imageWidth, 1920);
     QCOMPARE(d.payloads().first(), QByteArray("@FOCPOT1919X640Y"));
+    // The found position is written to the current settings after the run went idle;
+    // wait for it so it does not land among the frames of the cancelled run. The setting
+    // panels follow it without writing it a second time.
+    QTRY_VERIFY(d.payloads().contains("#FOCPOS55"));
+    QTest::qWait(300);
+    QCOMPARE(d.payloads().count("#FOCPOS55"), 1);
 
     // Closing the dialog cancels.
     d.scanner.device()->clearReceivedFrames();

@@ -236,6 +236,11 @@ void TstScannerSettle::longListShowsRowsInView()
     table->findChild<QPushButton *>(QStringLiteral("TSTAAA"))->click();
     QCOMPARE(table->rowCount(), 299);
     QTRY_VERIFY(shown(298));
+    // Back at the top, the rows that were in view at the bottom give their cells up again.
+    table->scrollToTop();
+    QTRY_VERIFY(shown(0));
+    QVERIFY(!table->cellWidget(298, 0)->isVisible());
+    QVERIFY(!table->cellWidget(lastInView + 1, 0)->isVisible());
 }
 
 QTEST_MAIN(TstScannerSettle)

@@ -359,6 +359,7 @@ void TstScannerTools::barGoneDuringSave()
     QVERIFY(bar->setDeviceCommand(d.model));
     d.model->addChangedCmd(scannertest::change("TSTAAA", "5"));
     d.scanner.device()->setLateReplyMs(300);
+    d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     bar->findChild<QPushButton *>(QStringLiteral("Id_Btn_SaveToDevice"))->click();
     QVERIFY(m_frame->waitingOverlay() && m_frame->waitingOverlay()->isVisible());
     delete bar;
@@ -476,6 +477,7 @@ void TstScannerTools::barGoneDuringImport()
     QString startedIn;
     answerFileDialogs(path, &startedIn);
     d.scanner.device()->setLateReplyMs(300);
+    d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     bar->findChild<QPushButton *>(QStringLiteral("Id_Btn_ImportCfg"))->click();
     QVERIFY(m_frame->waitingOverlay() && m_frame->waitingOverlay()->isVisible());
     delete bar;

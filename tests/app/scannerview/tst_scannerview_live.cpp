@@ -582,41 +582,127 @@ private slots:
     }
 
     // A large frame's thumbnail: the size of the whole picture fitted to 200 x 200, and the
-    // colours of smooth scaling of the whole picture.
+    // colours of smooth scaling of the whole picture, for soft and sharp patterns (the sharp ones
+    // show any weight given to the wrong lines or columns), whether the wall gets an encoded
+    // picture or a live grey frame's bytes.
     void wallThumbnailOfLargeFrame_data()
     {
-        QTest::addColumn<bool>("grey");
-        QTest::newRow("grey, 8-bit") << true;
-        QTest::newRow("colour, 32-bit") << false;
+        QTest::addColumn<QString>("pattern");
+        // 0 BMP of an 8-bit grey picture, 1 BMP of 32 bits, 2 live grey frame, 3 PNG with alpha
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::newRow("grey gradient, 8-bit") << "gradient" << 0 << QSize(1280, 800) << QSize(200, 125);
+        QTest::newRow("colour gradient, 32-bit") << "gradient" << 1 << QSize(1280, 800) << QSize(200, 125);
+        QTest::newRow("checkerboard, 8-bit") << "checker" << 0 << QSize(1280, 800) << QSize(200, 125);
+        QTest::newRow("checkerboard, live frame") << "checker" << 2 << QSize(1280, 800) << QSize(200, 125);
+        QTest::newRow("one-pixel stripes, live frame") << "stripes" << 2 << QSize(1280, 800) << QSize(200, 125);
+        QTest::newRow("checkerboard, 32-bit") << "checker" << 1 << QSize(1280, 800) << QSize(200, 125);
+        QTest::newRow("checkerboard, half transparent") << "checker" << 3 << QSize(1280, 800) << QSize(200, 125);
+        QTest::newRow("odd size, live frame") << "checker" << 2 << QSize(642, 481) << QSize(200, 149);
+        QTest::newRow("tall, live frame") << "stripes" << 2 << QSize(300, 1000) << QSize(60, 200);
     }
     void wallThumbnailOfLargeFrame()
     {
-        QFETCH(bool, grey);
-        QImage picture(1280, 800, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) {
-                const int r = x * 255 / 1279, g = y * 255 / 799, v = (r + g) / 2;
-                picture.setPixel(x, y, grey ? qRgb(v, v, v) : qRgb(r, g, 255 - r));
+        QFETCH(QString, pattern);
+        QFETCH(int, kind);
+        QFETCH(QSize, size);
+        QFETCH(QSize, thumbnail);
+        const int w = size.width(), h = size.height();
+        QImage picture(w, h, kind == 3 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int r = x * 255 / (w - 1), g = y * 255 / (h - 1);
+                int v = (r + g) / 2;
+                if (pattern == QLatin1String("checker"))
+                    v = ((x / 16 + y / 16) % 2) ? 230 : 20;
+                else if (pattern == QLatin1String("stripes"))
+                    v = (x + y / 3) % 2 ? 255 : 0;
+                if (kind == 3)
+                    picture.setPixel(x, y, qRgba(v, 255 - v, v / 2, 128));
+                else if (kind != 1)
+                    picture.setPixel(x, y, qRgb(v, v, v));
+                else if (pattern == QLatin1String("gradient"))
+                    picture.setPixel(x, y, qRgb(r, g, 255 - r));
+                else
+                    picture.setPixel(x, y, qRgb(v, 255 - v, v / 2));
             }
-        if (grey)
-            picture = picture.convertToFormat(QImage::Format_Indexed8);
-        QByteArray bmp;
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(picture.save(&buffer, "BMP"));
         BCodeImageWall wall;
-        wall.addImage(QStringLiteral("2"), bmp, QByteArray(), QByteArray());
-        const QImage thumb = wall.entries().first()->thumbnail.toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(thumb.size(), QSize(200, 125));
-        const QImage reference = picture.convertToFormat(QImage::Format_RGB32)
-                                     .scaled(200, 125, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (kind == 2) {
+            const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+            QByteArray raw;
+            for (int y = 0; y < h; ++y)
+                raw.append(reinterpret_cast<const char *>(grey.constScanLine(y)), w);
+            QVERIFY(wall.addGreyFrame(QByteArray(), raw, w, h, grey));
+        } else {
+            if (kind == 0)
+                picture = picture.convertToFormat(QImage::Format_Indexed8);
+            QByteArray bmp;
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(picture.save(&buffer, kind == 3 ? "PNG" : "BMP"));
+            wall.addImage(QStringLiteral("2"), bmp, QByteArray(), QByteArray());
+        }
+        // Transparent pictures are scaled premultiplied, as the image library does.
+        const QImage::Format compared = kind == 3 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        const QImage thumb = wall.entries().first()->thumbnail.toImage().convertToFormat(compared);
+        QCOMPARE(thumb.size(), thumbnail);
+        const QImage reference =
+            picture.convertToFormat(kind == 3 ? QImage::Format_ARGB32_Premultiplied : compared)
+                .scaled(thumbnail, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(compared);
         qint64 diff = 0;
-        for (int y = 0; y < 125; ++y)
-            for (int x = 0; x < 200; ++x) {
+        int worst = 0;
+        for (int y = 0; y < thumbnail.height(); ++y)
+            for (int x = 0; x < thumbnail.width(); ++x) {
                 const QRgb a = thumb.pixel(x, y), b = reference.pixel(x, y);
-                diff += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+                for (const int d : {qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)),
+                                    qAbs(qAlpha(a) - qAlpha(b))}) {
+                    diff += d;
+                    worst = qMax(worst, d);
+                }
             }
-        QVERIFY2(diff / (200 * 125 * 3) <= 1, qPrintable(QString::number(double(diff) / (200 * 125 * 3))));
+        const qint64 values = qint64(thumbnail.width()) * thumbnail.height() * (kind == 3 ? 4 : 3);
+        QVERIFY2(diff / values <= 1, qPrintable(QString::number(double(diff) / values)));
+        // An area average to the very pixel: no pixel strays, whatever the pattern.
+        QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
+    }
+
+    // A live grey frame's BMP file is written only when the wall is asked for it: what a click
+    // shows and what is saved are the same file as ever (bottom-up rows, padded to 4 bytes).
+    void wallGreyFrameFile_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("640 wide") << 640;
+        QTest::newRow("642 wide, padded rows") << 642;
+    }
+    void wallGreyFrameFile()
+    {
+        QFETCH(int, width);
+        const int height = 480;
+        devtest::LoggedInScanner scanner;
+        QVERIFY(scanner.start(QStringLiteral("SVLIVE15"), {}, [](devtest::SimScanner &s) { prepareImaging(s); }));
+        BCodeImageView view;
+        view.resize(800, 600);
+        view.setupView(true, true);
+        QVERIFY(view.setDevice(scanner.connector.get()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QByteArray raw = greyFrame(width, height);
+        view.appendImage(raw, "IMGBGT0T0R0F#" + QByteArray::number(width) + "W" + QByteArray::number(height) + "H");
+        view.appendImage(greyFrame(320, 200), "IMGBGT0T0R0F#320W200H");
+        QCOMPARE(view.wall()->entries().size(), 2);
+        QSignalSpy clicked(view.wall(), &BCodeImageWall::imageClicked);
+        QTest::mouseClick(view.wall()->items().at(1), Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        const QByteArray file = clicked.first().first().toByteArray();
+        const int row = (width + 3) / 4 * 4;
+        QCOMPARE(file.size(), 1078 + row * height);
+        QCOMPARE(file.left(2), QByteArray("BM"));
+        for (int y = 0; y < height; ++y)
+            QCOMPARE(file.mid(1078 + (height - 1 - y) * row, width), raw.mid(y * width, width));
+        QCOMPARE(view.wall()->entries().at(1)->encodedImage(), file);
+        QCOMPARE(pictureSize(view.privatePart()->imageWidget()->currentPixmap()), QSize(width, height));
     }
 
     void wallFromView()

@@ -18,6 +18,8 @@
 #include "Oracle.h"
 #include "ZDJS.h"
 
+#include <Qsci/qscilexer.h>
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -126,6 +129,7 @@ private slots:
     void jsPutValue_data();
     void jsPutValue();
     void jsTypingAndFocus();
+    void lexerOutlivesItsWordPreparation();
     void pasteReplacesNonBreakingSpaces();
     void help();
 
@@ -328,6 +332,27 @@ void TestSettingControlsScript::jsPutValue()
     QCOMPARE(!js->exportButton()->isHidden(), exportShown);
     if (status == QLatin1String("ERROR"))
         QCOMPARE(js->statusLabel()->styleSheet(), QStringLiteral("color: red;"));
+}
+
+// A control closed while QScintilla still prepares its completion words keeps the lexer (and
+// the word list under it) until the preparation ends, instead of having QScintilla kill its
+// worker thread after half a second, which aborts the program when that thread was not yet
+// scheduled. Then the lexer goes.
+void TestSettingControlsScript::lexerOutlivesItsWordPreparation()
+{
+    OpenScanner d;
+    QVERIFY(openDevice(d, nextId("JSL")));
+    QPointer<QsciLexer> lexer;
+    {
+        LoneControl lone;
+        QVERIFY(lone.make(QStringLiteral("JS"), QStringLiteral("TSTSCR")));
+        lexer = lone.as<ZDJavaScript>()->editor()->lexer();
+        QVERIFY(lexer && lexer->apis());
+    }
+    // No event has been handled since the words were handed to the worker, so their
+    // preparation has not been reported finished yet.
+    QVERIFY(lexer);
+    QTRY_VERIFY_WITH_TIMEOUT(lexer.isNull(), 30000);
 }
 
 // Typing changes only the status; leaving the editor takes an accepted program, reporting it

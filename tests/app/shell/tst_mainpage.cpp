@@ -400,6 +400,7 @@ void TstMainPage::closeRefusedDuringLogin()
     // Slow enough for the 5 ms poll to see the login running, short enough that the whole
     // synchronisation stays far inside the kit's time-outs on a loaded machine.
     scanner.device()->setLateReplyMs(20);
+    scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     click(scanner.id, scanner.info);
     bool busySeen = false;
     bool leaveRefused = false;
@@ -428,6 +429,7 @@ void TstMainPage::replacedDuringLogin()
     devtest::SimScanner slow;
     QVERIFY(slow.start(QStringLiteral("MAINSLOW2")));
     slow.device()->setLateReplyMs(60);
+    slow.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     const Map other{{"IP", "198.51.100.2"}, {"Product Name", "Other"}};
     click(slow.id, slow.info);
     QPointer<ZDDeviceConnector> replaced = m_page->currentConnector();
@@ -544,6 +546,7 @@ void TstMainPage::clickDuringBlink()
     scanner.set(QStringLiteral("ILLSCN"), "1");
     scanner.set(QStringLiteral("SCNTRG"), "0");
     scanner.device()->setLateReplyMs(60);
+    scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
     QPointer<ZDDeviceConnector> blinking;
     devtest::SimScanner other;
     QVERIFY(other.start(QStringLiteral("MAINOTHER1")));

@@ -15,7 +15,7 @@
 #include "visioneditor/Install.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "visioneditor/solution/SolutionEditFrame.h"
-#include "visioneditor/solution/WFEditFrame.h"
+#include "visioneditor/workflow/WFEditFrame.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/ImageClipLabel.h"
@@ -695,8 +695,10 @@ void TestVisionTemplates::liveImage()
         QVERIFY(SolutionEditFrame::instance());
         auto *editor = new WFEditFrame;
         editor->setObjectName(QStringLiteral("WFEditFrame"));
-        editor->setCameraSolutionText(QStringLiteral("camera"));
         QVERIFY(SolutionEditFrame::instance()->showPopupPanel(editor));
+        WorkflowInfo workflow;
+        workflow.uuid = QStringLiteral("wfLive01");
+        editor->setWorkflow(QPointer<ZDDeviceConnector>(m.cam.camera.connector.get()), workflow);
         m.dlg->findChild<ToolButtonEx *>(QStringLiteral("btnRefreshImage"))->click();
         QCOMPARE(QJsonDocument::fromJson(m.cam.lastPayload(QStringLiteral("RUNQTR"))).object(),
                  (QJsonObject{{"imgType", "bmp"}}));

@@ -30,7 +30,7 @@
 #include "visioneditor/Install.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "visioneditor/solution/SolutionEditFrame.h"
-#include "visioneditor/solution/WFEditFrame.h"
+#include "visioneditor/workflow/WFEditFrame.h"
 #include "widgets/WaittingWidget.h"
 
 #include <QApplication>
@@ -203,8 +203,10 @@ int main(int argc, char **argv)
     if (SolutionEditFrame::instance()) {
         auto *editor = new WFEditFrame;
         editor->setObjectName(QStringLiteral("WFEditFrame"));
-        editor->setCameraSolutionText(QStringLiteral("camera"));
         SolutionEditFrame::instance()->showPopupPanel(editor);
+        WorkflowInfo workflow;
+        workflow.uuid = QStringLiteral("wfLive01");
+        editor->setWorkflow(QPointer<ZDDeviceConnector>(connector.get()), workflow);
     }
 
     const QStringList args = app.arguments();

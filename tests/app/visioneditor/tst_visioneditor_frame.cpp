@@ -18,7 +18,7 @@
 #include "visioneditor/Install.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "visioneditor/solution/SolutionEditFrame.h"
-#include "visioneditor/solution/WFEditFrame.h"
+#include "visioneditor/workflow/WFEditFrame.h"
 #include "visioneditor/view/DeviceImageSaver.h"
 #include "visioneditor/view/VisionImageView.h"
 #include "visioneditor/view/VisionImageWall.h"
@@ -599,13 +599,18 @@ void TstVisionEditorFrame::realTimeImageNeedsEditor()
     // A workflow editor with a camera node is open over the solution editor.
     auto *editor = new WFEditFrame;
     editor->setObjectName(QStringLiteral("WFEditFrame"));
-    editor->setCameraSolutionText(QStringLiteral("<Solution/>"));
     QVERIFY(d.frame->solutionEditor()->showPopupPanel(editor));
+    WorkflowInfo workflow;
+    workflow.uuid = QStringLiteral("wfQtr001");
+    workflow.displayName = QStringLiteral("Live");
+    editor->setWorkflow(d.connector, workflow);
+    // Opening may already have fetched a live image.
+    const int opened = d.count(QStringLiteral("RUNQTR"));
     QVERIFY(d.frame->getRealTimeImage(image, type));
     QCOMPARE(type, QStringLiteral("1"));
-    QCOMPARE(d.count(QStringLiteral("RUNQTR")), 1);
+    QCOMPARE(d.count(QStringLiteral("RUNQTR")), opened + 1);
     QVERIFY(d.frame->fetchImage(true));
-    QCOMPARE(d.count(QStringLiteral("RUNQTR")), 2);
+    QCOMPARE(d.count(QStringLiteral("RUNQTR")), opened + 2);
 }
 
 void TstVisionEditorFrame::templateImageFromCache()

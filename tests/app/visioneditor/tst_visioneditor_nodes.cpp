@@ -344,6 +344,19 @@ void TstVisionEditorNodes::roundTrip()
     QString xml2;
     QVERIFY(again.toXml(xml2, ZDNodeData()));
     QCOMPARE(canonicalText(xml2), canonicalText(xml));
+
+    // Loading into a list that shows rows: new top-level nodes go last, and a body naming a
+    // node already shown lands in that node's block, after its last descendant.
+    const QString more = QStringLiteral(
+        "<Nodes Uuid=\"master\"><Node Index=\"1\" Method=\"vxLoopNode\" DisplayName=\"Loop\" DisplayNo=\"20\" "
+        "Uuid=\"loop0020\"><Property/><Nodes Uuid=\"%1\"><Node Index=\"2\" Method=\"vxBlob\" DisplayName=\"Blob\" "
+        "DisplayNo=\"21\" Uuid=\"blob0021\"><Property/></Node></Nodes></Node></Nodes>")
+                             .arg(w.loop->uuid());
+    QVERIFY(again.loadNodes(more));
+    QVERIFY(rowsFollowTree(again));
+    QCOMPARE(shape(again), QStringLiteral("0:Camera 0:Benchmark 0:Blob 3 0:Loop 4 1:Cond 5 2:IF 0 3:Blob 6 3:Once 7 "
+                                          "2:ELSE IF 0 2:ELSE 0 1:Blob 21 0:Cond 8 1:IF 0 2:Blob 9 0:Loop 20"));
+    QCOMPARE(again.findNode(QStringLiteral("blob0021"))->parentNode(), again.findNode(w.loop->uuid()));
 }
 
 void TstVisionEditorNodes::stopAt_data()
@@ -1012,7 +1025,7 @@ void TstVisionEditorNodes::addToolDialog()
     QCoreApplication::sendEvent(tile, &enter);
     QCOMPARE(dlg->nodeNameLabel()->text(), QStringLiteral("Blob"));
     QCOMPARE(dlg->nodeTipLabel()->text(), QStringLiteral("Finds blobs."));
-    QVERIFY(dlg->nodeHelpLabel()->pixmap() && !dlg->nodeHelpLabel()->pixmap()->isNull());
+    QVERIFY(!dlg->nodeHelpLabel()->pixmap(Qt::ReturnByValue).isNull());
     QEvent leave(QEvent::HoverLeave);
     QCoreApplication::sendEvent(tile, &leave);
     QCOMPARE(dlg->nodeTipLabel()->text(), QStringLiteral("Point at a tool to see what it does."));

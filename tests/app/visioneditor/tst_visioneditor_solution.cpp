@@ -26,7 +26,7 @@
 #include "visioneditor/solution/OutputConfig.h"
 #include "visioneditor/solution/ResultDisplayDlg.h"
 #include "visioneditor/solution/SolutionEditFrame.h"
-#include "visioneditor/solution/WFEditFrame.h"
+#include "visioneditor/workflow/WFEditFrame.h"
 #include "visioneditor/solution/WorkflowDialogs.h"
 #include "visioneditor/solution/WorkflowListWidget.h"
 #include "visioneditor/solution/WorkflowManage.h"
@@ -700,29 +700,33 @@ void TstVisionEditorSolution::workflowEditorFinish()
     QVERIFY(editor);
     QCOMPARE(e->ui().stackedWidget->currentWidget(), editor);
     QCOMPARE(editor->workflow().uuid, QStringLiteral("wfNew001"));
-    QCOMPARE(editor->boundConnector().data(), d.connector.data());
+    QCOMPARE(editor->connector().data(), d.connector.data());
     QVERIFY(!d.frame->ui().widgetCtrl->isEnabled());
-    editor->setCameraSolutionText(QStringLiteral("camera text"));
-    QCOMPARE(e->cameraSolutionText(), QStringLiteral("camera text"));
+    // A never-edited workflow gets its camera node: the live image has a solution to run.
+    QDomDocument camera;
+    QVERIFY(camera.setContent(e->cameraSolutionText()));
+    QCOMPARE(camera.documentElement().tagName(), QStringLiteral("Solution"));
 
     // Saved in the editor: the row takes the element and the whole solution goes to the camera;
     // the editor stays.
-    const QString element = QStringLiteral(
-        R"(<Workflow Uuid="wfNew001" DisplayName="Fresh" TriggerId="2" NeedFullResult="0"><Nodes Uuid="master"><Node Uuid="c" Method="vxCamera" DisplayName="Camera" Index="0"><Property/></Node></Nodes><Outputs/></Workflow>)");
-    editor->setWorkflowXml(element);
-    editor->finish(1);
+    QVERIFY(editor->ui().btnSave->isEnabled());
+    editor->ui().btnSave->click();
+    const QString element = editor->workflow().xml;
+    QVERIFY(element.contains(QStringLiteral("vxCamera")));
     QCOMPARE(d.list()->workflowInfo(QStringLiteral("wfNew001")).xml, element);
     QCOMPARE(d.saved().size(), 1);
     QDomDocument sent;
     QVERIFY(sent.setContent(d.saved().first()));
     QDomElement fresh = sent.documentElement().firstChildElement(QStringLiteral("Workflows")).lastChildElement();
-    QCOMPARE(xmltest::canonical(fresh), xmltest::canonical(element));
+    QCOMPARE(fresh.attribute(QStringLiteral("Uuid")), QStringLiteral("wfNew001"));
+    QCOMPARE(fresh.firstChildElement(QStringLiteral("Nodes")).elementsByTagName(QStringLiteral("Node")).size(), 2);
     QCOMPARE(d.toasts(), QStringList{idsText("#IDS_SaveSolution_Success")});
     QCOMPARE(e->findPopupPanel(QStringLiteral("WFEditFrame")), editor);
+    QVERIFY(!editor->ui().btnSave->isEnabled());
 
     // Back: the popup goes, the frame leaves workflow editing, no further save.
     QPointer<WFEditFrame> gone(editor);
-    editor->finish(0);
+    editor->ui().btnBack->click();
     QVERIFY(!e->findPopupPanel(QStringLiteral("WFEditFrame")));
     QTRY_VERIFY(!gone);
     QCOMPARE(e->ui().stackedWidget->currentWidget(), e->ui().pageEdit);
@@ -738,16 +742,16 @@ void TstVisionEditorSolution::workflowEditorSaveRefused()
     d.workflows()->showWorkflowEdit(QStringLiteral("wfA1b2C3"));
     auto *editor = qobject_cast<WFEditFrame *>(d.editor()->findPopupPanel(QStringLiteral("WFEditFrame")));
     QVERIFY(editor);
-    const QString element = QStringLiteral(R"(<Workflow Uuid="wfA1b2C3"><Nodes Uuid="m2"/></Workflow>)");
-    editor->setWorkflowXml(element);
     d.change([](zdsim::SimVisionCamera &v) { v.overrideReply(QStringLiteral("SOLSAV"), QByteArray(), kNakByte, 1); });
-    editor->finish(1);
+    editor->on_btnSave_clicked();
+    const QString element = editor->workflow().xml;
+    QVERIFY(element.contains(QStringLiteral("blob0001")));
     // Only the toast tells: the row keeps the new element, the list is not marked changed.
     QCOMPARE(d.toasts(), QStringList{idsText("#IDS_SaveSolution_Failed")});
     QCOMPARE(d.list()->workflowInfo(QStringLiteral("wfA1b2C3")).xml, element);
     QVERIFY(!d.workflows()->isChanged());
     QVERIFY(!d.editor()->ui().widgetBottom->isVisible());
-    editor->finish(0);
+    editor->on_btnBack_clicked();
     QVERIFY(!d.editor()->findPopupPanel(QStringLiteral("WFEditFrame")));
 }
 
@@ -755,15 +759,14 @@ void TstVisionEditorSolution::secondEditorRefused()
 {
     Editor d;
     QVERIFY(d.open(QStringLiteral("SEWF3"), readFile(kFixtures + QStringLiteral("/solutions/two_workflows.xml"))));
-    const int before = WFEditFrame::liveCount();
     d.workflows()->showWorkflowEdit(QStringLiteral("wfA1b2C3"));
-    QCOMPARE(WFEditFrame::liveCount(), before + 1);
     auto *first = qobject_cast<WFEditFrame *>(d.editor()->findPopupPanel(QStringLiteral("WFEditFrame")));
+    QVERIFY(first);
+    QCOMPARE(d.editor()->findChildren<WFEditFrame *>().size(), 1);
     d.workflows()->showWorkflowEdit(QStringLiteral("wfNew001"));
-    QCOMPARE(WFEditFrame::liveCount(), before + 1);
+    QCOMPARE(d.editor()->findChildren<WFEditFrame *>().size(), 1);
     QCOMPARE(d.editor()->findPopupPanel(QStringLiteral("WFEditFrame")), first);
     QCOMPARE(first->workflow().uuid, QStringLiteral("wfA1b2C3"));
-    QCOMPARE(first->setWorkflowCount(), 1);
     QCOMPARE(d.editor()->popupStack()->count(), 2);
 }
 

@@ -4,7 +4,8 @@
 // tab filled and the benchmark slot shown; then a property panel holding every vision tool
 // parameter control, the focus dialog and the result display chooser; then a nested workflow
 // node list (indents, expand glyphs, an OK and an NG badge) and the add-tool, branch and loop
-// dialogs over the node fixture package's toolkit.
+// dialogs over the node fixture package's toolkit; then the tool property panel holding the same
+// controls on two pages, a bare one, the condition set editor and its compare dialog.
 //   visioneditor_gallery            on the current display (for example under xvfb-run)
 //   visioneditor_gallery --grab DIR writes the states and dialogs as PNGs into DIR and exits
 
@@ -21,6 +22,13 @@
 #include "visioneditor/solution/WorkflowListWidget.h"
 #include "visioneditor/solution/WorkflowManage.h"
 #include "visioneditor/nodes/AddWFNodeDlg.h"
+#include "visioneditor/nodes/ConditionEditDlg.h"
+#include "visioneditor/nodes/VxKitInputWidget.h"
+#include "visioneditor/workflow/PropertySettingPanel.h"
+#include "visioneditor/workflow/WFEditFrame.h"
+#include "base/ZDI18nUtil.h"
+#include "visioneditor/workflow/WFNodeEdit.h"
+#include "widgets/ComboBoxEx.h"
 #include "visioneditor/nodes/WFNodeBranch.h"
 #include "visioneditor/nodes/WFNodeListWidget.h"
 #include "visioneditor/nodes/WFNodeLoop.h"
@@ -35,6 +43,7 @@
 #include "visioneditor/solution/ResultDisplayDlg.h"
 
 #include <QDomDocument>
+#include <QLineEdit>
 
 #include <QApplication>
 #include <QBuffer>
@@ -42,6 +51,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -166,6 +176,32 @@ int main(int argc, char **argv)
         grabTo(&rename, QDir(grabDir).filePath(QStringLiteral("workflow_rename.png")));
     }
 
+    // The workflow editor over the solution editor: the node page with a few rows, then the
+    // output page (no camera: no outputs description, so the output panel is empty).
+    if (!grabDir.isEmpty()) {
+        auto *workflowEditor = new WFEditFrame(editor->workflowPage());
+        workflowEditor->setObjectName(QStringLiteral("WFEditFrame"));
+        editor->showPopupPanel(workflowEditor);
+        workflowEditor->ui().labWFName->setText(
+            QStringLiteral("<font color=#0c3484><b>%1</b></font>: Inspect").arg(translateText(QStringLiteral("#IDS_CurrentWorkflow"))));
+        auto *nodes = qobject_cast<WFNodeEdit *>(workflowEditor->pageByKey(10));
+        nodes->loadXml(QString(), QVariant());
+        ZDToolNode tool;
+        tool.method = QStringLiteral("vxBlob");
+        tool.displayName = QStringLiteral("Blob");
+        tool.displayNo = 2;
+        nodes->nodeList()->addNode(tool, QString(), true);
+        workflowEditor->switchToPageByKey(10, true);
+        workflowEditor->checkWorkflowChanged();
+        QCoreApplication::processEvents();
+        grabTo(&frame, QDir(grabDir).filePath(QStringLiteral("visioneditor_workflow.png")));
+        workflowEditor->switchToPageByKey(11, true);
+        QCoreApplication::processEvents();
+        grabTo(&frame, QDir(grabDir).filePath(QStringLiteral("visioneditor_workflow_outputs.png")));
+        editor->removePopupPanel(QStringLiteral("WFEditFrame"));
+        delete workflowEditor;
+    }
+
     QTemporaryDir dir;
     const QString bench = dir.filePath(QStringLiteral("template.bmp"));
     QFile file(bench);
@@ -266,7 +302,72 @@ int main(int argc, char **argv)
     loopDlg->setData({}, LoopSetting{5, 30, QString()});
     loopDlg->show();
     QCoreApplication::processEvents();
+
+    // The tool property panel around the same controls, on two pages, with both test buttons;
+    // one without a description shows the base/advanced switch.
+    QDomDocument toolDocument;
+    toolDocument.setContent(document.toString(-1).replace(QStringLiteral("<Doc>"),
+                                                        QStringLiteral("<Doc><Buttons>ID_TEST_ONCE|ID_TEST</Buttons>"))
+                                .replace(QStringLiteral("</Page></Pages>"),
+                                         QStringLiteral("</Page><Page Id=\"P2\" DisplayName=\"Advanced\"><Group Id=\"G2\" "
+                                                        "DisplayName=\"Limits\"><Item Id=\"sp\" DisplayName=\"Count\" "
+                                                        "ControlType=\"SpinBox\" Limit=\"0-100\" Default=\"7\"/></Group>"
+                                                        "</Page></Pages>")));
+    ZDToolNode blob;
+    blob.method = QStringLiteral("vxBlob");
+    blob.uuid = QStringLiteral("Ab3dEf7h");
+    blob.displayName = QStringLiteral("Blob 1");
+    auto *toolPanel = new PropertySettingPanel;
+    toolPanel->setParam(blob, parsePropertyInfo(toolDocument, {}), {});
+    toolPanel->resize(480, 900);
+    toolPanel->show();
+    auto *barePanel = new PropertySettingPanel;
+    barePanel->setParam(blob, nullptr, {});
+    barePanel->resize(480, 240);
+    barePanel->show();
+
+    // The condition set editor with three compares and two logics, and the compare dialog with
+    // an int operand compared against a typed constant.
+    const QVariantList operands{
+        QVariant::fromValue(ZDFeatureInfo{QStringLiteral("int"), QStringLiteral("n1#count"), QStringLiteral("Blob 1.Count")}),
+        QVariant::fromValue(ZDFeatureInfo{QStringLiteral("float"), QStringLiteral("n1#area"), QStringLiteral("Blob 1.Area")}),
+        QVariant::fromValue(ZDFeatureInfo{QStringLiteral("char*"), QStringLiteral("n2#text"), QStringLiteral("Code.Text")})};
+    auto *conditions = new ConditionEditDlg;
+    conditions->setData(
+        operands,
+        {CompareOp{QStringLiteral("c1"), QStringLiteral("Enough blobs"), QStringLiteral("int"), QStringLiteral("n1#count"),
+                   QStringLiteral(">="), QStringLiteral("FIXED"), QStringLiteral("3")},
+         CompareOp{QStringLiteral("c2"), QStringLiteral("Small"), QStringLiteral("float"), QStringLiteral("n1#area"),
+                   QStringLiteral("<"), QStringLiteral("FIXED"), QStringLiteral("120.5")},
+         CompareOp{QStringLiteral("c3"), QStringLiteral("Right code"), QStringLiteral("char*"), QStringLiteral("n2#text"),
+                   QStringLiteral("=="), QStringLiteral("FIXED"), QStringLiteral("AB-12")}},
+        {LogicOp{QStringLiteral("l1"), QStringLiteral("Good part"), QStringLiteral("AND"), {QStringLiteral("c1"), QStringLiteral("c3")}},
+         LogicOp{QStringLiteral("l2"), QStringLiteral("Any"), QStringLiteral("OR"), {QStringLiteral("l1"), QStringLiteral("c2")}}});
+    conditions->show();
+    auto *compare = new CompareOpEditDlg;
+    compare->setCandidates(operands);
+    for (QAction *a : compare->leftEdit()->button()->inputMenu()->actions()) {
+        if (a->text() == QLatin1String("Blob 1.Count"))
+            a->trigger();
+    }
+    for (QAction *a : compare->rightEdit()->button()->inputMenu()->actions()) {
+        if (a->objectName().isEmpty() && !a->text().isEmpty())
+            a->trigger(); // the typed constant
+    }
+    compare->nameEdit()->setText(QStringLiteral("Enough blobs"));
+    compare->operatorBox()->setCurrentIndex(1);
+    compare->rightEdit()->lineEdit()->setText(QStringLiteral("3"));
+    compare->show();
+    QCoreApplication::processEvents();
     if (!grabDir.isEmpty()) {
+        grabTo(toolPanel, QDir(grabDir).filePath(QStringLiteral("visioneditor_toolpanel.png")));
+        grabTo(barePanel, QDir(grabDir).filePath(QStringLiteral("visioneditor_toolpanel_bare.png")));
+        grabTo(conditions, QDir(grabDir).filePath(QStringLiteral("visioneditor_conditions.png")));
+        grabTo(compare, QDir(grabDir).filePath(QStringLiteral("visioneditor_compare.png")));
+        delete toolPanel;
+        delete barePanel;
+        delete conditions;
+        delete compare;
         grabTo(&panel, QDir(grabDir).filePath(QStringLiteral("visioneditor_controls.png")));
         grabTo(&focus, QDir(grabDir).filePath(QStringLiteral("visioneditor_focus.png")));
         grabTo(&chooser, QDir(grabDir).filePath(QStringLiteral("visioneditor_chooser.png")));

@@ -233,6 +233,28 @@ private slots:
         overlay->close();
     }
 
+    // The layer over the covered area is faint white, never fully transparent (it catches the
+    // clicks there); the panel in its centre is opaque white.
+    void overlayLayerAndPanelPixels()
+    {
+        QWidget window;
+        window.resize(500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *overlay = new WaittingWidget("MainFrame");
+        overlay->setCoverWidgets(&window);
+        overlay->showWaiting("Wait");
+        const QImage shot = overlay->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shot.size(), QSize(500, 400));
+        for (const QPoint &p : {QPoint(2, 2), QPoint(497, 397), QPoint(250, 20)}) {
+            const QColor c = shot.pixelColor(p);
+            QVERIFY2(c.alpha() == 5 && c.red() == 255 && c.green() == 255 && c.blue() == 255,
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(p.x()).arg(p.y()).arg(c.name(QColor::HexArgb))));
+        }
+        QCOMPARE(shot.pixelColor(250 - 160, 200), QColor(255, 255, 255));
+        overlay->close();
+    }
+
     void overlayCancelOrder()
     {
         QWidget window;

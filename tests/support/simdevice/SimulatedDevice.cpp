@@ -180,6 +180,9 @@ void SimulatedDevice::onNewConnection()
         auto *connection = new Connection;
         connection->setParent(this);
         connection->socket = socket;
+        // A device hands each result out as it is made; with Nagle's algorithm a reply written
+        // while earlier pushes wait for their acknowledgement sat out the peer's delayed ACK.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connection->drainTimer = new QTimer(socket);
         connection->drainTimer->setSingleShot(true);
         connect(connection->drainTimer, &QTimer::timeout, this, [this, connection] { drain(connection); });

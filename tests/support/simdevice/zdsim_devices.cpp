@@ -3,7 +3,7 @@
 // by the device list benchmark. It sends only to whoever searched (inside the test namespace).
 //
 // Usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped,camera] [--spread MS] [--port PORT]
-//                      [--serve N] [--models DIR] [--libraries N]
+//                      [--serve N] [--models DIR] [--libraries N] [--package DIR]
 // Devices take the kinds in turn; members form groups of five ("Line<k>", its first member the
 // master, listing the others). With --serve, the first N plain devices are scanners that can be
 // opened: each answers commands on a loopback TCP port with the settings table of the barcode
@@ -11,7 +11,8 @@
 // both reported in its discovery reply; with --libraries, each holds N configuration libraries
 // (two to an image group, up to 64); each keeps twenty stored scan records. Every "camera" device
 // (up to four) is a smart vision camera that can be opened: it accepts the default account, sends
-// a small resource package, holds one current solution ("Inspection"), answers RUNQTR with a
+// a resource package (every file under DIR of --package; by default the workflow editor tests'
+// package with its toolkit, or only a language file when that is not there), holds one current solution ("Inspection"), answers RUNQTR with a
 // picture and pushes a RUNDAT result every second while it runs. Prints "ready COUNT" once it
 // listens.
 
@@ -23,6 +24,9 @@
 #include "ZDZip.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QStringList>
@@ -138,6 +142,20 @@ QByteArray cameraResult(int n)
     return out;
 }
 
+// Every file under `dir`, named by its path inside it; false when there is none.
+bool packageFromFolder(const QString &dir, QByteArray &zip)
+{
+    QList<QPair<QString, QByteArray>> entries;
+    const QDir root(dir);
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            entries.append({root.relativeFilePath(file.fileName()), file.readAll()});
+    }
+    return !entries.isEmpty() && ZDZip::compressToMemory(entries, zip);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -148,7 +166,7 @@ int main(int argc, char *argv[])
     const int count = args.value(0).toInt(&ok);
     if (!ok || count < 1 || count > 65000) {
         std::fprintf(stderr, "usage: zdsim_devices COUNT [--kinds plain,base,member,ungrouped,camera] [--spread MS] [--port PORT]"
-                             " [--serve N] [--models DIR] [--libraries N]\n");
+                             " [--serve N] [--models DIR] [--libraries N] [--package DIR]\n");
         return 2;
     }
     QStringList kinds{QStringLiteral("plain")};
@@ -157,6 +175,7 @@ int main(int argc, char *argv[])
     int serve = 0;
     int libraries = 0;
     QString models = QCoreApplication::applicationDirPath() + QStringLiteral("/models/barcodesetting");
+    QString packageDir = QStringLiteral(ZDSIM_VISION_PACKAGE);
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--kinds"))
             kinds = args.at(i + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -170,6 +189,8 @@ int main(int argc, char *argv[])
             models = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--libraries"))
             libraries = qBound(0, args.at(i + 1).toInt(), 64);
+        else if (args.at(i) == QLatin1String("--package"))
+            packageDir = args.at(i + 1);
     }
     static const QStringList known{"plain", "base", "member", "ungrouped", "camera"};
     for (const QString &kind : kinds) {
@@ -246,7 +267,8 @@ int main(int argc, char *argv[])
     // The vision cameras that can be opened, on loopback only.
     std::vector<std::unique_ptr<zdsim::SimulatedDevice>> cameras;
     QByteArray package;
-    ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray("<?xml version=\"1.0\"?><language/>")}}, package);
+    if (!packageFromFolder(packageDir, package))
+        ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray("<?xml version=\"1.0\"?><language/>")}}, package);
     for (int n = 0; n < devices.size() && cameras.size() < 4; ++n) {
         if (kinds.at(n % kinds.size()) != QLatin1String("camera"))
             continue;

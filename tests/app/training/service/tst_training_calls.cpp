@@ -7,7 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
 
 using namespace servicetest;
@@ -132,6 +135,30 @@ private slots:
     }
 
     // Ten parts at once; part k + 10 starts as soon as part k has finished, and not before.
+    // The upload's network manager is made in the thread the upload runs in: made on the
+    // creating thread and deleted on the worker, its internal objects could be freed while
+    // the creating thread delivered an event to them (a crash seen under load).
+    void managerMadeInTheUploadThread()
+    {
+        const QString zip = fx->path(QStringLiteral("prepared.zip"));
+        QVERIFY(writeBytes(zip, noise(100)));
+        QPointer<QNetworkAccessManager> made;
+        QThread *madeIn = nullptr;
+        UploadRun run;
+        upload(run, zip, {}, [&](FileUpload *call) {
+            QVERIFY(call->findChildren<QNetworkAccessManager *>().isEmpty());
+            connect(call, &FileUpload::uploadProgress, call, [&, call] {
+                if (!made) {
+                    made = call->findChild<QNetworkAccessManager *>();
+                    madeIn = made ? made->thread() : nullptr;
+                }
+            }, Qt::DirectConnection);
+        });
+        QVERIFY(run.done);
+        QVERIFY(madeIn);
+        QVERIFY(madeIn != QThread::currentThread());
+    }
+
     void partScheduling()
     {
         setTrainingServiceTiming(fastTiming(512));

@@ -166,7 +166,7 @@ void TestTrainingOcrDialog::sampleTreeAndTemplateRows()
 
     // The wide sample is bounded by the column with its aspect ratio; the small one is as it is.
     auto pixmapOf = [&](QTreeWidgetItem *item) {
-        return qobject_cast<ImageItemWidget *>(tree->itemWidget(item, 0))->label()->pixmap()->size();
+        return qobject_cast<ImageItemWidget *>(tree->itemWidget(item, 0))->label()->pixmap(Qt::ReturnByValue).size();
     };
     const QSize wide = pixmapOf(sampleItem(0, 0));
     QVERIFY2(wide.width() < 900 && wide.width() > 50, qPrintable(QString::number(wide.width())));
@@ -179,8 +179,7 @@ void TestTrainingOcrDialog::sampleTreeAndTemplateRows()
     QCOMPARE(row(list, 0)->objectName(), items.at(0).uuid());
     QCOMPARE(row(list, 0)->text(), QStringLiteral("AB"));
     // The short template shows no image.
-    const QPixmap *none = row(list, 1)->imageWidget()->label()->pixmap();
-    QVERIFY(!none || none->isNull());
+    QVERIFY(row(list, 1)->imageWidget()->label()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 void TestTrainingOcrDialog::groupNodeShowsEmptyImage()

@@ -27,7 +27,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -349,11 +348,9 @@ ZDTrainingMainDlg *TestTrainingWizard::openWizard(int images)
 {
     const QString parent = name("wizard") + QString::number(++m_count);
     makeProject(parent, "w", images);
-    QSemaphore done(1);
-    done.acquire();
-    int result = 1;
-    ZDTrainingIndexDlg::loadProject(parent + "/w", &done, &result);
-    if (result != 0 || !done.tryAcquire())
+    std::atomic<int> result{ZDTrainingIndexDlg::kLoadPending};
+    ZDTrainingIndexDlg::loadProject(parent + "/w", &result);
+    if (result.load() != 0)
         return nullptr;
     auto *wizard = new ZDTrainingMainDlg(nullptr);
     wizard->show();
