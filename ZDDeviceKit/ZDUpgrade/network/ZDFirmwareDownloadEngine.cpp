@@ -192,7 +192,7 @@ bool ZDFirmwareDownloadEngine::awaitProgramming(const Block &block)
     elapsed.start();
     for (;;) {
         char byte = 0;
-        if (link().readByte(byte, kProgrammingReadMs)) {
+        if (link().readAnswerByte(byte, kProgrammingReadMs)) {
             if (byte == '^') {
                 setPercent(std::min(percent() + 10, 90));
                 return true;

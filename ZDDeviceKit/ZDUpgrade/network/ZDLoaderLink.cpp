@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zdkit {
@@ -92,10 +93,22 @@ bool ZDLoaderLink::readByte(char &byte, uint timeoutMs)
     return readExactly(&byte, 1, timeoutMs);
 }
 
+bool ZDLoaderLink::readAnswerByte(char &byte, uint timeoutMs)
+{
+    for (;;) {
+        if (!readByte(byte, timeoutMs))
+            return false;
+        if (byte != '<' || m_promptsOutstanding <= 0)
+            return true;
+        --m_promptsOutstanding;
+    }
+}
+
 void ZDLoaderLink::discardInput()
 {
     QByteArray junk;
     m_transport->read_ex(junk, 0, uint(-2), nullptr);
+    m_promptsOutstanding = std::max(0, m_promptsOutstanding - int(junk.count('<')));
 }
 
 bool ZDLoaderLink::linkUp() const
@@ -132,13 +145,8 @@ char ZDLoaderLink::command(const QByteArray &text)
     if (!writeRaw(commandFrame(text)))
         return kFailedAnswer;
     QByteArray header(4, '\0');
-    // probeLoader sends three '?' and the loader answers each: the later '<' may arrive after the
-    // discard and must not be taken for the start of this reply (a reply never starts with '<').
-    int prompts = 0;
-    do {
-        if (!readByte(header.data()[0], kReplyTimeoutMs))
-            return kFailedAnswer;
-    } while (header.at(0) == '<' && ++prompts < 3);
+    if (!readAnswerByte(header.data()[0], kReplyTimeoutMs))
+        return kFailedAnswer;
     if (!readExactly(header.data() + 1, 3, kReplyTimeoutMs))
         return kFailedAnswer;
     QByteArray answer;
@@ -152,7 +160,7 @@ bool ZDLoaderLink::stepCommand(const QByteArray &text)
     if (!writeRaw(commandFrame(text)))
         return false;
     QByteArray header(4, '\0');
-    if (!readByte(header.data()[0], kStepAckTimeoutMs))
+    if (!readAnswerByte(header.data()[0], kStepAckTimeoutMs))
         return false;
     if (header.at(0) == kAck)
         return true;
@@ -169,9 +177,13 @@ bool ZDLoaderLink::probeLoader()
             QThread::msleep(10);
         if (!writeRaw(QByteArray(1, '?')))
             return false;
+        ++m_promptsOutstanding;
     }
     char answer = 0;
-    return readByte(answer, kReplyTimeoutMs) && answer == '<';
+    if (!readByte(answer, kReplyTimeoutMs) || answer != '<')
+        return false;
+    --m_promptsOutstanding;
+    return true;
 }
 
 bool ZDLoaderLink::sendDataFrame(const char *data, int size)
@@ -184,7 +196,7 @@ bool ZDLoaderLink::sendDataFrame(const char *data, int size)
     if (!writeRaw(m_frame))
         return false;
     char answer = 0;
-    return readByte(answer, kFrameAckTimeoutMs) && answer == '*';
+    return readAnswerByte(answer, kFrameAckTimeoutMs) && answer == '*';
 }
 
 } // namespace zdkit

@@ -27,6 +27,10 @@ public:
     bool writeRaw(const QByteArray &bytes);
     // One byte within `timeoutMs`; false when none came.
     bool readByte(char &byte, uint timeoutMs);
+    // One answer byte within `timeoutMs` per byte read, passing over the loader's answers ('<')
+    // to probes still outstanding: a probe sends three '?' but waits only for the first answer,
+    // and the others may come late, in the middle of any later exchange.
+    bool readAnswerByte(char &byte, uint timeoutMs);
     // Throws away whatever the transport has received so far.
     void discardInput();
     bool linkUp() const;
@@ -52,6 +56,7 @@ private:
     IDataStreamReadWrite *m_transport;
     int m_frameSize;
     QByteArray m_frame;  // 0x02, F data bytes, CRC-32
+    int m_promptsOutstanding = 0;  // '<' answers to sent '?' not read yet
 };
 
 } // namespace zdkit

@@ -126,6 +126,12 @@ void tst_FirmwareDownload::binDownload_data()
     QTest::newRow("late answers to the loader probe before the first reply")
         << QList<BinEntry>{{"boot", randomBytes(700, 11)}, {"kern", randomBytes(800, 12)}} << 512 << "lateprompts"
         << SentBlocks{{"boot", 700}, {"kern", 800}};
+    QTest::newRow("late answers to the loader probe before a data frame's answer")
+        << QList<BinEntry>{{"boot", randomBytes(700, 13)}, {"kern", randomBytes(800, 14)}} << 512 << "heldtodata"
+        << SentBlocks{{"boot", 700}, {"kern", 800}};
+    QTest::newRow("late answers to the loader probe before the end of programming")
+        << QList<BinEntry>{{"boot", randomBytes(700, 15)}, {"kern", randomBytes(800, 16)}} << 512 << "heldtoprogrammed"
+        << SentBlocks{{"boot", 700}, {"kern", 800}};
 }
 
 void tst_FirmwareDownload::binDownload()
@@ -147,6 +153,10 @@ void tst_FirmwareDownload::binDownload()
         rig.loader().setWrongReplyCrc(true);
     if (variant == QLatin1String("lateprompts"))
         rig.loader().setLatePrompts(60);
+    if (variant == QLatin1String("heldtodata"))
+        rig.loader().setHeldPrompts(zdsim::SimFirmwareLoader::HeldPrompts::BeforeDataAck);
+    if (variant == QLatin1String("heldtoprogrammed"))
+        rig.loader().setHeldPrompts(zdsim::SimFirmwareLoader::HeldPrompts::BeforeProgrammed);
 
     BinFile bin;
     bin.entries = entries;

@@ -210,6 +210,22 @@ void SimFirmwareLoader::setLatePrompts(int ms)
     m_latePromptMs = ms;
 }
 
+void SimFirmwareLoader::setHeldPrompts(HeldPrompts until)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    m_heldPromptsUntil = until;
+}
+
+QByteArray SimFirmwareLoader::takeHeldPrompts(HeldPrompts at)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    if (m_heldPromptsUntil != at)
+        return QByteArray();
+    QByteArray held;
+    held.swap(m_heldPrompts);
+    return held;
+}
+
 void SimFirmwareLoader::violation(const QString &what)
 {
     std::lock_guard<std::mutex> locker(m_lock);
@@ -240,14 +256,20 @@ void SimFirmwareLoader::feed(const QByteArray &bytes)
         if (c == '?') {
             m_input.remove(0, 1);
             int delay = 0;
+            bool hold = false;
             {
                 std::lock_guard<std::mutex> locker(m_lock);
-                delay = m_promptsInRow++ > 0 ? m_latePromptMs : 0;
+                const bool again = m_promptsInRow++ > 0;
+                delay = again ? m_latePromptMs : 0;
+                hold = again && m_heldPromptsUntil != HeldPrompts::None;
             }
             if (m_mode == Mode::Application)
                 emit output("!");
             else if (!faultHere(Fault::NoLoaderPrompt)) {
-                if (delay > 0)
+                if (hold) {
+                    std::lock_guard<std::mutex> locker(m_lock);
+                    m_heldPrompts.append('<');
+                } else if (delay > 0)
                     later(delay, "<");
                 else
                     emit output("<");
@@ -569,7 +591,7 @@ bool SimFirmwareLoader::takeDataFrame()
         emit output("#");
         return true;
     }
-    emit output("*");
+    emit output(takeHeldPrompts(HeldPrompts::BeforeDataAck) + "*");
     if (m_framesReceived == m_current.frames) {
         m_current.dataNs = m_dataClock.nsecsElapsed();
         m_current.endNs = m_current.startNs + m_current.dataNs;
@@ -602,7 +624,7 @@ void SimFirmwareLoader::program()
         QTimer::singleShot(end, this, [this] { emit dropConnection(); });
         return;
     }
-    later(end, "^");
+    later(end, takeHeldPrompts(HeldPrompts::BeforeProgrammed) + "^");
     Block done = m_current;
     done.programmed = true;
     std::lock_guard<std::mutex> locker(m_lock);
@@ -641,9 +663,14 @@ void stopLoaderThread(QThread *thread, SimFirmwareLoader *loader, const std::fun
 
 SimFirmwareLoaderServer::~SimFirmwareLoaderServer()
 {
+    // The loader's timers (late answers, programming, a reboot) can still fire after this, until
+    // the loader is deleted as its thread ends: they must find no socket or server to use.
     stopLoaderThread(m_thread, m_loader, [this] {
+        QObject::disconnect(m_loader, nullptr, nullptr, nullptr);
         delete m_socket;
+        m_socket = nullptr;
         delete m_server;
+        m_server = nullptr;
     });
 }
 
@@ -689,7 +716,7 @@ bool SimFirmwareLoaderServer::start(const QHostAddress &address)
                 m_socket->abort();
             m_server->close();
             QTimer::singleShot(m_loader->rebootDownMs(), m_loader, [this] {
-                if (!m_server->listen(m_address, m_port))
+                if (!m_server || !m_server->listen(m_address, m_port))
                     return;
                 if (m_loader->rebootsIntoLoader())
                     m_loader->resetIntoLoader();

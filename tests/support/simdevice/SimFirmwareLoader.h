@@ -94,6 +94,10 @@ public:
     // The '<' answers to the second and later '?' of a probe burst go out `ms` later, as from a
     // busy device: the first answer is at once.
     void setLatePrompts(int ms);
+    // Those answers held back instead, and sent right before the answer to the next data frame
+    // or right before the next programming's end ('^'): answers queued behind the device's work.
+    enum class HeldPrompts { None, BeforeDataAck, BeforeProgrammed };
+    void setHeldPrompts(HeldPrompts until);
     // "~upDate~" makes the device re-enumerate: no 0x06, the signal reboot() instead, after which
     // its front end brings it back (in its loader) after `downMs`.
     void setRebootOnUpDate(bool reboot, int downMs = 300);
@@ -146,6 +150,7 @@ private:
     void program();
     bool faultHere(Fault fault) const;
     bool faultHere(Fault fault, int frame) const;
+    QByteArray takeHeldPrompts(HeldPrompts at);
     void violation(const QString &what);
 
     mutable std::mutex m_lock;  // guards configuration and observations
@@ -161,6 +166,8 @@ private:
     bool m_wrongCrc = false;
     int m_latePromptMs = 0;
     int m_promptsInRow = 0;
+    HeldPrompts m_heldPromptsUntil = HeldPrompts::None;
+    QByteArray m_heldPrompts;
     Garbage m_garbage = Garbage::None;
     bool m_rebootOnUpDate = false;
     bool m_rebootOnExit = false;
