@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# A full build folder takes about 4.5 GB: say what the disk has, so a build stopped by a full disk
+# A full build folder takes about 3.5 GB: say what the disk has, so a build stopped by a full disk
 # reads as such in the log.
 echo "free disk space for the build: $(df -h --output=avail . | tail -1 | tr -d ' ')"
 cmake --build build -j"$(nproc)"
