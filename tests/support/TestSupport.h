@@ -21,6 +21,13 @@ bool comDirIsTemporary(QString *why = nullptr);
 // ports or USB devices. Call it before the first scan; false when no folder could be made.
 bool usePrivatePortFolders();
 
+// Puts the guard in front of Qt Test's message handler now, which otherwise happens on the
+// first pass of the event loop: messages of worker threads then bypass Qt Test's logger, which
+// is not safe for them (tests/support/ThreadSafeTestLog.cpp). Call it in initTestCase() before
+// installing a message handler of the test's own that passes messages on to the one before.
+// False before the test run has started or when another handler than Qt Test's is in place.
+bool guardTestLog();
+
 // The two test host addresses.
 inline const char *testHostA() { return "198.51.100.1"; }
 inline const char *testHostB() { return "198.51.100.2"; }

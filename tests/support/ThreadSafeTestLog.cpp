@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "TestSupport.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -73,14 +75,7 @@ void installWhenTestsRun()
         QTimer::singleShot(0, installWhenTestsRun);
         return;
     }
-    // Peek at the handler in place (for that instant Qt's default one prints).
-    const QtMessageHandler current = qInstallMessageHandler(nullptr);
-    if (!isQtTestFunction(current)) {
-        qInstallMessageHandler(current);
-        return;
-    }
-    g_testLogHandler = current;
-    qInstallMessageHandler(handleMessage);
+    zdtest::guardTestLog();
 }
 
 void scheduleInstall()
@@ -89,5 +84,22 @@ void scheduleInstall()
 }
 
 } // namespace
+
+bool zdtest::guardTestLog()
+{
+    if (g_testLogHandler)
+        return true;
+    if (!QTest::currentTestFunction())
+        return false; // Qt Test's handler is not in place yet
+    // Peek at the handler in place (for that instant Qt's default one prints).
+    const QtMessageHandler current = qInstallMessageHandler(nullptr);
+    if (!isQtTestFunction(current)) {
+        qInstallMessageHandler(current);
+        return false;
+    }
+    g_testLogHandler = current;
+    qInstallMessageHandler(handleMessage);
+    return true;
+}
 
 Q_COREAPP_STARTUP_FUNCTION(scheduleInstall)

@@ -41,6 +41,7 @@ private slots:
         QFETCH(int, row);
         if (row == 0) {
             QTest::qWait(1); // the test log's guard goes in on the first pass of the event loop
+            QVERIFY(zdtest::guardTestLog());
             m_worker = std::thread([this] {
                 int seen = 0;
                 while (!m_stop) {

@@ -3,6 +3,7 @@
 // read back by Python's json) and through the real libImageVary_win.so on small images.
 
 #include "../project/TrainingFixture.h"
+#include "TestSupport.h"
 
 #include "base/ZDI18nUtil.h"
 #include "training/ControlBaseWidget.h"
@@ -155,6 +156,7 @@ void TestTrainingAugmentation::initTestCase()
         writeLabelMe(image, 120, 90);
     }
     qputenv("MORVANE_AUGSTUB_RECORD", recordPath().toUtf8());
+    QVERIFY(zdtest::guardTestLog()); // the augmentation thread logs; keepWarnings passes on to the guard
     g_previousHandler = qInstallMessageHandler(keepWarnings);
 }
 
