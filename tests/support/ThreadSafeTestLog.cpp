@@ -67,20 +67,14 @@ bool isQtTestFunction(QtMessageHandler handler)
         && std::strstr(where.dli_fname, "libQt5Test");
 }
 
-// Qt Test installs its handler when the run starts, inside QTest::qExec, after the application
-// object exists; the first pass of the event loop comes later, within a test function.
+// Called as the application object is made; Qt Test installs its handler later, when the run
+// starts inside QTest::qExec. The event loop's first pass comes after that, within a test function.
 void installWhenTestsRun()
 {
-    if (!QTest::currentTestFunction()) {
+    if (QTest::currentTestFunction())
+        zdtest::guardTestLog();
+    else
         QTimer::singleShot(0, installWhenTestsRun);
-        return;
-    }
-    zdtest::guardTestLog();
-}
-
-void scheduleInstall()
-{
-    QTimer::singleShot(0, installWhenTestsRun);
 }
 
 } // namespace
@@ -102,4 +96,4 @@ bool zdtest::guardTestLog()
     return true;
 }
 
-Q_COREAPP_STARTUP_FUNCTION(scheduleInstall)
+Q_COREAPP_STARTUP_FUNCTION(installWhenTestsRun)
