@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <cmath>
+
 bool isValidJson(const QByteArray &bytes)
 {
     QJsonParseError error;
@@ -48,8 +50,10 @@ bool jsonString(const QJsonObject &object, const QString &key, QString *out)
         text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     } else if (value.isDouble()) {
         // Device times and counts come as whole numbers; "1.7e+09" would not read back as one.
+        // The range is checked before the conversion: converting 1e300 or NaN to an integer is
+        // undefined.
         const double d = value.toDouble();
-        const bool whole = d == static_cast<double>(static_cast<qint64>(d)) && d > -9.0e15 && d < 9.0e15;
+        const bool whole = d > -9.0e15 && d < 9.0e15 && d == std::trunc(d);
         text = whole ? QString::number(static_cast<qint64>(d)) : QString::number(d, 'g', 17);
     } else {
         return false;

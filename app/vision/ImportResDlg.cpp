@@ -114,6 +114,11 @@ bool ImportResDlg::onConfirm()
         refusal = QStringLiteral("#IDS_ModelPath_Empty_Tips");
     else if (m_takenNames.contains(modelName()))
         refusal = QStringLiteral("#IDS_ModelName_Exist_Tips");
+    if (refusal.isEmpty() && QFileInfo(m_pathEdit->text()).size() > ZDVisionResource::kMaxModelBytes) {
+        // Said here, while the user can still choose another file, rather than as a failed import.
+        ToastLabel::showToast(this, ZDVisionResource::modelTooLargeText(), 3000, 12);
+        return false;
+    }
     if (refusal.isEmpty())
         return true;
     ToastLabel::showToast(this, translateText(refusal), 3000, 12);

@@ -619,11 +619,17 @@ void ResourceManageDlg::addRes(const QString &groupId, const QString &name, cons
         return;
     QByteArray data;
     QFile file(path);
-    // Read only: a read-only model file uploads like any other.
-    if (file.size() > ZDVisionResource::kMaxModelBytes)
+    // The import dialog refuses a larger file already; one that grew since is refused with the
+    // same message rather than as a failed upload.
+    if (file.size() > ZDVisionResource::kMaxModelBytes) {
         qWarning() << "ResourceManageDlg::addRes...the model is larger than" << ZDVisionResource::kMaxModelBytes
                    << "bytes, not read:" << path << file.size();
-    else if (file.exists() && file.open(QIODevice::ReadOnly))
+        NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")), ZDVisionResource::modelTooLargeText(),
+                                 translateText(QStringLiteral("#IDS_OK|")), 350);
+        return;
+    }
+    // Read only: a read-only model file uploads like any other.
+    if (file.exists() && file.open(QIODevice::ReadOnly))
         data = file.readAll();
 
     showWaiting(translateText(QStringLiteral("#IDS_ImportModel_ing_Tips")), QString());

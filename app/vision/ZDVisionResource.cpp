@@ -3,6 +3,7 @@
 #include "base/JsonHelpers.h"
 #include "base/NamedFieldBlock.h"
 #include "base/ZDConfig.h"
+#include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceConnector.h"
 #include "vision/ResTaskThread.h"
 
@@ -190,6 +191,11 @@ QList<VisionResGroup> ZDVisionResource::listResources(const QString &cmd, bool *
     if (ok)
         *ok = success;
     return groups;
+}
+
+QString ZDVisionResource::modelTooLargeText()
+{
+    return translateText(QStringLiteral("#IDS_ModelFile_TooLarge")).arg(kMaxModelBytes / (1024 * 1024));
 }
 
 VisionResInfo ZDVisionResource::loadModel(const QString &cmd, const QString &op, const QString &groupUuid,

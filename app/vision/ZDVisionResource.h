@@ -31,6 +31,8 @@ class ZDVisionResource : public QObject
 public:
     // Largest model file sent: data, named-field block and frame each hold it whole.
     static constexpr qint64 kMaxModelBytes = 256LL * 1024 * 1024;
+    // The message that refuses a larger file, with the limit in it.
+    static QString modelTooLargeText();
 
     ZDVisionResource(QPointer<ZDDeviceConnector> connector, QObject *parent, int taskIdleMs = 5000);
     // Deletes the task thread first: pending tasks go unrun, a running one is waited for.

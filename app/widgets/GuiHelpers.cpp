@@ -38,10 +38,10 @@ FileDialogCalls FileDialogCalls::standard()
 {
     FileDialogCalls calls;
     calls.openFile = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return QFileDialog::getOpenFileName(parent, caption, dir, fileFilterWithUpperCase(filter));
     };
     calls.openFiles = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+        return QFileDialog::getOpenFileNames(parent, caption, dir, fileFilterWithUpperCase(filter));
     };
     calls.saveFile = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
         return QFileDialog::getSaveFileName(parent, caption, dir, filter);
@@ -64,6 +64,26 @@ FileDialogCalls FileDialogCalls::standard()
         return dialog.selectedFiles();
     };
     return calls;
+}
+
+QString fileFilterWithUpperCase(const QString &filter)
+{
+    QStringList entries = filter.split(QStringLiteral(";;"));
+    for (QString &entry : entries) {
+        const int open = entry.lastIndexOf(QLatin1Char('('));
+        const int close = entry.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open)
+            continue;
+        QStringList patterns = entry.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList given = patterns;
+        for (const QString &pattern : given) {
+            const QString upper = pattern.toUpper();
+            if (!patterns.contains(upper))
+                patterns << upper;
+        }
+        entry = entry.left(open + 1) + patterns.join(QLatin1Char(' ')) + entry.mid(close);
+    }
+    return entries.join(QStringLiteral(";;"));
 }
 
 FileDialogCalls &fileDialogCalls()

@@ -44,6 +44,12 @@ struct FileDialogCalls
 };
 FileDialogCalls &fileDialogCalls();
 
+// An open dialog's filter with the upper-case form of every pattern added ("bin (*.bin)" ->
+// "bin (*.bin *.BIN)"): file names on this system are case-sensitive, and a native dialog matches
+// patterns as they stand, so a file named FW.BIN would not be offered. The standard open calls
+// pass their filters through it.
+QString fileFilterWithUpperCase(const QString &filter);
+
 // File dialogs. `mode` is "openfile", "openfiles", "opendir" or "savefile" (any letter case);
 // `extra` is accepted and ignored. Empty when cancelled or for an unknown mode.
 QStringList showFileDialog(const QString &mode, const QString &caption, const QString &filter,

@@ -312,7 +312,9 @@ bool MakeBarcodeWidget::exportToDocument(QTextDocument *doc, const QString &docu
     m_wordFile = documentPath;
     removeWordImageDir();
     const QString dir = wordImageDir();
-    const QString relativeDir = QFileInfo(dir).fileName();
+    // The document links its images by relative URL: the folder's name (the document's own name)
+    // is percent-encoded, so '#', '%', '?', spaces and non-ASCII letters still name the folder.
+    const QString relativeDir = QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(dir).fileName()));
 
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::Start);

@@ -118,6 +118,7 @@ private slots:
     void deepDocumentsRefused();
     void jsonMembers_data();
     void jsonMembers();
+    void jsonStringOfOddDoubles();
 };
 
 void TestVisionDocument::solutionValidity_data()
@@ -376,6 +377,10 @@ void TestVisionDocument::jsonMembers_data()
     QTest::newRow("numeric text") << QByteArray(R"({"k":"12"})") << true << "12" << true << 12.0;
     QTest::newRow("time as number") << QByteArray(R"({"k":1700000000})") << true << "1700000000" << true << 1.7e9;
     QTest::newRow("fraction") << QByteArray(R"({"k":1.5})") << true << "1.5" << true << 1.5;
+    // Out of the integer range the value stays a double: converting first would be undefined.
+    QTest::newRow("huge") << QByteArray(R"({"k":1e300})") << true << "1.0000000000000001e+300" << true << 1e300;
+    QTest::newRow("huge negative") << QByteArray(R"({"k":-1e300})") << true << "-1.0000000000000001e+300" << true << -1e300;
+    QTest::newRow("negative whole") << QByteArray(R"({"k":-42})") << true << "-42" << true << -42.0;
     QTest::newRow("boolean") << QByteArray(R"({"k":true})") << true << "true" << true << 1.0;
     QTest::newRow("null") << QByteArray(R"({"k":null})") << false << "kept" << false << 0.0;
     QTest::newRow("array") << QByteArray(R"({"k":[1]})") << false << "kept" << false << 0.0;
@@ -401,6 +406,17 @@ void TestVisionDocument::jsonMembers()
     QCOMPARE(jsonToBytes(QJsonObject{{"b", 1}, {"a", "x"}}, QJsonDocument::Compact), QByteArray(R"({"a":"x","b":1})"));
     QCOMPARE(jsonArray(parseJsonObject(R"({"k":[1,2],"o":{}})"), QStringLiteral("k")).size(), 2);
     QVERIFY(jsonArray(parseJsonObject(R"({"k":[1,2],"o":{}})"), QStringLiteral("o")).isEmpty());
+}
+
+// A value built in the program rather than parsed can be NaN or infinite: it is still text, and
+// no conversion to an integer is tried on it.
+void TestVisionDocument::jsonStringOfOddDoubles()
+{
+    for (const double odd : {qQNaN(), qInf(), -qInf()}) {
+        QString t;
+        QVERIFY(jsonString(QJsonObject{{QStringLiteral("k"), odd}}, QStringLiteral("k"), &t));
+        QVERIFY(!t.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVisionDocument)

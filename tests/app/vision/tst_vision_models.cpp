@@ -151,7 +151,8 @@ private slots:
     void importEndToEnd_data();
     void importEndToEnd();
     void uploadProgress();
-    void importWithoutResource();
+    void importRefusedAfterTheDialog_data();
+    void importRefusedAfterTheDialog();
     void selectionMode();
     void closedWhileListing();
     void deletedBeforeUploadResult();
@@ -223,6 +224,23 @@ void TestVisionModels::importDialogRefusals()
     QCOMPARE(path->toolTip(), second);
     QCOMPARE(dlg.modelName(), QStringLiteral("abc_V2.2"));
     QVERIFY(dlg.onConfirm());
+    // A file over the upload limit is refused here, with the limit named (sparse files: nothing
+    // is written). One at the limit is taken.
+    QFile limit(dir.filePath(QStringLiteral("big-V3.0.zip")));
+    QVERIFY(limit.open(QIODevice::WriteOnly) && limit.resize(ZDVisionResource::kMaxModelBytes));
+    limit.close();
+    QFile over(dir.filePath(QStringLiteral("huge-V3.0.zip")));
+    QVERIFY(over.open(QIODevice::WriteOnly) && over.resize(ZDVisionResource::kMaxModelBytes + 1));
+    over.close();
+    answers = QStringList{over.fileName(), limit.fileName()};
+    dlg.selectModelFile();
+    QVERIFY(!dlg.onConfirm());
+    QCOMPARE(toasts(&dlg).last(), ZDVisionResource::modelTooLargeText());
+    QVERIFY(toasts(&dlg).last().contains(QLatin1String("256")));
+    dlg.selectModelFile();
+    QVERIFY(dlg.onConfirm());
+    answers = QStringList{second};
+    dlg.selectModelFile();
     // A cancelled choice changes nothing; trailing blanks stay, a leading one is refused.
     dlg.selectModelFile();
     QCOMPARE(dlg.modelPath(), second);
@@ -527,8 +545,20 @@ void TestVisionModels::uploadProgress()
     fileDialogCalls() = saved;
 }
 
-void TestVisionModels::importWithoutResource()
+void TestVisionModels::importRefusedAfterTheDialog_data()
 {
+    QTest::addColumn<bool>("resourceGone");
+    QTest::addColumn<QString>("box");
+    // The camera's resource object goes while the import dialog is open.
+    QTest::newRow("resource gone") << true << idsText("#IDS_ImportModel_failed");
+    // The file grew over the upload limit after the dialog took it: refused with the limit named.
+    QTest::newRow("file grew over the limit") << false << ZDVisionResource::modelTooLargeText();
+}
+
+void TestVisionModels::importRefusedAfterTheDialog()
+{
+    QFETCH(bool, resourceGone);
+    QFETCH(QString, box);
     QTemporaryDir dir;
     const QString file = writeFile(dir.filePath(QStringLiteral("n-V1.zip")), "model");
     const FileDialogCalls saved = fileDialogCalls();
@@ -541,12 +571,15 @@ void TestVisionModels::importWithoutResource()
     widgettest::whenModal<ImportResDlg>([&](ImportResDlg *import) {
         import->findChild<QLineEdit *>(QStringLiteral("editName"))->setText(QStringLiteral("n"));
         import->selectModelFile();
-        // The camera's resource object goes while the import dialog is open.
-        delete m.cam.resource.data();
+        QVERIFY(import->onConfirm());
+        if (resourceGone)
+            delete m.cam.resource.data();
+        else
+            QVERIFY(QFile::resize(file, ZDVisionResource::kMaxModelBytes + 1)); // sparse
         import->accept();
     });
     QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnImport")), Qt::LeftButton);
-    QTRY_VERIFY(boxes.saw(idsText("#IDS_ImportModel_failed")));
+    QTRY_VERIFY(boxes.saw(box));
     QTRY_VERIFY(!m.dlg->findChild<WaittingWidget *>());
     QVERIFY(m.cam.state().uploads.isEmpty());
     fileDialogCalls() = saved;

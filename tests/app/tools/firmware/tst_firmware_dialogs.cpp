@@ -44,6 +44,8 @@ private slots:
     void texts();
     void picker_data();
     void picker();
+    void pickerOffersUpperCaseNames_data();
+    void pickerOffersUpperCaseNames();
     void checksBeforeConnecting_data();
     void checksBeforeConnecting();
     void pollLog_data();
@@ -151,6 +153,44 @@ void TstFirmwareDialogs::picker()
     QCOMPARE(filter, QStringLiteral("*.bin *.bin2 *.bin3 *.pak *.pk2 *.nfp *.ifp *.efp (*.bin *.bin2 *.bin3 *.pak "
                                     "*.pk2 *.nfp *.ifp *.efp);;bin (*.bin *.bin2 *.bin3);;pak (*.pak *.pk2);;"
                                     "nfp (*.nfp);;ifp (*.ifp);;efp (*.efp);;All Files (*.*)"));
+}
+
+void TstFirmwareDialogs::pickerOffersUpperCaseNames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("entry"); // the filter entry of its own type
+    QTest::newRow("fw.bin") << "fw.bin" << 1;
+    QTest::newRow("FW.BIN") << "FW.BIN" << 1;
+    QTest::newRow("FW.BIN3") << "FW.BIN3" << 1;
+    QTest::newRow("FW.PK2") << "FW.PK2" << 2;
+    QTest::newRow("FW.NFP") << "FW.NFP" << 3;
+    QTest::newRow("FW.IFP") << "FW.IFP" << 4;
+    QTest::newRow("FW.EFP") << "FW.EFP" << 5;
+}
+
+// The filter the real dialog gets: a file named in upper case is offered by the entry of all
+// firmware files and by its own type's entry, matched case-sensitively as a native dialog does.
+void TstFirmwareDialogs::pickerOffersUpperCaseNames()
+{
+    QFETCH(QString, file);
+    QFETCH(int, entry);
+    const QStringList entries = fileFilterWithUpperCase(FirmwarePicker::fileFilter()).split(QStringLiteral(";;"));
+    QCOMPARE(entries.size(), 7);
+    const auto offers = [&](const QString &filterEntry) {
+        const int open = filterEntry.lastIndexOf(QLatin1Char('('));
+        const QStringList patterns = filterEntry.mid(open + 1).chopped(1).split(QLatin1Char(' '));
+        for (const QString &pattern : patterns) {
+            const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern));
+            if (re.match(file).hasMatch())
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(offers(entries.first()), qPrintable(entries.first()));
+    QVERIFY2(offers(entries.at(entry)), qPrintable(entries.at(entry)));
+    // The entries keep their names and order.
+    QVERIFY(entries.at(1).startsWith(QLatin1String("bin (*.bin *.bin2 *.bin3 ")));
+    QCOMPARE(entries.last(), QStringLiteral("All Files (*.*)"));
 }
 
 void TstFirmwareDialogs::checksBeforeConnecting_data()

@@ -135,6 +135,7 @@ private slots:
     void pdfHeader_data();
     void pdfHeader();
     void pdfUnwritable();
+    void wordFile_data();
     void wordFile();
     void wordImageSaveFails();
     void printPreview();
@@ -313,8 +314,18 @@ void TstSettingCodeOutput::pdfUnwritable()
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("missing"))));
 }
 
+void TstSettingCodeOutput::wordFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("sheet");
+    // Characters that mean something in a URL, a space and non-ASCII letters: the image links
+    // must still name the files.
+    QTest::newRow("url characters") << QStringLiteral("a #b%20c?d \u00fc");
+}
+
 void TstSettingCodeOutput::wordFile()
 {
+    QFETCH(QString, name);
     Dialog p;
     p.selectType(1);
     const QString title(40, QChar(0x00c4));
@@ -326,7 +337,8 @@ void TstSettingCodeOutput::wordFile()
     QVERIFY(p.child<QPushButton>("wordButton")->isEnabled());
     QDir words(m_dir.filePath(QStringLiteral("word")));
     QVERIFY(words.mkpath(QStringLiteral(".")));
-    const QString doc = words.filePath(QStringLiteral("sheet.doc"));
+    const QString doc = words.filePath(name + QStringLiteral(".doc"));
+    const QString imageDir = name + QStringLiteral("_files");
     const QList<SheetCode> &codes = p.sheet()->sheetCodes();
     QCOMPARE(codes.at(2).content.size(), 40);
 
@@ -359,24 +371,27 @@ print(json.dumps({'charset': p.charset, 'imgs': p.imgs, 'text': p.text}))
         for (int i = 0; i < imgs.size(); ++i) {
             const QJsonObject img = imgs.at(i).toObject();
             const QString src = img.value("src").toString();
-            QVERIFY2(src.startsWith(QLatin1String("sheet_files/")), qPrintable(src));
+            // Resolved as a browser or a word processor resolves it, against the document's folder.
+            const QUrl link = QUrl::fromLocalFile(words.absolutePath() + QLatin1Char('/')).resolved(QUrl(src));
+            QVERIFY2(link.isLocalFile(), qPrintable(src));
+            QCOMPARE(QFileInfo(link.toLocalFile()).absolutePath(), words.filePath(imageDir));
             QVERIFY(img.value("width").toString().toInt() <= 400 && img.value("width").toString().toInt() > 0);
-            const QImage picture(words.filePath(src));
+            const QImage picture(link.toLocalFile());
             QVERIFY2(!picture.isNull(), qPrintable(src));
             QCOMPARE(picture.size(), codes.at(i).image.size()); // kept module for module
             QCOMPARE(QString::fromUtf8(codetest::decodeImage(picture).bytes), codes.at(i).content);
         }
         // A second export under the same name replaces the images.
-        QCOMPARE(QDir(words.filePath(QStringLiteral("sheet_files"))).entryList(QDir::Files).size(), codes.size());
+        QCOMPARE(QDir(words.filePath(imageDir)).entryList(QDir::Files).size(), codes.size());
     }
     // Files of the user's own in that folder stay.
-    QFile own(words.filePath(QStringLiteral("sheet_files/mine.txt")));
+    QFile own(words.filePath(imageDir + QStringLiteral("/mine.txt")));
     QVERIFY(own.open(QIODevice::WriteOnly));
     own.close();
     p.saveTo(doc, "wordButton");
     QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Success")));
     QVERIFY(own.exists());
-    QCOMPARE(QDir(words.filePath(QStringLiteral("sheet_files"))).entryList(QDir::Files).size(), codes.size() + 1);
+    QCOMPARE(QDir(words.filePath(imageDir)).entryList(QDir::Files).size(), codes.size() + 1);
 }
 
 void TstSettingCodeOutput::wordImageSaveFails()
