@@ -400,7 +400,9 @@ void WFEditFrame::on_btnBack_clicked()
 bool WFEditFrame::saveEdits()
 {
     QPointer<WFEditFrame> self(this);
-    if (auto *panel = qobject_cast<PropertySettingPanel *>(findPopupPanel(QStringLiteral("PropertySettingPanel"))))
+    // A closed panel waits for its deletion in the stack, hidden: what it showed is settled.
+    auto *panel = qobject_cast<PropertySettingPanel *>(findPopupPanel(QStringLiteral("PropertySettingPanel")));
+    if (panel && !panel->isHidden())
         panel->OnBtnOkClicked();
     if (!self)
         return false;
