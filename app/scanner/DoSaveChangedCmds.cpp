@@ -1,5 +1,6 @@
 #include "scanner/DoSaveChangedCmds.h"
 
+#include "base/LeaveCheck.h"
 #include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConnector.h"
@@ -21,42 +22,8 @@
 
 namespace {
 
-constexpr char kContentStyle[] = "QWidget{font-size:14px; color:#000000;}";
 constexpr char kTableStyle[] = "QTableWidget::item{font-size:14px; text-align:left; padding-left:5px;}"
                                "QTableWidget::item:hover{background-color:#F5F5F5; color:#0c3484; border-image:none;}";
-
-// The 40 px bar of result buttons under a dialog's content.
-QWidget *buttonBar(QDialog *dialog, QWidget *parent)
-{
-    auto *bar = new QWidget(parent);
-    bar->setObjectName(QStringLiteral("widgetButtons"));
-    bar->setFixedHeight(40);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 2, 0, 2);
-    Q_UNUSED(dialog)
-    return bar;
-}
-
-QPushButton *addResultButton(QDialog *dialog, QWidget *bar, const QString &key, const QString &style, int result)
-{
-    auto *button = new QPushButton(translateText(key), bar);
-    button->setObjectName(key.mid(1));
-    button->setStyleSheet(style);
-    button->setCursor(Qt::PointingHandCursor);
-    QObject::connect(button, &QPushButton::clicked, dialog, [dialog, result] { dialog->done(result); });
-    static_cast<QHBoxLayout *>(bar->layout())->addWidget(button, 1);
-    return button;
-}
-
-QWidget *contentColumn(QWidget *content, QVBoxLayout **column)
-{
-    content->setStyleSheet(QString::fromLatin1(kContentStyle));
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(8);
-    *column = layout;
-    return content;
-}
 
 // A table that shows only the cell widgets of the rows in view. The item view shows every cell
 // widget it holds, in view or not: a list of thousands of changes then spent much of its opening,
@@ -161,7 +128,7 @@ void ChangedCmdsListDlg::initUi()
     setTitle(translateText(m_historyMode ? QStringLiteral("#ID_CONFIG_HISTORY") : QStringLiteral("#IDS_SaveChangedCmds_Tips")));
     setFixedSize(500, 400);
     QVBoxLayout *column = nullptr;
-    contentColumn(contentWidget, &column);
+    SaveChangesDlg::contentColumn(contentWidget, &column);
 
     m_table = new ViewportCellsTable(contentWidget);
     m_table->setObjectName(QStringLiteral("tableChangedCmds"));
@@ -179,17 +146,15 @@ void ChangedCmdsListDlg::initUi()
         m_table->horizontalHeader()->setStretchLastSection(true);
     column->addWidget(m_table);
 
-    QWidget *bar = buttonBar(this, contentWidget);
+    QWidget *bar = SaveChangesDlg::buttonBar(contentWidget);
     if (m_historyMode) {
         if (m_command && !m_command->changedCmds().isEmpty())
-            addResultButton(this, bar, QStringLiteral("#IDS_SettingCode"), GrayButtonStyle, ChangedCmds_Save);
+            SaveChangesDlg::addResultButton(this, bar, QStringLiteral("#IDS_SettingCode"), GrayButtonStyle, ChangedCmds_Save);
         else
             static_cast<QHBoxLayout *>(bar->layout())->addStretch(2);
-        addResultButton(this, bar, QStringLiteral("#IDS_Cancel"), GrayButtonStyle, ChangedCmds_Cancel);
+        SaveChangesDlg::addResultButton(this, bar, QStringLiteral("#IDS_Cancel"), GrayButtonStyle, ChangedCmds_Cancel);
     } else {
-        addResultButton(this, bar, QStringLiteral("#IDS_Cancel"), GrayButtonStyle, ChangedCmds_Cancel);
-        addResultButton(this, bar, QStringLiteral("#IDS_NotSave"), PrimaryButtonStyle, ChangedCmds_NotSave);
-        addResultButton(this, bar, QStringLiteral("#IDS_Save"), PrimaryButtonStyle, ChangedCmds_Save);
+        SaveChangesDlg::addQuestionButtons(this, bar);
     }
     column->addWidget(bar);
 }
@@ -306,33 +271,14 @@ void ChangedCmdsListDlg::onUndoClicked()
 // ---- the short prompt
 
 SaveChangedCmdsTipDlg::SaveChangedCmdsTipDlg(QWidget *parent)
-    : NDialogEx(parent)
+    : SaveChangesDlg(translateText(QStringLiteral("#IDS_ChangeAfterSaveChanged_Tips")), parent)
 {
     setObjectName(QStringLiteral("SaveChangedCmdsTipDlg"));
-    initFrame();
-    initUi();
 }
 
 SaveChangedCmdsTipDlg::~SaveChangedCmdsTipDlg()
 {
     qDebug() << "SaveChangedCmdsTipDlg::~SaveChangedCmdsTipDlg()...";
-}
-
-void SaveChangedCmdsTipDlg::initUi()
-{
-    setTitle(translateText(QStringLiteral("#IDS_Tips")));
-    setFixedSize(400, 180);
-    QVBoxLayout *column = nullptr;
-    contentColumn(contentWidget, &column);
-    auto *text = new QLabel(translateText(QStringLiteral("#IDS_ChangeAfterSaveChanged_Tips")), contentWidget);
-    text->setObjectName(QStringLiteral("labelTips"));
-    text->setWordWrap(true);
-    column->addWidget(text);
-    QWidget *bar = buttonBar(this, contentWidget);
-    addResultButton(this, bar, QStringLiteral("#IDS_Cancel"), GrayButtonStyle, ChangedCmds_Cancel);
-    addResultButton(this, bar, QStringLiteral("#IDS_NotSave"), PrimaryButtonStyle, ChangedCmds_NotSave);
-    addResultButton(this, bar, QStringLiteral("#IDS_Save"), PrimaryButtonStyle, ChangedCmds_Save);
-    column->addWidget(bar);
 }
 
 // ---- the flow
@@ -344,15 +290,7 @@ bool DoSaveChangedCmds::hasPendingChanges(const ZDDeviceCommand *command)
 
 bool DoSaveChangedCmds::leaveFrame(QWidget *frame, QPointer<ZDDeviceConnector> connector, bool *guard)
 {
-    frame->setFocus(Qt::OtherFocusReason);
-    if (!*guard)
-        return false;
-    *guard = false;
-    QPointer<QWidget> self(frame);
-    const bool result = Step(connector, true, true);
-    if (self)
-        *guard = true;
-    return result;
+    return runLeaveCheck(frame, guard, [connector] { return Step(connector, true, true); });
 }
 
 bool DoSaveChangedCmds::Step(QPointer<ZDDeviceConnector> connector, bool showList, bool noEmit)

@@ -8,6 +8,7 @@
 // are bounded by the kit's time-outs.
 
 #include "widgets/NDialogEx.h"
+#include "widgets/SaveChangesDlg.h"
 
 #include <QPointer>
 #include <QVector>
@@ -17,11 +18,11 @@ class ZDDeviceCommand;
 class ZDDeviceConnector;
 struct ChangedCmdInfo;
 
-// Result codes of both dialogs.
+// Result codes of both dialogs, those of SaveChangesDlg.
 enum ChangedCmdsResult : int {
-    ChangedCmds_Cancel = 0,
-    ChangedCmds_Save = 1, // also the setting-code button of the history
-    ChangedCmds_NotSave = 2,
+    ChangedCmds_Cancel = SaveChangesDlg::Cancel,
+    ChangedCmds_Save = SaveChangesDlg::Save, // also the setting-code button of the history
+    ChangedCmds_NotSave = SaveChangesDlg::NotSave,
 };
 
 class ChangedCmdsListDlg : public NDialogEx
@@ -53,15 +54,13 @@ private:
     QTableWidget *m_table = nullptr;
 };
 
-class SaveChangedCmdsTipDlg : public NDialogEx
+// The question before a stored-setting command: its results are those of ChangedCmdsResult.
+class SaveChangedCmdsTipDlg : public SaveChangesDlg
 {
     Q_OBJECT
 public:
     explicit SaveChangedCmdsTipDlg(QWidget *parent = nullptr);
     ~SaveChangedCmdsTipDlg() override;
-
-private:
-    void initUi();
 };
 
 namespace DoSaveChangedCmds {

@@ -1,6 +1,7 @@
 #include "visioneditor/frame/VisionEditFrame.h"
 
 #include "base/JsonHelpers.h"
+#include "base/LeaveCheck.h"
 #include "base/NamedFieldBlock.h"
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
@@ -25,6 +26,7 @@
 #include "widgets/MainFrameHandle.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/ResultStaticsWidget.h"
+#include "widgets/SaveChangesDlg.h"
 #include "widgets/StyleConstants.h"
 #include "widgets/ToastLabel.h"
 
@@ -469,6 +471,23 @@ bool VisionEditFrame::setParam(QString deviceId, QVariant param)
     }
     m_ui->widgetImageView->setDevice(m_connector);
     return true;
+}
+
+bool VisionEditFrame::canLeave()
+{
+    return runLeaveCheck(this, &m_leaveGuard, [this] {
+        if (!m_solutionEdit || !m_solutionEdit->hasUnsavedEdits())
+            return true;
+        QPointer<VisionEditFrame> self(this);
+        SaveChangesDlg question(translateText(QStringLiteral("#IDS_SolutionUnsaved_Tips")));
+        const int answer = question.exec();
+        if (!self || answer == SaveChangesDlg::Cancel)
+            return false;
+        if (answer == SaveChangesDlg::NotSave)
+            return true;
+        qDebug() << "VisionEditFrame::canLeave...save";
+        return m_solutionEdit->saveEdits() && self;
+    });
 }
 
 bool VisionEditFrame::loadCurrentSolution()

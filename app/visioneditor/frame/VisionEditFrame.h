@@ -82,6 +82,10 @@ public:
     static void clearInstance(VisionEditFrame *frame);
 
     bool setParam(QString deviceId, QVariant param) override;
+    // With edits not yet saved to the camera (the solution editor's or its workflow editor's):
+    // asks save / don't save / cancel; saving sends what the save button sends, and a failed
+    // save stays. The main-page button and the main window's close ask it.
+    bool canLeave() override;
     QPointer<ZDDeviceConnector> connector() const { return m_connector; }
 
     VisionImageWidget *imageWidget() const;
@@ -149,4 +153,6 @@ private:
     VisionEditFrameUi *m_ui = nullptr;
     // The main window's waiting widget was opened by this frame and is not closed yet.
     bool m_waitingOpen = false;
+    // No leave check is running (its question may be open).
+    bool m_leaveGuard = true;
 };

@@ -135,6 +135,14 @@ bool EditNavFrame::switchToPageByKey(int key, bool force)
     return page ? switchToPage(page, force) : false;
 }
 
+bool EditNavFrame::pagesChanged()
+{
+    for (EditNavPage *page : qAsConst(m_pages))
+        if (page && page->isChanged())
+            return true;
+    return false;
+}
+
 bool EditNavFrame::showPopupPanel(QWidget *panel)
 {
     if (!m_popupStack)
@@ -142,10 +150,8 @@ bool EditNavFrame::showPopupPanel(QWidget *panel)
     qDebug() << "EditNavFrame::showPopupPanel....." << m_popupStack->count() << panel;
     if (!panel || panel->objectName().isEmpty())
         return false;
-    if (QWidget *existing = findPopupPanel(panel->objectName())) {
-        m_popupStack->setCurrentWidget(existing);
+    if (raisePopupPanel(panel->objectName()))
         return false;
-    }
     m_popupStack->addWidget(panel);
     m_popupStack->setCurrentWidget(panel);
     return true;
@@ -161,6 +167,15 @@ QWidget *EditNavFrame::findPopupPanel(const QString &name) const
             return w;
     }
     return nullptr;
+}
+
+bool EditNavFrame::raisePopupPanel(const QString &name)
+{
+    QWidget *panel = findPopupPanel(name);
+    if (!panel)
+        return false;
+    m_popupStack->setCurrentWidget(panel);
+    return true;
 }
 
 bool EditNavFrame::removePopupPanel(const QString &name)

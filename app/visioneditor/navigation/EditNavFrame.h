@@ -73,9 +73,13 @@ public:
     EditNavPage *pageByKey(int key) const;
     bool switchToPage(EditNavPage *page, bool force);
     bool switchToPageByKey(int key, bool force);
+    // Some page holds changes not yet saved.
+    bool pagesChanged();
 
     bool showPopupPanel(QWidget *panel);
     QWidget *findPopupPanel(const QString &name) const;
+    // Shows the open popup panel of that name (true); false when there is none.
+    bool raisePopupPanel(const QString &name);
     bool removePopupPanel(const QString &name);
 
     virtual void onPageChanged(EditNavPage *page);

@@ -9,6 +9,7 @@
 #include "visioneditor/nodes/WFNodeLoop.h"
 
 #include <QDebug>
+#include <QDomDocument>
 #include <QSet>
 
 namespace {
@@ -27,6 +28,73 @@ WFNode *lastOfBlock(WFNode *node)
 {
     WFNode *last = node ? node->lastChild(true) : nullptr;
     return last ? last : node;
+}
+
+// The next element of `root`'s tree in document order, or a null element after the last one.
+// A loop, not recursion: the depth of a stored document is not ours to choose.
+QDomElement nextInTree(const QDomElement &root, QDomElement e)
+{
+    const QDomElement child = e.firstChildElement();
+    if (!child.isNull())
+        return child;
+    while (e != root) {
+        const QDomElement sibling = e.nextSiblingElement();
+        if (!sibling.isNull())
+            return sibling;
+        e = e.parentNode().toElement();
+    }
+    return QDomElement();
+}
+
+// A stored workflow may name two nodes with one uuid (a toolkit's fixed uuid used twice); the
+// reader files a body under its node by that uuid, so the body of the second would hang under the
+// first, which may write no body at all, and the next save would drop it. Before the tree is read, each node after the
+// first of a uuid (or one whose uuid a row of the list holds) gets a fresh one, and so does the
+// body a loop holds (its "Nodes" child named with the loop's uuid); branches and their bodies
+// name their condition by nesting. Returns the old uuid by the new one.
+QHash<QString, QString> renameRepeatedUuids(const QDomElement &root, QSet<QString> taken)
+{
+    const QString uuidKey = QStringLiteral("Uuid");
+    const QString methodKey = QStringLiteral("Method");
+    QSet<QString> inDocument;
+    for (QDomElement e = root; !e.isNull(); e = nextInTree(root, e))
+        if (e.hasAttribute(uuidKey))
+            inDocument.insert(e.attribute(uuidKey));
+    QHash<QString, QString> renamed;
+    for (QDomElement e = root; !e.isNull(); e = nextInTree(root, e)) {
+        const bool isNode = e.tagName() == QLatin1String("Node")
+            || (e.tagName() == QLatin1String("Nodes") && e.hasAttribute(methodKey));
+        if (!isNode || !e.hasAttribute(uuidKey))
+            continue;
+        const QString old = e.attribute(uuidKey);
+        if (!taken.contains(old)) {
+            taken.insert(old);
+            continue;
+        }
+        QString fresh;
+        do {
+            fresh = getRandString(8);
+        } while (taken.contains(fresh) || inDocument.contains(fresh));
+        qInfo() << "WFNodeListWidget::loadNodes, uuid" << old << "used again, the node gets" << fresh;
+        e.setAttribute(uuidKey, fresh);
+        for (QDomElement body = e.firstChildElement(QStringLiteral("Nodes")); !body.isNull();
+             body = body.nextSiblingElement(QStringLiteral("Nodes")))
+            if (!body.hasAttribute(methodKey) && body.attribute(uuidKey) == old)
+                body.setAttribute(uuidKey, fresh);
+        taken.insert(fresh);
+        renamed.insert(fresh, old);
+    }
+    return renamed;
+}
+
+// "<old>#<id>" named an operation of the renamed condition: it names the new uuid.
+bool followRename(QString &reference, const QString &old, const QString &fresh)
+{
+    const QString prefix = old + QLatin1Char('#');
+    if (!reference.startsWith(prefix))
+        return false;
+    reference = fresh + reference.mid(old.size());
+    return true;
 }
 
 } // namespace
@@ -191,8 +259,15 @@ bool WFNodeListWidget::addNodes(const QMap<int, ZDNodeData> &nodes, const QStrin
 
 bool WFNodeListWidget::loadNodes(const QString &nodesXml)
 {
+    QDomDocument doc;
+    if (!doc.setContent(nodesXml))
+        return false;
+    QSet<QString> taken;
+    for (auto it = m_byUuid.cbegin(); it != m_byUuid.cend(); ++it)
+        taken.insert(it.key());
+    const QHash<QString, QString> renamed = renameRepeatedUuids(doc.documentElement(), taken);
     QVector<WorkflowNodeEntry> groups;
-    if (!ZDNodes_FromXml(nodesXml, groups, QString(), true))
+    if (!ZDNodes_FromElement(doc.documentElement(), groups, QString(), true))
         return false;
     // Nodes are appended in document order; a current row left from before would pull them
     // in front of it.
@@ -224,10 +299,38 @@ bool WFNodeListWidget::loadNodes(const QString &nodesXml)
     }
     m_loading = false;
     placeLoadedRows();
+    followRenamedConditions(renamed);
     if (count() > 0)
         setCurrentRow(count() - 1);
     checkNodes({});
     return true;
+}
+
+void WFNodeListWidget::followRenamedConditions(const QHash<QString, QString> &renamed)
+{
+    // What names a renamed condition node's operations and can only mean this node: the
+    // conditions of its branches and the stop condition of the loop it sits in. Other references
+    // ("<uuid>#<output>" inputs, regions) cannot tell which of the two they meant; they keep the
+    // uuid, whose first node stands above every node the renamed one stands above, so whatever
+    // could read the renamed node can read it.
+    for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
+        auto *condition = qobject_cast<WFNodeCondition *>(findNode(it.key()));
+        if (!condition)
+            continue;
+        for (WFNode *child : condition->children()) {
+            auto *branch = qobject_cast<WFNodeBranch *>(child);
+            BranchCondition pair = branch ? branch->condition() : BranchCondition();
+            if (branch && followRename(pair.id, it.value(), it.key()))
+                branch->setCondition(pair);
+        }
+        if (auto *loop = qobject_cast<WFNodeLoop *>(condition->parentNode())) {
+            QList<ConditionSet> candidates;
+            LoopSetting setting;
+            loop->loopData(candidates, setting);
+            if (followRename(setting.condition, it.value(), it.key()))
+                loop->setLoopSetting(setting);
+        }
+    }
 }
 
 void WFNodeListWidget::placeLoadedRows()

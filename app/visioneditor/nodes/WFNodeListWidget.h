@@ -55,6 +55,8 @@ private:
     void forget(WFNode *node);
     // The rows of the nodes loadNodes made, appended in the tree's depth-first order.
     void placeLoadedRows();
+    // After loadNodes gave nodes fresh uuids (new -> old): their operations' references follow.
+    void followRenamedConditions(const QHash<QString, QString> &renamed);
 
     // Object name (uuid) -> row and back, kept by every rename, so lookups need not walk the
     // rows. addNode keeps the uuids unique.

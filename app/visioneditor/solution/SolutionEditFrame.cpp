@@ -9,6 +9,7 @@
 #include "vision/ZDVisionSolution.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "visioneditor/solution/ResultDisplayDlg.h"
+#include "visioneditor/workflow/WFEditFrame.h"
 #include "visionview/VisionImageWidget.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
@@ -206,6 +207,28 @@ QString SolutionEditFrame::cameraSolutionText() const
     return page ? page->cameraSolutionText() : QString();
 }
 
+WFEditFrame *SolutionEditFrame::workflowEditor() const
+{
+    return qobject_cast<WFEditFrame *>(findPopupPanel(QStringLiteral("WFEditFrame")));
+}
+
+bool SolutionEditFrame::hasUnsavedEdits()
+{
+    WFEditFrame *editor = workflowEditor();
+    return (editor && editor->pagesChanged()) || pagesChanged() || m_saveFailed;
+}
+
+bool SolutionEditFrame::saveEdits()
+{
+    QPointer<SolutionEditFrame> self(this);
+    WFEditFrame *editor = workflowEditor();
+    if (editor && editor->pagesChanged())
+        editor->saveEdits();
+    else
+        doSaveSolution();
+    return self && !hasUnsavedEdits();
+}
+
 QPointer<ZDDeviceResource> SolutionEditFrame::deviceResource() const
 {
     return m_connector ? m_connector->deviceResource() : QPointer<ZDDeviceResource>();
@@ -244,6 +267,8 @@ bool SolutionEditFrame::fetchSolution()
     const QString xml = solution->solutionData(id);
     if (!self)
         return false;
+    // What the camera holds replaces every edit, saved or not.
+    m_saveFailed = false;
     loadSolution(xml);
     refreshTriggerIds();
     return true;
@@ -313,8 +338,10 @@ int SolutionEditFrame::saveSolution(const QString &solutionId)
 void SolutionEditFrame::doSaveSolution()
 {
     qDebug() << "SolutionEditFrame::doSaveSolution...";
-    if (!m_connector || !m_connector->visionSolution())
+    if (!m_connector || !m_connector->visionSolution()) {
+        m_saveFailed = true;
         return;
+    }
     QPointer<SolutionEditFrame> self(this);
     QPointer<ZDVisionSolution> solution = m_connector->visionSolution();
     const QString id = solution->currentSolutionId(false);
@@ -323,6 +350,7 @@ void SolutionEditFrame::doSaveSolution()
     const int result = saveSolution(id);
     if (!self || result == -1)
         return;
+    m_saveFailed = result != 1;
     if (result == 1) {
         for (EditNavPage *page : qAsConst(m_pages))
             page->changesSaved();
@@ -363,12 +391,7 @@ void SolutionEditFrame::doRestoreSolution()
 
 void SolutionEditFrame::checkSolutionChanged()
 {
-    bool changed = false;
-    for (EditNavPage *page : qAsConst(m_pages))
-        if (page->isChanged()) {
-            changed = true;
-            break;
-        }
+    const bool changed = pagesChanged();
     if (VisionEditFrame *vision = VisionEditFrame::instance())
         vision->setSolutionChanged(changed);
     m_ui->widgetBottom->setVisible(changed);

@@ -19,6 +19,7 @@ class QPushButton;
 class QStackedWidget;
 class WorkflowManage;
 class OutputConfig;
+class WFEditFrame;
 class ZDDeviceResource;
 
 struct SolutionEditFrameUi
@@ -69,6 +70,13 @@ public:
     OutputConfig *outputPage() const;
     // The open workflow editor's camera-node solution text; empty without one.
     QString cameraSolutionText() const;
+    // The open workflow editor, or null.
+    WFEditFrame *workflowEditor() const;
+    // Changes not yet saved to the camera: the pages' or the open workflow editor's.
+    bool hasUnsavedEdits();
+    // Saves them as the save buttons do: the workflow editor's, whose save saves the solution,
+    // else the solution's own. True when nothing unsaved is left.
+    bool saveEdits();
 
 public slots:
     void doSaveSolution();
@@ -81,4 +89,7 @@ public slots:
 private:
     QString m_solutionName;
     SolutionEditFrameUi *m_ui = nullptr;
+    // The last save to the camera failed: the workflow list may hold a workflow's edited element
+    // that the camera lacks, which the list does not count as a change (it compares no elements).
+    bool m_saveFailed = false;
 };

@@ -236,6 +236,10 @@ void WorkflowManage::showWorkflowEdit(QString workflowId)
     EditNavFrame *frame = owner();
     if (!frame)
         return;
+    // One editor at a time, refused before a second one is built: the editors share the image
+    // view, whose regions are the open editor's.
+    if (frame->raisePopupPanel(QStringLiteral("WFEditFrame")))
+        return;
     auto *editor = new WFEditFrame(this);
     editor->setObjectName(QStringLiteral("WFEditFrame"));
     const WorkflowInfo info = m_ui->workflowList->workflowInfo(workflowId);

@@ -150,8 +150,10 @@ WFEditFrame::WFEditFrame(QWidget *parent)
 WFEditFrame::~WFEditFrame()
 {
     qDebug() << "WFEditFrame::~WFEditFrame()...";
-    if (VisionImageWidget *image = editFrameImageWidget())
-        image->resetROIs();
+    // Only regions this editor put on the shared view leave with it.
+    if (m_regionsShown)
+        if (VisionImageWidget *image = editFrameImageWidget())
+            image->resetROIs();
     delete m_ui;
     m_ui = nullptr;
 }
@@ -213,8 +215,10 @@ bool WFEditFrame::loadWorkflow(const WorkflowInfo &w)
 {
     QString rois;
     ZDXml_GetChildElement(w.xml, QStringLiteral("ROIs"), rois);
-    if (VisionImageWidget *image = editFrameImageWidget())
+    if (VisionImageWidget *image = editFrameImageWidget()) {
         image->setNodeROIs(w.uuid, QVariant(rois));
+        m_regionsShown = true;
+    }
 
     QMap<QString, QString> elements;
     QDomDocument doc;
@@ -393,16 +397,25 @@ void WFEditFrame::on_btnBack_clicked()
     emit editFinished(0);
 }
 
+bool WFEditFrame::saveEdits()
+{
+    QPointer<WFEditFrame> self(this);
+    // A closed panel waits for its deletion in the stack, hidden: what it showed is settled.
+    auto *panel = qobject_cast<PropertySettingPanel *>(findPopupPanel(QStringLiteral("PropertySettingPanel")));
+    if (panel && !panel->isHidden())
+        panel->OnBtnOkClicked();
+    if (!self)
+        return false;
+    if (!pagesChanged())
+        return true;
+    on_btnSave_clicked();
+    return self && !pagesChanged();
+}
+
 void WFEditFrame::checkWorkflowChanged()
 {
     qDebug() << "WFEditFrame::checkWorkflowChanged()...";
-    bool changed = false;
-    for (EditNavPage *page : qAsConst(m_pages))
-        if (page->isChanged()) {
-            changed = true;
-            break;
-        }
-    setChangedFlag(changed);
+    setChangedFlag(pagesChanged());
 }
 
 void WFEditFrame::setChangedFlag(bool changed)

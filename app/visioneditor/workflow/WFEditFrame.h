@@ -58,6 +58,10 @@ public:
     bool saveWorkflow(QString &xml, const ZDNodeData &node);
     // The test solution up to the first camera node; empty without one.
     QString cameraSolutionText();
+    // What the save button does, after an open property panel stored what it shows (its OK);
+    // true when the workflow element was written. Unsaved edits are `pagesChanged` (opening a
+    // node's editor counts as one).
+    bool saveEdits();
 
     void onPageChanged(EditNavPage *page) override;
 
@@ -79,4 +83,6 @@ private:
 
     WorkflowInfo m_workflow;
     WFEditFrameUi *m_ui = nullptr;
+    // The shared image view shows this editor's regions (set by loading the workflow).
+    bool m_regionsShown = false;
 };

@@ -584,6 +584,11 @@ void WFNodeEdit::openNodeEditor(ZDToolNode toolNode, ZDPropertyValue values)
         return;
     }
 
+    // One panel at a time, refused before a second one is built: a panel switches the template
+    // display and takes the image view's region editing, and on its end it switches the display
+    // off and cancels the region edit. Those belong to the panel that stays open.
+    if (frame->raisePopupPanel(QStringLiteral("PropertySettingPanel")))
+        return;
     VisionEditFrame *vision = VisionEditFrame::instance();
     auto *panel = new PropertySettingPanel(nullptr);
     panel->setObjectName(QStringLiteral("PropertySettingPanel"));
@@ -636,8 +641,8 @@ void WFNodeEdit::openNodeEditor(ZDToolNode toolNode, ZDPropertyValue values)
     // Into the popup stack before its controls are made: moving a built panel under the stack's
     // style sheets polished every control a second time.
     if (!frame->showPopupPanel(panel)) {
-        // Another panel is open (or there is no popup stack): this one is never shown. Closing it
-        // switches the template back off and deletes it; the description goes with it.
+        // No popup stack: this one is never shown. Closing it switches the template it may have
+        // shown back off and deletes it; the description goes with it.
         delete info;
         panel->close();
         return;

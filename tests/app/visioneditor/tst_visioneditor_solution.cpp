@@ -30,6 +30,7 @@
 #include "visioneditor/solution/WorkflowDialogs.h"
 #include "visioneditor/solution/WorkflowListWidget.h"
 #include "visioneditor/solution/WorkflowManage.h"
+#include "visionview/VisionImageWidget.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/ComboBoxEx.h"
 #include "widgets/GuiHelpers.h"
@@ -755,19 +756,33 @@ void TstVisionEditorSolution::workflowEditorSaveRefused()
     QVERIFY(!d.editor()->findPopupPanel(QStringLiteral("WFEditFrame")));
 }
 
+// A second editor is refused before it is built: the open one stays, and so do its regions on
+// the image view the editors share.
 void TstVisionEditorSolution::secondEditorRefused()
 {
     Editor d;
-    QVERIFY(d.open(QStringLiteral("SEWF3"), readFile(kFixtures + QStringLiteral("/solutions/two_workflows.xml"))));
+    const QString rois = QStringLiteral(R"(<ROIs><ROI><Node Uuid="blob0001">r1#rect#10,10|60,60|0</Node>)"
+                                        R"(<Node Uuid="cam00001">r2#rect#5,5|20,20|0</Node></ROI></ROIs>)");
+    QByteArray solution = readFile(kFixtures + QStringLiteral("/solutions/two_workflows.xml"));
+    solution.replace("NeedFullResult=\"1\">", "NeedFullResult=\"1\">" + rois.toUtf8());
+    QVERIFY(d.open(QStringLiteral("SEWF3"), solution));
     d.workflows()->showWorkflowEdit(QStringLiteral("wfA1b2C3"));
     auto *first = qobject_cast<WFEditFrame *>(d.editor()->findPopupPanel(QStringLiteral("WFEditFrame")));
     QVERIFY(first);
     QCOMPARE(d.editor()->findChildren<WFEditFrame *>().size(), 1);
+    VisionImageWidget *image = d.frame->imageWidget();
+    QString shown;
+    QVERIFY(image->roiXml(shown));
+    QVERIFY(shown.contains(QStringLiteral("r1#rect")) && shown.contains(QStringLiteral("r2#rect")));
     d.workflows()->showWorkflowEdit(QStringLiteral("wfNew001"));
     QCOMPARE(d.editor()->findChildren<WFEditFrame *>().size(), 1);
     QCOMPARE(d.editor()->findPopupPanel(QStringLiteral("WFEditFrame")), first);
+    QCOMPARE(d.editor()->popupStack()->currentWidget(), first);
     QCOMPARE(first->workflow().uuid, QStringLiteral("wfA1b2C3"));
     QCOMPARE(d.editor()->popupStack()->count(), 2);
+    QString after;
+    QVERIFY(image->roiXml(after));
+    QCOMPARE(after, shown);
 }
 
 // ---- the solution output element

@@ -19,6 +19,7 @@
 #include "controls/ZDPropertyWidget.h"
 #include "device/ZDLoginedDevicesManage.h"
 #include "devicelist/DeviceEditClient.h"
+#include "vision/ZDVisionSolution.h"
 #include "visioneditor/Install.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "visioneditor/nodes/WFNodeBranch.h"
@@ -39,6 +40,7 @@
 #include "visioneditor/workflow/WFOutputConfig.h"
 #include "visionview/VisionImageWidget.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/SaveChangesDlg.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/LayoutWidgets.h"
 #include "widgets/ToastLabel.h"
@@ -51,6 +53,8 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextStream>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +78,50 @@ const QString kStoredWorkflow = QStringLiteral(
     R"(</Nodes>)"
     R"(<Outputs><Config Id="WorkflowOutputs" Enable="1"><Property/></Config></Outputs>)"
     R"(</Workflow>)");
+
+// A solution on the camera holding the workflows (Workflow elements).
+QByteArray solutionOf(const QString &workflows)
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?><Solution ZDVision="1.0"><Workflows>%1)"
+                          R"(</Workflows></Solution>)")
+        .arg(workflows)
+        .toUtf8();
+}
+
+// kStoredWorkflow as a row of the solution's workflow list.
+QString listedStoredWorkflow()
+{
+    return QString(kStoredWorkflow)
+        .replace(QStringLiteral(R"(<Workflow Uuid="wfTest01">)"),
+                 QStringLiteral(R"(<Workflow Uuid="wfTest01" DisplayName="Inspect" TriggerId="3" NeedFullResult="0">)"));
+}
+
+// Two nodes named "twin0001" (a blob, then a loop with a body) and two named "twin0002" (a
+// condition, then a condition in the loop's body, which the loop stops on and whose branch names
+// it); "%1" and "%2" are the uuids of the second ones, "twin0001" and "twin0002" as stored.
+const QString kRepeatedUuids = QStringLiteral(
+    R"(<Nodes Uuid="master">)"
+    R"(<Node Uuid="cam00001" Method="vxCamera" DisplayName="Camera" Index="1" DisplayNo="0"><Property/></Node>)"
+    R"(<Node Uuid="bench001" Method="vxBenchMarkMap" DisplayName="Benchmark" Index="2" DisplayNo="1"><Property/></Node>)"
+    R"(<Node Uuid="twin0001" Method="vxBlob" DisplayName="Blob" Index="3" DisplayNo="2" Type="blob"><Property/></Node>)"
+    R"(<Node Uuid="twin0002" Method="vxConditionNode" DisplayName="Check" Index="4" DisplayNo="3"><Property>)"
+    R"(<Page Id="ID_Page_Setting"><Group Id="vxKitInputs"><Param Id="conditions" Type="JSON">)"
+    R"({"conditions":[{"id":"cmp00001","left_dep_value":"twin0001#count","name":"A","op":"&gt;",)"
+    R"("right_dep_type":"FIXED","right_dep_value":"3","type":"int"}]}</Param></Group></Page></Property></Node>)"
+    R"(<Node Uuid="%1" Method="vxLoopNode" DisplayName="Loop" Index="5" DisplayNo="4"><Property>)"
+    R"(<Page Id="ID_Page_Setting"><Group Id="vxKitInputs"><Param Id="conditions" Type="JSON">)"
+    R"({"conditions":{"condition":"%2#cmp00001","counter":3,"timer":0}}</Param></Group></Page></Property>)"
+    R"(<Nodes Uuid="%1">)"
+    R"(<Node Uuid="blob0002" Method="vxBlob" DisplayName="Blob" Index="6" DisplayNo="5" Type="blob"><Property/></Node>)"
+    R"(<Node Uuid="%2" Method="vxConditionNode" DisplayName="Stop" Index="7" DisplayNo="6"><Property>)"
+    R"(<Page Id="ID_Page_Setting"><Group Id="vxKitInputs"><Param Id="conditions" Type="JSON">)"
+    R"({"conditions":[{"id":"cmp00001","left_dep_value":"blob0002#count","name":"B","op":"&gt;",)"
+    R"("right_dep_type":"FIXED","right_dep_value":"5","type":"int"}]}</Param></Group></Page></Property>)"
+    R"(<Nodes Uuid="br000001" Method="vxBranchNode" DisplayName="IF" Index="8" DisplayNo="7"><Property>)"
+    R"(<Page Id="ID_Page_Setting"><Group Id="vxKitInputs"><Param Id="conditions" Type="JSON">)"
+    R"({"conditions":{"id":"%2#cmp00001","name":"B"}}</Param></Group></Page></Property>)"
+    R"(<Node Uuid="once0001" Method="vxOnce" DisplayName="Once" Index="9" DisplayNo="8"><Property/></Node>)"
+    R"(</Nodes></Node></Nodes></Node></Nodes>)");
 
 WorkflowInfo workflowOf(const QString &xml)
 {
@@ -111,11 +159,16 @@ QByteArray package(bool outputs, int maxTools)
     return ZDZip::compressToMemory(entries, zip) ? zip : QByteArray();
 }
 
+// The main window: the overlay, and the panel switch the vision frame's main-page button asks
+// for by name.
 class OverlayWindow : public QWidget, public IMainFrameOverlay
 {
+    Q_OBJECT
 public:
     void showWaittingDlg(QString, QString, FunCancelClicked, QObject *) override {}
     void closeWaittingDlg() override {}
+    Q_INVOKABLE void showPanel(MainFramePanel panel, QString, QVariant) { shownPanels << int(panel); }
+    QList<int> shownPanels;
 };
 
 // The trace lines written while it lives.
@@ -299,6 +352,18 @@ QString differsFromGolden(const QString &golden, const QString &actual)
     return r.exitCode == 0 ? QString() : QString::fromUtf8(r.out + r.err);
 }
 
+// Compares a document with an expected text through Python's xml.etree.
+QString differsFromText(const QString &expected, const QString &actual)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("expected.xml")));
+    if (!f.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write");
+    f.write(expected.toUtf8());
+    f.close();
+    return differsFromGolden(f.fileName(), actual);
+}
+
 // A page that cannot write its element while `refuse` is set.
 class RefusingPage : public EditNavPage
 {
@@ -356,6 +421,9 @@ private slots:
     void refusedPanel();
     void panelCloseStopsTest();
     void benchmarkCancelTemplate();
+    void repeatedUuids();
+    void leaveWithUnsavedEdits_data();
+    void leaveWithUnsavedEdits();
     void endToEnd();
 
 private:
@@ -1008,8 +1076,8 @@ void TstVisionEditorWfEdit::containerEditors()
     QVERIFY(!e->findPopupPanel(QStringLiteral("PropertySettingPanel")));
 }
 
-// A second edit while a panel is open: the refused panel is closed (and deleted) and the
-// template display goes off with it.
+// A second edit while a panel is open is refused before a panel is built: the open one stays
+// current, and the template display it turned on stays on.
 void TstVisionEditorWfEdit::refusedPanel()
 {
     Env d;
@@ -1029,8 +1097,9 @@ void TstVisionEditorWfEdit::refusedPanel()
                              [](QWidget *w) { return qobject_cast<PropertySettingPanel *>(w) != nullptr; });
     };
     QTRY_COMPARE(panelWindows(), 0L);
-    QVERIFY(!d.templateShown());
+    QVERIFY(d.templateShown());
     QVERIFY(first);
+    QCOMPARE(e->popupStack()->currentWidget(), first.data());
 }
 
 // Closing the panel while its continuous test runs stops the test once.
@@ -1079,7 +1148,7 @@ void TstVisionEditorWfEdit::benchmarkCancelTemplate()
     QTRY_VERIFY(asked() > afterLoad);
 }
 
-// ---- end to end
+// ---- stored workflows whose uuids repeat
 
 // The random ids of a document replaced by names, so that it can be compared with a golden file.
 QString named(QString text, const QMap<QString, QString> &names)
@@ -1088,6 +1157,217 @@ QString named(QString text, const QMap<QString, QString> &names)
         text.replace(it.key(), it.value());
     return text;
 }
+
+
+// The second node of a uuid gets a fresh one, and what it holds follows it: the loop keeps its
+// body, the body's condition its branch, and the loop's stop condition and the branch name the
+// condition's new uuid; the first nodes keep theirs. Saved, the document is the stored one with
+// the two new uuids.
+void TstVisionEditorWfEdit::repeatedUuids()
+{
+    const QString stored = kRepeatedUuids.arg(QStringLiteral("twin0001"), QStringLiteral("twin0002"));
+    Env d;
+    QVERIFY(d.open(QStringLiteral("WFDUP1"),
+                   solutionOf(QStringLiteral(R"(<Workflow Uuid="wfDup001" DisplayName="Twins" TriggerId="3" )"
+                                             R"(NeedFullResult="0">%1</Workflow>)")
+                                  .arg(stored))));
+    d.solution()->workflowPage()->showWorkflowEdit(QStringLiteral("wfDup001"));
+    WFEditFrame *e = d.solution()->workflowEditor();
+    QVERIFY(e);
+    WFNodeListWidget *list = nodePage(e)->nodeList();
+    QCOMPARE(list->count(), 9);
+    QVERIFY(nodetest::rowsFollowTree(*list));
+    auto *loop = qobject_cast<WFNodeLoop *>(list->nodesByMethod(QStringLiteral("vxLoopNode")).value(0));
+    QVERIFY(loop);
+    QCOMPARE(list->findNode(QStringLiteral("twin0001"))->toolNode().method, QStringLiteral("vxBlob"));
+    QVERIFY(list->findNode(QStringLiteral("twin0001"))->children().isEmpty());
+    QCOMPARE(list->findNode(QStringLiteral("twin0002"))->displayText(false), QStringLiteral("Check"));
+    QVERIFY(loop->uuid() != QLatin1String("twin0001"));
+    QCOMPARE(loop->children().size(), 2);
+    QCOMPARE(loop->children().at(0)->uuid(), QStringLiteral("blob0002"));
+    auto *stop = qobject_cast<WFNodeCondition *>(loop->children().at(1));
+    QVERIFY(stop);
+    QVERIFY(stop->uuid() != QLatin1String("twin0002"));
+    QCOMPARE(stop->children().size(), 1);
+    auto *branch = qobject_cast<WFNodeBranch *>(stop->children().first());
+    QVERIFY(branch);
+    QCOMPARE(branch->condition().id, stop->uuid() + QStringLiteral("#cmp00001"));
+    QCOMPARE(branch->children().size(), 1);
+    QList<ConditionSet> candidates;
+    LoopSetting setting;
+    loop->loopData(candidates, setting);
+    QCOMPARE(setting.condition, stop->uuid() + QStringLiteral("#cmp00001"));
+
+    nodePage(e)->markChanged();
+    e->ui().btnSave->click();
+    QTRY_COMPARE(d.payloads(QStringLiteral("SOLSAV")).size(), 1);
+    QDomDocument saved;
+    QVERIFY(saved.setContent(
+        zdsim::SimVisionCamera::readNamedFields(d.payloads(QStringLiteral("SOLSAV")).first()).value("solData")));
+    const QDomElement nodes = saved.documentElement()
+                                  .firstChildElement(QStringLiteral("Workflows"))
+                                  .firstChildElement(QStringLiteral("Workflow"))
+                                  .firstChildElement(QStringLiteral("Nodes"));
+    QString text;
+    QTextStream stream(&text);
+    nodes.save(stream, 1);
+    stream.flush();
+    const QString diff = differsFromText(kRepeatedUuids.arg(QStringLiteral("LOOP"), QStringLiteral("STOP")),
+                                         named(text, {{loop->uuid(), QStringLiteral("LOOP")},
+                                                      {stop->uuid(), QStringLiteral("STOP")}}));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+// ---- leaving the vision frame with unsaved edits
+
+namespace {
+
+// Opens the listed stored workflow through the workflow page and changes the blob's note in its
+// property panel, stored with OK unless `keepPanel`.
+WFEditFrame *editNote(Env &d, bool keepPanel)
+{
+    d.solution()->workflowPage()->showWorkflowEdit(QStringLiteral("wfTest01"));
+    WFEditFrame *e = d.solution()->workflowEditor();
+    WFNode *blob = e ? nodePage(e)->nodeList()->findNode(QStringLiteral("blob0001")) : nullptr;
+    PropertySettingPanel *panel = blob ? openPanel(e, blob->uuid(), blob->properties()) : nullptr;
+    if (!panel || !panel->propertyWidget()->setValue(QStringLiteral("note"), QStringLiteral("edited"), false))
+        return nullptr;
+    if (!keepPanel)
+        panel->findChild<QPushButton *>(QStringLiteral("ID_OK"))->click();
+    return e;
+}
+
+QString noteOf(WFEditFrame *e)
+{
+    ZDParamValue v;
+    nodePage(e)->nodeList()->findNode(QStringLiteral("blob0001"))->findProperty(QStringLiteral("note"), v);
+    return v.value.toString();
+}
+
+QString solsavText(const QByteArray &payload)
+{
+    return QString::fromUtf8(zdsim::SimVisionCamera::readNamedFields(payload).value("solData"));
+}
+
+} // namespace
+
+void TstVisionEditorWfEdit::leaveWithUnsavedEdits_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("keepPanel");
+    QTest::addColumn<bool>("windowClose"); // the main window's close asks the panel instead
+    QTest::addColumn<QString>("answer");   // the button pressed; empty: no question expected
+    QTest::addColumn<bool>("refuseSave");
+    QTest::addColumn<bool>("leaves");
+    QTest::addColumn<int>("solsav");
+    QTest::newRow("nothing changed") << false << false << false << QString() << false << true << 0;
+    QTest::newRow("stay") << true << false << false << "IDS_Cancel" << false << false << 0;
+    QTest::newRow("discard") << true << false << false << "IDS_NotSave" << false << true << 0;
+    QTest::newRow("save") << true << false << false << "IDS_Save" << false << true << 1;
+    QTest::newRow("save, panel open") << true << true << false << "IDS_Save" << false << true << 1;
+    QTest::newRow("save refused") << true << false << false << "IDS_Save" << true << false << 1;
+    QTest::newRow("window close, stay") << true << true << true << "IDS_Cancel" << false << false << 0;
+}
+
+// The main-page button (and the main window's close, through the edit panel) asks first while
+// the workflow editor holds edits: stay keeps the editor, the edit and an open panel; discard
+// leaves without sending; save sends the SOLSAV the editor's save button sends and leaves, or
+// stays when the camera refused it, and the next leave asks again.
+void TstVisionEditorWfEdit::leaveWithUnsavedEdits()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, keepPanel);
+    QFETCH(bool, windowClose);
+    QFETCH(QString, answer);
+    QFETCH(bool, refuseSave);
+    QFETCH(bool, leaves);
+    QFETCH(int, solsav);
+    const QByteArray solution = solutionOf(listedStoredWorkflow());
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' ')).remove(QLatin1Char(','));
+
+    // What the editor's own save button sends for the same edit.
+    QString bySaveButton;
+    if (solsav > 0) {
+        Env ref;
+        QVERIFY(ref.open(QStringLiteral("WFLVR") + tag, solution));
+        WFEditFrame *e = editNote(ref, false);
+        QVERIFY(e);
+        e->ui().btnSave->click();
+        QTRY_COMPARE(ref.payloads(QStringLiteral("SOLSAV")).size(), 1);
+        bySaveButton = solsavText(ref.payloads(QStringLiteral("SOLSAV")).first());
+        QVERIFY(bySaveButton.contains(QStringLiteral("edited")));
+    }
+
+    Env d;
+    QVERIFY(d.open(QStringLiteral("WFLV") + tag, solution));
+    if (refuseSave)
+        d.change([](zdsim::SimVisionCamera &v) { v.overrideReply(QStringLiteral("SOLSAV"), QByteArray(), kNakByte, 1); });
+    WFEditFrame *e = nullptr;
+    if (edit) {
+        e = editNote(d, keepPanel);
+        QVERIFY(e);
+    } else {
+        d.solution()->workflowPage()->showWorkflowEdit(QStringLiteral("wfTest01"));
+        e = d.solution()->workflowEditor();
+        QVERIFY(e);
+    }
+    QPointer<WFEditFrame> editor(e);
+    bool asked = false;
+    QPointer<QTimer> watch = widgettest::whenModal<SaveChangesDlg>([&](SaveChangesDlg *q) {
+        asked = true;
+        QAbstractButton *b = q->findChild<QAbstractButton *>(answer.isEmpty() ? QStringLiteral("IDS_Cancel") : answer);
+        if (b)
+            b->click();
+        else
+            q->reject();
+    });
+    bool left = false;
+    if (windowClose) {
+        left = d.panel->canLeave();
+    } else {
+        d.frame->findChild<QToolButton *>(QStringLiteral("Id_Btn_MainPage"))->click();
+        left = m_main->shownPanels == QList<int>{int(MainPanel)};
+    }
+    delete watch.data();
+    QCOMPARE(asked, !answer.isEmpty());
+    QCOMPARE(left, leaves);
+
+    // A later exchange shows that everything sent before it was handled.
+    QVERIFY(!d.connector->visionSolution()->currentSolutionId(true).isEmpty());
+    const QList<QByteArray> saves = d.payloads(QStringLiteral("SOLSAV"));
+    QCOMPARE(saves.size(), solsav);
+    if (solsav > 0)
+        QCOMPARE(solsavText(saves.first()), bySaveButton);
+    if (!leaves) {
+        // The editor, the edit and an open panel are all still there, and the next press asks again.
+        QVERIFY(editor);
+        QCOMPARE(d.solution()->workflowEditor(), editor.data());
+        QVERIFY(d.solution()->hasUnsavedEdits());
+        if (keepPanel && !refuseSave) {
+            auto *panel = qobject_cast<PropertySettingPanel *>(editor->findPopupPanel(QStringLiteral("PropertySettingPanel")));
+            QVERIFY(panel);
+            QCOMPARE(panel->propertyWidget()->control(QStringLiteral("note"))->value().toString(), QStringLiteral("edited"));
+        } else {
+            QCOMPARE(noteOf(editor), QStringLiteral("edited"));
+        }
+        // A refused save is offered again (and this time taken); otherwise stay again.
+        asked = false;
+        watch = widgettest::whenModal<SaveChangesDlg>([&](SaveChangesDlg *q) {
+            asked = true;
+            q->findChild<QAbstractButton *>(refuseSave ? QStringLiteral("IDS_Save") : QStringLiteral("IDS_Cancel"))
+                ->click();
+        });
+        QCOMPARE(d.frame->canLeave(), refuseSave);
+        delete watch.data();
+        QVERIFY(asked);
+        if (refuseSave) {
+            QTRY_COMPARE(d.payloads(QStringLiteral("SOLSAV")).size(), 2);
+            QCOMPARE(solsavText(d.payloads(QStringLiteral("SOLSAV")).last()), bySaveButton);
+        }
+    }
+}
+
+// ---- end to end
 
 void TstVisionEditorWfEdit::endToEnd()
 {
