@@ -670,7 +670,13 @@ void TstScannerQuick::monitorPollEndsOnNak()
     QVERIFY(page->startMonitor(page->toolButton(QStringLiteral("Id_Tool_Monitor")), QStringLiteral("stop")));
     QTRY_VERIFY_WITH_TIMEOUT(!page->isMonitorCheckEnabled(), 4000);
     const int polls = countPayloads(d, "SCNMTG");
-    QTest::qWait(2300);
+    // Polls come from the page's timer: two more ticks (the page's handler runs before the spy's),
+    // unless the timer was stopped, then a marker behind anything they queued.
+    if (page->monitorTimer()->isActive()) {
+        QSignalSpy ticks(page->monitorTimer(), &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 3 * QuickSettingsWidget::kMonitorCheckMs + 2000);
+    }
+    QVERIFY(devtest::exchangeMarker(d.model));
     QCOMPARE(countPayloads(d, "SCNMTG"), polls); // never again
     QVERIFY(page->isMonitorActive());
 }
