@@ -72,6 +72,17 @@ inline bool exchangeMarker(ZDDeviceCommand *model, int timeoutMs = 10000)
     return QTest::qWaitFor([&] { return state->done; }, timeoutMs) && state->answered;
 }
 
+// The same on a connection without a command model (before a login): the GUI thread's posted
+// events go first, then the query goes out on the connection's link and its answer is awaited.
+inline bool exchangeMarker(ZDDeviceConnector *connector)
+{
+    if (!connector)
+        return false;
+    QCoreApplication::sendPostedEvents();
+    QByteArray value;
+    return connector->sendCmd(Protocol_7E01, markerCode(), value, QByteArray(), nullptr, 5000) == DataResult_ACK;
+}
+
 // The payloads received before the last marker (all of them when there is none).
 inline QList<QByteArray> beforeMarker(const QList<QByteArray> &payloads)
 {
