@@ -80,6 +80,15 @@ NDeviceListItem *rowOf(NDeviceList *list, const QString &groupId, const QString 
     return group ? qobject_cast<NDeviceListItem *>(group->findItem(deviceId, true)) : nullptr;
 }
 
+// How many devices a spy on the kit's deviceUpdated has seen reported.
+int reportedDevices(const QSignalSpy &reports)
+{
+    QSet<QString> ids;
+    for (const QList<QVariant> &args : reports)
+        ids.insert(args.at(0).toString());
+    return ids.size();
+}
+
 // Searches per sender address over the given time. The searches come from the kit's own timer, so
 // their rate (and, for a period longer than the window, their absence) is counted over a fixed
 // window: no exchange could mark a timer that has not fired.
@@ -312,12 +321,7 @@ void TestDeviceListPanel::filingAndFirstSelection()
     kit->setDelayEnumTime(0);
     kit->refreshDeviceScan(ScanType_All);
     QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 2, 8000);
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        QSet<QString> ids;
-        for (const QList<QVariant> &args : qAsConst(reports))
-            ids.insert(args.at(0).toString());
-        return ids.size() >= 5;
-    }(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(reports) >= 5, 8000);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(clicked.count(), selections);
 }
@@ -342,12 +346,7 @@ void TestDeviceListPanel::searchKeepsHiddenSelection()
     QCOMPARE(all->findGroup(DeviceListGroups::network)->title()->countText(), QStringLiteral("(1)"));
     // Reports keep the search applied to the reported rows: the next search's report of each of
     // the three devices is handled once the spy has it and the posted calls are delivered.
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        QSet<QString> ids;
-        for (const QList<QVariant> &args : qAsConst(reports))
-            ids.insert(args.at(0).toString());
-        return ids.size() >= 3;
-    }(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(reports) >= 3, 8000);
     QCoreApplication::sendPostedEvents();
     QVERIFY(second->isHidden());
     QVERIFY(!rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(2))->isHidden());
