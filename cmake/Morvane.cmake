@@ -19,14 +19,21 @@ function(morvane_shared_library_link_options name)
   endif()
 endfunction()
 
-# morvane_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK r]):
+# morvane_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK r] [SCREEN WxH]):
 # a Qt Test executable run through the per-test environment script (fresh HOME, XDG_*,
-# ZD_DATA_PATH, ZD_COM_DIR and offscreen Qt for every test).
+# ZD_DATA_PATH, ZD_COM_DIR and offscreen Qt for every test, or an Xvfb screen of the given size).
 function(morvane_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test zdtestlog zdtestsupport ${ARG_LIBS})
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-env.sh $<TARGET_FILE:${name}>)
+  if(ARG_SCREEN)
+    # SCREEN WIDTHxHEIGHT: on an X server of the test's own with a screen of that size, for a
+    # layout the offscreen platform's 800 x 600 screen cannot show.
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-env.sh
+      ${PROJECT_SOURCE_DIR}/tests/support/xvfb-screen.sh ${ARG_SCREEN} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-env.sh $<TARGET_FILE:${name}>)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -33,6 +33,8 @@ packages=(
   fonts-font-awesome fonts-wqy-microhei python3-fontforge
   # test oracles and test infrastructure
   zip unzip python3 python3-xlrd python3-opencv python3-numpy socat sqlite3 iproute2 util-linux procps curl
+  # the locale sources from which a test builds a decimal-comma locale of its own
+  locales
   # rendered symbols for the picture helpers: zint draws them, zbarimg reads them back
   zint zbar-tools
   # the setting-code symbols (libzint) and the tools that read the sheets back: pdftoppm and

@@ -491,8 +491,8 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             out.push_back(msSince(t));
         };
-        // The same batch with its value report followed by the list's cells, as the Part has
-        // the cells follow the model: what a select-all adds beyond that is the list's own work.
+        // The same batch with its value report followed by the list's cells, as the cells follow
+        // the model in the program: what a select-all adds beyond that is the list's own work.
         const auto followed = [&](CodeSettingWidget &list, bool on, std::vector<double> &out) {
             _struResultUserDatas ud;
             const auto t = Clock::now();

@@ -140,9 +140,13 @@ void TstZddsArrival::comPortReboot()
     ThreadData other;
     other.init(pattern, 10, false, 7);
     QVERIFY(other.start());
+    // The first watcher's event is set, so only the second one checks the arrival; the check's
+    // result in the log marks the arrival handled.
+    const int checks = logCount("check_result=0");
     SimPtyDevice moved(m_comFolder, 9);
     QVERIFY(moved.start());
-    QVERIFY(!other.m_hevent.wait(500));
+    QTRY_VERIFY_WITH_TIMEOUT(logCount("check_result=0") > checks, 3000);
+    QVERIFY(!other.m_hevent.is_set());
     QVERIFY(log().contains("New device: not matched"));
     QVERIFY(!other.check(u"\\\\?\\com#9#{86e0d1e0-8089-11d0-9ce4-08003e301f73}", ArrivalClass::ComPort));
 }
@@ -205,8 +209,10 @@ void TstZddsArrival::bulkOtherDevice()
     awaited.init(portRecord(pattern, DataPipe), 1, false, 0);
     QVERIFY(awaited.watchedClass() == ArrivalClass::Bulk);
     QVERIFY(awaited.start());
+    const int checks = logCount("check_result=0");
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_otherBulkInterface));   // product 0002
-    QVERIFY(!awaited.m_hevent.wait(200));
+    QTRY_VERIFY_WITH_TIMEOUT(logCount("check_result=0") > checks, 3000);
+    QVERIFY(!awaited.m_hevent.is_set());
     QVERIFY(log().contains("New device: not matched"));
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_bulkInterface));
     QVERIFY(awaited.m_hevent.wait(3000));
@@ -243,9 +249,11 @@ void TstZddsArrival::longPathSkipped()
     QVERIFY(awaited.start());
     const QString longPath = pattern + QStringLiteral("#") + QString(250, QLatin1Char('a'))
                              + QStringLiteral("#{92d262ba-9d9b-4722-b62b-31e87f107733}");
+    // Logged where the arrival is dropped: handled by then.
+    const int skipped = logCount("arrival path too long, skipped");
     awaited.injectArrival(longPath.toStdU16String(), ArrivalClass::Bulk);
-    QVERIFY(!awaited.m_hevent.wait(300));
-    QVERIFY(log().contains("arrival path too long, skipped"));
+    QTRY_VERIFY_WITH_TIMEOUT(logCount("arrival path too long, skipped") > skipped, 3000);
+    QVERIFY(!awaited.m_hevent.is_set());
     QVERIFY(!awaited.check(longPath.toStdU16String(), ArrivalClass::Bulk));
 }
 

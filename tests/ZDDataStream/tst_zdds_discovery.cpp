@@ -300,7 +300,8 @@ void TestZddsDiscovery::searchAndList()
     mine.DeleteContents(true);
     QCOMPARE(zdds_RegisterUPnPNotify(&mine, 0), 1);
     QCOMPARE(zdds_RegisterUPnPNotify(&mine, 0), 0);
-    // Period 0: nothing goes out until asked, then at once.
+    // Period 0: nothing goes out until asked, then at once. A search would come from the
+    // module's own thread, not from a request, so its absence is checked after a bounded wait.
     QTest::qWait(300);
     QVERIFY(device.received().isEmpty());
     QElapsedTimer clock;

@@ -192,7 +192,7 @@ void TestPing::hangingProgramIsKilledWithinBound()
 void TestPing::realPingLoopback()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ping")).isEmpty())
-        QSKIP("no ping program installed");
+        QFAIL("no ping program (scripts/install-deps.sh installs iputils-ping)");
     // A replying ping ends at once; the wait only has to cover starting the program under load.
     const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 5000);
     QVERIFY2(reply.replied, qPrintable(reply.output));
@@ -203,7 +203,7 @@ void TestPing::realPingSilentHost()
 {
     ZD_REQUIRE_TEST_NETWORK();
     if (QStandardPaths::findExecutable(QStringLiteral("ping")).isEmpty())
-        QSKIP("no ping program installed");
+        QFAIL("no ping program (scripts/install-deps.sh installs iputils-ping)");
     QElapsedTimer clock;
     clock.start();
     const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("198.51.100.77"), 200);

@@ -97,7 +97,7 @@ void TestZdJs::corpus()
     QFETCH(QByteArray, program);
     QFETCH(bool, differs);
     if (!m_node)
-        QSKIP("node is not installed");
+        QFAIL("node is not installed (scripts/install-deps.sh installs nodejs)");
     const QString path = m_dir.filePath(QStringLiteral("%1.js").arg(QTest::currentDataTag()).replace(' ', '_'));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -50,6 +50,9 @@ public:
 
     void setAnswer(const QByteArray &path, const Answer &answer) { m_answers.insert(path, answer); }
     QList<Request> requests() const { return m_requests; }
+    // The paths of the requests whose client closed the connection before the answer was
+    // written to the end.
+    QList<QByteArray> closedByClient() const { return m_closedByClient; }
 
 private:
     struct Connection
@@ -60,6 +63,10 @@ private:
     void serve(QTcpSocket *socket)
     {
         auto connection = std::make_shared<Connection>();
+        QObject::connect(socket, &QTcpSocket::disconnected, &m_server, [this, socket] {
+            if (!socket->property("answered").toBool())
+                m_closedByClient.append(socket->property("path").toByteArray());
+        });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] {
             connection->buffer += socket->readAll();
@@ -82,6 +89,7 @@ private:
             request.body = connection->buffer.mid(headerEnd + 4, length);
             connection->buffer.clear();
             m_requests.append(request);
+            socket->setProperty("path", request.path);
             answer(socket, m_answers.value(request.path, Answer{404, "no such path", true, 0, 0, -1, false}));
         });
     }
@@ -126,9 +134,14 @@ private:
     }
 
     // "Connection: close": the end of the body, and for a cut answer the early end.
-    static void finish(QTcpSocket *socket) { socket->disconnectFromHost(); }
+    static void finish(QTcpSocket *socket)
+    {
+        socket->setProperty("answered", true);
+        socket->disconnectFromHost();
+    }
 
     QTcpServer m_server;
     QHash<QByteArray, Answer> m_answers;
     QList<Request> m_requests;
+    QList<QByteArray> m_closedByClient;
 };

@@ -205,10 +205,10 @@ private slots:
         QProcess localedef;
         localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", dir.filePath("de_DE.UTF-8")});
         if (!localedef.waitForFinished(60000) || localedef.exitCode() > 1)
-            QSKIP("cannot build a German locale here");
+            QFAIL("cannot build a German locale (scripts/install-deps.sh installs locales)");
         qputenv("LOCPATH", dir.path().toUtf8());
         if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-            QSKIP("German locale not available");
+            QFAIL("the German locale just built does not load");
         Json target = Json::object();
         const int result = vxkit::setTypedValue("float-x", "2.5", target);
         std::setlocale(LC_NUMERIC, "C");

@@ -636,14 +636,23 @@ void ConnectorTest::keepAlive()
     QVERIFY(device.start());
     ZDDeviceConnector connector;
     QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    // The keep-alive is the connection's own timer, whose absence no exchange can show: each
+    // absence is checked after a bounded wait longer than one period, then a marker exchange on
+    // the same link, so that a keep-alive written within the wait has reached the device.
+    const auto marker = [&connector] {
+        QByteArray reply;
+        return connector.sendBinaryMessage(cmd01("#232BAD*"), reply, 5000) == 0;
+    };
     connector.startKeepAlive(1000); // too short: off
     QTest::qWait(1300);
+    QVERIFY(marker());
     QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 0);
     connector.startKeepAlive(1001);
     QTest::qWait(2300);
     QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 2);
     connector.stopKeepAlive();
     QTest::qWait(1200);
+    QVERIFY(marker());
     QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 2);
 }
 
@@ -657,6 +666,8 @@ void ConnectorTest::idleProbe()
     QVERIFY(log.connectToDevice(kLoopback, device.port(), false));
     QVERIFY(removed.connectToDevice(kLoopback, device.port(), false));
     removed.dbtDeviceArrival(false, true, QString());
+    // The probe is each connection's own timer of 10 s of silence: its absence is checked after
+    // bounded waits, with no marker exchange, which would be traffic and restart the silence.
     QTest::qWait(9500);
     QCOMPARE(kindCount(device.device(), 1, "#INTERF*"), 0);
     // One probe after 10 s of silence, from the command connection only; its answer is passed on.

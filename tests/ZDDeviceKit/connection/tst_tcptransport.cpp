@@ -310,7 +310,10 @@ void TcpTransportTest::receiveBufferIsCappedWithoutLoss()
     device.device()->pushRaw(sent);
 
     QTRY_COMPARE_WITH_TIMEOUT(adaptor.worker()->bufferedBytes(), cap, 10000);
-    QTest::qWait(300);
+    // More bytes wait in the socket; two round trips through the worker's event loop give its
+    // socket notifier a pass between them, so a read past the cap would have happened by now.
+    for (int pass = 0; pass < 2; ++pass)
+        QVERIFY(inWorker(adaptor, [&] { return adaptor.worker()->socket()->isOpen(); }));
     QCOMPARE(adaptor.worker()->bufferedBytes(), cap); // held there: the device is held back
 
     QByteArray received;

@@ -283,6 +283,8 @@ void TestDiscoveryEngine::pausesAndSearchPeriod()
     seen.all.clear();
     engine.refresh();
     QTRY_VERIFY(responder->requestCount(0x30) >= 4);
+    // Paused, the engine shows nothing of the replies it reads on its own receive thread, so no
+    // later exchange can mark them read: a bounded wait lets them arrive and be dropped.
     QTest::qWait(300);
     QVERIFY(seen.all.isEmpty());
     engine.pauseEnum(false);
@@ -298,6 +300,8 @@ void TestDiscoveryEngine::pausesAndSearchPeriod()
     engine.stopScan();
     QVERIFY(!engine.isScanning());
     const int afterStop = responder->requestCount(0x30);
+    // The search period is a timer, and a stopped engine has no link left to exchange a marker
+    // on: its absence is checked after a bounded wait longer than one period.
     QTest::qWait(1300);
     QCOMPARE(responder->requestCount(0x30), afterStop);
 }
@@ -437,8 +441,11 @@ void TestDiscoveryEngine::broadcastCommands()
     QCOMPARE(command(&engine, info), expectedResult);
 
     if (expectedResult != 0) {
-        // Refused before anything was sent.
-        QTest::qWait(300);
+        // Refused before anything was sent: a search sent after it goes out on the same socket,
+        // so once the devices hear it, nothing else left before it.
+        const int searches = responder->requestCount(0x30);
+        engine.refresh();
+        QTRY_VERIFY(responder->requestCount(0x30) > searches);
         QCOMPARE(responder->requestCount(quint8(requestCode)), 0);
         return;
     }

@@ -552,6 +552,8 @@ void TestKit::destroyingTheKitClosesItsConnections()
     // Every connector thread has stopped and its link is closed (reconnection was enabled).
     QTRY_COMPARE(device.device()->connectionCount(), 0);
     QTRY_COMPARE(logPort.port()->connectionCount(), 0);
+    // A reconnection would come from a connector's own timer, and with the kit gone no link is
+    // left to exchange a marker on: a bounded wait.
     QTest::qWait(300);
     QCOMPARE(device.device()->connectionCount(), 0);
 }

@@ -278,6 +278,8 @@ void TestPortLibKit::connectorOpensAndReopensAfterArrival()
     device.vanish();
     QVERIFY(waitFor([&] { return !transport->is_open(); }, 3000));
     QVERIFY(device.comeBack());
+    // A reopen would come from the connector's own loop, not from a request, and a send on the
+    // closed port could itself be taken as a reason to reopen: a bounded wait of several rounds.
     QTest::qWait(2500);
     QVERIFY(!transport->is_open()); // no arrival report yet: no reopen
     connector.dbtDeviceArrival(true, false, QString());

@@ -280,7 +280,9 @@ private slots:
         QTRY_VERIFY(QFile::exists(folder + QStringLiteral("/abandoned.bin.part")));
         QTest::qWait(250);
         delete request;
-        QTest::qWait(700);
+        // The server sees the transfer cut short; nothing more can arrive for it after that.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.closedByClient().contains("/abandoned.bin"), 5000);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(out.calls, 0);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }

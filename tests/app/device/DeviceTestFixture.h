@@ -42,6 +42,56 @@ inline void registerDevice(const QString &id, const ZDDeviceInfoMap &info)
                                       Q_ARG(QString, id), Q_ARG(ZDDeviceInfoMap, info)));
 }
 
+// The marker of a test that asserts that nothing was sent: a harmless identity query the program
+// itself never sends.
+inline QString markerCode() { return QStringLiteral("QRYPDN"); }
+
+// A marker exchange behind everything the program has queued for the device: the GUI thread's
+// posted events go first, then the query is queued on the command model's worker after its
+// waiting tasks and sent on the same link. Once its answer is back, every frame sent before it
+// has reached the device and been answered, so a test may assert what did not arrive.
+inline bool exchangeMarker(ZDDeviceCommand *model, int timeoutMs = 10000)
+{
+    if (!model)
+        return false;
+    QCoreApplication::sendPostedEvents();
+    struct State
+    {
+        bool done = false;
+        bool answered = false;
+    };
+    auto state = std::make_shared<State>();
+    model->addTask(
+        [state](ZDDeviceCommandPtr m) {
+            QByteArray value;
+            state->answered = m && m->sendCmd(Protocol_7E01, markerCode(), value, QByteArray(), nullptr, 5000)
+                                       == DataResult_ACK;
+            return QMap<QString, QByteArray>();
+        },
+        [state](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { state->done = true; });
+    return QTest::qWaitFor([&] { return state->done; }, timeoutMs) && state->answered;
+}
+
+// The same on a connection without a command model (before a login): the GUI thread's posted
+// events go first, then the query goes out on the connection's link and its answer is awaited.
+inline bool exchangeMarker(ZDDeviceConnector *connector)
+{
+    if (!connector)
+        return false;
+    QCoreApplication::sendPostedEvents();
+    QByteArray value;
+    return connector->sendCmd(Protocol_7E01, markerCode(), value, QByteArray(), nullptr, 5000) == DataResult_ACK;
+}
+
+// The payloads received before the last marker (all of them when there is none).
+inline QList<QByteArray> beforeMarker(const QList<QByteArray> &payloads)
+{
+    for (int i = payloads.size() - 1; i >= 0; --i)
+        if (payloads.at(i).mid(1) == markerCode().toLatin1())
+            return payloads.mid(0, i);
+    return payloads;
+}
+
 struct SimScanner
 {
     zdsim::SimDeviceThread sim;

@@ -319,9 +319,8 @@ void TestDeviceConfigLib::overlongNameQueuesNothing()
     _struResultUserDatas ud;
     QVERIFY(!d.model->setCmdValue({QStringLiteral("EXPFET"), QString(), QByteArray("5"), QVariant(), 0}, ud, lib));
     QVERIFY(!lib->setValue(QStringLiteral("EXPFET"), "6", true));
-    QTest::qWait(300);
-    for (const QByteArray &p : d.payloads())
-        QVERIFY2(!p.contains("MPCADD"), p.constData());
+    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>());
     QVERIFY(d.model->changedCmds().isEmpty());
 }
 

@@ -289,8 +289,8 @@ void TestDeviceListConsole::hexInputTakesOnlyHex()
     ui.send->click();
     QCOMPARE(dialog->records().size(), before);
     QVERIFY(toastTexts(dialog).contains(key("#IDS_HexInputInvalid")));
-    QTest::qWait(300);
-    QVERIFY(scanner.payloads().isEmpty());
+    QVERIFY(devtest::exchangeMarker(scanner.model));
+    QCOMPARE(devtest::beforeMarker(scanner.payloads()), QList<QByteArray>());
 }
 
 void TestDeviceListConsole::historyRulesAndUtf8File()
@@ -470,7 +470,8 @@ void TestDeviceListConsole::closedWhileAwaitingReply()
     QCOMPARE(console.dialog->records().size(), 1); // the request only
     console.dialog->close();
     QTRY_VERIFY(!console.guard);
-    QTest::qWait(800);
+    // Queued behind the request, the marker is answered only after the late reply was handed on.
+    QVERIFY(devtest::exchangeMarker(console.scanner.model));
     QVERIFY(console.scanner.connector->isConnected());
 }
 

@@ -80,7 +80,18 @@ NDeviceListItem *rowOf(NDeviceList *list, const QString &groupId, const QString 
     return group ? qobject_cast<NDeviceListItem *>(group->findItem(deviceId, true)) : nullptr;
 }
 
-// Searches per sender address over the given time.
+// How many devices a spy on the kit's deviceUpdated has seen reported.
+int reportedDevices(const QSignalSpy &reports)
+{
+    QSet<QString> ids;
+    for (const QList<QVariant> &args : reports)
+        ids.insert(args.at(0).toString());
+    return ids.size();
+}
+
+// Searches per sender address over the given time. The searches come from the kit's own timer, so
+// their rate (and, for a period longer than the window, their absence) is counted over a fixed
+// window: no exchange could mark a timer that has not fired.
 QMap<QString, int> searchesDuring(SimDiscoveryResponder &responder, int ms)
 {
     responder.clearRequests();
@@ -303,11 +314,15 @@ void TestDeviceListPanel::filingAndFirstSelection()
     QCOMPARE(all->selectedDevice().second, expected);
     const int selections = clicked.count();
 
-    // Later passes select nothing until the next refresh.
+    // Later passes select nothing until the next refresh. What could select is the pass's end and
+    // the five devices' reports: once the spies have seen them and the calls posted to the panel
+    // are delivered, the panel has handled them all.
+    QSignalSpy reports(kit, &ZDDeviceKit::deviceUpdated);
     kit->setDelayEnumTime(0);
     kit->refreshDeviceScan(ScanType_All);
     QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 2, 8000);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(reports) >= 5, 8000);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(clicked.count(), selections);
 }
 
@@ -324,12 +339,15 @@ void TestDeviceListPanel::searchKeepsHiddenSelection()
     QCOMPARE(panel->currentDeviceId(), SimDiscoveryResponder::macFor(1));
 
     // "Gerät-2" is the alias of the third device only: the selected second one hides but stays selected.
+    QSignalSpy reports(ZDDeviceKit::Instance(), &ZDDeviceKit::deviceUpdated);
     panel->searchBox()->setText(QStringLiteral("Gerät-2"));
     QVERIFY(second->isHidden());
     QCOMPARE(clicked.last().at(0).toString(), SimDiscoveryResponder::macFor(1));
     QCOMPARE(all->findGroup(DeviceListGroups::network)->title()->countText(), QStringLiteral("(1)"));
-    // Reports keep the search applied to the reported rows.
-    QTest::qWait(1500);
+    // Reports keep the search applied to the reported rows: the next search's report of each of
+    // the three devices is handled once the spy has it and the posted calls are delivered.
+    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(reports) >= 3, 8000);
+    QCoreApplication::sendPostedEvents();
     QVERIFY(second->isHidden());
     QVERIFY(!rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(2))->isHidden());
     panel->searchBox()->clear();

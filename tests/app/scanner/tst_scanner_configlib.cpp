@@ -69,10 +69,10 @@ void clickLed(LedBasePanel *panel, int led)
     QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, area.center());
 }
 
-// Lets queued sends reach the device.
-void settle(int ms = 300)
+// Everything the page has queued for the device has reached it: a marker exchange behind it.
+bool settle(OpenScanner &d)
 {
-    QTest::qWait(ms);
+    return devtest::exchangeMarker(d.model);
 }
 
 } // namespace
@@ -207,7 +207,7 @@ void TstScannerConfigLib::refusedEditRestoresCell()
     QCOMPARE(item->text(), QStringLiteral("3"));
     QSignalSpy changed(d.model->configLib(1), &ConfigLib::configChanged);
     item->setData(Qt::EditRole, QStringLiteral("3")); // unchanged
-    settle();
+    QVERIFY(settle(d));
     QCOMPARE(mpcaddSets(d), 0);
     QCOMPARE(changed.count(), 0);
 }
@@ -305,7 +305,7 @@ void TstScannerConfigLib::editorsCommitOnlyTheChoice()
     auto *combo = qobject_cast<QComboBox *>(table->indexWidget(table->model()->index(gammaRow, 0)));
     QVERIFY(combo);
     table->itemDelegateForRow(gammaRow)->setEditorData(combo, table->model()->index(gammaRow, 0));
-    settle();
+    QVERIFY(settle(d));
     QCOMPARE(mpcaddSets(d), 0);
     combo->hidePopup();
     combo->setCurrentIndex(combo->findData(QStringLiteral("2")));
@@ -313,7 +313,7 @@ void TstScannerConfigLib::editorsCommitOnlyTheChoice()
     QCOMPARE(table->item(gammaRow, 0)->text(), QStringLiteral("Middle"));
     table->setCurrentCell(0, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    settle();
+    QVERIFY(settle(d));
     d.scanner.device()->clearReceivedFrames();
 
     const int groupRow = page->rowOf(QStringLiteral("_ImageGroupNo"));
@@ -325,11 +325,11 @@ void TstScannerConfigLib::editorsCommitOnlyTheChoice()
     auto *taskEditor = qobject_cast<QComboBox *>(table->indexWidget(table->model()->index(taskRow, 1)));
     QVERIFY(taskEditor);
     QCOMPARE(taskEditor->count(), 2);
-    settle();
+    QVERIFY(settle(d));
     QCOMPARE(mpcaddSets(d), 0);
     taskEditor->setCurrentIndex(1);
     QTRY_COMPARE(deviceValues(d, QStringLiteral("_TaskNo")).value(1), QStringLiteral("2"));
-    settle();
+    QVERIFY(settle(d));
     QCOMPARE(mpcaddSets(d), 1);
     table->closePersistentEditor(table->item(taskRow, 1));
     QTest::keyClick(taskEditor, Qt::Key_Escape);
@@ -343,12 +343,12 @@ void TstScannerConfigLib::editorsCommitOnlyTheChoice()
     QVERIFY(spin);
     spin->selectAll();
     QTest::keyClicks(spin, QStringLiteral("100"));
-    settle();
+    QVERIFY(settle(d));
     QCOMPARE(mpcaddSets(d), 0);
     QTest::keyClick(spin, Qt::Key_Return);
     QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(0), QStringLiteral("100"));
     QTRY_COMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("100"));
-    settle();
+    QVERIFY(settle(d));
     // One MPCADD per library of the image group, none for the keystrokes 1 and 10.
     QCOMPARE(mpcaddSets(d), 2);
 }
@@ -626,11 +626,11 @@ void TstScannerConfigLib::imageGroupMove()
     QCOMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("300"));
 
     // Into a group no other library uses: only the number changes.
-    settle();
+    QVERIFY(settle(d));
     d.scanner.device()->clearReceivedFrames();
     table->item(page->rowOf(QStringLiteral("_ImageGroupNo")), 1)->setData(Qt::EditRole, QStringLiteral("3"));
     QTRY_COMPARE(deviceValues(d, QStringLiteral("_ImageGroupNo")).value(1), QStringLiteral("3"));
-    settle();
+    QVERIFY(settle(d));
     QCOMPARE(mpcaddSets(d), 1);
     QCOMPARE(deviceValues(d, QStringLiteral("EXPFET")).value(1), QStringLiteral("300"));
     QCOMPARE(deviceValues(d, QStringLiteral("_TaskNo")).value(1), QStringLiteral("1"));
@@ -686,7 +686,7 @@ void TstScannerConfigLib::pageGoneWhilePopupRuns()
     QVERIFY(led);
     led->click();
     QVERIFY(!page);
-    settle();
+    QVERIFY(settle(d));
     QCOMPARE(mpcaddSets(d), 0);
 }
 
@@ -719,7 +719,7 @@ void TstScannerConfigLib::copyWithCurrentSettings()
     to->setCurrentIndex(to->findData(255));
     page->copyButton()->click();
     QTRY_VERIFY(d.payloads().join(' ').contains("EXPFET111"));
-    settle();
+    QVERIFY(settle(d));
     QCOMPARE(mpcaddSets(d), 0);
     QCOMPARE(page->table()->item(expRow, 0)->text(), QStringLiteral("111"));
 }

@@ -8,6 +8,7 @@
 #include "scanner/grading/ZDLineSeriesWidget.h"
 #include "widgets/ComboBoxEx.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -69,6 +70,53 @@ bool hasColourNear(const QImage &img, int x, int y, const QColor &c, int radius 
                 return true;
         }
     return false;
+}
+
+// Where a chart of the given size draws, worked out from its size, its font and its points
+// alone (never from the widget's own geometry): the plot rectangle is the widget's rectangle
+// 4 px down from the top and a font height up from the bottom, one label width ("999.9") in for
+// the value labels, and one more for the series.
+struct ChartGeometry
+{
+    QRect grid;
+    QRect series;
+    int plotHeight = 0;
+    int scaleTop = 0; // the value drawn at the plot's top (time chart)
+
+    // Point k of n (stored as value x 100), at the column and height the series formula gives.
+    QPoint point(qint64 k, qint64 n, qint64 p, qint64 heightScale) const
+    {
+        const qint64 slotCount = ((qMax<qint64>(n, 5) + 4) / 5) * 5;
+        const int x = int(series.left() + ((k + 1) * qint64(series.width())) / slotCount);
+        return QPoint(x, int(series.bottom() - (qint64(plotHeight) * p) / heightScale));
+    }
+};
+
+ChartGeometry chartGeometry(QSize size, const QList<double> &values, bool timeChart)
+{
+    // The font as any plain widget on this screen measures it.
+    const QWidget plain;
+    const QFontMetrics metrics(plain.font());
+    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("999.9"));
+    ChartGeometry g;
+    g.grid = QRect(labelWidth, 4, size.width() - labelWidth, size.height() - 4 - metrics.height());
+    g.series = g.grid.adjusted(labelWidth, 0, 0, 0);
+    int divisions = 20;
+    if (timeChart) {
+        // Stored values and the scale top stop at the int range.
+        const auto toInt = [](double v) { return int(qBound(0.0, std::trunc(v), double(INT_MAX))); };
+        int maximum = 1000;
+        for (double v : values)
+            maximum = qMax(maximum, toInt(v * 100.0));
+        g.scaleTop = maximum;
+        // A maximum that 20 does not divide gets a 21st division and a top one step higher.
+        if (maximum % 20 != 0) {
+            divisions = 21;
+            g.scaleTop = toInt(double(float(maximum) / 20.0f) * 21.0);
+        }
+    }
+    g.plotHeight = divisions * (g.grid.height() / divisions);
+    return g;
 }
 
 } // namespace
@@ -263,20 +311,18 @@ void TstScannerGrading::xLabelsAndSlots()
     for (int i = 0; i < 23; ++i)
         chart.addPoint(50.0);
     const QImage img = chart.grab().toImage();
-    QRect r = chart.gridRect();
-    const int s = r.height() / 20;
-    QCOMPARE(chart.plotHeight(), 20 * s);
+    const ChartGeometry g = chartGeometry(QSize(600, 300), {}, false);
+    const int s = g.grid.height() / 20;
+    QCOMPARE(chart.plotHeight(), g.plotHeight);
     // Grid lines at 20, 40, ... 100 %.
     for (int k = 4; k <= 20; k += 4)
-        QVERIFY2(hasColourNear(img, r.left() + 40, r.bottom() - k * s, QColor(192, 192, 192), 0),
+        QVERIFY2(hasColourNear(img, g.grid.left() + 40, g.grid.bottom() - k * s, QColor(192, 192, 192), 0),
                  qPrintable(QString::number(k)));
-    // The series: point k at left + label width + ((k + 1) * width) / 25, height 50 % of the plot.
-    r.setLeft(r.left() + chart.labelWidth());
-    const qint64 h = (qint64(chart.plotHeight()) * 5000) / 10000;
-    for (int k : {0, 11, 22})
-        QVERIFY2(hasColourNear(img, int(r.left() + ((k + 1) * qint64(r.width())) / 25), int(r.bottom() - h),
-                               QColor(Qt::blue)),
-                 qPrintable(QString::number(k)));
+    // The series: 25 slots, height 50 % of the plot.
+    for (int k : {0, 11, 22}) {
+        const QPoint at = g.point(k, 23, 5000, 10000);
+        QVERIFY2(hasColourNear(img, at.x(), at.y(), QColor(Qt::blue)), qPrintable(QString::number(k)));
+    }
 }
 
 void TstScannerGrading::timeScaleRaised()
@@ -287,8 +333,10 @@ void TstScannerGrading::timeScaleRaised()
     QCOMPARE(chart.maximum(), 1230);
     chart.grab();
     QCOMPARE(chart.scaleTop(), 1291);
-    const QRect r = chart.gridRect();
-    QCOMPARE(chart.plotHeight(), 21 * (r.height() / 21));
+    const ChartGeometry g = chartGeometry(QSize(600, 300), {12.3}, true);
+    QCOMPARE(g.scaleTop, 1291);
+    QCOMPARE(chart.plotHeight(), g.plotHeight);
+    QCOMPARE(g.plotHeight % 21, 0);
 }
 
 void TstScannerGrading::seriesPointsWhereFormulasSay_data()
@@ -313,19 +361,16 @@ void TstScannerGrading::seriesPointsWhereFormulasSay()
     for (double v : values)
         chart.addPoint(v);
     const QImage img = chart.grab().toImage();
-    QRect r = chart.gridRect();
-    r.setLeft(r.left() + chart.labelWidth());
+    const ChartGeometry g = chartGeometry(QSize(600, 300), values, true);
     const qint64 n = values.size();
-    const qint64 slotCount = ((qMax<qint64>(n, 5) + 4) / 5) * 5;
     int lastX = INT_MIN;
     for (int k = 0; k < n; ++k) {
-        const qint64 p = qint64(std::trunc(values.at(k) * 100.0));
-        const int x = int(r.left() + ((k + 1) * qint64(r.width())) / slotCount);
-        if (x == lastX)
+        const QPoint at = g.point(k, n, qint64(std::trunc(values.at(k) * 100.0)), g.scaleTop);
+        if (at.x() == lastX)
             continue;
-        lastX = x;
-        const int y = int(r.bottom() - (qint64(chart.plotHeight()) * p) / chart.scaleTop());
-        QVERIFY2(hasColourNear(img, x, y, QColor(Qt::red)), qPrintable(QStringLiteral("point %1 at %2,%3").arg(k).arg(x).arg(y)));
+        lastX = at.x();
+        QVERIFY2(hasColourNear(img, at.x(), at.y(), QColor(Qt::red)),
+                 qPrintable(QStringLiteral("point %1 at %2,%3").arg(k).arg(at.x()).arg(at.y())));
     }
 }
 
@@ -348,15 +393,15 @@ void TstScannerGrading::hugeAveragesStayInsidePlot()
     chart.addPoint(2.0);
     QVERIFY(chart.points().at(1) >= 0);
     const QImage img = chart.grab().toImage();
-    const QRect r = chart.gridRect();
-    // Every red pixel lies inside the widget's plot column (nothing drawn above its top).
+    const ChartGeometry g = chartGeometry(QSize(600, 300), {1.0, std::isnan(average) ? 0.0 : average, 2.0}, true);
+    // Every red pixel lies inside the plot (nothing drawn above its top).
     int red = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor c = img.pixelColor(x, y);
             if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
                 ++red;
-                QVERIFY2(y >= r.bottom() - chart.plotHeight() - 2 && y <= r.bottom() + 2,
+                QVERIFY2(y >= g.series.bottom() - g.plotHeight - 2 && y <= g.series.bottom() + 2,
                          qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
         }

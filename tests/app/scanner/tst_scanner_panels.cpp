@@ -158,8 +158,8 @@ void TstScannerPanels::sends()
         QCOMPARE(acked.first().at(0).toString(), id);
     }
     if (flag == 1) {
-        QTest::qWait(100);
-        QVERIFY(d.payloads().isEmpty());
+        QVERIFY(devtest::exchangeMarker(d.model));
+        QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>());
     }
     if (flag < 0) {
         // A stored send re-reads the device's settings and is no history entry.
@@ -191,8 +191,8 @@ void TstScannerPanels::storedSendSettlesFirst()
         m_panel->userSets(QStringLiteral("TSTBBB"), QStringLiteral("9"));
         QCOMPARE(script.seen, QStringList{"tip"});
     }
-    QTest::qWait(100);
-    QVERIFY(d.payloads().isEmpty()); // the change is dropped
+    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>()); // the change is dropped
     {
         ModalScript script({QStringLiteral("IDS_Save")});
         m_panel->userSets(QStringLiteral("TSTBBB"), QStringLiteral("8"));
@@ -269,7 +269,7 @@ void TstScannerPanels::followingReports()
     emit d.model->cmdChanged({QStringLiteral("TSTAAA")}, true);
     QCOMPARE(m_panel->control(QStringLiteral("TSTAAA"))->value().toString(), QStringLiteral("5"));
     QTRY_VERIFY(d.payloads().contains("#TSTAAA5"));
-    QTest::qWait(100);
+    QVERIFY(devtest::exchangeMarker(d.model));
     QVERIFY(d.model->changedCmds().isEmpty());
 }
 
@@ -301,7 +301,7 @@ void TstScannerPanels::panelGoesDuringPrompt()
     panel->userSets(QStringLiteral("TSTBBB"), QStringLiteral("9"));
     QVERIFY(!panel);
     QTRY_VERIFY(d.payloads().contains("@TSTAAA5")); // the settled history
-    QTest::qWait(200);
+    QVERIFY(devtest::exchangeMarker(d.model));
     QVERIFY(!d.payloads().contains("@TSTBBB9"));
 }
 

@@ -116,7 +116,6 @@ private slots:
     void toolsEnabled_data();
     void toolsEnabled();
     void smallScreenLayout();
-    void largeScreenLayout();
     void libraryBox_data();
     void libraryBox();
     void streamMode_data();
@@ -323,7 +322,8 @@ void TstScannerQuick::toolsEnabled()
 
 void TstScannerQuick::smallScreenLayout()
 {
-    // The offscreen screen is 800 x 600: image and properties take turns.
+    // The offscreen screen is 800 x 600: image and properties take turns (tst_scanner_largescreen
+    // checks the side-by-side layout of a large screen).
     QVERIFY(!fitsScreen(1024, 768));
     OpenScanner d;
     QuickSettingsWidget *page = openQuick(d, QStringLiteral("SMALL1"));
@@ -340,23 +340,6 @@ void TstScannerQuick::smallScreenLayout()
     ui->btnExpand->click();
     QVERIFY(ui->widgetView->isHidden());
     QVERIFY(!ui->widgetProperty->isHidden());
-}
-
-// Run under a display of 1920 x 1080 (xvfb-run -s "-screen 0 1920x1080x24" with
-// QT_QPA_PLATFORM=xcb); skipped on the offscreen platform.
-void TstScannerQuick::largeScreenLayout()
-{
-    if (!fitsScreen(1024, 768))
-        QSKIP("needs a screen larger than 1024 x 768");
-    OpenScanner d;
-    QuickSettingsWidget *page = openQuick(d, QStringLiteral("LARGE1"));
-    QVERIFY(page);
-    m_frame->show();
-    QuickSettingsUi *ui = page->form();
-    QVERIFY(ui->widgetToolbox->isHidden());
-    QVERIFY(!ui->widgetView->isHidden());
-    QVERIFY(!ui->widgetProperty->isHidden());
-    QCOMPARE(ui->widgetProperty->maximumWidth(), 450);
 }
 
 // ---- the library selector and the property tabs
@@ -687,7 +670,13 @@ void TstScannerQuick::monitorPollEndsOnNak()
     QVERIFY(page->startMonitor(page->toolButton(QStringLiteral("Id_Tool_Monitor")), QStringLiteral("stop")));
     QTRY_VERIFY_WITH_TIMEOUT(!page->isMonitorCheckEnabled(), 4000);
     const int polls = countPayloads(d, "SCNMTG");
-    QTest::qWait(2300);
+    // Polls come from the page's timer: two more ticks (the page's handler runs before the spy's),
+    // unless the timer was stopped, then a marker behind anything they queued.
+    if (page->monitorTimer()->isActive()) {
+        QSignalSpy ticks(page->monitorTimer(), &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 3 * QuickSettingsWidget::kMonitorCheckMs + 2000);
+    }
+    QVERIFY(devtest::exchangeMarker(d.model));
     QCOMPARE(countPayloads(d, "SCNMTG"), polls); // never again
     QVERIFY(page->isMonitorActive());
 }

@@ -538,6 +538,8 @@ void TstScannerQuickRuns::stopWhileConnectionDown()
     setTestSetting("test", "autoTrigger", 0);
     page->toggleTest();
     QTRY_VERIFY_WITH_TIMEOUT(triggers->load() >= 2, 10000);
+    // With the link down no marker exchange can show how far the loop got: a bounded wait lets a
+    // few of its 100 ms rounds fail before the run must still be going.
     QTest::qWait(300);
     QVERIFY(!page->toolFlags()->testIdle);
     QElapsedTimer clock;
@@ -817,7 +819,7 @@ void TstScannerQuickRuns::pointFocusSendsEdgePoint()
     // wait for it so it does not land among the frames of the cancelled run. The setting
     // panels follow it without writing it a second time.
     QTRY_VERIFY(d.payloads().contains("#FOCPOS55"));
-    QTest::qWait(300);
+    QVERIFY(devtest::exchangeMarker(d.model));
     QCOMPARE(d.payloads().count("#FOCPOS55"), 1);
 
     // Closing the dialog cancels.

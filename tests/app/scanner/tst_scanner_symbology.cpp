@@ -39,7 +39,7 @@ QStringList cellCodes(const CodeSettingWidget &list)
 QList<QByteArray> tempFrames(const OpenScanner &d)
 {
     QList<QByteArray> out;
-    for (const QByteArray &p : d.payloads())
+    for (const QByteArray &p : devtest::beforeMarker(d.payloads()))
         if (p.startsWith('#'))
             out << p;
     return out;
@@ -256,7 +256,7 @@ void TstScannerSymbology::switchOne()
     box->click();
     QTRY_COMPARE(tempFrames(d), QList<QByteArray>{frame});
     QTRY_COMPARE(box->isChecked(), refused ? before : !before);
-    QTest::qWait(100);
+    QVERIFY(devtest::exchangeMarker(d.model));
     QCOMPARE(box->isChecked(), refused ? before : !before);
     QCOMPARE(tempFrames(d).size(), 1);
 }

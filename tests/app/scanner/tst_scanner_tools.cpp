@@ -299,8 +299,8 @@ void TstScannerTools::defaultsCommand()
     if (sent)
         QTRY_VERIFY(d.payloads().contains(QByteArray("@") + code.toLatin1()));
     else {
-        QTest::qWait(200);
-        QVERIFY(d.payloads().isEmpty());
+        QVERIFY(devtest::exchangeMarker(d.model));
+        QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>());
     }
     if (backToList) {
         QTRY_COMPARE(m_frame->getCurPanelId(), MainPanel);
@@ -308,7 +308,7 @@ void TstScannerTools::defaultsCommand()
         QVERIFY(!ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
         QTRY_COMPARE(d.logPort.port()->connectionCount(), 0);
     } else {
-        QTest::qWait(200);
+        QVERIFY(devtest::exchangeMarker(d.model));
         QCOMPARE(m_frame->getCurPanelId(), DeviceEditPanel);
     }
     if (code == QLatin1String("CUSSAV"))
@@ -346,8 +346,8 @@ void TstScannerTools::saveWarningSecondButton()
     ModalScript script({QStringLiteral("IDD_CANCEL")});
     page->toolsBar()->findChild<QPushButton *>(QStringLiteral("Id_Btn_SaveToDevice"))->click();
     QCOMPARE(script.seen.size(), 1);
-    QTest::qWait(200);
-    QVERIFY(d.payloads().isEmpty());
+    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>());
     QCOMPARE(d.model->changedCmds().size(), 1);
 }
 
@@ -427,8 +427,8 @@ void TstScannerTools::importCheckFailures()
     toolButton(page, "Id_Btn_ImportCfg")->click();
     QCOMPARE(scannertest::toastText(m_frame.data()), translateText(QStringLiteral("#IDS_ImportFail")));
     QVERIFY(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible());
-    QTest::qWait(100);
-    QVERIFY(d.payloads().isEmpty());
+    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>());
     fileDialogCalls() = FileDialogCalls::standard();
 }
 

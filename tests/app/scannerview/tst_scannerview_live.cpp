@@ -452,13 +452,9 @@ private slots:
         QVERIFY(view->setDevice(scanner.connector.get()));
         view->privatePart()->getImage();
         delete view;
-        // The answer arrives for no one; the command thread stays usable.
-        QTest::qWait(500);
-        QByteArray img, ext;
-        bool done = false;
-        scanner.model->addTask([](ZDDeviceCommandPtr) { return QMap<QString, QByteArray>(); },
-                               [&](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        // The answer arrives for no one; the command thread stays usable: a marker queued behind
+        // the fetch is answered once the fetch's result was handed on.
+        QVERIFY(devtest::exchangeMarker(scanner.model));
     }
 
     void playAndStop()

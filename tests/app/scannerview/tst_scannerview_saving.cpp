@@ -404,9 +404,8 @@ private slots:
         QVERIFY(view.setDevice(scanner.connector.get()));
         view.autoGetAndSaveImage();
         if (tail.isEmpty()) {
-            QTest::qWait(300);
-            for (const QByteArray &p : scanner.payloads())
-                QVERIFY(!p.contains("IMGTGT"));
+            QVERIFY(devtest::exchangeMarker(scanner.model));
+            QCOMPARE(devtest::beforeMarker(scanner.payloads()), QList<QByteArray>());
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(view.wall()->entries().size(), 1, 10000);

@@ -547,7 +547,7 @@ void TestSettingControlsCodeFields::multiCodeNewRowAndOk()
         opened = true;
         if (addRow) {
             dlg->btnAdd->click();
-            // Left open by the Part; here the "ZJ" minimum, shown as it is stored.
+            // A new row starts at the "ZJ" minimum length, shown as it is stored.
             QCOMPARE(dlg->rows.last()->length, 4);
             QCOMPARE(static_cast<QSpinBox *>(dlg->table()->cellWidget(dlg->rows.size() - 1, 1))->value(), 4);
             lookGrab(dlg, QStringLiteral("multicode_dialog"));

@@ -167,8 +167,8 @@ void TestSettingControlsDataFormatDevice::groupDefaults()
                       [&](devtest::SimScanner &s) { prepare(s, tstaaa, kDefaultList); }));
     pushOf(m_fx.control(QStringLiteral("DEFBTN")))->click();
     if (sent.isEmpty()) {
-        QTest::qWait(300);
-        QVERIFY(d.payloads().isEmpty());
+        QVERIFY(devtest::exchangeMarker(d.model));
+        QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>());
         return;
     }
     QTRY_COMPARE(d.payloads(), sent);
@@ -208,8 +208,8 @@ void TestSettingControlsDataFormatDevice::libraryDefaults()
     QTRY_COMPARE(exposure->value().toString(), QStringLiteral("200"));
     QCOMPARE(d.scanner.device()->settingValue(QStringLiteral("EXPFET")), QByteArray("300"));
     // The control shows the library's default without reporting a change: no second record.
-    QTest::qWait(300);
-    QCOMPARE(d.payloads().size(), 2);
+    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(devtest::beforeMarker(d.payloads()).size(), 2);
 }
 
 // DFMDEF: the device's default list goes back with DFMCAL (",ADD" + list when not empty) and

@@ -356,6 +356,8 @@ void TstMainPage::refusedLoginEndsLikeRefusedConnect()
     // The refused connection is closed and stays closed (no reconnecting).
     QVERIFY(!m_page->currentConnector()->isConnected());
     QTRY_COMPARE(camera.device()->connectionCount(), 0);
+    // A reconnection would come from the kit's own timer, and the closed link leaves nothing to
+    // exchange a marker on: a bounded wait.
     QTest::qWait(300);
     QCOMPARE(camera.device()->connectionCount(), 0);
     for (const QString &line : LogCapture::lines())
@@ -377,8 +379,8 @@ void TstMainPage::refusedLoginEndsLikeRefusedConnect()
     devtest::registerDevice(camera.id, camera.info); // the list's scans may have dropped it meanwhile
     QVERIFY(m_page->currentConnector()->connectDevice(true));
     QTRY_VERIFY(m_page->currentConnector()->isConnected());
-    QTest::qWait(200);
-    QCOMPARE(camera.payloads().size(), frames);
+    QVERIFY(devtest::exchangeMarker(m_page->currentConnector()));
+    QCOMPARE(devtest::beforeMarker(camera.payloads()).size(), frames);
     QCOMPARE(m_frame->getCurPanelId(), MainPanel);
     m_page->currentConnector()->disconnectDeviceEx();
     QTRY_COMPARE(camera.device()->connectionCount(), 0);
@@ -631,8 +633,15 @@ void TstMainPage::blinkByNotifyOpensNoLink()
             senders.insert(r.from.toString());
         }
     } else {
-        QTest::qWait(300);
-        QCOMPARE(responder.requestCount(0x50), 0);
+        // A blink request for a device nobody has, on the same socket: once the devices hear it,
+        // nothing went out before it.
+        QCOMPARE(ZDDeviceKit::Instance()->blinkNotify(
+                     Map{{QStringLiteral("Serial Number"), QStringLiteral("MARKER")},
+                         {QStringLiteral("MAC Address"), zdsim::SimDiscoveryResponder::macFor(99)}}),
+                 0);
+        QTRY_VERIFY(responder.requestCount(0x50) > 0);
+        for (const zdsim::SimDiscoveryResponder::Request &r : responder.requests())
+            QVERIFY(r.command != 0x50 || r.payload.contains("Serial Number=MARKER;"));
     }
     QCOMPARE(scanner.device()->connectionCount(), 0);
     QVERIFY(scanner.payloads().isEmpty());

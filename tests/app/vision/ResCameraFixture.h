@@ -8,6 +8,7 @@
 
 namespace restest {
 
+using visiontest::drainResourceTasks;
 using visiontest::tinyPackage;
 
 inline zdsim::SimResEntry entry(const QString &uuid, const QString &name, const QString &op = QString())

@@ -6,8 +6,12 @@
 
 #include "ZDZip.h"
 #include "device/ZDDeviceConnector.h"
+#include "vision/ResTaskThread.h"
+#include "vision/ZDVisionResource.h"
 
+#include <QCoreApplication>
 #include <functional>
+#include <memory>
 
 namespace visiontest {
 
@@ -18,6 +22,35 @@ inline QByteArray tinyPackage()
     const QList<QPair<QString, QByteArray>> entries{
         {QStringLiteral("i18n/en.xml"), QByteArray("<?xml version=\"1.0\"?><language/>")}};
     return ZDZip::compressToMemory(entries, zip) ? zip : QByteArray();
+}
+
+// A marker through the resource object's task thread. Its tasks run one at a time in the order
+// added and their results reach the GUI thread queued, so once a task added last has reported
+// back there, every earlier task has run and its result has been delivered.
+inline bool drainResourceTasks(ZDVisionResource *resource, int timeoutMs = 20000)
+{
+    class MarkerTask : public ResTaskBase
+    {
+    public:
+        MarkerTask(ZDVisionResource *resource, std::shared_ptr<bool> reached)
+            : ResTaskBase(resource, QStringLiteral("marker")), m_reached(std::move(reached))
+        {
+        }
+        bool run() override
+        {
+            std::shared_ptr<bool> reached = m_reached;
+            QMetaObject::invokeMethod(qApp, [reached] { *reached = true; }, Qt::QueuedConnection);
+            return true;
+        }
+
+    private:
+        std::shared_ptr<bool> m_reached;
+    };
+    if (!resource)
+        return false;
+    auto reached = std::make_shared<bool>(false);
+    resource->addTask(new MarkerTask(resource, reached));
+    return QTest::qWaitFor([&] { return *reached; }, timeoutMs);
 }
 
 struct LoggedInCamera
@@ -47,6 +80,9 @@ struct LoggedInCamera
         camera.sim.device()->changeModel([&](zdsim::SimDeviceModel &m) { copy = m.visionCamera; });
         return copy;
     }
+    // A marker exchange on the camera's link behind the command model's queue (see
+    // devtest::exchangeMarker).
+    bool exchangeMarker() { return devtest::exchangeMarker(camera.connector ? camera.connector->deviceCommand() : nullptr); }
     // The codes the camera received that start with one of `prefixes`, in order.
     QStringList codesStartingWith(const QStringList &prefixes) const
     {

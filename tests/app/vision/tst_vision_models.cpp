@@ -635,7 +635,9 @@ void TestVisionModels::closedWhileListing()
         QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
     });
     QTRY_VERIFY_WITH_TIMEOUT(m.cam.codes().contains(QStringLiteral("AMOLST")), 5000);
-    QTest::qWait(800);
+    // The list waits for its late answer in the dialog's own call; a marker exchanged after it
+    // comes back once that call has returned and what it posted has run.
+    QVERIFY(m.cam.exchangeMarker());
     QVERIFY(!m.dlg->isVisible());
     QVERIFY(boxes.texts.isEmpty());
 }
@@ -663,7 +665,7 @@ void TestVisionModels::deletedBeforeUploadResult()
     QTRY_VERIFY_WITH_TIMEOUT(!m.cam.state().models.at(0).entries.isEmpty()
                                  && m.cam.state().models.at(0).entries.last().name == QLatin1String("n_V1"),
                              10000);
-    QTest::qWait(300);
+    QVERIFY(restest::drainResourceTasks(m.cam.resource));
     QVERIFY(boxes.texts.isEmpty());
     fileDialogCalls() = saved;
 }

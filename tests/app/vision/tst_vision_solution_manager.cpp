@@ -422,7 +422,9 @@ void TestVisionSolutionManager::listFailureAfterClose()
         QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
     });
     runModal(dlg, cam.connector(), [&] { QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 5000); });
-    QTest::qWait(1000);
+    // A marker exchanged after the list comes back once the list's call has returned and what it
+    // posted has run.
+    QVERIFY(cam.exchangeMarker());
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('\n'))));
 }
 
@@ -461,7 +463,7 @@ void TestVisionSolutionManager::rebuildWhileAskingForCurrent()
             cam.camera.sim.device()->setFrameDelays({300, 300, 300, 300});
             QTimer::singleShot(100, &dlg, [&] { QTest::mouseClick(button(dlg, "btnSort"), Qt::LeftButton); });
             QTest::mouseClick(button(dlg, "btnSort"), Qt::LeftButton);
-            QTest::qWait(800);
+            QVERIFY(cam.exchangeMarker());
             QCOMPARE(rows(dlg), (QStringList{"2:s2", "1:s1"}));
         });
     }

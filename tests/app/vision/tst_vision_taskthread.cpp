@@ -197,8 +197,11 @@ void TestResTaskThread::idleDestructionIsQuick()
 void TestResTaskThread::taskIds()
 {
     auto journal = std::make_shared<Journal>();
-    // Made within one millisecond without an id: the same id (kept as designed).
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    // Made within one millisecond without an id: the same id (kept as designed). A loaded machine
+    // may cross a millisecond between the two now and then: try for up to two seconds.
+    QElapsedTimer trying;
+    trying.start();
+    while (trying.elapsed() < 2000) {
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         JournalTask a(journal, QString());
         JournalTask b(journal, QString());

@@ -452,12 +452,13 @@ void TestVisionTemplates::thumbnails()
                 return false;
         return true;
     }());
-    QTest::qWait(300);
+    // Thumbnails are fetched by the resource object's tasks: a marker task behind them.
+    QVERIFY(restest::drainResourceTasks(m.cam.resource));
     QCOMPARE(m.cam.count("BMIGTH"), 17);
     // Everything cached now: showing the groups again asks nothing.
     m.selectGroup(1);
     m.selectGroup(0);
-    QTest::qWait(200);
+    QVERIFY(restest::drainResourceTasks(m.cam.resource));
     QCOMPARE(m.cam.count("BMIGTH"), 17);
 
     // A failed fetch is asked again at the next rebuild.
@@ -466,7 +467,7 @@ void TestVisionTemplates::thumbnails()
     m.selectGroup(1);
     m.selectGroup(0);
     QTRY_COMPARE(m.cam.count("BMIGTH"), 18);
-    QTest::qWait(300);
+    QVERIFY(restest::drainResourceTasks(m.cam.resource));
     QVERIFY(!m.row(QStringLiteral("g1t9"))->hasImage());
     m.selectGroup(1);
     m.selectGroup(0);
@@ -766,7 +767,9 @@ void TestVisionTemplates::closedWhileListing()
         QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
     });
     QTRY_VERIFY_WITH_TIMEOUT(m.cam.codes().contains(QStringLiteral("BMILST")), 5000);
-    QTest::qWait(1000);
+    // The list waits for its late answer in the dialog's own call; a marker exchanged after it
+    // comes back once that call has returned and what it posted has run.
+    QVERIFY(m.cam.exchangeMarker());
     QVERIFY(!m.dlg->isVisible());
     QVERIFY(boxes.texts.isEmpty());
 }
@@ -791,7 +794,7 @@ void TestVisionTemplates::resultsAfterDeletion()
     QTRY_VERIFY(m.dlg->findChild<WaittingWidget *>());
     m.dlg.reset();
     QTRY_VERIFY_WITH_TIMEOUT(m.cam.count("BMIGTH") == 2 && !m.cam.state().uploads.isEmpty(), 10000);
-    QTest::qWait(500);
+    QVERIFY(restest::drainResourceTasks(m.cam.resource));
     QVERIFY(boxes.texts.isEmpty());
 }
 

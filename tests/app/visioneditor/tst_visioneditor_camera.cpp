@@ -436,7 +436,7 @@ void TestVisionCamera::settingsSends()
     QCOMPARE(cam.device()->settingValue(QStringLiteral("TSTMOD")), QByteArray("2"));
 
     page->control(QStringLiteral("TSTLOC"))->setValue(QStringLiteral("1"));
-    QTest::qWait(200);
+    QVERIFY(devtest::exchangeMarker(cam.connector()->deviceCommand()));
     QVERIFY(cam.commands("#TSTLOC").isEmpty());
     QVERIFY(cam.commands("@TSTLOC").isEmpty());
 
@@ -677,7 +677,9 @@ void TestVisionCamera::modifyFlow()
         QCOMPARE(copy.readAll(), fetched);
     }
     if (message.isEmpty()) {
-        QTest::qWait(300);
+        // A box would come after the dialog's call, from what it posted: a marker exchange on
+        // the camera's link runs those first.
+        QVERIFY(devtest::exchangeMarker(cam.connector()->deviceCommand()));
         QVERIFY(text.isEmpty());
         delete box;
     } else {

@@ -736,9 +736,12 @@ void TstVisionEditorFrame::destroyedDuringTemplateFetch()
     QVERIFY(ZDVisionResource::resInfoToJson(info, QStringLiteral("G1"), json));
     d.frame->setTemplateImage(json);
     QVERIFY(m_main->open);
+    QPointer<ZDVisionResource> resource = d.connector->visionResource<ZDVisionResource>();
     delete d.panel.data();
     QVERIFY(!m_main->open);
-    QTest::qWait(2000); // the task's result arrives for nobody
+    // The fetch's result arrives for nobody: a marker task queued behind the fetch has reported
+    // back once that result was delivered.
+    QVERIFY(visiontest::drainResourceTasks(resource));
     QCOMPARE(m_main->closed, 1);
 }
 

@@ -785,7 +785,7 @@ void TstVisionEditorNodes::placement_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("rowAfter");  // the row the new one follows
     QTest::addColumn<QString>("treeAfter"); // its previous sibling in the tree, "" when first
-    // The Part's cases.
+    // The placement rules, one case each.
     QTest::newRow("top level, container with a body current") << "loop" << "" << "vxBlob" << "elseBranch" << "";
     QTest::newRow("branch while a branch with a body is current, last") << "outerIf" << "outer" << "vxBranchNode"
                                                                          << "t3" << "outerIf";

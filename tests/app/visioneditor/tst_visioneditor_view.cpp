@@ -699,7 +699,7 @@ void TstVisionEditorView::diskLimit()
         if (row.second)
             QVERIFY(full.wait(3000));
         else
-            QVERIFY(!full.wait(500));
+            QVERIFY(!full.wait(500)); // the check's thread reports a full disk only: nothing marks a check that found room
         QCOMPARE(full.size(), row.second);
     }
     ZDSettings::instance()->remove(QStringLiteral("IMGSAVER"), QStringLiteral("disk_limit_mb"));

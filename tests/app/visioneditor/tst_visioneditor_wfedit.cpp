@@ -1140,7 +1140,8 @@ void TstVisionEditorWfEdit::benchmarkCancelTemplate()
     WFEditFrame *e = d.edit(workflowOf(stored));
     QVERIFY(e);
     QTRY_VERIFY(asked() > 0);
-    QTest::qWait(300);
+    // Every fetch of the load has run: a marker task behind them on the resource object's thread.
+    QVERIFY(visiontest::drainResourceTasks(d.connector->visionResource<ZDVisionResource>()));
     const int afterLoad = asked();
     QPointer<PropertySettingPanel> panel = openPanel(e, QStringLiteral("bench001"), ZDPropertyValue());
     QVERIFY(panel);

@@ -322,6 +322,8 @@ void TstDeviceLogView::lostLinkOneReconnect()
     QTRY_VERIFY_WITH_TIMEOUT(view->isWaitingForDevice(), 5000);
     QVERIFY(!view->isStreaming());
     QVERIFY(ZDDeviceKit::Instance()->isConnected(device.id));
+    // Rounds would come from the checker's own thread, and the log port answers nothing but the
+    // switch itself, so no marker exchange can show their absence: a bounded wait of 3 s.
     QTest::qWait(3000);
     QVERIFY(view->isWaitingForDevice());
     QCOMPARE(device.log->switchCommands(), QStringList{"LOGACT1"});
@@ -332,7 +334,7 @@ void TstDeviceLogView::lostLinkOneReconnect()
     QTRY_COMPARE(device.log->switchCommands(), (QStringList{"LOGACT1", "LOGACT0", "LOGACT1"}));
     device.log->queueStream(frame(line(2)));
     QTRY_COMPARE(texts(view), (QStringList{"line 1", "line 2"}));
-    QTest::qWait(500);
+    QTest::qWait(500); // bounded, as above
     QCOMPARE(device.log->switchCommands().size(), 3);
     closeView(view);
 }

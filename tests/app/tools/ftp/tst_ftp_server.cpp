@@ -439,7 +439,10 @@ void TstFtpServer::strayPassivePeerAndForeignPort()
              QStringLiteral("500 Illegal PORT command."));
     QCOMPARE(client.command(QStringLiteral("PORT 1,2,3")), QStringLiteral("501 Syntax error in parameters or arguments."));
     QCOMPARE(client.command(QStringLiteral("RETR f.bin")).left(3), QStringLiteral("425"));
-    QTest::qWait(300);
+    // A later command answered on the same connection: the server has done all it does for the
+    // RETR; a connection it had opened would wait in the listener's backlog by now.
+    QCOMPARE(client.command(QStringLiteral("NOOP")).left(3), QStringLiteral("200"));
+    QVERIFY(!listener.waitForNewConnection(0));
     QVERIFY(!listener.hasPendingConnections());
 }
 

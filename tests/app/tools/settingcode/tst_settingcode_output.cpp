@@ -135,6 +135,7 @@ private slots:
     void pdfHeader_data();
     void pdfHeader();
     void pdfUnwritable();
+    void pdfCodeTallerThanPage();
     void wordFile_data();
     void wordFile();
     void wordImageSaveFails();
@@ -312,6 +313,70 @@ void TstSettingCodeOutput::pdfUnwritable()
     QDir::setCurrent(before);
     QVERIFY(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("missing"))));
+}
+
+// A code taller than the page goes to a page of its own, drawn from the page's top and cut by its
+// bottom edge, and the next code starts the page after it: never an endless run of new pages.
+// Code 128 codes, the framing ones included, all take the sheet's height factor, which the
+// sheet takes beyond the dialog's sliders; so the header's page holds no code.
+void TstSettingCodeOutput::pdfCodeTallerThanPage()
+{
+    Dialog p;
+    p.selectType(1);
+    p.d->addCommand(QStringLiteral("TST000"), QStringLiteral("V0"));
+    p.d->makeCodes();
+    p.sheet()->setScale(4, 20);
+    const QList<SheetCode> &codes = p.sheet()->sheetCodes();
+    QCOMPARE(codes.size(), 3); // enter, the setting, exit
+    const PdfPage page = pdfPage();
+    for (const SheetCode &code : codes)
+        QVERIFY2(20 * code.unitHeight > page.height, qPrintable(QString::number(code.unitHeight)));
+    const QString pdf = m_dir.filePath(QStringLiteral("tall.pdf"));
+    p.saveTo(pdf, "pdfButton");
+    QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Success")));
+
+    QByteArray info;
+    QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}, &info));
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("(?m)^Pages:\\s+(\\d+)$")).match(QString::fromUtf8(info));
+    QVERIFY2(pages.hasMatch(), info.constData());
+    QCOMPARE(pages.captured(1).toInt(), 4);
+
+    // 150 dpi: the page margin of 20 points is 41.7 pixels.
+    constexpr double dpi = 150.0;
+    const double margin = 20.0 * dpi / 72.0;
+    const QString prefix = m_dir.filePath(QStringLiteral("tallp"));
+    QVERIFY(run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, prefix}));
+    const QStringList images = QDir(m_dir.path()).entryList({QStringLiteral("tallp-*.png")}, QDir::Files, QDir::Name);
+    QCOMPARE(images.size(), 4);
+    // The header's page: the header and its rule, nothing below.
+    QVERIFY(wordTop(pdfWords(pdf), QStringLiteral("Title:")) >= 0);
+    const QImage first(m_dir.filePath(images.at(0)));
+    const int rule = int(margin + (20 + 4 * (page.lineHeight + 20)) * dpi / 96.0);
+    for (int y = rule + 10; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            QVERIFY2(qGray(first.pixel(x, y)) >= 128, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+    for (int i = 0; i < codes.size(); ++i) {
+        const QImage shot(m_dir.filePath(images.at(i + 1)));
+        // A band across the bars (ZXingReader reads a whole page of such tall bars poorly).
+        const codetest::Decoded read = codetest::decodeImage(shot.copy(0, int(margin) + 20, shot.width(), 200));
+        QCOMPARE(QString::fromUtf8(read.bytes), codes.at(i).content);
+        // The bars start at the page's top margin and run on past its bottom margin (not shrunk to
+        // fit the page; the paper's edge cuts them).
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < shot.height(); ++y) {
+            int dark = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 128;
+            if (dark > 20) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        }
+        QVERIFY2(qAbs(first - margin) < 4, qPrintable(QString::number(first)));
+        QVERIFY2(last >= shot.height() - 1 - margin, qPrintable(QStringLiteral("%1 of %2").arg(last).arg(shot.height())));
+    }
 }
 
 void TstSettingCodeOutput::wordFile_data()

@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -677,13 +678,24 @@ void TstSyncDialog::outputOutsideReadIgnored()
     QVERIFY(open(d, QStringLiteral("SYNCIGN")));
     ZDSyncWidget *page = makePage(d);
     QVERIFY(page);
+    // The page hears the connection's output first; a spy connected after it sees each push
+    // only once the page has handled it.
+    QSignalSpy output(d.connector.data(), &ZDDeviceConnector::barcodeReceived);
+    const auto delivered = [&output](const QByteArray &text) {
+        return QTest::qWaitFor([&] {
+            for (const QList<QVariant> &args : qAsConst(output))
+                if (args.at(0).toByteArray().contains(text))
+                    return true;
+            return false;
+        }, 10000);
+    };
     d.scanner.device()->pushRaw(SimStoredRecords::brandFrame("d,t,BEFORE\r\n"));
-    QTest::qWait(300);
+    QVERIFY(delivered("BEFORE"));
     setRecords(d, {"d,t,DURING"});
     QVERIFY(read(page));
     d.scanner.device()->pushRaw(SimStoredRecords::brandFrame("d,t,AFTER\r\n"));
     page->OnBarcodeReceived("d,t,AFTER\r\n");
-    QTest::qWait(300);
+    QVERIFY(delivered("AFTER"));
     QCOMPARE(page->dataList(), QStringList{"DURING"});
 }
 
@@ -746,7 +758,7 @@ void TstSyncDialog::unopenableFile()
     QVERIFY(shown.contains(translateText(QStringLiteral("#ID_SYNC18"))));
     QVERIFY(!page->isReading());
     QVERIFY(!m_frame->waitingOverlay());
-    QTest::qWait(200);
+    QVERIFY(devtest::exchangeMarker(d.model));
     QVERIFY(wls(d).isEmpty());
 }
 
@@ -762,7 +774,7 @@ void TstSyncDialog::secondClickDuringRead()
     click(page, "pushButton_getData");
     QVERIFY(QTest::qWaitFor([page] { return !page->isReading(); }, 20000));
     QVERIFY(idle());
-    QTest::qWait(500);
+    QVERIFY(devtest::exchangeMarker(d.model));
     QCOMPARE(wls(d), (QList<QByteArray>{"@WLSBAT*", "@WLSBAT2", "@WLSSBT", "@WLSBAT0"}));
     QCOMPARE(page->dataList(), (QStringList{"R1", "R2"}));
 }

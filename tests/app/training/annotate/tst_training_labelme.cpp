@@ -359,10 +359,10 @@ void TestTrainingLabelMe::importedRegionsReachTheDocument()
 
 void TestTrainingLabelMe::labelmeReadsOurDetectionFile()
 {
-    // Debian's labelme, when installed, as the reader of a detection file we write.
+    // Debian's labelme as the reader of a detection file we write.
     const oracle::Result probe = oracle::run(oracle::python(), {"-c", "import labelme"}, {}, 60000);
     if (probe.exitCode != 0)
-        QSKIP("labelme is not installed");
+        QFAIL("labelme is not installed (scripts/install-deps.sh installs it)");
     bool ok = false;
     importOne(labelMeFile({shape("rectangle", pts({{30, 25}, {10, 5}}), "car"),
                            shape("polygon", pts({{1, 1}, {9, 1}, {5, 8}}), "sign")}),

@@ -251,12 +251,14 @@ private slots:
         startButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(statusLine(), line("blue", "#IDS_Training_Getting_Result"), 5000);
         QVERIFY(fx->service->waitForRequests(kKill, 1));
-        QTest::qWait(1300);   // the kill has been answered and the stop timer has ticked
+        // The stop timer is the dialog's own (one tick a second), and nothing the service answers
+        // marks its ticks: bounded waits, here for the kill's answer and a tick.
+        QTest::qWait(1300);
         QVERIFY(page->isTraining());
         QCOMPARE(startButton()->isEnabled(), false);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isTraining(), 10000);
         QCOMPARE(statusLine(), line("green", "#IDS_Training_All_Completed"));
-        QTest::qWait(1200);
+        QTest::qWait(1200); // a later tick of the stop timer must leave the line alone
         QCOMPARE(statusLine(), line("green", "#IDS_Training_All_Completed"));
         QCOMPARE(readBytes(models + QStringLiteral("/task_9.zip")), QByteArray("zip"));
     }
