@@ -11,7 +11,10 @@
 #include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
 
+#include <QDirIterator>
+#include <QImageReader>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QStackedWidget>
@@ -41,6 +44,7 @@ private slots:
     void ftpListenFailureReported();
     void fitToArea_data();
     void fitToArea();
+    void everyNamedResourceExists();
 
 private:
     QStringList m_log;
@@ -336,6 +340,43 @@ void TstMainFrame::fitToArea()
     QFETCH(bool, fits);
     QCOMPARE(fitSizeToArea(size, available, 100, 100), fitted);
     QCOMPARE(sizeFitsArea(size, available), fits);
+}
+
+static void initEveryResource()
+{
+    Q_INIT_RESOURCE(morvane_images);
+    Q_INIT_RESOURCE(morvane_led);
+    Q_INIT_RESOURCE(morvane_fonts);
+    Q_INIT_RESOURCE(morvane_style);
+    Q_INIT_RESOURCE(morvane_dataformat);
+    Q_INIT_RESOURCE(scannerview_output);
+    Q_INIT_RESOURCE(translations);
+}
+
+// Every ":/res/" file the program's sources name exists, and every picture among them reads: a
+// misspelt or never-drawn icon only shows as a blank button and a warning in the log.
+void TstMainFrame::everyNamedResourceExists()
+{
+    initEveryResource();
+    const QRegularExpression literal(QStringLiteral(R"re(":/res/[^"%<\x{2026}]+\.(\w+)")re"));
+    QStringList paths;
+    QDirIterator it(QStringLiteral(MORVANE_SOURCE_DIR "/app"), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        for (auto m = literal.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();)
+            paths << m.next().captured(0).mid(1).chopped(1);
+    }
+    paths.removeDuplicates();
+    QVERIFY2(paths.size() > 100, qPrintable(QString::number(paths.size())));
+    const QStringList pictures{"png", "svg", "jpg", "bmp", "gif", "ico"};
+    QStringList missing;
+    for (const QString &path : qAsConst(paths)) {
+        const bool picture = pictures.contains(QFileInfo(path).suffix().toLower());
+        if (!QFile::exists(path) || (picture && QImageReader(path).read().isNull()))
+            missing << path;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TstMainFrame)
