@@ -618,6 +618,12 @@ void TstMainPage::blinkByNotifyOpensNoLink()
     info.insert(QStringLiteral("Supp Blink Notify"), notify);
     info.insert(QStringLiteral("MAC Address"), listed.mac);
     info.insert(QStringLiteral("Serial Number"), listed.serial);
+    // The kit sends broadcast commands only once a broadcast scan runs, and the page starts its
+    // scan on a timer: a blink request for a device nobody has shows when it does.
+    const Map marker{{QStringLiteral("Serial Number"), QStringLiteral("MARKER")},
+                     {QStringLiteral("MAC Address"), zdsim::SimDiscoveryResponder::macFor(99)}};
+    QTRY_COMPARE(ZDDeviceKit::Instance()->blinkNotify(marker), 0);
+    QTRY_VERIFY(responder.requestCount(0x50) > 0);
     responder.clearRequests();
     QVERIFY(QMetaObject::invokeMethod(m_page, "deviceBlink", Q_ARG(QString, scanner.id),
                                       QGenericArgument("QMap<QString,QString>", &info)));
@@ -626,7 +632,8 @@ void TstMainPage::blinkByNotifyOpensNoLink()
         // One request, copied once per sending interface at most.
         QSet<QString> senders;
         for (const zdsim::SimDiscoveryResponder::Request &r : responder.requests()) {
-            if (r.command != 0x50)
+            // A copy of the readiness marker from the second interface may come late.
+            if (r.command != 0x50 || r.payload.contains("Serial Number=MARKER;"))
                 continue;
             QVERIFY(r.payload.contains("Serial Number=MAINBLINK2;"));
             QVERIFY2(!senders.contains(r.from.toString()), qPrintable(r.from.toString()));
@@ -635,10 +642,7 @@ void TstMainPage::blinkByNotifyOpensNoLink()
     } else {
         // A blink request for a device nobody has, on the same socket: once the devices hear it,
         // nothing went out before it.
-        QCOMPARE(ZDDeviceKit::Instance()->blinkNotify(
-                     Map{{QStringLiteral("Serial Number"), QStringLiteral("MARKER")},
-                         {QStringLiteral("MAC Address"), zdsim::SimDiscoveryResponder::macFor(99)}}),
-                 0);
+        QCOMPARE(ZDDeviceKit::Instance()->blinkNotify(marker), 0);
         QTRY_VERIFY(responder.requestCount(0x50) > 0);
         for (const zdsim::SimDiscoveryResponder::Request &r : responder.requests())
             QVERIFY(r.command != 0x50 || r.payload.contains("Serial Number=MARKER;"));
