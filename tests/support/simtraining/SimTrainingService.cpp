@@ -337,6 +337,7 @@ public:
             } else {
                 reply = builtIn(r, &stream, &streamSize);
             }
+            recorded.last().unanswered = reply.silent;
         }
         const int wait = qMax(delay, reply.delayMs);
         QPointer<QTcpSocket> guard(s);

@@ -40,6 +40,7 @@ struct Request
     qint64 bodySize = 0;
     QList<FormPart> parts;
     qint64 receivedMs = 0;                   // since the service started
+    bool unanswered = false;                 // scripted silent: its reply never comes
 
     QString queryValue(const QString &key) const;
     QByteArray header(const QByteArray &name) const;
