@@ -158,7 +158,8 @@ bool TrainingCall::pause(int ms)
 bool endCallThread(QObject *call, int timeoutMs)
 {
     QThread *thread = call->thread();
-    if (!thread || thread == QThread::currentThread() || thread == qApp->thread()) {
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!thread || thread == QThread::currentThread() || (app && thread == app->thread())) {
         delete call;
         return true;
     }
