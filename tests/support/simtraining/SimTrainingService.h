@@ -92,6 +92,10 @@ public:
     int requestCount(const QString &path) const;
     // Waits (bounded) until path has had n requests.
     bool waitForRequests(const QString &path, int n, int timeoutMs = 10000) const;
+    // A request of the caller's own to "/marker" (answered 404), waited for in a local event loop
+    // (bounded): true when answered. Checks that nothing was sent after some point end with it:
+    // it comes after everything sent before it, so it is then the last request recorded.
+    bool exchangeMarker() const;
     // The merged dataset of the last successful merge (path to the file), empty when none.
     QString mergedDataset() const;
     void clearRequests();

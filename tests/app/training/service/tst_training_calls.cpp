@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
 #include <QThread>
@@ -694,10 +693,7 @@ private slots:
             QVERIFY(QDir(fx->path(QStringLiteral("models"))).entryList(QDir::Files).isEmpty());
         // Nothing after the abort: the thread has ended, and the marker is the next request.
         const int atAbort = fx->service->requests().size();
-        QNetworkAccessManager manager;
-        QNetworkReply *marker = manager.get(QNetworkRequest(QUrl(fx->service->baseUrl() + QStringLiteral("/marker"))));
-        QTRY_VERIFY(marker->isFinished());
-        delete marker;
+        QVERIFY(fx->service->exchangeMarker());
         const QList<simtraining::Request> all = fx->service->requests();
         QCOMPARE(all.size(), atAbort + 1);
         QCOMPARE(all.last().path, QStringLiteral("/marker"));

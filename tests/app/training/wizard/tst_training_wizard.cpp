@@ -30,10 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -535,22 +532,6 @@ void TestTrainingWizard::quitClosingSavesToo()
 namespace {
 const QString kStatusPath = QStringLiteral("/python/process/task/status");
 const QString kLogPath = QStringLiteral("/python/process/task/log");
-
-// One request of the test's own to the service, answered (the service answers unknown paths
-// with 404): it comes after everything the closed wizard could have sent.
-bool exchangeMarker(const QString &baseUrl)
-{
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(baseUrl + QStringLiteral("/marker"))));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    const bool answered = reply->isFinished() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 404;
-    delete reply;
-    return answered;
-}
 } // namespace
 
 void TestTrainingWizard::closeDuringRun_data()
@@ -665,7 +646,7 @@ void TestTrainingWizard::closeDuringRun()
     // Nothing reaches the service after the close: the pollers' threads have ended, so whatever
     // they sent came before; the marker, sent now, is the next and last request it sees.
     const int atClose = service.requests().size();
-    QVERIFY(exchangeMarker(service.baseUrl()));
+    QVERIFY(service.exchangeMarker());
     const QList<simtraining::Request> seen = service.requests();
     QCOMPARE(seen.size(), atClose + 1);
     QCOMPARE(seen.last().path, QStringLiteral("/marker"));
