@@ -529,7 +529,8 @@ void TstScannerFrame::oneWizardAcrossFrames()
 {
     OpenScanner d;
     QVERIFY(d.start(QStringLiteral("TRAIN2"), {}, {}, {{"Product Name", "ZDS-H100"}}));
-    QPointer<BCodeEditFrame> frameA = qobject_cast<BCodeEditFrame *>(openPanel(d.scanner.id, 1)->frame());
+    DeviceEditClient *panel = openPanel(d.scanner.id, BarcodeQuickSettings);
+    QPointer<BCodeEditFrame> frameA = qobject_cast<BCodeEditFrame *>(panel->frame());
     QVERIFY(frameA);
     QTemporaryDir projects;
     widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
@@ -563,15 +564,14 @@ void TstScannerFrame::oneWizardAcrossFrames()
     };
     QVERIFY(listed());
 
-    // Frame A goes (the main page logs the device out), the wizard stays; the device is opened
-    // again in frame B.
-    m_frame->showPanel(MainPanel);
+    // Frame A goes, the wizard stays; frame B for the same device. (The panel drops a frame when
+    // another kind is asked for, here the RFID frame, and builds a new one on the way back; the
+    // main page's way would log the device out and in again.)
+    panel->changeEditMode(RfidEdit, d.scanner.id);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!frameA && wizard);
-    std::unique_ptr<ZDDeviceConnector> again = d.scanner.connect();
-    QVERIFY(again && again->login(QStringLiteral("u"), QStringLiteral("p"), false) == 0);
-    ZDLoginedDevicesManage::instance()->addDevice(d.scanner.id, again.release());
-    auto *frameB = qobject_cast<BCodeEditFrame *>(openPanel(d.scanner.id, 1)->frame());
+    panel->changeEditMode(BarcodeQuickSettings, d.scanner.id);
+    auto *frameB = qobject_cast<BCodeEditFrame *>(panel->frame());
     QVERIFY(frameB && frameB->connector());
     wizard->showMinimized();
 
