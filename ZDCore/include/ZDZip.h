@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ZDCORE_EXPORT ZDZip
 {
 public:
@@ -23,7 +25,10 @@ public:
     static bool compressFiles(QString zipFile, QStringList files);
     // Each (entry name, file) pair added deflated under its entry name, in list order; fails as
     // compressFiles does (missing or unreadable file, archive not created or not closed cleanly).
-    static bool compressEntries(const QString &zipFile, const QList<QPair<QString, QString>> &entries);
+    // `cancelled`, when given, is asked before each entry: true stops the packing, removes the
+    // archive and fails.
+    static bool compressEntries(const QString &zipFile, const QList<QPair<QString, QString>> &entries,
+                                const std::function<bool()> &cancelled = {});
 
     // Every acceptable entry extracted below `dir`; the extracted paths, empty on failure.
     static QStringList extractDir(QString zipFile, QString dir);

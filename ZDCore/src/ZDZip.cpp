@@ -114,10 +114,13 @@ bool ZDZip::compressFiles(QString zipFile, QStringList files)
     });
 }
 
-bool ZDZip::compressEntries(const QString &zipFile, const QList<QPair<QString, QString>> &entries)
+bool ZDZip::compressEntries(const QString &zipFile, const QList<QPair<QString, QString>> &entries,
+                            const std::function<bool()> &cancelled)
 {
     return createArchive(zipFile, [&](QuaZip &zip) {
         for (const auto &entry : entries) {
+            if (cancelled && cancelled())
+                return false;
             if (!QFileInfo(entry.second).isFile() || !JlCompress::compressFile(&zip, entry.second, entry.first))
                 return false;
         }

@@ -465,7 +465,18 @@ void BCodeEditFrame::openSettingCodes()
 
 void BCodeEditFrame::OnMenuActionTriggered_Training()
 {
-    if (!m_connector || m_trainingWindow)
+    if (!m_connector)
+        return;
+    // One wizard in the whole program, whichever frame opened it (it outlives its frame): the
+    // project stores are process-wide, and a second project would be loaded over the first's.
+    if (ZDTrainingMainDlg *open = ZDTrainingMainDlg::openWindow()) {
+        if (open->isMinimized())
+            open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    if (ZDTrainingMainDlg::isOpen())
         return;
     QPointer<BCodeEditFrame> self(this);
     int result = 0;

@@ -102,25 +102,17 @@ void ComboBoxWidget::init(ControlAttr attrs)
 
 // Ends the model-list thread and deletes it with its call. After a result the thread only idles
 // in its event loop and ends at once; when the editor goes first the request may still be under
-// way: quitting also ends its wait, and both are deleted as the thread finishes, without blocking.
+// way: the abort ends it, and a thread that still takes longer frees itself as it ends.
 void ComboBoxWidget::releaseModelListCall()
 {
-    QThread *thread = m_modelListThread;
     GetModelList *call = m_modelListCall;
     m_modelListThread = nullptr;
     m_modelListCall = nullptr;
-    if (!thread)
+    if (!call)
         return;
     disconnect(call, nullptr, this, nullptr);
-    thread->quit();
-    if (thread->wait(2000)) {
-        delete call;
-        delete thread;
-        return;
-    }
-    qWarning() << "model list: the request thread is still busy; it is released when it ends";
-    QObject::connect(thread, &QThread::finished, [call]() { delete call; });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    call->abort();
+    endCallThread(call, 2000);
 }
 
 void ComboBoxWidget::getModelListResultSlot(bool success, QString errMsg)

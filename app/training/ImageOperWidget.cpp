@@ -593,9 +593,15 @@ void ImageOperWidget::writeLabelMeFile(const QString &imageFile)
 {
     const QString path = labelme::filePathFor(imageFile);
     QByteArray text;
-    if (QFileInfo::exists(path)) {
+    if (QFileInfo(path).isFile()) {
         QJsonObject document;
-        labelme::readDocument(path, &document);
+        const labelme::ReadResult read = labelme::readDocument(path, &document);
+        if (read != labelme::ReadResult::Read) {
+            // Another program wrote it, maybe with keys ("imageData") we would lose: what we
+            // cannot read is never replaced.
+            qWarning() << "annotation page:" << path << labelme::describe(read) << "- not updated for" << imageFile;
+            return;
+        }
         if (!labelme::belongsTo(document, imageFile)) {
             qInfo() << "annotation page:" << path << "describes"
                     << document.value(QStringLiteral("imagePath")).toString() << "- not rewritten for" << imageFile;

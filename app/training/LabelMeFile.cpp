@@ -32,6 +32,18 @@ QString fileNameOf(const QString &path)
     return path.mid(cut + 1);
 }
 
+// The picture formats labelme and the image tree take, by extension.
+bool isImageFileName(const QString &name)
+{
+    static const QStringList extensions{QStringLiteral("bmp"), QStringLiteral("dib"), QStringLiteral("gif"),
+                                        QStringLiteral("jpe"), QStringLiteral("jpeg"), QStringLiteral("jpg"),
+                                        QStringLiteral("pbm"), QStringLiteral("pgm"), QStringLiteral("png"),
+                                        QStringLiteral("ppm"), QStringLiteral("tif"), QStringLiteral("tiff"),
+                                        QStringLiteral("webp")};
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && extensions.contains(name.mid(dot + 1).toLower());
+}
+
 double coordinate(const QJsonArray &points, int point, int axis)
 {
     return points.at(point).toArray().at(axis).toDouble(0.0);
@@ -66,39 +78,45 @@ QString filePathFor(const QString &imagePath)
 
 bool belongsTo(const QJsonObject &document, const QString &imagePath)
 {
-    const QString named = document.value(QStringLiteral("imagePath")).toString();
-    if (named.isEmpty())
+    const QString named = fileNameOf(document.value(QStringLiteral("imagePath")).toString());
+    if (named.isEmpty() || named == fileNameOf(imagePath))
         return true;
-    return fileNameOf(named) == fileNameOf(imagePath);
+    // Only another image's name makes it someone else's file: older labelme versions name the
+    // JSON file itself when the picture is embedded in "imageData".
+    return !isImageFileName(named);
 }
 
-bool readDocument(const QString &path, QJsonObject *document, bool *tooLarge)
+ReadResult readDocument(const QString &path, QJsonObject *document)
 {
-    if (tooLarge)
-        *tooLarge = false;
     QFile file(path);
     if (!file.exists())
-        return false;
-    if (file.size() > MaxFileSize) {
-        if (tooLarge)
-            *tooLarge = true;
-        return false;
-    }
+        return ReadResult::Missing;
+    if (file.size() > MaxFileSize)
+        return ReadResult::TooLarge;
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return ReadResult::Unreadable;
     // Read at most one byte past the cap: a file that grew after the size check is refused too.
     const QByteArray bytes = file.read(MaxFileSize + 1);
-    if (bytes.size() > MaxFileSize) {
-        if (tooLarge)
-            *tooLarge = true;
-        return false;
-    }
+    if (bytes.size() > MaxFileSize)
+        return ReadResult::TooLarge;
     QJsonParseError error;
     const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !parsed.isObject())
-        return false;
+        return ReadResult::NotAnObject;
     *document = parsed.object();
-    return true;
+    return ReadResult::Read;
+}
+
+const char *describe(ReadResult result)
+{
+    switch (result) {
+    case ReadResult::Read: return "was read";
+    case ReadResult::Missing: return "does not exist";
+    case ReadResult::TooLarge: return "is larger than 64 MiB";
+    case ReadResult::Unreadable: return "cannot be opened";
+    case ReadResult::NotAnObject: return "is no JSON object";
+    }
+    return "cannot be read";
 }
 
 } // namespace labelme
@@ -145,10 +163,10 @@ bool LabelMeJsonToProjectJson::convert(const QString &imagePath, const QString &
             return false;
     }
     QJsonObject root;
-    bool tooLarge = false;
-    if (!labelme::readDocument(path, &root, &tooLarge)) {
-        if (tooLarge)
-            qWarning() << "LabelMe import:" << path << "is larger than 64 MiB - not imported";
+    const labelme::ReadResult read = labelme::readDocument(path, &root);
+    if (read != labelme::ReadResult::Read) {
+        if (read == labelme::ReadResult::TooLarge)
+            qWarning() << "LabelMe import:" << path << labelme::describe(read) << "- not imported";
         return false;
     }
     if (!labelme::belongsTo(root, imagePath)) {

@@ -16,12 +16,15 @@ namespace labelme {
 constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 
 QString filePathFor(const QString &imagePath);
-// False when the document's "imagePath" names another file than the image (the file names are
-// compared, the text after the last "/" or "\"); a document without one belongs to any image.
+// False when the document's "imagePath" names another image than this one: a file name (the text
+// after the last "/" or "\") with an image extension other than the image's own name. A document
+// without one, or naming a file that is no image (labelme's own "x.json"), belongs to the image.
 bool belongsTo(const QJsonObject &document, const QString &imagePath);
-// Reads the file as UTF-8 JSON. False when it is missing, too large, unreadable or no JSON
-// object; *tooLarge tells the size refusal apart.
-bool readDocument(const QString &path, QJsonObject *document, bool *tooLarge = nullptr);
+enum class ReadResult { Read, Missing, TooLarge, Unreadable, NotAnObject };
+// Reads the file as UTF-8 JSON into *document (set only on Read).
+ReadResult readDocument(const QString &path, QJsonObject *document);
+// Why a file was not read, for the log.
+const char *describe(ReadResult result);
 
 } // namespace labelme
 

@@ -242,7 +242,7 @@ void ZDTrainingIndexDlg::loadProject(const QString &folder, std::atomic<int> *re
 void ZDTrainingIndexDlg::onOpenProjectClicked()
 {
     const QString start = ZDSettings::instance()->value(QStringLiteral("openProjectPath"), kGroup, documentsFolder()).toString();
-    QString folder = fileDialogCalls().existingDirectory(this, translateText(QStringLiteral("IDS_Select_Proj_Dir")), start);
+    QString folder = fileDialogCalls().existingDirectory(this, translateText(QStringLiteral("#IDS_Select_Proj_Dir")), start);
     if (folder.isEmpty())
         return;
     if (folder.endsWith(QLatin1Char('/')))

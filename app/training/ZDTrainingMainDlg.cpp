@@ -14,9 +14,11 @@
 #include "training/service/TrainDetailDialog.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMetaType>
@@ -26,11 +28,15 @@
 
 namespace {
 int openWindows = 0;
+ZDTrainingMainDlg *openedWindow = nullptr;
 }
 
 ZDTrainingMainDlg::ZDTrainingMainDlg(QWidget *parent) : NDialogEx(parent)
 {
-    ++openWindows;
+    if (openWindows++ > 0)
+        qWarning() << "ZDTrainingMainDlg: a second wizard window - its opener did not ask isOpen()";
+    else
+        openedWindow = this;
     qRegisterMetaType<QList<QString>>("QList<QString>");
 
     initFrame();
@@ -133,9 +139,16 @@ ZDTrainingMainDlg::ZDTrainingMainDlg(QWidget *parent) : NDialogEx(parent)
     connect(page, &ImageOperWidget::nextImage, tree, &ImageTreeWidget::nextImage);
 }
 
-ZDTrainingMainDlg::~ZDTrainingMainDlg() { --openWindows; }
+ZDTrainingMainDlg::~ZDTrainingMainDlg()
+{
+    --openWindows;
+    if (openedWindow == this)
+        openedWindow = nullptr;
+}
 
 bool ZDTrainingMainDlg::isOpen() { return openWindows > 0; }
+
+ZDTrainingMainDlg *ZDTrainingMainDlg::openWindow() { return openedWindow; }
 
 void ZDTrainingMainDlg::setCurrentStep(QPushButton *button)
 {
@@ -211,11 +224,24 @@ void ZDTrainingMainDlg::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+bool ZDTrainingMainDlg::confirmLeavingRun()
+{
+    if (m_released || !m_trainDetailPage->isTraining())
+        return true;
+    // Yes or no only: the window that would show the run goes away.
+    return NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
+                                    translateText(QStringLiteral("#IDS_Training_Close_While_Running")),
+                                    translateText(QStringLiteral("#IDS_YES|NO")), 350, this)
+        == 1;
+}
+
 void ZDTrainingMainDlg::saveAndRelease()
 {
     if (m_released)
         return;
     m_released = true;
+    // The run's calls first: none of them may outlive the window or keep polling the service.
+    m_trainDetailPage->abandonRun();
     m_annotationPage->saveSettingSlot();
     // The regions and label lists are freed by the event loop after the close (nothing refers to
     // them any more).
@@ -228,13 +254,20 @@ void ZDTrainingMainDlg::saveAndRelease()
 
 bool ZDTrainingMainDlg::onClose()
 {
+    if (!confirmLeavingRun())
+        return false;
     saveAndRelease();
     return true;
 }
 
 void ZDTrainingMainDlg::closeEvent(QCloseEvent *event)
 {
-    // Closed another way than by its close button (the program quitting): it saves all the same.
+    // The window system's close asks like the close button. A close by the program (quitting)
+    // cannot be refused: it gives the run up and saves all the same.
+    if (event->spontaneous() && !confirmLeavingRun()) {
+        event->ignore();
+        return;
+    }
     saveAndRelease();
     NDialogEx::closeEvent(event);
 }

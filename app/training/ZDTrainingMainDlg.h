@@ -2,7 +2,9 @@
 // The training wizard window: the project's image tree on the left and, on the right, four step
 // buttons above either the annotation page or the training page. Augmentation and parameters are
 // modal dialogs in between. Closing saves the image on screen and the image list and empties the
-// project stores. One window at a time (its opener keeps it); GUI thread only.
+// project stores; during a training run the close button asks first, and a close gives the run
+// up (TrainDetailDialog::abandonRun). One window in the whole program: the project stores it
+// uses are process-wide, so every opener asks isOpen() first. GUI thread only.
 #include "widgets/NDialogEx.h"
 
 #include <QList>
@@ -23,10 +25,14 @@ public:
     explicit ZDTrainingMainDlg(QWidget *parent = nullptr);
     ~ZDTrainingMainDlg() override;
 
-    // A wizard window exists. The OCR annotation shares the task type and the region store with
-    // it, so it must not start while this is true.
+    // A wizard window exists. A second one, or the OCR annotation (which shares the task type and
+    // the region store with it), must not start while this is true.
     static bool isOpen();
+    // The wizard window, null when none is open.
+    static ZDTrainingMainDlg *openWindow();
 
+    // The close button: during a training run it asks whether to give the run up; "no" keeps
+    // the window open.
     bool onClose() override;
 
     ImageOperWidget *annotationPage() const { return m_annotationPage; }
@@ -51,6 +57,7 @@ private:
     void onParamSettingClicked();
     void onStartTrainingClicked();
     void saveAndRelease();
+    bool confirmLeavingRun();
 
     ImageOperWidget *m_annotationPage = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;

@@ -123,7 +123,13 @@ void TestZDZip::failedCompressionLeavesNoArchive()
     writeText(tmp.filePath("a.txt"), "alpha");
     QVERIFY(!ZDZip::compressFiles(tmp.filePath("x.zip"), {tmp.filePath("a.txt"), tmp.filePath("missing.txt")}));
     QVERIFY(!ZDZip::compressFile(tmp.filePath("y.zip"), tmp.filePath("missing.txt")));
-    QCOMPARE(treeOf(tmp.path()), QStringList{"a.txt"});
+    // Cancelled before the second entry: stopped there, and no archive is left either.
+    writeText(tmp.filePath("b.txt"), "beta");
+    int asked = 0;
+    QVERIFY(!ZDZip::compressEntries(tmp.filePath("z.zip"), {{"a", tmp.filePath("a.txt")}, {"b", tmp.filePath("b.txt")}},
+                                    [&asked] { return ++asked > 1; }));
+    QCOMPARE(asked, 2);
+    QCOMPARE(treeOf(tmp.path()), (QStringList{"a.txt", "b.txt"}));
 }
 
 void TestZDZip::extractsInfoZipArchive()

@@ -11,6 +11,8 @@
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -53,15 +55,8 @@ void setBarTextColor(QProgressBar *bar, const QColor &color)
     bar->setPalette(palette);
 }
 
-// Runs a call object on a thread of its own; the result slot cleans both up (endCall).
-template<typename Call, typename Work>
-Call *startCall(Call *call, Work work)
-{
-    auto *thread = new QThread;
-    call->moveToThread(thread);
-    QObject::connect(thread, &QThread::started, call, work);
-    return call;
-}
+// Closing the window mid-run: how long its calls' threads get to end.
+const int kAbandonJoinMs = 1000;
 
 void runThread(QObject *call)
 {
@@ -85,6 +80,18 @@ void endCall(QObject *sender)
 }
 
 } // namespace
+
+// Runs a call object on a thread of its own; the result slot cleans both up (endCall).
+template<typename Call, typename Work>
+Call *TrainDetailDialog::startCall(Call *call, Work work)
+{
+    auto *thread = new QThread;
+    call->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, call, work);
+    m_calls.removeAll(nullptr);
+    m_calls.append(call);
+    return call;
+}
 
 void Ui::TrainDetailDialog::setupUi(QWidget *page)
 {
@@ -175,7 +182,46 @@ TrainDetailDialog::TrainDetailDialog(QWidget *parent) : QWidget(parent), ui(new 
 
 TrainDetailDialog::~TrainDetailDialog()
 {
+    abandonRun();
     delete ui;
+}
+
+void TrainDetailDialog::abandonRun()
+{
+    QList<TrainingCall *> calls;
+    for (const QPointer<TrainingCall> &call : qAsConst(m_calls)) {
+        if (call)
+            calls.append(call);
+    }
+    m_calls.clear();
+    // All aborted first, so their threads end side by side.
+    for (TrainingCall *call : calls) {
+        disconnect(call, nullptr, this, nullptr);
+        disconnect(this, nullptr, call, nullptr);
+        call->abort();
+    }
+    const QDeadlineTimer deadline(kAbandonJoinMs);
+    for (TrainingCall *call : calls)
+        endCallThread(call, int(deadline.remainingTime()));
+    // Results they queued before they were disconnected: their senders are gone.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    if (m_killTimer)
+        m_killTimer->stop();
+    if (m_isTraining || m_isGettingStatus || m_isGettingLog || m_isDownloading)
+        qInfo() << "TrainDetailDialog: the run is given up; task" << TrainingContext::instance()->taskId()
+                << "is left to the service";
+    m_isTraining = m_isStopping = m_isGettingStatus = m_isGettingLog = m_isDownloading = false;
+    m_killCount = 0;
+}
+
+QList<QThread *> TrainDetailDialog::callThreads() const
+{
+    QList<QThread *> threads;
+    for (const QPointer<TrainingCall> &call : m_calls) {
+        if (call)
+            threads.append(call->thread());
+    }
+    return threads;
 }
 
 void TrainDetailDialog::initUi()
@@ -450,28 +496,24 @@ void TrainDetailDialog::killTrainFinishedSlot(bool succ, QString msg)
     m_killCount = 0;
     emit stopGetStatus();
     m_isStopping = true;
-    auto *timer = new QTimer;
-    connect(timer, &QTimer::timeout, this, &TrainDetailDialog::killTrainTimer);
-    timer->start(1000);
+    // The page's child, so that a page deleted mid-stop takes it along.
+    if (!m_killTimer) {
+        m_killTimer = new QTimer(this);
+        connect(m_killTimer, &QTimer::timeout, this, &TrainDetailDialog::killTrainTimer);
+    }
+    m_killTimer->start(1000);
 }
 
 void TrainDetailDialog::killTrainTimer()
 {
-    auto *timer = qobject_cast<QTimer *>(sender());
     if (!m_isStopping) {
         // The download ended the run meanwhile and set the final status line.
-        if (timer) {
-            timer->stop();
-            timer->deleteLater();
-        }
+        m_killTimer->stop();
         return;
     }
     if (m_isGettingLog || m_isGettingStatus || m_isDownloading)
         return;
-    if (timer) {
-        timer->stop();
-        timer->deleteLater();
-    }
+    m_killTimer->stop();
     m_isTraining = m_isStopping = false;
     setStatusLine(QStringLiteral("red"), QStringLiteral("#IDS_Training_Terminating"));
     ui->stopTrainBtn->setText(translateText(QStringLiteral("#IDS_Training_Start")));

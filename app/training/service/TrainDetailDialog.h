@@ -3,6 +3,8 @@
 // and log polling, result download), stops it (kill, retried, then waiting for both pollers) and
 // shows upload progress, log, training progress, best accuracy and a coloured status line.
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -10,7 +12,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QThread;
 class QTimer;
+class TrainingCall;
 
 namespace Ui {
 // The page's widgets, built in code under the object names of the form "TrainDetailDialog".
@@ -40,6 +44,7 @@ class TrainDetailDialog : public QWidget
     Q_OBJECT
 public:
     explicit TrainDetailDialog(QWidget *parent = nullptr);
+    // Gives up what still runs (abandonRun).
     ~TrainDetailDialog() override;
 
     // Called by the wizard whenever it shows the page: empty status line and log, bars at 0 with
@@ -49,6 +54,13 @@ public:
     bool isTraining() const { return m_isTraining; }
     // A run or one of its calls (a poller ending after the run) is still under way.
     bool isBusy() const { return m_isTraining || m_isGettingStatus || m_isGettingLog || m_isDownloading; }
+
+    // For a window that closes mid-run: every call under way is aborted (a pending request too)
+    // and its thread ended and freed, within about a second; nothing more is sent to the service,
+    // not even a kill, and none of their results is shown. The page is idle afterwards.
+    void abandonRun();
+    // The threads of the calls under way (tests watch them go).
+    QList<QThread *> callThreads() const;
 
 signals:
     void enableAllButton(bool enable);
@@ -73,6 +85,8 @@ private:
     void setStatusLine(const QString &color, const QString &key, const QString &text = QString());
     void returnToIdle();
     void startKill();
+    template<typename Call, typename Work>
+    Call *startCall(Call *call, Work work);
     void writeAccuracyFile();
     QString resultFolder() const;
 
@@ -83,4 +97,6 @@ private:
     bool m_isGettingLog = false;
     bool m_isDownloading = false;
     int m_killCount = 0;
+    QTimer *m_killTimer = nullptr;
+    QList<QPointer<TrainingCall>> m_calls;   // every call started and not yet deleted
 };

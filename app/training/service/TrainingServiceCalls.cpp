@@ -5,6 +5,7 @@
 #include "training/project/TrainingContext.h"
 #include "ZDZip.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -22,6 +23,9 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <chrono>
+#include <memory>
+
 const char *const kDefaultTrainingServiceUrl = "http://127.0.0.1:8082";
 
 namespace {
@@ -31,6 +35,7 @@ TrainingServiceTiming g_timing;
 const QString kFileOpenFault = QStringLiteral("File Open fault");
 const int kMaxParallelParts = 10;
 const qint64 kDownloadBuffer = 1024 * 1024;
+const int kPartJoinMs = 1000;
 
 // One finished exchange: the reply's error string, or the parsed envelope.
 struct Envelope
@@ -49,19 +54,10 @@ QNetworkRequest makeRequest(const QUrl &url)
     return request;
 }
 
-void waitFor(QNetworkReply *reply)
-{
-    if (reply->isFinished())
-        return;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Waits for the reply, reads its envelope and releases it.
-Envelope finishExchange(QNetworkReply *reply)
+Envelope finishExchange(TrainingCall *call, QNetworkReply *reply)
 {
-    waitFor(reply);
+    call->waitForReply(reply);
     Envelope e;
     if (reply->error() != QNetworkReply::NoError) {
         e.error = reply->errorString();
@@ -114,6 +110,91 @@ QNetworkReply *postForm(QNetworkAccessManager *manager, const QUrl &url, QHttpMu
 
 } // namespace
 
+void TrainingCall::abort()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_aborted = true;
+        if (QNetworkReply *reply = m_pending) {
+            // Run in the reply's thread, where the call waits for it in its local event loop.
+            QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+        }
+    }
+    m_wake.notify_all();
+}
+
+void TrainingCall::waitForReply(QNetworkReply *reply)
+{
+    bool aborted = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        aborted = m_aborted;
+        if (!aborted)
+            m_pending = reply;
+    }
+    if (aborted)
+        reply->abort();
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending = nullptr;
+    }
+    // Left before the end (the thread told to quit): nothing more may come of this exchange.
+    if (!reply->isFinished())
+        reply->abort();
+}
+
+bool TrainingCall::pause(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_aborted.load(); });
+    return !m_aborted;
+}
+
+bool endCallThread(QObject *call, int timeoutMs)
+{
+    QThread *thread = call->thread();
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!thread || thread == QThread::currentThread() || (app && thread == app->thread())) {
+        delete call;
+        return true;
+    }
+    // Whoever comes second frees thread and call: this function, or the thread as it ends.
+    struct Ending
+    {
+        std::mutex mutex;
+        bool finished = false;
+        bool released = false;
+    };
+    auto ending = std::make_shared<Ending>();
+    QObject::connect(thread, &QThread::finished, call, [ending, call, thread] {
+        std::lock_guard<std::mutex> lock(ending->mutex);
+        ending->finished = true;
+        if (ending->released) {
+            call->deleteLater();     // freed as the thread ends, in the thread
+            thread->deleteLater();   // by the GUI thread's event loop
+        }
+    }, Qt::DirectConnection);
+    thread->quit();
+    if (!thread->wait(qMax(0, timeoutMs))) {
+        std::lock_guard<std::mutex> lock(ending->mutex);
+        if (!ending->finished) {
+            ending->released = true;
+            qWarning() << "training call" << call->metaObject()->className() << "still busy after" << timeoutMs
+                       << "ms - left to end on its own";
+            return false;
+        }
+    }
+    thread->wait();   // at most the rest of its finish
+    delete call;
+    delete thread;
+    return true;
+}
+
 const TrainingServiceTiming &trainingServiceTiming()
 {
     return g_timing;
@@ -152,9 +233,30 @@ QList<QPair<QString, QString>> trainingArchiveEntries(const QStringList &files)
 // ---------------------------------------------------------------------------------------------
 
 FileUpload::FileUpload(const QStringList &files, QObject *parent)
-    : QObject(parent), m_files(files), m_url(trainingServiceBaseUrl() + QStringLiteral("/file/upload/dataset"))
+    : TrainingCall(parent), m_files(files), m_url(trainingServiceBaseUrl() + QStringLiteral("/file/upload/dataset"))
 {
     qDebug() << "url=" + m_url;
+}
+
+FileUpload::~FileUpload()
+{
+    QList<QPair<FilePartUpload *, QThread *>> parts;
+    {
+        std::lock_guard<std::mutex> lock(m_partsMutex);
+        parts.swap(m_parts);
+    }
+    for (const auto &part : parts) {
+        part.first->abort();
+        endCallThread(part.first, kPartJoinMs);
+    }
+}
+
+void FileUpload::abort()
+{
+    TrainingCall::abort();
+    std::lock_guard<std::mutex> lock(m_partsMutex);
+    for (const auto &part : m_parts)
+        part.first->abort();
 }
 
 void FileUpload::finish(bool success, const QString &msg)
@@ -176,16 +278,21 @@ void FileUpload::doUpload()
     // before the call moves to its thread, it left internal objects behind on the creating
     // thread, which the deletion here then freed while that thread could be delivering an
     // event to them.
-    if (!m_manager)
+    if (!m_manager) {
         m_manager = new QNetworkAccessManager(this);
+        // Freed in this thread also when the call is given up while its parts run.
+        connect(QThread::currentThread(), &QThread::finished, m_manager, &QObject::deleteLater, Qt::DirectConnection);
+    }
     if (m_packedArchive.isEmpty()) {
         const QString taskDir = TrainingContext::instance()->taskDirectory();
         QDir().mkpath(taskDir);
         m_zipPath = taskDir + QStringLiteral("image.zip");
-        ZDZip::compressEntries(m_zipPath, trainingArchiveEntries(m_files));
+        ZDZip::compressEntries(m_zipPath, trainingArchiveEntries(m_files), [this] { return isAborted(); });
     } else {
         m_zipPath = m_packedArchive;
     }
+    if (isAborted())
+        return;
 
     QFile file(m_zipPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -202,8 +309,10 @@ void FileUpload::doUpload()
     QCryptographicHash hash(QCryptographicHash::Md5);
     char buffer[4096];
     qint64 n = 0;
-    while ((n = file.read(buffer, sizeof buffer)) > 0)
+    while (!isAborted() && (n = file.read(buffer, sizeof buffer)) > 0)
         hash.addData(buffer, int(n));
+    if (isAborted())
+        return;
     const QString md5 = n < 0 ? QString() : QString::fromLatin1(hash.result().toHex());
     file.close();
     qDebug() << "md5=" << md5;
@@ -220,7 +329,11 @@ void FileUpload::doUpload()
         }
         QHttpMultiPart *multi = datasetForm(whole.readAll(), md5, 0);
         whole.close();
-        const Envelope e = finishExchange(postForm(m_manager, QUrl(m_url), multi));
+        if (isAborted()) {
+            delete multi;
+            return;
+        }
+        const Envelope e = finishExchange(this, postForm(m_manager, QUrl(m_url), multi));
         if (!e.transferOk) {
             qDebug() << "上传失败:" << e.error;
             m_manager->deleteLater();
@@ -248,6 +361,8 @@ void FileUpload::doUpload()
 
 bool FileUpload::startPart(qint64 index)
 {
+    if (isAborted())
+        return false;
     QFile file(m_zipPath);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "无法打开文件:" << index;
@@ -270,6 +385,13 @@ bool FileUpload::startPart(qint64 index)
     connect(thread, &QThread::started, part, &FilePartUpload::doUpload);
     connect(part, &FilePartUpload::uploadFinished, this, &FileUpload::onPartFinished);
     m_chunkStates[int(index)] = 1;
+    {
+        std::lock_guard<std::mutex> lock(m_partsMutex);
+        m_parts.append({part, thread});
+    }
+    // An abort that came before the part was listed reaches it here: it sends nothing.
+    if (isAborted())
+        part->abort();
     thread->start();
     emit partStarted(int(index));
     return true;
@@ -279,12 +401,16 @@ void FileUpload::onPartFinished(int index, bool success, QString msg)
 {
     if (auto *part = qobject_cast<FilePartUpload *>(sender())) {
         QThread *thread = part->thread();
+        {
+            std::lock_guard<std::mutex> lock(m_partsMutex);
+            m_parts.removeOne({part, thread});
+        }
         thread->quit();
         thread->wait();
         delete part;
         delete thread;
     }
-    if (index < 0 || index >= m_chunkStates.size())
+    if (isAborted() || index < 0 || index >= m_chunkStates.size())
         return;
     emit partFinished(index);
     m_chunkStates[index] = success ? 3 : 2;
@@ -312,9 +438,11 @@ void FileUpload::onPartFinished(int index, bool success, QString msg)
 
 void FileUpload::mergeDataset()
 {
+    if (isAborted())
+        return;
     const QUrl url = withQuery(trainingServiceBaseUrl() + QStringLiteral("/file/merge/dataset"),
                                {{QStringLiteral("md5"), TrainingContext::instance()->datasetMd5()}});
-    const Envelope e = finishExchange(m_manager->get(makeRequest(url)));
+    const Envelope e = finishExchange(this, m_manager->get(makeRequest(url)));
     bool ok = false;
     QString text;
     if (!e.transferOk) {
@@ -336,19 +464,21 @@ void FileUpload::mergeDataset()
 // ---------------------------------------------------------------------------------------------
 
 FilePartUpload::FilePartUpload(const QByteArray &data, QUrl url, int index, QObject *parent)
-    : QObject(parent), m_index(index), m_data(data), m_url(std::move(url))
+    : TrainingCall(parent), m_index(index), m_data(data), m_url(std::move(url))
 {
 }
 
 void FilePartUpload::doUpload()
 {
     // Made in the part's own thread, as FileUpload::doUpload makes its manager.
+    if (isAborted())
+        return;
     if (!m_manager)
         m_manager = new QNetworkAccessManager(this);
     qDebug() << m_index << " start upload";
     const QString md5 = TrainingContext::instance()->datasetMd5();
     QHttpMultiPart *multi = datasetForm(m_data, md5, m_index);
-    const Envelope e = finishExchange(postForm(m_manager, m_url, multi));
+    const Envelope e = finishExchange(this, postForm(m_manager, m_url, multi));
     m_data.clear();
     m_manager->deleteLater();
     if (!e.transferOk) {
@@ -366,7 +496,7 @@ void FilePartUpload::doUpload()
 // ---------------------------------------------------------------------------------------------
 
 TrainStart::TrainStart(QObject *parent)
-    : QObject(parent), m_url(trainingServiceBaseUrl() + QStringLiteral("/python/process/train"))
+    : TrainingCall(parent), m_url(trainingServiceBaseUrl() + QStringLiteral("/python/process/train"))
 {
 }
 
@@ -418,10 +548,12 @@ void TrainStart::doTrain()
     body.insert(QStringLiteral("model_id"), m_modelId);
     body.insert(QStringLiteral("model_describes"), m_modelDescribes);
     body.insert(QStringLiteral("device"), ctx->device());
+    if (isAborted())
+        return;
 
     QNetworkAccessManager manager;
     const Envelope e = finishExchange(
-        manager.post(makeRequest(QUrl(m_url)), QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        this, manager.post(makeRequest(QUrl(m_url)), QJsonDocument(body).toJson(QJsonDocument::Compact)));
     if (!e.transferOk) {
         qDebug() << "Network error:" << e.error;
         emit trainStartResult(false, e.error);
@@ -440,7 +572,7 @@ void TrainStart::doTrain()
 // ---------------------------------------------------------------------------------------------
 
 GetTaskStatus::GetTaskStatus(QObject *parent)
-    : QObject(parent), m_url(trainingServiceBaseUrl() + QStringLiteral("/python/process/task/status"))
+    : TrainingCall(parent), m_url(trainingServiceBaseUrl() + QStringLiteral("/python/process/task/status"))
 {
 }
 
@@ -451,13 +583,15 @@ void GetTaskStatus::stop()
 
 void GetTaskStatus::getStatus()
 {
-    QThread::msleep(ulong(g_timing.firstPollMs));
+    // An abort ends the pauses at once; stop() takes effect with the next reply, as before.
+    if (!pause(g_timing.firstPollMs))
+        return;
     const QUrl url = withQuery(m_url, {{QStringLiteral("task_id"), QString::number(TrainingContext::instance()->taskId())}});
     QNetworkAccessManager manager;
     QString status;
     bool success = false;
-    while (m_running) {
-        const Envelope e = finishExchange(manager.get(makeRequest(url)));
+    while (m_running && !isAborted()) {
+        const Envelope e = finishExchange(this, manager.get(makeRequest(url)));
         if (!e.transferOk) {
             qDebug() << e.error;
         } else if (e.status == 200) {
@@ -477,17 +611,18 @@ void GetTaskStatus::getStatus()
                 }
             }
         }
-        if (!m_running)
+        if (!m_running || !pause(g_timing.statusIntervalMs))
             break;
-        QThread::msleep(ulong(g_timing.statusIntervalMs));
     }
+    if (isAborted())
+        return;
     emit statusResult(success, status);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 GetTaskLog::GetTaskLog(QObject *parent)
-    : QObject(parent), m_url(trainingServiceBaseUrl() + QStringLiteral("/python/process/task/log"))
+    : TrainingCall(parent), m_url(trainingServiceBaseUrl() + QStringLiteral("/python/process/task/log"))
 {
 }
 
@@ -499,12 +634,15 @@ void GetTaskLog::stop(bool trainSucc)
 
 void GetTaskLog::getLog()
 {
-    QThread::msleep(ulong(g_timing.firstPollMs));
+    if (!pause(g_timing.firstPollMs))
+        return;
     QNetworkAccessManager manager;
-    while (m_running) {
+    while (m_running && !isAborted()) {
         const QUrl url = withQuery(m_url, {{QStringLiteral("task_id"), QString::number(TrainingContext::instance()->taskId())},
                                            {QStringLiteral("log_row"), QString::number(m_logRow)}});
-        const Envelope e = finishExchange(manager.get(makeRequest(url)));
+        const Envelope e = finishExchange(this, manager.get(makeRequest(url)));
+        if (isAborted())
+            break;
         if (!e.transferOk) {
             qDebug() << e.error;
         } else if (e.status == 200) {
@@ -519,16 +657,17 @@ void GetTaskLog::getLog()
         } else {
             qDebug() << e.message;
         }
-        if (!m_running)
+        if (!m_running || !pause(g_timing.logIntervalMs))
             break;
-        QThread::msleep(ulong(g_timing.logIntervalMs));
     }
+    if (isAborted())
+        return;
     emit finished();
 }
 
 // ---------------------------------------------------------------------------------------------
 
-GetModelList::GetModelList(QObject *parent) : QObject(parent) {}
+GetModelList::GetModelList(QObject *parent) : TrainingCall(parent) {}
 
 void GetModelList::doTrain()
 {
@@ -536,7 +675,7 @@ void GetModelList::doTrain()
                                {{QStringLiteral("task"), TrainingContext::instance()->taskName()}});
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.get(makeRequest(url));
-    waitFor(reply);
+    waitForReply(reply);
     if (reply->error() != QNetworkReply::NoError) {
         const QString error = reply->errorString();
         reply->deleteLater();
@@ -561,14 +700,16 @@ void GetModelList::doTrain()
 
 // ---------------------------------------------------------------------------------------------
 
-KillTrain::KillTrain(QObject *parent) : QObject(parent) {}
+KillTrain::KillTrain(QObject *parent) : TrainingCall(parent) {}
 
 void KillTrain::doKill()
 {
     m_url = trainingServiceBaseUrl() + QStringLiteral("/python/process/kill/") +
             QString::number(TrainingContext::instance()->taskId());
+    if (isAborted())
+        return;
     QNetworkAccessManager manager;
-    const Envelope e = finishExchange(manager.deleteResource(makeRequest(QUrl(m_url))));
+    const Envelope e = finishExchange(this, manager.deleteResource(makeRequest(QUrl(m_url))));
     if (!e.transferOk)
         emit finished(false, e.error);
     else
@@ -578,7 +719,7 @@ void KillTrain::doKill()
 // ---------------------------------------------------------------------------------------------
 
 FileDownload::FileDownload(QObject *parent)
-    : QObject(parent), m_url(trainingServiceBaseUrl() + QStringLiteral("/file/download/result"))
+    : TrainingCall(parent), m_url(trainingServiceBaseUrl() + QStringLiteral("/file/download/result"))
 {
 }
 
@@ -586,6 +727,8 @@ void FileDownload::doDownload()
 {
     TrainingContext *ctx = TrainingContext::instance();
     const QString taskId = QString::number(ctx->taskId());
+    if (isAborted())
+        return;
     if (ctx->modelPath().isEmpty() || ctx->modelPath() == QLatin1String("/")) {
         // No model folder named: never write into the current or the root folder.
         emit downloadFinished(false, QStringLiteral("open file fault"));
@@ -616,7 +759,7 @@ void FileDownload::doDownload()
     connect(reply, &QIODevice::readyRead, reply, drain);
     if (!partOpen)
         reply->abort();
-    waitFor(reply);
+    waitForReply(reply);
 
     bool ok = false;
     QString msg;

@@ -4,16 +4,26 @@
 // thread's started signal and, in the slot receiving the final result, quits and waits for the
 // thread and deletes both. Inside its thread the object sends its request(s) with a
 // QNetworkAccessManager and waits in a local event loop; every exchange fails when no byte has
-// moved for the stall bound of TrainingServiceTiming.
+// moved for the stall bound of TrainingServiceTiming. A receiver that gives a call up aborts it
+// first (TrainingCall::abort), so quitting and waiting for its thread takes no time.
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QVector>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class FilePartUpload;
 class QNetworkAccessManager;
+class QNetworkReply;
+class QThread;
 
 // The base URL of the service: settings group "training", key "url".
 QString trainingServiceBaseUrl();
@@ -23,11 +33,47 @@ extern const char *const kDefaultTrainingServiceUrl;
 // name already taken (images of one name from several folders all reach the service).
 QList<QPair<QString, QString>> trainingArchiveEntries(const QStringList &files);
 
-class FileUpload : public QObject
+// What every call shares: its exchanges' wait and the pauses between polls, both cut short by
+// abort(). The receiver aborts a call it abandons (the wizard closing mid-run): an aborted call
+// sends nothing more, its pending exchange ends at once, and its work slot returns soon; its
+// result signals then mean nothing.
+class TrainingCall : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrainingCall(QObject *parent = nullptr) : QObject(parent) {}
+    // Any thread may call it.
+    virtual void abort();
+    bool isAborted() const { return m_aborted.load(); }
+    // In the call's thread: waits for the reply in a local event loop. An abort, or the thread
+    // being told to quit, ends the wait with the reply aborted.
+    void waitForReply(QNetworkReply *reply);
+
+protected:
+    // In the call's thread: sleeps ms; false (at once) when the call is aborted.
+    bool pause(int ms);
+
+private:
+    std::atomic<bool> m_aborted{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QNetworkReply *m_pending = nullptr; // guarded by m_mutex; set and cleared by the call's thread
+};
+
+// Quits the call's thread and deletes thread and call once the thread has ended, waiting at most
+// timeoutMs (abort the call first). A thread that takes longer is left to end on its own and
+// frees both then. True when both are gone on return.
+bool endCallThread(QObject *call, int timeoutMs);
+
+class FileUpload : public TrainingCall
 {
     Q_OBJECT
 public:
     FileUpload(const QStringList &files, QObject *parent = nullptr);
+    // Joins the part threads still running (their exchanges aborted).
+    ~FileUpload() override;
+    // Aborts the parts under way too.
+    void abort() override;
     // Skips the packing and uploads the archive at zipPath as it stands.
     void usePackedArchive(const QString &zipPath) { m_packedArchive = zipPath; }
 
@@ -59,9 +105,13 @@ private:
     QString m_zipPath;
     QString m_packedArchive;
     bool m_finished = false;
+    // The parts under way with their threads: added and removed in this call's thread, read by
+    // abort() from any thread.
+    mutable std::mutex m_partsMutex;
+    QList<QPair<FilePartUpload *, QThread *>> m_parts;
 };
 
-class FilePartUpload : public QObject
+class FilePartUpload : public TrainingCall
 {
     Q_OBJECT
 public:
@@ -80,7 +130,7 @@ private:
     QNetworkAccessManager *m_manager = nullptr; // made by doUpload, in the part's thread
 };
 
-class TrainStart : public QObject
+class TrainStart : public TrainingCall
 {
     Q_OBJECT
 public:
@@ -107,7 +157,7 @@ private:
     QString m_modelDescribes;
 };
 
-class GetTaskStatus : public QObject
+class GetTaskStatus : public TrainingCall
 {
     Q_OBJECT
 public:
@@ -121,11 +171,11 @@ signals:
     void statusResult(bool succ, QString status);
 
 private:
-    bool m_running = true;
+    std::atomic<bool> m_running{true};
     QString m_url;
 };
 
-class GetTaskLog : public QObject
+class GetTaskLog : public TrainingCall
 {
     Q_OBJECT
 public:
@@ -141,13 +191,13 @@ signals:
     void finished();
 
 private:
-    bool m_running = true;
+    std::atomic<bool> m_running{true};
     QString m_url;
     int m_logRow = 0;
     bool m_trainSucc = false;
 };
 
-class GetModelList : public QObject
+class GetModelList : public TrainingCall
 {
     Q_OBJECT
 public:
@@ -160,7 +210,7 @@ signals:
     void getModelListResult(bool success, QString errMsg);
 };
 
-class KillTrain : public QObject
+class KillTrain : public TrainingCall
 {
     Q_OBJECT
 public:
@@ -176,7 +226,7 @@ private:
     QString m_url;
 };
 
-class FileDownload : public QObject
+class FileDownload : public TrainingCall
 {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 #include "controls/ZDControlsMnt.h"
 #include "devicelist/CurrentEditDevice.h"
 #include "training/ZDOCRAnnotationDlg.h"
+#include "training/ZDTrainingMainDlg.h"
 #include "training/project/OCRPicData.h"
 #include "training/project/TrainingContext.h"
 #include "vision/ImportResDlg.h"
@@ -46,6 +47,17 @@ QString resText(const char *key)
 void tips(const char *key)
 {
     NMessageBox::showMessage(resText("#IDS_Tips"), resText(key), resText("#IDS_OK|"), 350);
+}
+
+// The OCR annotation sets the training task type and fills the process-wide region store and OCR
+// lists: with a training wizard open it would take them from under the wizard's project.
+bool refusedForTrainingWizard()
+{
+    if (!ZDTrainingMainDlg::isOpen())
+        return false;
+    qInfo() << "ZDVxKitModel::OnModifyBtnClicked...a training wizard is open, the OCR templates are not opened";
+    tips("#IDS_OCR_Training_Window_Open");
+    return true;
 }
 
 // The debug copies of the fetched and the packed data, only when the setting names a file.
@@ -193,6 +205,8 @@ void ZDVxKitModel::addExtraButtons(QWidget *container)
 
 void ZDVxKitModel::OnModifyBtnClicked()
 {
+    if (refusedForTrainingWizard())
+        return;
     if (m_info.uuid.isEmpty() || m_info.path.isEmpty()) {
         tips("#IDS_SELECT_OCR_TEMPLATE");
         return;
@@ -218,6 +232,9 @@ void ZDVxKitModel::OnModifyBtnClicked()
         : DataResult_NAK;
     closeWaitingDlg();
     if (!self)
+        return;
+    // Asked again: the fetch waited in an event loop.
+    if (refusedForTrainingWizard())
         return;
     if (result != DataResult_ACK) {
         tips("#IDS_FATCH_OCR_TEMPLATE_DATA_ERROR");

@@ -2,7 +2,8 @@
 // against the simulated scanner (with its log port) on loopback: which frame each mode builds,
 // the frame pointers `currentEditDevice` reads across a mode switch and a late deletion, the card's
 // lines and picture, the tool bar and its menus, the log levels of a DBGLVL range, every way out
-// closing the log port, and the log and training windows outliving the frame.
+// closing the log port, and the log and training windows outliving the frame (one training wizard
+// in the program, whichever frame opened it).
 #include "ScannerTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
@@ -19,12 +20,16 @@
 #include "widgets/ComboBoxEx.h"
 #include "training/ZDTrainingIndexDlg.h"
 #include "training/ZDTrainingMainDlg.h"
+#include "training/project/TrainingContext.h"
+#include "training/project/TrainingImageList.h"
 #include "training/project/TrainingTaskTypes.h"
 #include "widgets/GuiHelpers.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "widgets/LabelEx.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QImage>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
@@ -60,6 +65,7 @@ private slots:
     void settingCodesOfHistory();
     void windowsOutliveFrame();
     void trainingEntry();
+    void oneWizardAcrossFrames();
 
 private:
     DeviceEditClient *openPanel(const QString &id, const QVariant &mode);
@@ -513,6 +519,87 @@ void TstScannerFrame::trainingEntry()
     QTest::qWait(50);
     delete poll;
     QVERIFY(!asked && !frame->trainingWindow());
+}
+
+// The wizard outlives the frame that opened it: the Training entry of a later frame (the same
+// device, the scanner editor left and entered again) shows no project dialog while it is open and
+// brings it to the front; a second project opened over the process-wide stores would empty the
+// first's, and its close write an empty "imagelist" over the project's.
+void TstScannerFrame::oneWizardAcrossFrames()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("TRAIN2"), {}, {}, {{"Product Name", "ZDS-H100"}}));
+    DeviceEditClient *panel = openPanel(d.scanner.id, BarcodeQuickSettings);
+    QPointer<BCodeEditFrame> frameA = qobject_cast<BCodeEditFrame *>(panel->frame());
+    QVERIFY(frameA);
+    QTemporaryDir projects;
+    widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
+        index->projectNameEdit()->setText(QStringLiteral("across"));
+        index->projectPathEdit()->setText(projects.path());
+        index->newButton()->click();
+    });
+    frameA->OnMenuActionTriggered_Training();
+    QPointer<ZDTrainingMainDlg> wizard = ZDTrainingMainDlg::openWindow();
+    QVERIFY(wizard && wizard == frameA->trainingWindow());
+    // Two images in the project, as the image tree adds them.
+    const QString project = TrainingContext::instance()->projectFolder();
+    QStringList images;
+    for (const char *file : {"one.png", "two.png"}) {
+        TrainingImageRecord record;
+        record.imageFilePath = projects.path() + QStringLiteral("/images");
+        record.imageFileName = QString::fromLatin1(file);
+        record.imageFilePathName = record.imageFilePath + QLatin1Char('/') + record.imageFileName;
+        QDir().mkpath(record.imageFilePath);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(record.imageFilePathName));
+        TrainingImageList::instance()->addImage(record);
+        images << record.imageFilePathName;
+    }
+    TrainingImageList::instance()->save();
+    const auto listed = [&] {
+        QFile file(project + QStringLiteral("imagelist"));
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return std::all_of(images.cbegin(), images.cend(), [&](const QString &i) { return text.contains(i.toUtf8()); });
+    };
+    QVERIFY(listed());
+
+    // Frame A goes, the wizard stays; frame B for the same device. (The panel drops a frame when
+    // another kind is asked for, here the RFID frame, and builds a new one on the way back; the
+    // main page's way would log the device out and in again.)
+    panel->changeEditMode(RfidEdit, d.scanner.id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!frameA && wizard);
+    panel->changeEditMode(BarcodeQuickSettings, d.scanner.id);
+    auto *frameB = qobject_cast<BCodeEditFrame *>(panel->frame());
+    QVERIFY(frameB && frameB->connector());
+    wizard->showMinimized();
+
+    // Training on frame B: no project dialog (exec would have run it before the entry returned;
+    // the script would open the same project again), the open wizard brought back.
+    bool asked = false;
+    QPointer<QTimer> poll = widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
+        asked = true;
+        fileDialogCalls().existingDirectory = [&](QWidget *, const QString &, const QString &) { return project; };
+        index->openButton()->click();
+    });
+    const FileDialogCalls saved = fileDialogCalls();
+    frameB->OnMenuActionTriggered_Training();
+    fileDialogCalls() = saved;
+    delete poll;
+    QVERIFY(!asked);
+    QVERIFY(!frameB->trainingWindow());
+    QCOMPARE(ZDTrainingMainDlg::openWindow(), wizard.data());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.cbegin(), windows.cend(), [](QWidget *w) { return qobject_cast<ZDTrainingMainDlg *>(w); }), 1);
+    QVERIFY(wizard->isVisible() && !wizard->isMinimized());
+    QCOMPARE(TrainingImageList::instance()->size(), 2);
+
+    // Its close saves the project's list with every image it held.
+    QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!wizard && !ZDTrainingMainDlg::isOpen());
+    QVERIFY(listed());
 }
 
 QTEST_MAIN(TstScannerFrame)

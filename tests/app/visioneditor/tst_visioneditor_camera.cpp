@@ -1,11 +1,12 @@
 // The vision editor's dialogs and controls that talk to the camera, against a simulated camera
 // on loopback logged in through the real connector: the focus dialog and its control, the device
 // settings dialog with its pages from the camera's resource package, and the model control's
-// template modify flow.
+// template modify flow (refused beside an open training wizard).
 
 #include "../controls/TestControls.h"
 #include "VisionCameraFixture.h"
 #include "WidgetTestEnv.h"
+#include "WizardFixture.h"
 
 #include "base/IPluginWidget.h"
 #include "base/ZDI18nUtil.h"
@@ -13,7 +14,13 @@
 #include "controls/ZDCoreUiLibrary.h"
 #include "devicelist/CurrentEditDevice.h"
 #include "devicelist/DeviceListHooks.h"
+#include "annotation/ROIGraphicsStore.h"
+#include "training/ImageOperWidget.h"
+#include "training/ImageTreeWidget.h"
+#include "training/LabelMeFile.h"
 #include "training/ZDOCRAnnotationDlg.h"
+#include "training/ZDTrainingIndexDlg.h"
+#include "training/ZDTrainingMainDlg.h"
 #include "training/project/OCRPicData.h"
 #include "vision/ZDVisionResource.h"
 #include "visioneditor/controls/VxAutoFocus.h"
@@ -30,6 +37,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -218,6 +226,7 @@ private slots:
     void modelButtons();
     void modifyFlow_data();
     void modifyFlow();
+    void modifyRefusedWhileWizardOpen();
 
 private:
     OverlayWindow *m_main = nullptr;
@@ -712,6 +721,70 @@ void TestVisionCamera::modifyFlow()
         QCOMPARE(entries.keys(), QStringList{"temp.json"});
         QCOMPARE(entries.value("temp.json"), edited);
     }
+}
+
+// The OCR annotation shares the task type and the region store with the training wizard: while a
+// wizard is open the modify button says so and touches nothing, neither the camera nor the
+// wizard's project (whose LabelMe files would otherwise be rewritten without their regions).
+void TestVisionCamera::modifyRefusedWhileWizardOpen()
+{
+    QTemporaryDir tmp;
+    Camera cam;
+    QVERIFY(cam.start(QStringLiteral("model-wizard")));
+    // The camera would hand over good templates: only the refusal keeps the dialog away.
+    const QString zip = tmp.filePath("runtpl.zip");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VISIONEDITOR_TEST_DIR "/template_zip.py"), "good", zip});
+    QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
+    QFile fetched(zip);
+    QVERIFY(fetched.open(QIODevice::ReadOnly));
+    const QByteArray templates = fetched.readAll();
+    cam.device()->changeModel([&](zdsim::SimDeviceModel &m) {
+        zdsim::SimResGroup group;
+        group.uuid = QStringLiteral("g1");
+        m.visionCamera.models = {group};
+        m.visionCamera.overrideReply(QStringLiteral("RUNTPL"), templates, 0x06);
+    });
+
+    // A detection project with a region on its first image, open in the wizard.
+    const QStringList images = wizardtest::makeProject(tmp.path(), QStringLiteral("det"), 2);
+    std::atomic<int> loaded{ZDTrainingIndexDlg::kLoadPending};
+    ZDTrainingIndexDlg::loadProject(tmp.path() + QStringLiteral("/det"), &loaded);
+    QCOMPARE(loaded.load(), 0);
+    auto wizard = std::make_unique<ZDTrainingMainDlg>(nullptr);
+    wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+    emit wizard->imageTree()->selectImageFile(images.at(0), QString());
+    wizard->annotationPage()->toolButton("toolButtonRect")->click();
+    wizardtest::CanvasMouse{wizard->annotationPage()->canvas()}.drag({10, 10}, {60, 50});
+    emit wizard->imageTree()->selectImageFile(images.at(1), QString());
+    const QString labelMe = labelme::filePathFor(images.at(0));
+    const QByteArray written = trainingtest::readBytes(labelMe);
+    QCOMPARE(QJsonDocument::fromJson(written).object().value("shapes").toArray().size(), 1);
+
+    int annotated = 0;
+    QPointer<QTimer> annotation = widgettest::whenModal<ZDOCRAnnotationDlg>([&](ZDOCRAnnotationDlg *dialog) {
+        ++annotated;
+        dialog->reject();
+    });
+    Host host(QStringLiteral("VxKitModel"), ZDValueMap{{QStringLiteral("moType"), QStringLiteral("vxNSConfig-user_templates")}},
+              QStringLiteral(R"({"uuid":"u1","name":"Set","path":"/models/set","op":"vxOcr","group_uuid":"g1"})"));
+    QString text;
+    QPointer<QTimer> box = answerBox(&text);
+    static_cast<ZDVxKitModel *>(host.control)->OnModifyBtnClicked();
+    delete box;
+    delete annotation;
+    QCOMPARE(annotated, 0);
+    QCOMPARE(cam.count7E07("RUNTPL"), 0);
+    QCOMPARE(TrainingContext::instance()->trainType(), QStringLiteral("OBJECT_DETECTION"));
+    QCOMPARE(ROIGraphicsStore::instance()->toLabelMeShapes(images.at(0)).size(), 1);
+    QVERIFY2(text.contains(translateText(QStringLiteral("#IDS_OCR_Training_Window_Open"))), qPrintable(text));
+    // Back on the first image and away again: its LabelMe file keeps its region.
+    emit wizard->imageTree()->selectImageFile(images.at(0), QString());
+    emit wizard->imageTree()->selectImageFile(images.at(1), QString());
+    QCOMPARE(trainingtest::readBytes(labelMe), written);
+    wizard.reset();
+    QVERIFY(!ZDTrainingMainDlg::isOpen());
 }
 
 QTEST_MAIN(TestVisionCamera)

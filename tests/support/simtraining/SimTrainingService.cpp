@@ -3,11 +3,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegExp>
 #include <QHash>
 #include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <mutex>
 #include <QPointer>
 #include <QTcpServer>
@@ -337,6 +341,7 @@ public:
             } else {
                 reply = builtIn(r, &stream, &streamSize);
             }
+            recorded.last().unanswered = reply.silent;
         }
         const int wait = qMax(delay, reply.delayMs);
         QPointer<QTcpSocket> guard(s);
@@ -611,6 +616,20 @@ bool Service::waitForRequests(const QString &path, int n, int timeoutMs) const
         QThread::msleep(5);
     }
     return true;
+}
+
+bool Service::exchangeMarker() const
+{
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(baseUrl() + QStringLiteral("/marker"))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const bool answered = reply->isFinished() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 404;
+    delete reply;
+    return answered;
 }
 
 QString Service::mergedDataset() const

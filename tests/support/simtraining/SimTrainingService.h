@@ -40,6 +40,7 @@ struct Request
     qint64 bodySize = 0;
     QList<FormPart> parts;
     qint64 receivedMs = 0;                   // since the service started
+    bool unanswered = false;                 // scripted silent: its reply never comes
 
     QString queryValue(const QString &key) const;
     QByteArray header(const QByteArray &name) const;
@@ -91,6 +92,10 @@ public:
     int requestCount(const QString &path) const;
     // Waits (bounded) until path has had n requests.
     bool waitForRequests(const QString &path, int n, int timeoutMs = 10000) const;
+    // A request of the caller's own to "/marker" (answered 404), waited for in a local event loop
+    // (bounded): true when answered. Checks that nothing was sent after some point end with it:
+    // it comes after everything sent before it, so it is then the last request recorded.
+    bool exchangeMarker() const;
     // The merged dataset of the last successful merge (path to the file), empty when none.
     QString mergedDataset() const;
     void clearRequests();

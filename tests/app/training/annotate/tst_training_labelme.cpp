@@ -162,9 +162,16 @@ void TestTrainingLabelMe::names_data()
     QTest::addColumn<bool>("belongs");
     QTest::newRow("two dots") << "/d/a.b.png" << "/d/a.b.json" << "a.b.png" << true;
     QTest::newRow("upper-case extension") << "/d/photo.JPG" << "/d/photo.json" << "photo.JPG" << true;
+    // a.jpg and a.png share a.json: each refuses the other's, in either direction.
     QTest::newRow("a.png beside a.jpg's file") << "/d/a.png" << "/d/a.json" << "a.jpg" << false;
+    QTest::newRow("a.jpg beside a.png's file") << "/d/a.jpg" << "/d/a.json" << "a.png" << false;
+    QTest::newRow("another image, upper case") << "/d/a.jpg" << "/d/a.json" << "A.PNG" << false;
+    QTest::newRow("another folder's image") << "/d/a.png" << "/d/a.json" << "../e/b.bmp" << false;
     QTest::newRow("windows path of the same file") << "/d/a.png" << "/d/a.json" << "C:\\x\\a.png" << true;
     QTest::newRow("no imagePath") << "/d/a.png" << "/d/a.json" << "" << true;
+    // Older labelme, picture embedded in "imageData": "imagePath" names the JSON file itself.
+    QTest::newRow("self-naming file") << "/d/x.jpg" << "/d/x.json" << "x.json" << true;
+    QTest::newRow("no image named") << "/d/x.jpg" << "/d/x.json" << "x" << true;
 }
 
 void TestTrainingLabelMe::names()
@@ -227,6 +234,9 @@ void TestTrainingLabelMe::importTable_data()
                              << QList<double>();
     QTest::newRow("foreign imagePath") << labelMeFile({shape("rectangle", pts({{0, 0}, {4, 4}}))}, "a.jpg") << false
                                        << QStringList() << QStringList() << QList<double>();
+    QTest::newRow("self-naming imagePath") << labelMeFile({shape("rectangle", pts({{0, 0}, {4, 4}}))}, "a.json")
+                                           << true << QStringList{"rect"} << QStringList{"1:car"}
+                                           << QList<double>{0, 0, 4, 4};
 }
 
 void TestTrainingLabelMe::importTable()

@@ -16,6 +16,8 @@
 #include "training/project/TrainingImageList.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QGraphicsView>
 #include <QImage>
 #include <QJsonArray>
@@ -118,6 +120,9 @@ private slots:
     void existingLabelMeFileKeepsKeys();
     void unwritableLabelMeFile();
     void foreignLabelMeFileIsNotRewritten();
+    void selfNamingLabelMeFileIsUpdated();
+    void unreadableLabelMeFileIsLeftAlone_data();
+    void unreadableLabelMeFileIsLeftAlone();
     void removingShownImage();
 
 private:
@@ -483,6 +488,72 @@ void TestTrainingPage::foreignLabelMeFileIsNotRewritten()
     QCOMPARE(readBytes(m_images + QStringLiteral("/a.json")), theirs);
     QVERIFY(QFileInfo::exists(TrainingContext::instance()->taskDirectory()
                               + TrainingImageList::instance()->uuidOf(png)));
+}
+
+void TestTrainingPage::selfNamingLabelMeFileIsUpdated()
+{
+    // Older labelme names the JSON file itself when it embeds the picture: still this image's.
+    Page page;
+    const QString x = listed(QStringLiteral("x.png"));
+    const QString labelMe = m_images + QStringLiteral("/x.json");
+    QVERIFY(writeBytes(labelMe, R"({"imagePath": "x.json", "imageData": "iVBORw0KGgo=", "shapes": []})"));
+    page.page->showImage(x, QString());
+    page.page->toolButton("toolButtonRect")->click();
+    page.drag({10, 10}, {60, 40});
+    page.page->showImage(listed(QStringLiteral("y.png")), QString());
+    const QJsonObject document = QJsonDocument::fromJson(readBytes(labelMe)).object();
+    QCOMPARE(document.value("shapes").toArray().size(), 1);
+    QCOMPARE(document.value("imageData").toString(), QStringLiteral("iVBORw0KGgo="));
+    QCOMPARE(document.value("imagePath").toString(), QStringLiteral("x.json"));
+}
+
+void TestTrainingPage::unreadableLabelMeFileIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size");   // the file is made sparse up to it; 0: as written
+    QTest::addColumn<QString>("reason");
+    const QByteArray embedded = R"({"imagePath": "a.png", "imageData": "iVBORw0KGgo=", "shapes": [)";
+    QTest::newRow("malformed") << embedded << qint64(0) << "is no JSON object";
+    QTest::newRow("no object") << QByteArray(R"([{"imagePath": "a.png"}])") << qint64(0) << "is no JSON object";
+    QTest::newRow("over the cap") << embedded + "]}" << labelme::MaxFileSize + 1 << "is larger than 64 MiB";
+}
+
+// A LabelMe file we cannot read came from another program: it keeps every byte when the image
+// is left, and the log says why; the project's own files are written all the same.
+void TestTrainingPage::unreadableLabelMeFileIsLeftAlone()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+    QFETCH(QString, reason);
+    Page page;
+    const QString a = listed(QStringLiteral("a.png"));
+    const QString labelMe = m_images + QStringLiteral("/a.json");
+    {
+        QFile file(labelMe);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        if (size > 0)
+            QVERIFY(file.resize(size));   // a hole: no disk blocks for the rest
+    }
+    const auto digest = [&labelMe] {
+        QFile file(labelMe);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+    };
+    const QByteArray before = digest();
+    QVERIFY(!before.isEmpty());
+    const QDateTime modified = QFileInfo(labelMe).lastModified();
+
+    page.page->showImage(a, QString());
+    page.page->toolButton("toolButtonRect")->click();
+    page.drag({10, 10}, {60, 40});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(reason) + ".*not updated"));
+    page.page->showImage(listed(QStringLiteral("b.png")), QString());
+
+    QCOMPARE(QFileInfo(labelMe).size(), size > 0 ? size : qint64(bytes.size()));
+    QCOMPARE(digest(), before);
+    QCOMPARE(QFileInfo(labelMe).lastModified(), modified);
+    QVERIFY(QFileInfo::exists(TrainingContext::instance()->taskDirectory() + TrainingImageList::instance()->uuidOf(a)));
 }
 
 void TestTrainingPage::removingShownImage()

@@ -611,6 +611,93 @@ private slots:
         QCOMPARE(all.size(), 1);
         QVERIFY2(all[0].path.endsWith(QStringLiteral("/python/process/kill/3")), qPrintable(all[0].path));
     }
+
+    void abortEndsTheCall_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");      // the path left unanswered
+        QTest::addColumn<int>("pending");       // requests the call is left waiting on; 0: it pauses
+        QTest::newRow("upload, one part") << "upload" << kUpload << 1;
+        QTest::newRow("upload, five parts") << "parts" << kUpload << 5;
+        QTest::newRow("merge") << "upload" << kMerge << 1;
+        QTest::newRow("start") << "start" << kTrain << 1;
+        QTest::newRow("status, request pending") << "status" << kStatus << 1;
+        QTest::newRow("status, in its pause") << "status" << kStatus << 0;
+        QTest::newRow("log, request pending") << "log" << kLog << 1;
+        QTest::newRow("log, in its pause") << "log" << kLog << 0;
+        QTest::newRow("kill") << "kill" << kKill << 1;
+        QTest::newRow("download") << "download" << kDownload << 1;
+        QTest::newRow("model list") << "models" << QStringLiteral("/python/process/task/model_list") << 1;
+    }
+
+    // An aborted call ends at once, whether it waits on a request (the program's two-minute bound)
+    // or in a pause between polls (the program's seconds), and sends nothing more.
+    void abortEndsTheCall()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        QFETCH(int, pending);
+        TrainingServiceTiming timing;   // the program's pauses and request bound
+        timing.firstPollMs = 0;
+        timing.partSize = 256;
+        setTrainingServiceTiming(timing);
+        fx->writeParam(QJsonObject{{QStringLiteral("trainRound"), 2}});
+        const QString zip = fx->path(QStringLiteral("prepared.zip"));
+        QVERIFY(writeBytes(zip, noise(kind == QLatin1String("parts") ? 5 * 256 : 100)));
+        if (pending > 0) {
+            Reply silent;
+            silent.silent = true;
+            fx->service->scriptAlways(path, silent);
+        }
+        TrainingCall *call = nullptr;
+        QThread *thread = nullptr;
+        if (kind == QLatin1String("upload") || kind == QLatin1String("parts")) {
+            auto *upload = new FileUpload({});
+            upload->usePackedArchive(zip);
+            thread = runCall(upload, &FileUpload::doUpload), call = upload;
+        } else if (kind == QLatin1String("start")) {
+            auto *start = new TrainStart;
+            thread = runCall(start, &TrainStart::doTrain), call = start;
+        } else if (kind == QLatin1String("status")) {
+            auto *status = new GetTaskStatus;
+            thread = runCall(status, &GetTaskStatus::getStatus), call = status;
+        } else if (kind == QLatin1String("log")) {
+            auto *log = new GetTaskLog;
+            thread = runCall(log, &GetTaskLog::getLog), call = log;
+        } else if (kind == QLatin1String("kill")) {
+            auto *kill = new KillTrain;
+            thread = runCall(kill, &KillTrain::doKill), call = kill;
+        } else if (kind == QLatin1String("download")) {
+            auto *download = new FileDownload;
+            thread = runCall(download, &FileDownload::doDownload), call = download;
+        } else {
+            auto *models = new GetModelList;
+            thread = runCall(models, &GetModelList::doTrain), call = models;
+        }
+        QPointer<QThread> watched(thread);
+        const auto seen = [&] {
+            int unanswered = 0, all = 0;
+            for (const simtraining::Request &r : fx->service->requests(path))
+                ++all, unanswered += r.unanswered;
+            return pending > 0 ? unanswered >= pending : all >= 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(seen(), 20000);
+
+        QElapsedTimer clock;
+        clock.start();
+        call->abort();
+        QVERIFY(endCallThread(call, 1000));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!watched);
+        if (kind == QLatin1String("download"))
+            QVERIFY(QDir(fx->path(QStringLiteral("models"))).entryList(QDir::Files).isEmpty());
+        // Nothing after the abort: the thread has ended, and the marker is the next request.
+        const int atAbort = fx->service->requests().size();
+        QVERIFY(fx->service->exchangeMarker());
+        const QList<simtraining::Request> all = fx->service->requests();
+        QCOMPARE(all.size(), atAbort + 1);
+        QCOMPARE(all.last().path, QStringLiteral("/marker"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTrainingCalls)

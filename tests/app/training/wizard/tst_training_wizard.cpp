@@ -18,18 +18,26 @@
 #include "training/project/ROILabelStore.h"
 #include "training/project/TrainingTaskTypes.h"
 #include "training/service/TrainDetailDialog.h"
+#include "training/service/TrainingServiceTiming.h"
 #include "widgets/ComboBoxEx.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/NMessageBox.h"
+
+#include "SimTrainingService.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,6 +89,8 @@ private slots:
     void returnAndEscapeKeepItOpen();
     void closeSavesAndReleases();
     void quitClosingSavesToo();
+    void closeDuringRun_data();
+    void closeDuringRun();
 
 private:
     int openFolder(ZDTrainingIndexDlg &dialog, const QString &folder);
@@ -98,6 +108,8 @@ void TestTrainingWizard::initTestCase()
     QVERIFY(m_dir.isValid());
     ZDConfig::instance()->setDataRootForTest(m_dir.filePath(QStringLiteral("data")));
     ZDConfig::instance()->setProgramFolderForTest(shippedProgramFolder());
+    // The shipped texts: a caption must show a translation, not its key.
+    QVERIFY(ZDI18nUtil::instance()->load(QStringLiteral("en")));
     mainFrame = &m_frame;
     m_dialogs = fileDialogCalls();
 }
@@ -254,7 +266,17 @@ void TestTrainingWizard::openWithFinalSlash()
     const QStringList images = makeProject(name("open"), "proj1", 3);
     TrainingContext::instance()->setProjectName("other");
     ZDTrainingIndexDlg dialog;
-    QCOMPARE(openFolder(dialog, name("open/proj1/")), 101);
+    QString caption;
+    fileDialogCalls().existingDirectory = [&](QWidget *, const QString &text, const QString &) {
+        caption = text;
+        return name("open/proj1/");
+    };
+    dialog.openButton()->click();
+    QCOMPARE(dialog.result(), 101);
+    // The folder dialog's caption is the key's translation, not the key.
+    bool translated = false;
+    QCOMPARE(caption, translateText(QStringLiteral("#IDS_Select_Proj_Dir"), QString(), &translated));
+    QVERIFY(translated);
     QCOMPARE(ZDSettings::instance()->value("openProjectPath", kGroup).toString(), name("open/"));
     QCOMPARE(TrainingContext::instance()->projectName(), QStringLiteral("proj1"));
     QCOMPARE(TrainingImageList::instance()->size(), 3);
@@ -505,6 +527,131 @@ void TestTrainingWizard::quitClosingSavesToo()
     QVERIFY(QFileInfo::exists(TrainingContext::instance()->taskDirectory() + uuid));
     QVERIFY(pythonJson(list).contains(uuid.toUtf8()));
     QCOMPARE(TrainingImageList::instance()->size(), 0);
+}
+
+namespace {
+const QString kStatusPath = QStringLiteral("/python/process/task/status");
+const QString kLogPath = QStringLiteral("/python/process/task/log");
+} // namespace
+
+void TestTrainingWizard::closeDuringRun_data()
+{
+    QTest::addColumn<QString>("how");       // "no", "yes" (close button and its answer), "quit" (closed by the program)
+    QTest::addColumn<bool>("pending");      // the pollers wait on unanswered requests, else in their pauses
+    QTest::newRow("close button, no") << "no" << false;
+    QTest::newRow("close button, yes, between polls") << "yes" << false;
+    QTest::newRow("close button, yes, requests pending") << "yes" << true;
+    QTest::newRow("quit, requests pending") << "quit" << true;
+}
+
+// Closing the wizard while a run is under way asks first; giving the run up ends every poller at
+// once (a pending request aborted, not waited out), frees its threads, and sends nothing more.
+void TestTrainingWizard::closeDuringRun()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, pending);
+    simtraining::Service service(name("service") + QString::number(++m_count));
+    QVERIFY(service.start());
+    ZDSettings::instance()->setValue(QStringLiteral("url"), service.baseUrl(), kGroup);
+    service.setStatusScript({QStringLiteral("TRAIN TASK IS TRAINING")});
+    service.setTaskId(7);
+    // The program's request bound (a close that waited out a pending request would take two
+    // minutes) and, between polls, its pauses of seconds; short ones where the pollers are to
+    // poll on or to reach their unanswered requests soon.
+    TrainingServiceTiming timing;
+    timing.firstPollMs = 20;
+    if (how == QLatin1String("no") || pending)
+        timing.statusIntervalMs = timing.logIntervalMs = 30;
+    setTrainingServiceTiming(timing);
+    const TrainingServiceTiming programTiming;
+    auto restoreTiming = qScopeGuard([&] { setTrainingServiceTiming(programTiming); });
+
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(1);
+    QVERIFY(wizard);
+    emit wizard->imageTree()->selectImageFile(TrainingImageList::instance()->recordAt(0).imageFilePathName, QString());
+    wizard->annotationPage()->toolButton("toolButtonRect")->click();
+    CanvasMouse{wizard->annotationPage()->canvas()}.drag({10, 10}, {60, 50});
+    wizard->trainButton()->click();
+    TrainDetailDialog *page = wizard->trainDetailPage();
+    QVERIFY(page->isVisible());
+    widgettest::whenModal<NMessageBox>([](NMessageBox *box) { box->accept(); });   // the parameters are right
+    page->findChild<QPushButton *>(QStringLiteral("stopTrainBtn"))->click();
+    QVERIFY(page->isTraining());
+    // The page's results arrive through this thread's event loop: the waits keep it turning.
+    const auto requestsReach = [&service](const QString &path, int count) {
+        return QTest::qWaitFor([&] { return service.requestCount(path) >= count; }, 20000);
+    };
+    QVERIFY(requestsReach(kStatusPath, 1) && requestsReach(kLogPath, 1));
+    if (pending) {
+        // From now on status and log requests stay unanswered: each poller is left waiting on one.
+        simtraining::Reply silent;
+        silent.silent = true;
+        service.scriptAlways(kStatusPath, silent);
+        service.scriptAlways(kLogPath, silent);
+        const auto waitingOn = [&service](const QString &path) {
+            return QTest::qWaitFor([&] {
+                const QList<simtraining::Request> seen = service.requests(path);
+                return std::any_of(seen.cbegin(), seen.cend(), [](const simtraining::Request &r) { return r.unanswered; });
+            }, 20000);
+        };
+        QVERIFY(waitingOn(kStatusPath) && waitingOn(kLogPath));
+    }
+    QList<QPointer<QThread>> threads;
+    for (QThread *thread : page->callThreads())
+        threads.append(thread);
+    QCOMPARE(threads.size(), 2);   // the status and the log poller
+
+    QString question;
+    bool asked = false;
+    QPointer<QTimer> answer = widgettest::whenModal<NMessageBox>([&](NMessageBox *box) {
+        asked = true;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            question += label->text();
+        how == QLatin1String("no") ? box->reject() : box->accept();
+    });
+    QElapsedTimer took;
+    took.start();
+    if (how == QLatin1String("quit")) {
+        // What the scanner editor does when the program quits: no question can keep it open.
+        wizard->close();
+        delete wizard;
+    } else {
+        QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const qint64 closing = took.elapsed();
+    delete answer;
+    QCOMPARE(asked, how != QLatin1String("quit"));
+    if (asked)
+        QVERIFY2(question.contains(translateText(QStringLiteral("#IDS_Training_Close_While_Running"))), qPrintable(question));
+
+    if (how == QLatin1String("no")) {
+        // The wizard stays and the run goes on polling.
+        QVERIFY(wizard && wizard->isVisible() && page->isTraining());
+        QVERIFY(std::all_of(threads.cbegin(), threads.cend(), [](const QPointer<QThread> &t) { return t && t->isRunning(); }));
+        QVERIFY(requestsReach(kStatusPath, service.requestCount(kStatusPath) + 2));
+        widgettest::whenModal<NMessageBox>([](NMessageBox *box) { box->accept(); });
+        QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!wizard);
+        return;
+    }
+    QVERIFY2(closing < 1000, qPrintable(QString::number(closing)));
+    QVERIFY(!wizard);
+    QVERIFY(!ZDTrainingMainDlg::isOpen());
+    for (const QPointer<QThread> &thread : threads)
+        QVERIFY(!thread);   // ended and deleted
+    // The project is saved as after any close.
+    QVERIFY(pythonJson(TrainingContext::instance()->projectFolder() + "imagelist").contains("imageFilePathName"));
+    // Nothing reaches the service after the close: the pollers' threads have ended, so whatever
+    // they sent came before; the marker, sent now, is the next and last request it sees.
+    const int atClose = service.requests().size();
+    QVERIFY(service.exchangeMarker());
+    const QList<simtraining::Request> seen = service.requests();
+    QCOMPARE(seen.size(), atClose + 1);
+    QCOMPARE(seen.last().path, QStringLiteral("/marker"));
+    // The run was abandoned, not stopped: no kill was sent either.
+    QCOMPARE(service.requestCount(QStringLiteral("/python/process/kill/")), 0);
 }
 
 QTEST_MAIN(TestTrainingWizard)
