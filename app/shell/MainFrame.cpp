@@ -1,5 +1,7 @@
 #include "shell/MainFrame.h"
 
+#include "training/ZDTrainingMainDlg.h"
+
 #include "ZDDeviceKit.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
@@ -16,6 +18,7 @@
 #include "tools/devicelog/ZDDeviceLogUpdateDlg.h"
 #include "tools/ftp/FtpServer.h"
 #include "tools/ftp/FtpSettingDialog.h"
+#include "training/ZDTrainingMainDlg.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
@@ -329,6 +332,12 @@ void MainFrame::startFtpServer()
 
 void MainFrame::closeEvent(QCloseEvent *event)
 {
+    // The training wizard is a window of its own: closing the main window ends the program, so a
+    // training run is given up only when the user agrees.
+    if (!ZDTrainingMainDlg::confirmQuit()) {
+        event->ignore();
+        return;
+    }
     IPluginWidget *panel = currentPanel();
     if (panel && panel->isBusy())
         panel->stopWork();
@@ -336,6 +345,7 @@ void MainFrame::closeEvent(QCloseEvent *event)
         event->accept();
         if (panel)
             panel->aboutToClose(QVariant());
+        ZDTrainingMainDlg::closeOpenWindow();
         return;
     }
     event->ignore();

@@ -8,6 +8,7 @@
 #include "shell/AboutDlg.h"
 #include "shell/CheckUpdateDlg.h"
 #include "shell/MainFrame.h"
+#include "training/ZDTrainingMainDlg.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
@@ -245,7 +246,8 @@ void MainFrameTitle::changeLanguage(const QString &language)
         showToast(translateText(QStringLiteral("#IDS_RUNNING_Tips")), 3000, 12, -1, -1);
         return;
     }
-    if (!m_mainFrame || m_mainFrame->canCurrentPanelLeave()) {
+    // The program restarts: a training run is given up only when the user agrees.
+    if ((!m_mainFrame || m_mainFrame->canCurrentPanelLeave()) && ZDTrainingMainDlg::confirmQuit()) {
         const int answer = NMessageBox::showMessage(translateText(QStringLiteral("#IDS_ChangeLanguage")),
                                                     translateText(QStringLiteral("#IDS_ChangeLanguage_Tips")),
                                                     QString(), 350, nullptr);

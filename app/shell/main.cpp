@@ -7,6 +7,7 @@
 #include "shell/ExitSignals.h"
 #include "shell/MainFrame.h"
 #include "shell/USBDeviceManager.h"
+#include "training/ZDTrainingMainDlg.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -66,6 +67,9 @@ int main(int argc, char *argv[])
 
         exitCode = app.exec();
         qInfo() << "Morvane event loop ended with" << exitCode;
+        // Whatever ended the loop (the main window, a restart, a signal): the training wizard,
+        // a window of its own, saves and ends its run's threads before the program goes.
+        ZDTrainingMainDlg::closeOpenWindow();
 
         USBDeviceManager::releaseInstance();
         stopDiskSpaceMonitor(diskMonitor);

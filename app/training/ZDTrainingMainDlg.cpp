@@ -252,6 +252,20 @@ void ZDTrainingMainDlg::saveAndRelease()
     LabelColorList::instance()->clear();
 }
 
+bool ZDTrainingMainDlg::confirmQuit()
+{
+    ZDTrainingMainDlg *window = openWindow();
+    return !window || window->confirmLeavingRun();
+}
+
+void ZDTrainingMainDlg::closeOpenWindow()
+{
+    if (ZDTrainingMainDlg *window = openWindow()) {
+        window->close();
+        delete window;
+    }
+}
+
 bool ZDTrainingMainDlg::onClose()
 {
     if (!confirmLeavingRun())

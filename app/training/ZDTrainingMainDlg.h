@@ -30,6 +30,12 @@ public:
     static bool isOpen();
     // The wizard window, null when none is open.
     static ZDTrainingMainDlg *openWindow();
+    // For quitting the program: true when no wizard is open, when no run is going, or when the
+    // user agrees to give the run up.
+    static bool confirmQuit();
+    // Closes and deletes an open wizard without a question (the program is ending): the run is
+    // given up, the image and the image list are saved.
+    static void closeOpenWindow();
 
     // The close button: during a training run it asks whether to give the run up; "no" keeps
     // the window open.

@@ -536,12 +536,16 @@ const QString kLogPath = QStringLiteral("/python/process/task/log");
 
 void TestTrainingWizard::closeDuringRun_data()
 {
-    QTest::addColumn<QString>("how");       // "no", "yes" (close button and its answer), "quit" (closed by the program)
+    // "no", "yes": the close button and its answer; "quit no", "quit yes": the program is asked to
+    // end (its main window closed) and the answer; "quit": ended without a question (a signal).
+    QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("pending");      // the pollers wait on unanswered requests, else in their pauses
     QTest::newRow("close button, no") << "no" << false;
     QTest::newRow("close button, yes, between polls") << "yes" << false;
     QTest::newRow("close button, yes, requests pending") << "yes" << true;
     QTest::newRow("quit, requests pending") << "quit" << true;
+    QTest::newRow("quit asked, no") << "quit no" << false;
+    QTest::newRow("quit asked, yes, requests pending") << "quit yes" << true;
 }
 
 // Closing the wizard while a run is under way asks first; giving the run up ends every poller at
@@ -607,14 +611,17 @@ void TestTrainingWizard::closeDuringRun()
         asked = true;
         for (QLabel *label : box->findChildren<QLabel *>())
             question += label->text();
-        how == QLatin1String("no") ? box->reject() : box->accept();
+        how.endsWith(QLatin1String("no")) ? box->reject() : box->accept();
     });
     QElapsedTimer took;
     took.start();
     if (how == QLatin1String("quit")) {
-        // What the scanner editor does when the program quits: no question can keep it open.
-        wizard->close();
-        delete wizard;
+        // What the program does once its event loop has ended: no question can keep it open.
+        ZDTrainingMainDlg::closeOpenWindow();
+    } else if (how.startsWith(QLatin1String("quit "))) {
+        // What the main window's close does: ask, and close the wizard only on yes.
+        if (ZDTrainingMainDlg::confirmQuit())
+            ZDTrainingMainDlg::closeOpenWindow();
     } else {
         QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -625,7 +632,7 @@ void TestTrainingWizard::closeDuringRun()
     if (asked)
         QVERIFY2(question.contains(translateText(QStringLiteral("#IDS_Training_Close_While_Running"))), qPrintable(question));
 
-    if (how == QLatin1String("no")) {
+    if (how.endsWith(QLatin1String("no"))) {
         // The wizard stays and the run goes on polling.
         QVERIFY(wizard && wizard->isVisible() && page->isTraining());
         QVERIFY(std::all_of(threads.cbegin(), threads.cend(), [](const QPointer<QThread> &t) { return t && t->isRunning(); }));
