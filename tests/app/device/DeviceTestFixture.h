@@ -42,6 +42,34 @@ inline void registerDevice(const QString &id, const ZDDeviceInfoMap &info)
                                       Q_ARG(QString, id), Q_ARG(ZDDeviceInfoMap, info)));
 }
 
+// Waits, without a fixed sleep, until the device has answered everything the program handed it
+// before the call and whatever those answers set off in the program in turn. A marker query
+// travels through the command worker behind the queued jobs, and its completion comes back to the
+// GUI thread behind theirs; the writes their completions started (and events posted meanwhile,
+// delivered first) are then behind a second marker. After it an absence ("nothing more written")
+// can be asserted. False when a marker was not answered within the bound.
+inline bool settleDevice(ZDDeviceCommand *model, int timeoutMs = 20000)
+{
+    if (!model)
+        return false;
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::sendPostedEvents();
+        // Shared: a late answer after a time-out must find the flag alive.
+        auto answered = std::make_shared<bool>(false);
+        model->addTask(
+            [](ZDDeviceCommandPtr command) {
+                QByteArray value;
+                if (command)
+                    command->sendCmd(Protocol_7E01, QStringLiteral("QRYFWV"), value, QByteArray(), nullptr, 10000);
+                return QMap<QString, QByteArray>();
+            },
+            [answered](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { *answered = true; });
+        if (!QTest::qWaitFor([&] { return *answered; }, timeoutMs))
+            return false;
+    }
+    return true;
+}
+
 struct SimScanner
 {
     zdsim::SimDeviceThread sim;
