@@ -3,9 +3,9 @@
 // advanced setting pages built (so every panel that shows a setting listens), each way values
 // reach the setting controls is one user action that writes every changed value exactly once and
 // nothing for a value the device itself reported: the settings comparison's copy, the read-back
-// after a change made on the device, the panels' own controls, an import, an undo and a library
-// switch. What was written is read per command code from the frames the device received, after a
-// marker exchange (devtest::settleDevice) and never after a sleep.
+// after a change made on the device, the panels' own controls, an import, an undo, a library
+// switch and the restore-defaults button. What was written is read per command code from the
+// frames the device received, after a marker exchange (devtest::settleDevice), never a sleep.
 #include "ScannerTestEnv.h"
 #include "LibraryRecord.h"
 
@@ -102,6 +102,7 @@ private slots:
     void importWritesOnce();
     void undoWritesOnce();
     void librarySwitchWritesNothing();
+    void restoreDefaultsWritesOnce();
 
 private:
     // The scanner opened on the quick settings page, with the advanced pages below built too.
@@ -356,8 +357,31 @@ void TstScannerEcho::librarySwitchWritesNothing()
         const QString shown = control(QStringLiteral("quick exposure"), QStringLiteral("EXPTIM"))->value().toString();
         QCOMPARE(shown, i == 0 ? QStringLiteral("500") : i == 1 ? QStringLiteral("300") : QStringLiteral("700"));
     }
-    const Writes written = settledWrites(d);
+    Writes written = settledWrites(d);
     QVERIFY2(written.isEmpty(), qPrintable(writesText(written)));
+
+    // An edit in a library's panel writes that library's record once.
+    box->setCurrentIndex(2);
+    const QByteArray time = userEdits(control(QStringLiteral("quick exposure"), QStringLiteral("EXPTIM")));
+    QCOMPARE(time, QByteArray("701"));
+    written = settledWrites(d);
+    QCOMPARE(written.keys(), QStringList{QStringLiteral("MPCADD")});
+    QCOMPARE(written.value(QStringLiteral("MPCADD")).size(), 1);
+    QCOMPARE(scannertest::deviceValues(d, QStringLiteral("EXPTIM")),
+             (QMap<int, QString>{{0, QStringLiteral("300")}, {1, QStringLiteral("701")}}));
+}
+
+// The restore-defaults button of a group writes each default that differs once.
+void TstScannerEcho::restoreDefaultsWritesOnce()
+{
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("ECHODEF"), [](devtest::SimScanner &s) { s.set(QStringLiteral("GLBDEF"), "0"); }));
+    ZDControlBase *button = control(QStringLiteral("quick global"), QStringLiteral("GLBDEF"));
+    QVERIFY(button);
+    button->widget()->findChild<QPushButton *>()->click();
+    const Writes written = settledWrites(d);
+    QVERIFY2(written == Writes({{QStringLiteral("GLBVOL"), {"2"}}}), qPrintable(writesText(written)));
+    QCOMPARE(control(QStringLiteral("quick global"), QStringLiteral("GLBVOL"))->value().toString(), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TstScannerEcho)
