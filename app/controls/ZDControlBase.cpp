@@ -28,7 +28,8 @@ void ZDControlBase::setValue(const QVariant &v, bool fromRule)
     Q_UNUSED(fromRule)
     if (v == value())
         return;
-    setWidgetValue(v);
+    // A rule changes this control for the user's edit of another: one report, as an edit.
+    showValue(v);
     notifyValueChanged(true);
 }
 
@@ -63,9 +64,11 @@ void ZDControlBase::restoreValue(bool notify)
         updateChangedMark(value());
         return;
     }
+    // The stored value goes back in: shown, not edited.
+    ShowingValue showing(this);
     if (notify) {
         setWidgetValue(m_item->value);
-        notifyValueChanged(true);
+        notifyValueShown();
     } else {
         // leaves silent false afterwards, whatever it was before
         m_silent = true;
@@ -186,17 +189,46 @@ void ZDControlBase::deliver(QEvent *event, bool sync)
     }
 }
 
+ZDControlBase::ShowingValue::ShowingValue(ZDControlBase *control)
+    : m_control(control)
+{
+    if (m_control)
+        ++m_control->m_showing;
+}
+
+ZDControlBase::ShowingValue::~ShowingValue()
+{
+    if (m_control)
+        --m_control->m_showing;
+}
+
+void ZDControlBase::showValue(const QVariant &v)
+{
+    ShowingValue showing(this);
+    setWidgetValue(v);
+}
+
+void ZDControlBase::notifyValueShown()
+{
+    ShowingValue showing(this);
+    updateChangedMark(value());
+    if (m_silent || !m_label)
+        return;
+    deliver(new ZDValueChangedEvent(m_label->objectName(), this), true);
+}
+
 void ZDControlBase::notifyValueChanged(bool sync)
 {
     updateChangedMark(value());
-    if (m_silent || !m_label)
+    // What the widget reports while the program puts a value in is no user's edit.
+    if (m_silent || !m_label || m_showing > 0)
         return;
     deliver(new ZDValueChangedEvent(m_label->objectName(), this), sync);
 }
 
 void ZDControlBase::notifyCustomChanged(const QString &type, const QVariant &params, bool sync)
 {
-    if (m_silent || !m_label || type.isEmpty())
+    if (m_silent || !m_label || type.isEmpty() || m_showing > 0)
         return;
     QVariantMap data{{QStringLiteral("Type"), type}};
     if (params.isValid())

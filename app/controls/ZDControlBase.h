@@ -6,11 +6,20 @@
 // The item is not owned and must outlive the control. GUI thread only.
 //
 // Calling order of an owner: create through ZDControlsMnt with the owner as parent, init(item),
-// setChangedTipsMode, then (for initial values) setSilent(true), setWidgetValue, setSilent(false).
+// setChangedTipsMode, then (for initial values) setSilent(true), showValue, setSilent(false).
+//
+// A user's edit and a value the program shows are told apart here. The widgets report a value
+// put in by their own setters as if the user had changed it; a control that relayed that report
+// would have its editor write a value back to the device that nobody changed (the device's own,
+// a file's, a library's). So program code puts values in with showValue, or holds a control's
+// reports with a ShowingValue guard around any other operation that may move its widget
+// (restoreValue, setAttribute, setItems ...); reports made meanwhile go nowhere. setWidgetValue
+// itself stays the widget's plain setter, which the controls use for edits of their own.
 
 #include "controls/ZDPropertyInfo.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 class QLabel;
@@ -29,7 +38,8 @@ public:
     virtual QWidget *widget() = 0;
     // Puts v in and reports it when it differs from value(); the flag is not read.
     virtual void setValue(const QVariant &v, bool fromRule = false);
-    // Puts v in without a report; subclasses call this base first, then set their widget.
+    // Puts v into the widget; subclasses call this base first, then set their widget, whose
+    // own change signal then reports as an edit. Program code calls showValue instead.
     virtual void setWidgetValue(const QVariant &v);
     virtual QVariant value() = 0;
     virtual QVariant saveValue();
@@ -57,6 +67,29 @@ public:
     bool isSilent() const { return m_silent; }
     bool changedTipsMode() const { return m_changedTips; }
 
+    // Puts v into the widget as a value shown, not edited: nothing is reported for it.
+    void showValue(const QVariant &v);
+    // Tells the owner that the value shown changed (synchronously): its listeners follow it as a
+    // change, and isShowingValue holds while they do, so an editor writing changes to a device
+    // can leave it alone. Nothing while silent or without label.
+    void notifyValueShown();
+    // True while the program puts a value in or reports one shown.
+    bool isShowingValue() const { return m_showing > 0; }
+
+    // Holds the control's change reports for its lifetime (nests); a control deleted meanwhile
+    // is left alone.
+    class ShowingValue
+    {
+    public:
+        explicit ShowingValue(ZDControlBase *control);
+        ~ShowingValue();
+        ShowingValue(const ShowingValue &) = delete;
+        ShowingValue &operator=(const ShowingValue &) = delete;
+
+    private:
+        QPointer<ZDControlBase> m_control;
+    };
+
     void notifyValueChanged(bool sync);
     void notifyCustomChanged(const QString &type, const QVariant &params, bool sync);
     void notifyExtend(const QString &controlId);
@@ -73,6 +106,7 @@ protected:
     ZDPropertyWidget *m_owner = nullptr;
 
 private:
+    int m_showing = 0; // ShowingValue guards in place
     void deliver(QEvent *event, bool sync);
 };
 

@@ -248,7 +248,7 @@ bool ZDPropertyWidget::createPageControls(const _tagZDPropertyPage *page, const 
             if (!control || found == groupValues.cend())
                 continue;
             control->setSilent(true);
-            control->setWidgetValue(found->value);
+            control->showValue(found->value);
             control->setSilent(false);
         }
     }

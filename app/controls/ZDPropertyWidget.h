@@ -82,6 +82,7 @@ public:
     ZDControlBase *controlOfItem(const _tagZDPropertyItem *item) const;
     bool readValue(const QString &controlId, QVariant &out) const;
     QMap<QString, QVariant> values(const QStringList &ids);
+    // Shows the value in the control (ZDControlBase::showValue): never reported as an edit.
     bool setValue(const QString &controlId, const QVariant &value, bool silent);
     QList<ZDControlBase *> controlsOfType(const QString &controlType) const;
     QList<ZDControlBase *> controlsWithAttribute(const QString &name, const QVariant &value = QVariant()) const;
@@ -125,7 +126,7 @@ private slots:
 
 private:
     void OnGroupExpandClicked(_tagZDPropertyGroup *group, QToolButton *button);
-    void applyRefLinks(const QString &sourceId, const QVariant &sourceValue, bool atSetProperty);
+    void applyRefLinks(const QString &sourceId, const QVariant &sourceValue, bool atSetProperty, bool shown = false);
     bool triggerHolds(const _tagZDTriggerInfo &triggers);
     void showAtLevel(ZDControlBase *control, int level);
     // Calls f for every item with a control in the groups and items shown now (and stored,

@@ -37,6 +37,8 @@ void ZDPropertyWidget::valueChangedEvent(ZDValueChangedEvent *event)
         return;
     const QString senderId = sender->id();
     const QVariant senderValue = sender->value();
+    // A value shown (not edited) moves the bounds it sets as shown too.
+    const bool shown = sender->isShowingValue();
     qDebug() << "ZDPropertyWidget::valueChangedEvent" << sender << sender->controlType() << senderId;
     // A handler may delete the panel (an editor that closes while a prompt it opened is up).
     QPointer<ZDPropertyWidget> self(this);
@@ -48,10 +50,11 @@ void ZDPropertyWidget::valueChangedEvent(ZDValueChangedEvent *event)
         return;
     if (page->hasTriggerLink(senderId))
         buildPageLayout(page);
-    applyRefLinks(senderId, senderValue, false);
+    applyRefLinks(senderId, senderValue, false, shown);
 }
 
-void ZDPropertyWidget::applyRefLinks(const QString &sourceId, const QVariant &sourceValue, bool atSetProperty)
+void ZDPropertyWidget::applyRefLinks(const QString &sourceId, const QVariant &sourceValue, bool atSetProperty,
+                                     bool shown)
 {
     const QList<ZDControlBase *> linked = controlsWithAttribute(QStringLiteral("Ref"));
     for (ZDControlBase *control : linked) {
@@ -75,7 +78,14 @@ void ZDPropertyWidget::applyRefLinks(const QString &sourceId, const QVariant &so
             else if (textEquals(parts[0], QStringLiteral("Minimum"), true))
                 v = n + 1;
         }
-        control->setAttribute(parts[0], v);
+        // A bound that moves a value (a spin box keeps its value inside its range) is an edit
+        // only when the user's edit of the source moved it.
+        if (atSetProperty || shown) {
+            ZDControlBase::ShowingValue showing(control);
+            control->setAttribute(parts[0], v);
+        } else {
+            control->setAttribute(parts[0], v);
+        }
     }
 }
 
@@ -238,7 +248,7 @@ bool ZDPropertyWidget::setValue(const QString &controlId, const QVariant &value,
         return false;
     if (silent)
         c->setSilent(true);
-    c->setWidgetValue(value);
+    c->showValue(value);
     if (silent)
         c->setSilent(false);
     return true;

@@ -233,7 +233,13 @@ _tagZDPropertyItem *BCodePropertyWidget::findItem(const QString &id) const
 
 void BCodePropertyWidget::OnPropertyValueChanged(QString controlId)
 {
-    if (ZDControlBase *c = control(controlId)) {
+    ZDControlBase *c = control(controlId);
+    // A value the panel shows (the device's own, after it was read back) is not written back.
+    if (c && c->isShowingValue()) {
+        qDebug() << "BCodePropertyWidget::OnPropertyValueChanged...shown, not sent" << objectName() << controlId;
+        return;
+    }
+    if (c) {
         qDebug() << "BCodePropertyWidget::OnPropertyValueChanged";
         handlePropertyValueChanged(c);
     }
@@ -408,6 +414,7 @@ void BCodePropertyWidget::clearDataFormatOfPage(const QString &cmd)
         if (!holdsCmd || !formats)
             continue;
         if (ZDControlBase *c = controlOfItem(formats)) {
+            ZDControlBase::ShowingValue showing(c);
             c->setSilent(true);
             c->setWidgetValue(QVariant(QString()));
             // Text controls keep their text for an empty value: empty the editor itself.
@@ -434,10 +441,13 @@ void BCodePropertyWidget::restoreCmd(const QString &cmd)
         return;
     item->value = m_devCommand->currentValue(cmd);
     const QByteArray effective = m_devCommand->cmdValue(cmd);
-    c->setSilent(true);
-    c->restoreValue(true);
-    c->setWidgetValue(effective);
-    c->setSilent(false);
+    {
+        ZDControlBase::ShowingValue showing(c);
+        c->setSilent(true);
+        c->restoreValue(true);
+        c->setWidgetValue(effective);
+        c->setSilent(false);
+    }
     qDebug() << "BCodePropertyWidget::restoreCmd..." << objectName() << cmd << item->value << effective;
 }
 
@@ -463,8 +473,18 @@ void BCodePropertyWidget::OnCmdChanged(QStringList commands, bool notify)
         if (!c)
             continue;
         item->value = m_devCommand->currentValue(cmd);
-        c->restoreValue(notify);
+        // The device's value is shown, whatever the control's restore moves on the way (a
+        // composite control's inner panels); with notify it is reported once as shown, which the
+        // panel's listeners follow and which is never written back.
+        const bool differs = c->isChanged();
+        QPointer<ZDControlBase> guarded(c);
+        {
+            ZDControlBase::ShowingValue showing(c);
+            c->restoreValue(false);
+        }
         qDebug() << "BCodePropertyWidget::OnCmdChanged..." << objectName() << cmd << item->value;
+        if (notify && differs && guarded)
+            c->notifyValueShown();
     }
     if (self && !notify)
         rebuildTriggeredPages(commands);
@@ -489,7 +509,7 @@ void BCodePropertyWidget::applyValues(const QVariantMap &values, bool silent, bo
         if (ZDControlBase *c = control(cmd)) {
             if (silent)
                 c->setSilent(true);
-            c->setWidgetValue(it.value());
+            c->showValue(it.value());
             if (silent)
                 c->setSilent(false);
         }

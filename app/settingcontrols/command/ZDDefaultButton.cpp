@@ -141,12 +141,9 @@ int ZDDefaultButton::onDefaultApplied(bool result, const QByteArray &reply, QPoi
     const tagDefaultCmdInfo info = userData.value<tagDefaultCmdInfo>();
     if (!info.control)
         return 0;
-    // Put in silently: the library holds the default already, and a reported change would send
-    // the library's record once more.
-    const bool wasSilent = info.control->isSilent();
-    info.control->setSilent(true);
-    info.control->setWidgetValue(info.value);
-    info.control->setSilent(wasSilent);
+    // Shown: the library holds the default already, and a reported change would send the
+    // library's record once more.
+    info.control->showValue(info.value);
     return 1;
 }
 

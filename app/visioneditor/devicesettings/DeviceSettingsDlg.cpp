@@ -130,7 +130,8 @@ ChangedCmdInfo DevSettingsPropertyWidget::changeOf(ZDControlBase *control) const
 
 void DevSettingsPropertyWidget::OnPropertyValueChanged(const QString &changedId)
 {
-    if (ZDControlBase *c = control(changedId))
+    // A value the page shows (the camera's own, read back) is not written back.
+    if (ZDControlBase *c = control(changedId); c && !c->isShowingValue())
         handlePropertyValueChanged(c);
 }
 
@@ -213,6 +214,7 @@ void DevSettingsPropertyWidget::restoreCmd(const QString &cmd)
         return;
     item->value = m_command->currentValue(cmd);
     const QByteArray effective = m_command->cmdValue(cmd);
+    ZDControlBase::ShowingValue showing(c);
     c->setSilent(true);
     c->restoreValue(true);
     c->setWidgetValue(effective);
@@ -235,8 +237,9 @@ void DevSettingsPropertyWidget::OnCmdChanged(QStringList cmds, bool)
         if (!c)
             continue;
         item->value = m_command->currentValue(cmd);
-        c->restoreValue(true);
         qDebug() << "DevSettingsPropertyWidget::OnCmdChanged..." << objectName() << cmd << item->value;
+        ZDControlBase::ShowingValue showing(c); // whatever the restore moves on the way is shown
+        c->restoreValue(true);                  // and reported once, as shown
     }
 }
 
@@ -251,7 +254,7 @@ void DevSettingsPropertyWidget::OnCmdValueChanged(QVariantMap changed_cmds, bool
             continue;
         if (bBlockSignals)
             c->setSilent(true);
-        c->setWidgetValue(it.value());
+        c->showValue(it.value());
         if (bBlockSignals)
             c->setSilent(false);
     }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -84,6 +85,9 @@ private slots:
     void storedValuesSilently();
     void refLinks_data();
     void refLinks();
+    void shownValuesAreNoEdits_data();
+    void shownValuesAreNoEdits();
+    void shownBoundsAreNoEdits();
     void storedAndVisible();
     void toParams();
     void showLevelEnabledFocus();
@@ -342,6 +346,103 @@ void TestControlsPanel::refLinks()
     const QVariant after = expected.type() == QVariant::Int ? QVariant(expected.toInt() + 10) : QVariant(QStringLiteral("20"));
     QCOMPARE(static_cast<LineControl *>(panel.control("d1"))->attributesSet.value(attribute), after);
     QCOMPARE(static_cast<LineControl *>(panel.control("d2"))->attributesSet.value(attribute), after);
+}
+
+// A value the program puts in is shown, not edited: the panel's value interface reports nothing
+// for it, a restore reports it once as shown, and a rule's change once as an edit, whatever the
+// control's widget signals while it takes the value.
+void TestControlsPanel::shownValuesAreNoEdits_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("more");   // attributes of the item
+    QTest::addColumn<QString>("stored"); // the item's stored value
+    QTest::addColumn<QString>("shown");  // another value the widget takes
+    QTest::addColumn<QString>("rule");   // a third one
+    QTest::newRow("spin box") << "SpinBox" << "Limit=\"0-100\"" << "10" << "20" << "30";
+    QTest::newRow("double spin box") << "DoubleSpinBox" << "Limit=\"0-100\"" << "1.5" << "2.5" << "3.5";
+    QTest::newRow("slider") << "Slider" << "Minimum=\"0\" Maximum=\"100\"" << "10" << "20" << "30";
+    QTest::newRow("spin slider") << "SpinSlider" << "Minimum=\"0\" Maximum=\"100\"" << "10" << "20" << "30";
+    QTest::newRow("state slider") << "StateSlider" << "StringList=\"0:Low|1:Mid|2:High\"" << "0" << "2" << "1";
+    QTest::newRow("combo box") << "ComboBox" << "StringList=\"0:Off|1:On|2:Two\"" << "0" << "2" << "1";
+    QTest::newRow("radio") << "Radio" << "StringList=\"0:Zero|1:One|2:Two\"" << "0" << "2" << "1";
+    QTest::newRow("toggle button") << "ToggleButton" << "StringList=\"0:Off|1:On\"" << "0" << "1" << "1";
+    QTest::newRow("range box") << "RangeBox" << "Minimum=\"0\" Maximum=\"100\"" << "1|5" << "2|6" << "3|7";
+    QTest::newRow("line edit (posts)") << "LineEdit" << "" << "ab" << "cd" << "ef";
+    QTest::newRow("text edit (posts)") << "TextEdit" << "" << "ab" << "cd" << "ef";
+    QTest::newRow("address") << "Ipv4" << "" << "198.51.100.1" << "198.51.100.2" << "198.51.100.3";
+    QTest::newRow("point") << "Point" << "" << "1,2" << "3,4" << "5,6";
+    QTest::newRow("line") << "Line" << "" << "1,2|3,4" << "5,6|7,8" << "9,10|11,12";
+}
+
+void TestControlsPanel::shownValuesAreNoEdits()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, more);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, rule);
+    ZDPropertyWidget panel;
+    ZDParamTree values;
+    values["P"]["G"].insert("x", ZDParamValue{stored, "", "", false});
+    panel.setProperty(describe("<Page Id=\"P\"><Group Id=\"G\">" + item("x", more, type) + "</Group></Page>"), values);
+    ZDControlBase *c = panel.control("x");
+    QVERIFY(c);
+    c->setStoredValue(stored);
+    QList<bool> reports; // one entry per valueChanged: whether it reported a shown value
+    connect(&panel, &ZDPropertyWidget::valueChanged, &panel, [&] { reports << c->isShowingValue(); });
+    auto settle = [] { QCoreApplication::sendPostedEvents(); }; // line and text edits post
+
+    QVERIFY(panel.setValue("x", shown, false));
+    settle();
+    QCOMPARE(c->value().toString(), shown);
+    QCOMPARE(reports, QList<bool>());
+    QVERIFY(c->isChanged());
+
+    c->restoreValue(true);
+    settle();
+    QCOMPARE(c->value().toString(), stored);
+    QCOMPARE(reports, QList<bool>{true});
+
+    reports.clear();
+    c->setValue(rule, true);
+    settle();
+    QCOMPARE(c->value().toString(), rule);
+    QCOMPARE(reports, QList<bool>{false});
+    QVERIFY(!c->isShowingValue());
+}
+
+// A "Ref" bound that moves a spin box's value is shown when the page is built or when the source
+// shows a value; only the user's edit of the source makes the moved value an edit.
+void TestControlsPanel::shownBoundsAreNoEdits()
+{
+    ZDPropertyWidget panel;
+    ZDParamTree values;
+    values["P"]["G"].insert("src", ZDParamValue{QStringLiteral("50"), "", "", false});
+    values["P"]["G"].insert("dst", ZDParamValue{QStringLiteral("80"), "", "", false});
+    QSignalSpy changed(&panel, &ZDPropertyWidget::valueChanged);
+    panel.setProperty(describe("<Page Id=\"P\"><Group Id=\"G\">" + item("src", "Limit=\"0-100\"", "SpinBox")
+                               + item("dst", "Limit=\"0-100\" Ref=\"Maximum:src\"", "SpinBox") + "</Group></Page>"),
+                      values);
+    ZDControlBase *src = panel.control("src");
+    ZDControlBase *dst = panel.control("dst");
+    QCOMPARE(dst->value().toString(), QStringLiteral("50")); // held below its bound
+    QCOMPARE(changed.count(), 0);
+
+    // The source shows a device's value and reports it as shown: the moved bound is shown too.
+    src->setStoredValue(QStringLiteral("40"));
+    src->restoreValue(true);
+    QCOMPARE(dst->value().toString(), QStringLiteral("40"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().first().toString(), QStringLiteral("src"));
+
+    // The user's edit of the source moves the bound as an edit.
+    changed.clear();
+    QTest::keyClick(static_cast<QSpinBox *>(src->widget()), Qt::Key_Down);
+    QCOMPARE(dst->value().toString(), QStringLiteral("39"));
+    QStringList ids;
+    for (const QList<QVariant> &signal : changed)
+        ids << signal.first().toString();
+    QCOMPARE(ids, (QStringList{"src", "dst"}));
 }
 
 void TestControlsPanel::storedAndVisible()

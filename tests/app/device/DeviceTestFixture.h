@@ -92,6 +92,16 @@ inline QList<QByteArray> beforeMarker(const QList<QByteArray> &payloads)
     return payloads;
 }
 
+// Waits, without a fixed sleep, until the device has answered everything the program handed it
+// before the call and whatever those answers set off in the program in turn: the first marker
+// comes back behind the queued jobs, and the writes their completions started (and events posted
+// meanwhile, delivered first) are then behind the second. After it an absence ("nothing more
+// written") can be asserted. False when a marker was not answered within the bound.
+inline bool settleDevice(ZDDeviceCommand *model, int timeoutMs = 20000)
+{
+    return exchangeMarker(model, timeoutMs) && exchangeMarker(model, timeoutMs);
+}
+
 struct SimScanner
 {
     zdsim::SimDeviceThread sim;

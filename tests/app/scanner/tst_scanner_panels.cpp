@@ -261,15 +261,17 @@ void TstScannerPanels::followingReports()
     // Silent reports only set the widgets.
     emit d.model->cmdValueChanged({{QStringLiteral("TSTBBB"), QByteArray("4")}}, true);
     QCOMPARE(m_panel->control(QStringLiteral("TSTBBB"))->value().toString(), QStringLiteral("4"));
-    // A notify-true change report of the device's own value resends it; the model keeps no entry
-    // for a value the device already has.
+    // A notify-true change report of the device's own value reaches the panel's listeners as a
+    // change, and is never written back: the device has it already.
     d.scanner.set(QStringLiteral("TSTAAA"), "5");
     QVERIFY(d.model->syncSettings(true));
     d.scanner.device()->clearReceivedFrames();
+    QSignalSpy changed(m_panel.get(), &ZDPropertyWidget::valueChanged);
     emit d.model->cmdChanged({QStringLiteral("TSTAAA")}, true);
     QCOMPARE(m_panel->control(QStringLiteral("TSTAAA"))->value().toString(), QStringLiteral("5"));
-    QTRY_VERIFY(d.payloads().contains("#TSTAAA5"));
-    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(devtest::settleDevice(d.model));
+    QCOMPARE(d.scanner.device()->receivedWrites(), (QMap<QString, QList<QByteArray>>()));
     QVERIFY(d.model->changedCmds().isEmpty());
 }
 

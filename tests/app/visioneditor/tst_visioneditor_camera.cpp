@@ -221,6 +221,7 @@ private slots:
     void pointFocus();
     void settingsPages();
     void settingsSends();
+    void settingsFollowDeviceUnwritten();
     void settingsLeave_data();
     void settingsLeave();
     void modelButtons();
@@ -470,6 +471,28 @@ void TestVisionCamera::settingsSends()
     page->OnCmdChanged({QStringLiteral("MPCADD"), QStringLiteral("TSTMOD")}, false);
     QCOMPARE(page->control(QStringLiteral("TSTMOD"))->value().toString(),
              QString::fromLatin1(cam.connector()->deviceCommand()->currentValue(QStringLiteral("TSTMOD"))));
+}
+
+// Values the camera reports (its own, read back after it changed them, or applied elsewhere) are
+// shown on the page and never written back to it.
+void TestVisionCamera::settingsFollowDeviceUnwritten()
+{
+    Camera cam;
+    QVERIFY(cam.start(QStringLiteral("settings-follow")));
+    DeviceSettingsDlg dialog;
+    dialog.setConnector(cam.connector());
+    auto *page = qobject_cast<DevSettingsPropertyWidget *>(dialog.pages()->currentWidget());
+    QVERIFY(page);
+    QPointer<ZDDeviceCommand> model = cam.connector()->deviceCommand();
+    cam.device()->changeModel([](zdsim::SimDeviceModel &m) { m.settings[QStringLiteral("TSTMOD")].current = "3"; });
+    QVERIFY(model->syncSettings(false));
+    cam.device()->clearReceivedFrames();
+    emit model->cmdChanged({QStringLiteral("TSTMOD")}, true);
+    QCOMPARE(page->control(QStringLiteral("TSTMOD"))->value().toString(), QStringLiteral("3"));
+    emit model->cmdValueChanged({{QStringLiteral("TSTMOD"), QByteArray("2")}}, false);
+    QCOMPARE(page->control(QStringLiteral("TSTMOD"))->value().toString(), QStringLiteral("2"));
+    QVERIFY(devtest::settleDevice(model));
+    QCOMPARE(cam.device()->receivedWrites(), (QMap<QString, QList<QByteArray>>()));
 }
 
 // Leaving: Save makes the changes permanent (they survive a restart), Cancel restores them,

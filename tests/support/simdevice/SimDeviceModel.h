@@ -168,6 +168,9 @@ public:
     QByteArray answer(int kind, const QByteArray &payload);
 
     static const QByteArray &imageCodes();
+    // Splits a request body into whole commands (code and value each): groups at ';', parts at
+    // ','; later parts of a group take the group's tag. A script chunk is taken whole.
+    static QList<QByteArray> splitCommands(const QByteArray &body);
 
     // ---- scripts, data formats, decode areas (SimScriptFormats.cpp)
     SimScript script;
@@ -191,7 +194,6 @@ private:
     // LUACLR, LUAADD, DFMCAL, DFMADD and DBGCNC; false for every other code.
     bool answerScriptOrFormat(const QString &code, const QByteArray &value, char prefix, Entry &out);
     Entry addScriptChunk(const QByteArray &value, char prefix);
-    static QList<QByteArray> splitCommands(const QByteArray &body);
     // The end of a script chunk command starting at pos (header length + stated chunk length),
     // or -1 when no LUAADD with a readable header starts there.
     static int scriptChunkEnd(const QByteArray &body, int pos);

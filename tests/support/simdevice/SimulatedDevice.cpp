@@ -1,5 +1,7 @@
 #include "SimulatedDevice.h"
 
+#include "SimWrites.h"
+
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -135,6 +137,11 @@ QList<CommandFrame> SimulatedDevice::receivedFrames() const
 {
     QMutexLocker locker(&m_lock);
     return m_received;
+}
+
+QMap<QString, QList<QByteArray>> SimulatedDevice::receivedWrites() const
+{
+    return writesByCode(receivedFrames());
 }
 
 QList<QByteArray> SimulatedDevice::clientLines() const

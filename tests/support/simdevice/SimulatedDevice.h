@@ -91,6 +91,8 @@ public:
     // The last image received by the decoding exchange, with its announced width and height.
     QByteArray decodedImage(int *width = nullptr, int *height = nullptr) const;
     QList<CommandFrame> receivedFrames() const;
+    // The writes among the frames received (SimWrites.h): code -> the values written, in order.
+    QMap<QString, QList<QByteArray>> receivedWrites() const;
     // The client-mode lines received, each with its terminator ("exit\n").
     QList<QByteArray> clientLines() const;
     // The body size of every frame received, in order.
