@@ -190,6 +190,7 @@ void Splitter::frameStarts()
     if (!m_record.isEmpty()) {
         const QByteArray stray = m_record;
         m_record.clear();
+        m_scanFrom = 0;
         QStringList none;
         outside(stray, none);
     }
@@ -200,12 +201,20 @@ void Splitter::recordBytes(const QByteArray &bytes, QStringList &out)
     m_record += bytes;
     if (m_terminator.isEmpty())
         return;
-    const int last = m_record.lastIndexOf(m_terminator);
-    if (last >= 0) {
-        const int end = last + m_terminator.size();
+    // Terminators are found from the front, each search behind the one before, as the split
+    // finds them: a terminator that can overlap itself ("||") is then cut the same way whatever
+    // the messages were. The search goes on where the last one ended, so a long record that
+    // arrives in small pieces is read once.
+    const int size = m_terminator.size();
+    int end = -1;
+    for (int at = m_record.indexOf(m_terminator, m_scanFrom); at >= 0; at = m_record.indexOf(m_terminator, at + size))
+        end = at + size;
+    if (end >= 0) {
         out += split(m_record.left(end));
         m_record.remove(0, end);
+        m_scanFrom = 0;
     }
+    m_scanFrom = std::max(m_scanFrom, m_record.size() - size + 1);
     // A device that sends no terminator at all must not grow the held-back text without bound.
     if (m_record.size() > kMaxTail)
         endRecord(out);
@@ -215,6 +224,7 @@ void Splitter::endRecord(QStringList &out)
 {
     out += split(m_record);
     m_record.clear();
+    m_scanFrom = 0;
 }
 
 } // namespace syncrecords

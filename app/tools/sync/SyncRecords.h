@@ -64,6 +64,7 @@ private:
     QString m_terminatorText;
     QByteArray m_pending;    // bytes that may begin a frame header, waiting for the rest
     QByteArray m_record;     // record bytes behind the last terminator
+    int m_scanFrom = 0;      // no terminator starts in m_record before this
     qint64 m_frameLeft = 0;  // payload bytes of the current frame still to come
     bool m_framed = false;   // a frame has been seen: the output is framed
     qint64 m_dropped = 0;

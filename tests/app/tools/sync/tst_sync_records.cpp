@@ -100,6 +100,9 @@ void TstSyncRecords::splitter_data()
     QTest::newRow("empty terminator: message is one record")
         << QByteArray() << QList<QByteArray>{"ab,c", "", "d"} << QStringList{"ab,c", "d"};
     QTest::newRow("NUL first: as empty") << QByteArray("\0|", 2) << QList<QByteArray>{"a|b"} << QStringList{"a|b"};
+    // A terminator that overlaps itself is cut from the front whatever the messages.
+    QTest::newRow("overlapping terminator cut in a run") << QByteArray("||") << QList<QByteArray>{"a|||", "|b||"}
+                                                         << QStringList{"a", "b"};
     QTest::newRow("case-sensitive") << QByteArray("X") << QList<QByteArray>{"axbXc"} << QStringList{"axb", "c"};
     QTest::newRow("GBK record") << crlf << QList<QByteArray>{QByteArray("\xD6\xD0\xCE\xC4\r\n")}
                                 << QStringList{QString::fromUtf8("中文")};
