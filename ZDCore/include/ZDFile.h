@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+class QSaveFile;
+
 namespace ZDFile {
 
 ZDCORE_EXPORT bool checkDirectoryExists(const QString &path);
@@ -35,6 +37,15 @@ ZDCORE_EXPORT QString readFile(const QString &path, quint64 offset, qint64 lengt
 ZDCORE_EXPORT bool writeBinaryFile(const QString &path, QVector<uchar> data, bool overwrite, qint64 offset);
 // As writeBinaryFile, for text written as UTF-8 without a byte-order mark.
 ZDCORE_EXPORT bool writeFile(const QString &path, QString text, bool overwrite, qint64 offset);
+
+// Puts what was written to `file` (open for writing) in its place, only when every byte reached
+// the file: its buffer is flushed and checked first. A write cut short (a full disk, a file-size
+// limit) cancels the file and leaves the earlier one as it was; Qt's commit() alone would put a
+// file in place whose last buffered write had failed, and report success.
+ZDCORE_EXPORT bool commitSaveFile(QSaveFile &file);
+// Replaces the file at `path` as a whole by `bytes` through a QSaveFile and commitSaveFile: the
+// earlier file stays as it was when anything fails.
+ZDCORE_EXPORT bool replaceWholeFile(const QString &path, const QByteArray &bytes);
 
 // Full paths of the folder's entries (files and folders, not hidden ones), descending into
 // subfolders when `recursive`. The two trailing flags are accepted and do not change the result.

@@ -27,20 +27,6 @@ bool openAt(QFile &file, quint64 offset)
     return file.seek(pos) && pos < file.size();
 }
 
-// Replaces the whole file, and only once the new content is complete: the old file stays as it
-// was when anything fails (a folder standing at the path, a full disk).
-bool replaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 // Writes in place: a negative offset appends, any other offset overwrites the bytes there.
 bool writeInPlace(const QString &path, const QByteArray &bytes, qint64 offset)
 {
@@ -62,7 +48,7 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, qint64 offset)
 
 bool writeBytes(const QString &path, const QByteArray &bytes, bool overwrite, qint64 offset)
 {
-    return overwrite ? replaceFile(path, bytes) : writeInPlace(path, bytes, offset);
+    return overwrite ? ZDFile::replaceWholeFile(path, bytes) : writeInPlace(path, bytes, offset);
 }
 
 } // namespace
@@ -163,6 +149,30 @@ bool writeBinaryFile(const QString &path, QVector<uchar> data, bool overwrite, q
 bool writeFile(const QString &path, QString text, bool overwrite, qint64 offset)
 {
     return writeBytes(path, text.toUtf8(), overwrite, offset);
+}
+
+bool commitSaveFile(QSaveFile &file)
+{
+    if (!file.isOpen())
+        return false;
+    // A write that fit into the buffer fails only here; commit() would not look.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool replaceWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return commitSaveFile(file);
 }
 
 QStringList readDirectory(const QString &path, bool recursive, bool, bool)

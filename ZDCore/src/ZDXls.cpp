@@ -2,6 +2,7 @@
 
 #include "CompoundFileWriter.h"
 #include "XlsWorkbookStream.h"
+#include "ZDFile.h"
 
 #include <QSaveFile>
 
@@ -20,7 +21,7 @@ bool writeWorkbook(const QString &fileName, const QStringList &headers, const QS
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return ZDFile::commitSaveFile(file);
 }
 
 } // namespace

@@ -2,13 +2,14 @@
 
 #include "base/ZDConfig.h"
 
+#include "ZDFile.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QTextStream>
 
 ZDDeviceAlias *ZDDeviceAlias::instance()
@@ -72,15 +73,5 @@ bool ZDDeviceAlias::save() const
     for (auto it = m_aliases.cbegin(); it != m_aliases.cend(); ++it)
         object.insert(it.key(), it.value());
     // A failed write must not cost the aliases already on disk.
-    // Unbuffered, so a short write (a full disk) shows in write()'s count: a buffered QSaveFile
-    // can lose that error in its final flush and commit a truncated file.
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ZDFile::replaceWholeFile(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }

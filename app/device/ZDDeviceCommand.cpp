@@ -18,6 +18,14 @@ namespace {
 constexpr int kImageFetchWaitMs = 60000;
 constexpr int kStopWarnEveryMs = 5000;
 
+// Where results are delivered in the GUI thread: the application object, which outlives every
+// model (a model made without one delivers to itself).
+QObject *resultHome(QObject *fallback)
+{
+    QObject *app = QCoreApplication::instance();
+    return app ? app : fallback;
+}
+
 void stopWorkerOf(QPointer<ZDDeviceCommand> command, QVariant *)
 {
     if (command)
@@ -51,11 +59,16 @@ ZDDeviceCommand::ZDDeviceCommand(QPointer<ZDDeviceConnector> connector, QObject 
     worker->setConnector(m_connector);
     m_worker.store(worker);
     connect(worker, &ZDDeviceCommandThread::signal_ImageData, this, &ZDDeviceCommand::signal_ImageData);
-    connect(worker, &ZDDeviceCommandThread::signal_ResultProcessing, this, &ZDDeviceCommand::slot_ResultProcessing);
     connect(worker, &ZDDeviceCommandThread::signal_ResultGetStatistics, this,
             &ZDDeviceCommand::signal_ResultGetStatistics);
-    connect(worker, &ZDDeviceCommandThread::signal_ResultProcessCallback, this,
-            &ZDDeviceCommand::slot_ResultProcessCallback);
+    // Results and job callbacks go through the application object, not this model: a job's caller
+    // (a waiting overlay, a read test) waits for its report even when the worker is stopped
+    // because this model goes, and the stop disconnects the worker from the model first.
+    QObject *home = resultHome(this);
+    connect(worker, &ZDDeviceCommandThread::signal_ResultProcessing, home, &ZDDeviceCommand::runResultProcessors,
+            Qt::QueuedConnection);
+    connect(worker, &ZDDeviceCommandThread::signal_ResultProcessCallback, home, &ZDDeviceCommand::runJobCallback,
+            Qt::QueuedConnection);
 }
 
 ZDDeviceCommand::~ZDDeviceCommand()
@@ -370,18 +383,51 @@ bool ZDDeviceCommand::hasCurrentConfigLib()
 
 void ZDDeviceCommand::slot_ResultProcessing(bool bRet, QByteArray byteResponse, _struResultUserDatas struUserData)
 {
-    for (int i = struUserData.items.size() - 1; i >= 0; --i) {
-        const _struResultUserData &item = struUserData.items.at(i);
-        if (item.pfn)
-            item.pfn(bRet, byteResponse, item.receiver, item.userData);
-    }
+    runResultProcessors(bRet, byteResponse, struUserData);
 }
 
 void ZDDeviceCommand::slot_ResultProcessCallback(ZDDeviceCommandPtr devCommand, QMap<QString, QByteArray> mapResult,
                                                  _struProcessCallback struCB)
 {
-    if (struCB.callback)
-        struCB.callback(devCommand, mapResult);
+    runJobCallback(devCommand, mapResult, struCB);
+}
+
+void ZDDeviceCommand::runResultProcessors(bool bRet, const QByteArray &byteResponse, const _struResultUserDatas &ud)
+{
+    for (int i = ud.items.size() - 1; i >= 0; --i) {
+        const _struResultUserData &item = ud.items.at(i);
+        if (item.pfn)
+            item.pfn(bRet, byteResponse, item.receiver, item.userData);
+    }
+}
+
+void ZDDeviceCommand::runJobCallback(ZDDeviceCommandPtr devCommand, const QMap<QString, QByteArray> &mapResult,
+                                     const _struProcessCallback &job)
+{
+    if (job.callback)
+        job.callback(devCommand, mapResult);
+}
+
+void ZDDeviceCommand::reportNotQueued(const _struResultUserDatas &ud)
+{
+    bool any = false;
+    for (const auto &item : ud.items)
+        any = any || item.pfn;
+    if (!any)
+        return;
+    qDebug() << "ZDDeviceCommand::reportNotQueued...no worker takes the task: reported as failed";
+    QMetaObject::invokeMethod(
+        resultHome(this), [ud] { runResultProcessors(false, QByteArray(), ud); }, Qt::QueuedConnection);
+}
+
+void ZDDeviceCommand::reportNotQueued(const _struProcessCallback &job)
+{
+    if (!job.callback)
+        return;
+    qDebug() << "ZDDeviceCommand::reportNotQueued...no worker takes the job: reported as failed";
+    const ZDDeviceCommandPtr self(this);
+    QMetaObject::invokeMethod(resultHome(this), [self, job] { runJobCallback(self, QMap<QString, QByteArray>(), job); },
+                              Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------

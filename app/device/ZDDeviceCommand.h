@@ -114,7 +114,11 @@ public:
     bool isConfigLibCmd(const QString &cmd);
     bool anyConfigLibEnabled() const;
 
-    // ---- the worker's queues (ZDDeviceCommandTasks.cpp); without worker they do nothing
+    // ---- the worker's queues (ZDDeviceCommandTasks.cpp). Every job, and every task with result
+    // processors, reports exactly once in the GUI thread, also when the worker is gone or stops
+    // before it ran: then as a failure (processors with false, a job's callback with an empty
+    // result). Results are delivered through the application object, so they reach the caller
+    // even when this model is stopping or gone.
     void queueRawPacket(const QByteArray &packet, const _struResultUserDatas &ud, int type);
     void queueRawPacketWithCallback(const QByteArray &packet, int type, PFUNResultProcessing pfn,
                                     QPointer<QObject> receiver, QVariant userData);
@@ -288,8 +292,19 @@ private slots:
     void slot_ResultProcessCallback(ZDDeviceCommandPtr devCommand, QMap<QString, QByteArray> mapResult,
                                     _struProcessCallback struCB);
 
+public:
+    // What the two slots do, callable without a model: the processors from the last to the
+    // first; the job's callback.
+    static void runResultProcessors(bool bRet, const QByteArray &byteResponse, const _struResultUserDatas &ud);
+    static void runJobCallback(ZDDeviceCommandPtr devCommand, const QMap<QString, QByteArray> &mapResult,
+                               const _struProcessCallback &job);
+
 private:
     friend class ConfigLib; // takes m_lock for its own data
+    // Work the worker did not take (no worker, or its queues closed) reports its failure later
+    // in the GUI thread, never inside the caller's call.
+    void reportNotQueued(const _struResultUserDatas &ud);
+    void reportNotQueued(const _struProcessCallback &job);
     enum class List { Current, Range, Default };
     DataStreamTagList &list(List which);
     const DataStreamTagList &list(List which) const;

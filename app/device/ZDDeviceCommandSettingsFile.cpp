@@ -11,6 +11,7 @@
 #include "settingcontrols/dataformat/text/DataFormatList.h"
 
 #include "ZDDataStreamCodec.h"
+#include "ZDFile.h"
 
 #include "device/CommandCodes.h"
 
@@ -19,7 +20,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -261,24 +261,8 @@ bool ZDDeviceCommand::exportSettings(const QString &path)
         return false;
     }
 
-    // Unbuffered, so that a short write on a full disk shows at the call that made it.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qWarning() << "ZDDeviceCommand::exportSettings...cannot open" << path << file.errorString();
-        return false;
-    }
-    qint64 written = 0;
-    while (written < content.size()) {
-        const qint64 n = file.write(content.constData() + written, content.size() - written);
-        if (n <= 0) {
-            qWarning() << "ZDDeviceCommand::exportSettings...write failed" << path << file.errorString();
-            file.cancelWriting();
-            return false;
-        }
-        written += n;
-    }
-    if (!file.commit()) {
-        qWarning() << "ZDDeviceCommand::exportSettings...commit failed" << path << file.errorString();
+    if (!ZDFile::replaceWholeFile(path, content)) {
+        qWarning() << "ZDDeviceCommand::exportSettings...cannot write" << path;
         return false;
     }
     return true;

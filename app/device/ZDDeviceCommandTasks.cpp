@@ -13,14 +13,15 @@
 
 void ZDDeviceCommand::queueRawPacket(const QByteArray &packet, const _struResultUserDatas &ud, int type)
 {
-    ZDDeviceCommandThread *worker = m_worker.load();
-    if (!worker || packet.isEmpty())
+    if (packet.isEmpty())
         return;
+    ZDDeviceCommandThread *worker = m_worker.load();
     CmdTask task;
     task.packets << packet;
     task.type = type;
     task.userDatas = ud;
-    worker->addTask(task, false); // raw frames are never unique
+    if (!worker || !worker->addTask(task, false)) // raw frames are never unique
+        reportNotQueued(ud);
 }
 
 void ZDDeviceCommand::queueRawPacketWithCallback(const QByteArray &packet, int type, PFUNResultProcessing pfn,
@@ -37,8 +38,10 @@ void ZDDeviceCommand::queueCmdText(const QString &cmd, const QByteArray &payload
                                    QChar prefix, int type, bool unique)
 {
     ZDDeviceCommandThread *worker = m_worker.load();
-    if (!worker)
+    if (!worker) {
+        reportNotQueued(ud);
         return;
+    }
     QString code = cmd;
     if (code.startsWith(QLatin1Char('@')) || code.startsWith(QLatin1Char('#'))) {
         prefix = code.at(0);
@@ -50,7 +53,10 @@ void ZDDeviceCommand::queueCmdText(const QString &cmd, const QByteArray &payload
     task.setCommand(prefix, code, payload);
     task.type = type;
     task.userDatas = ud;
-    worker->addTask(task, unique);
+    // A task dropped for the uniqueness rule reports nothing: the queued one of its code runs.
+    bool closed = false;
+    if (!worker->addTask(task, unique, &closed) && closed)
+        reportNotQueued(ud);
 }
 
 void ZDDeviceCommand::queueCmdTextWithCallback(const QString &cmd, const QByteArray &payload, QChar prefix,
@@ -67,9 +73,9 @@ void ZDDeviceCommand::queueCmdTextWithCallback(const QString &cmd, const QByteAr
 void ZDDeviceCommand::queueFunctionTask(CmdTask::TaskFn fn, const QVariant &arg, PFUNResultProcessing pfn,
                                         QPointer<QObject> receiver, QVariant userData)
 {
-    ZDDeviceCommandThread *worker = m_worker.load();
-    if (!worker || !fn)
+    if (!fn)
         return;
+    ZDDeviceCommandThread *worker = m_worker.load();
     CmdTask task;
     task.kind = CmdTask::Function;
     task.fn = fn;
@@ -78,20 +84,29 @@ void ZDDeviceCommand::queueFunctionTask(CmdTask::TaskFn fn, const QVariant &arg,
     task.pfn = pfn;
     task.receiver = receiver;
     task.userData = userData;
-    worker->addFunctionTask(task);
+    if (!worker || !worker->addFunctionTask(task)) {
+        _struResultUserDatas ud;
+        ud.append(receiver, pfn, userData, false);
+        reportNotQueued(ud);
+    }
 }
 
 void ZDDeviceCommand::addTask(std::function<QMap<QString, QByteArray>(ZDDeviceCommandPtr)> task,
                               std::function<void(ZDDeviceCommandPtr, QMap<QString, QByteArray>)> callback)
 {
-    ZDDeviceCommandThread *worker = m_worker.load();
-    if (!worker)
-        return;
-    if (!task || !callback) {
+    if (!callback) {
         qWarning() << "ZDDeviceCommand::addTask...a job needs both its task and its callback";
         return;
     }
-    worker->addJob({std::move(task), std::move(callback)});
+    _struProcessCallback job{std::move(task), std::move(callback)};
+    if (!job.task) {
+        qWarning() << "ZDDeviceCommand::addTask...a job needs both its task and its callback";
+        reportNotQueued(job);
+        return;
+    }
+    ZDDeviceCommandThread *worker = m_worker.load();
+    if (!worker || !worker->addJob(job))
+        reportNotQueued(job);
 }
 
 // ---------------------------------------------------------------------------------------------

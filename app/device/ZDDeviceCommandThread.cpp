@@ -66,6 +66,8 @@ ZDDeviceCommandThread::~ZDDeviceCommandThread()
     // The owner stops and waits; this only keeps a forgotten thread from dying under run().
     requestStop();
     wait();
+    // A worker that never ran still owes its queued work a report.
+    closeQueues();
 }
 
 void ZDDeviceCommandThread::setConnector(QPointer<ZDDeviceConnector> connector)
@@ -123,12 +125,17 @@ void ZDDeviceCommandThread::wake()
 // ---------------------------------------------------------------------------------------------
 // Queues
 
-bool ZDDeviceCommandThread::addTask(const CmdTask &task, bool unique)
+bool ZDDeviceCommandThread::addTask(const CmdTask &task, bool unique, bool *closed)
 {
     if (task.kind == CmdTask::Command && task.packets.isEmpty())
         return false;
     {
         std::lock_guard<std::mutex> lock(m_taskMutex);
+        if (m_tasksClosed) {
+            if (closed)
+                *closed = true;
+            return false;
+        }
         if (unique && !task.cmdText.isEmpty()) {
             for (const CmdTask &queued : m_tasks)
                 if (queued.cmdText == task.cmdText)
@@ -148,6 +155,8 @@ bool ZDDeviceCommandThread::addFunctionTask(const CmdTask &task)
     t.kind = CmdTask::Function;
     {
         std::lock_guard<std::mutex> lock(m_taskMutex);
+        if (m_tasksClosed)
+            return false;
         m_tasks.append(t);
     }
     wake();
@@ -160,6 +169,8 @@ bool ZDDeviceCommandThread::addJob(const _struProcessCallback &job)
         return false;
     {
         std::lock_guard<std::mutex> lock(m_jobMutex);
+        if (m_jobsClosed)
+            return false;
         m_jobs.append(job);
     }
     wake();
@@ -179,6 +190,45 @@ bool ZDDeviceCommandThread::takeTask(CmdTask &task)
         return false;
     task = m_tasks.takeFirst();
     return true;
+}
+
+void ZDDeviceCommandThread::closeQueues()
+{
+    QList<CmdTask> tasks;
+    QList<_struProcessCallback> jobs;
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_tasksClosed = true;
+        tasks.swap(m_tasks);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_jobMutex);
+        m_jobsClosed = true;
+        jobs.swap(m_jobs);
+    }
+    if (tasks.isEmpty() && jobs.isEmpty())
+        return;
+    qDebug() << "ZDDeviceCommandThread::closeQueues..." << tasks.size() << "tasks and" << jobs.size()
+             << "jobs not run, reported as failed";
+    for (const CmdTask &task : qAsConst(tasks))
+        reportDropped(task);
+    QPointer<ZDDeviceConnector> connector = m_connector;
+    const ZDDeviceCommandPtr model = connector ? connector->deviceCommand() : nullptr;
+    for (const _struProcessCallback &job : qAsConst(jobs))
+        emit signal_ResultProcessCallback(model, QMap<QString, QByteArray>(), job);
+}
+
+void ZDDeviceCommandThread::reportDropped(const CmdTask &task)
+{
+    if (task.kind == CmdTask::Function) {
+        if (task.pfn) {
+            _struResultUserDatas ud;
+            ud.append(task.receiver, task.pfn, task.userData, false);
+            emit signal_ResultProcessing(false, QByteArray(), ud);
+        }
+    } else if (anyProcessor(task.userDatas)) {
+        emit signal_ResultProcessing(false, QByteArray(), task.userDatas);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,11 +335,10 @@ bool ZDDeviceCommandThread::runJob()
             return false;
         job = m_jobs.takeFirst();
     }
-    if (!job.task)
-        return true;
     QPointer<ZDDeviceConnector> connector = m_connector;
     ZDDeviceCommandPtr model = connector ? connector->deviceCommand() : nullptr;
-    const QMap<QString, QByteArray> result = job.task(model);
+    // A job without task has nothing to run; its callback still hears, with an empty result.
+    const QMap<QString, QByteArray> result = job.task ? job.task(model) : QMap<QString, QByteArray>();
     emit signal_ResultProcessCallback(model, result, job);
     return true;
 }
@@ -418,6 +467,9 @@ void ZDDeviceCommandThread::run()
         serveStatistics();
         serveReset();
         const bool jobRan = runJob();
+        // A stop requested while the job ran starts nothing more: what is queued is reported.
+        if (m_stopRequested.load())
+            break;
         CmdTask task;
         const bool taken = takeTask(task);
         if (taken)
@@ -427,4 +479,5 @@ void ZDDeviceCommandThread::run()
             waitForWork(imageTimer);
     }
     qDebug() << "ZDDeviceCommandThread::run...Stopping";
+    closeQueues();
 }

@@ -8,6 +8,11 @@
 // each queue has its own mutex, held only to add or take an element, never while a frame is sent
 // or a job runs. The request flags are atomics. The idle loop waits on a condition that every
 // queued task, job, request and stop wakes, so it costs nothing while nothing is due.
+//
+// Every job and every task with result processors reports exactly once: the running one when it
+// returns, and what is still queued when the loop ends (or the thread is deleted without having
+// run) as a failure, a job with an empty result. The queues are closed then; adding to a closed
+// queue fails, and the command model reports that failure itself.
 
 #include "device/CommandTaskTypes.h"
 #include "device/ImageSettings.h"
@@ -57,8 +62,9 @@ public:
     ImageRequests imageRequests() const;
 
     // ---- queues
-    // With unique, a task whose code is already queued is dropped. False when dropped or empty.
-    bool addTask(const CmdTask &task, bool unique);
+    // With unique, a task whose code is already queued is dropped. False when dropped, empty or
+    // the queue is closed (then *closed, when given, is set).
+    bool addTask(const CmdTask &task, bool unique, bool *closed = nullptr);
     bool addFunctionTask(const CmdTask &task);
     bool addJob(const _struProcessCallback &job);
     int queuedTasks() const;
@@ -91,6 +97,9 @@ protected:
 
 private:
     bool takeTask(CmdTask &task);
+    // Closes both queues and reports what they still held as failed.
+    void closeQueues();
+    void reportDropped(const CmdTask &task);
     void runTask(const CmdTask &task);
     void processCmdTask(const CmdTask &task);
     // Sends one frame; with an acknowledgement check unless raw. The reply goes to `reply`.
@@ -110,9 +119,11 @@ private:
     ImageRequests m_image; // guarded by m_imageLock
 
     mutable std::mutex m_taskMutex;
-    QList<CmdTask> m_tasks; // guarded by m_taskMutex
+    QList<CmdTask> m_tasks;     // guarded by m_taskMutex
+    bool m_tasksClosed = false; // guarded by m_taskMutex
     mutable std::mutex m_jobMutex;
     QList<_struProcessCallback> m_jobs; // guarded by m_jobMutex
+    bool m_jobsClosed = false;          // guarded by m_jobMutex
 
     std::atomic<bool> m_triggerRequested{false};
     std::atomic<bool> m_bigImage{false};

@@ -9,6 +9,8 @@
 #include "widgets/GuiHelpers.h"
 #include "widgets/ToastLabel.h"
 
+#include "ZDFile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -17,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -41,16 +42,7 @@ QString fileExtension(const QString &path)
 // All of `bytes` or nothing: a failed write leaves no partial file behind.
 bool writeWholeFile(const QString &path, const QByteArray &bytes)
 {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !path.isEmpty() && ZDFile::replaceWholeFile(path, bytes);
 }
 
 // The weights by which source lines [0, from) make up each of `to` output lines when a line of

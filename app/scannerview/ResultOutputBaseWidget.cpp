@@ -4,12 +4,13 @@
 #include "base/ZDSettings.h"
 #include "widgets/ButtonsEx.h"
 
+#include "ZDFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <QSaveFile>
 
 static void initScannerViewResources()
 {
@@ -35,14 +36,7 @@ void initOutputToolButton(ToolButtonEx *button, const QString &normalIcon, const
 
 bool writeResultFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ZDFile::replaceWholeFile(path, bytes);
 }
 
 QString resultExportFolder()

@@ -9,6 +9,8 @@
 #include "training/project/TrainingContext.h"
 #include "training/project/TrainingImageList.h"
 
+#include "ZDFile.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QFrame>
@@ -18,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -56,19 +57,6 @@ QToolButton *makeToolButton(QWidget *parent, const QString &name)
     return button;
 }
 
-// Writes the whole text beside the file and then puts it in the file's place, so an existing
-// file is never left cut short.
-bool replaceFile(const QString &path, const QByteArray &text)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 } // namespace
 
 ImageOperWidget::ImageOperWidget(QWidget *parent)
@@ -615,7 +603,8 @@ void ImageOperWidget::writeLabelMeFile(const QString &imageFile)
     } else {
         text = TrainingContext::instance()->labelMeDocument(imageFile);
     }
-    if (!replaceFile(path, text))
+    // Written beside the file and put in its place whole: an existing file is never left cut short.
+    if (!ZDFile::replaceWholeFile(path, text))
         qWarning() << "annotation page: cannot write the LabelMe file" << path;
 }
 

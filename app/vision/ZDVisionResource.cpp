@@ -7,13 +7,14 @@
 #include "device/ZDDeviceConnector.h"
 #include "vision/ResTaskThread.h"
 
+#include "ZDFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
-#include <QSaveFile>
 #include <QThread>
 
 #include <initializer_list>
@@ -352,14 +353,7 @@ void ZDVisionResource::delTemplateCache(const QString &uuid)
 bool ZDVisionResource::writeCacheFile(const QString &path, const QByteArray &data) const
 {
     // Written whole or not at all: a failed write leaves the previous file or none.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ZDFile::replaceWholeFile(path, data);
 }
 
 // ---------------------------------------------------------------------------------------------

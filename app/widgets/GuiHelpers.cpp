@@ -8,6 +8,8 @@
 #include "widgets/StyleConstants.h"
 #include "widgets/ToastLabel.h"
 
+#include "ZDFile.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,7 +31,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QUrl>
@@ -115,17 +116,6 @@ void rememberFileFolder(const QString &file, const QString &startFolder)
         ZDSettings::instance()->setValue(QStringLiteral("folder"), folder, QString::fromLatin1(FileDialogGroup));
 }
 
-// Writes all of `content` to `path`; false when the file cannot be opened or written.
-bool writeWholeFile(const QString &path, const QByteArray &content)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size())
-        return false;
-    return file.commit();
-}
-
 QString saveWithDialog(const QString &caption, const QByteArray &content, const QString &path,
                        const QString &filter, const QString &suffix, QWidget *parent, const QString &folder)
 {
@@ -150,7 +140,7 @@ QString saveWithDialog(const QString &caption, const QByteArray &content, const 
             }
         }
     }
-    return writeWholeFile(target, content) ? target : QString();
+    return ZDFile::replaceWholeFile(target, content) ? target : QString();
 }
 
 template <typename Button>

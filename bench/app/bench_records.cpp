@@ -81,7 +81,7 @@ double bare(const QList<QByteArray> &frames, const QString &path)
     for (const QByteArray &frame : frames) {
         QStringList lines;
         QByteArray out;
-        for (const QString &text : splitter.take(syncrecords::framePayload(frame))) {
+        for (const QString &text : splitter.take(frame)) {
             const QString line = syncrecords::recordLine(syncrecords::cutRecord(text), QString(), false, false, ",");
             lines << line;
             out += (line + QStringLiteral("\r\n")).toUtf8();

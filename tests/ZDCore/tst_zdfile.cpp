@@ -4,9 +4,11 @@
 #include "FileSizeLimit.h"
 #include "Oracle.h"
 #include "ZDFile.h"
+#include "ZDXls.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,7 +59,9 @@ private slots:
     void write();
     void failedWrites_data();
     void failedWrites();
+    void failedReplaceKeepsOldFile_data();
     void failedReplaceKeepsOldFile();
+    void appendCutShort();
     void filesAndFolders();
     void readDirectory();
     void textBase64_data();
@@ -210,24 +214,74 @@ void TestZDFile::failedWrites()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()); // no stray temporary file
 }
 
+// Every writer that replaces a whole file, cut short by a file-size limit: one write far larger
+// than the file's buffer fails while written; a small one (three lines over a 64-byte limit) sits
+// in the buffer and fails only when flushed, which the commit itself never looked at.
+void TestZDFile::failedReplaceKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("limit");
+    for (const char *writer : {"writeFile", "writeBinaryFile", "replaceWholeFile", "commitSaveFile", "exportExcel"}) {
+        QTest::addRow("%s, three lines over 64 bytes", writer) << writer << 3 << 64;
+        QTest::addRow("%s, beyond the buffer", writer) << writer << 4000 << 16 * 1024;
+    }
+}
+
 void TestZDFile::failedReplaceKeepsOldFile()
 {
+    QFETCH(QString, writer);
+    QFETCH(int, lines);
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(writer == QLatin1String("exportExcel") ? "results.xls" : "settings.txt");
+    const QByteArray old("old content");
+    QVERIFY(writeBytes(path, old));
+    QStringList cells;
+    for (int i = 0; i < lines; ++i)
+        cells << QStringLiteral("2024/01/02,13:30:%1,CODE-%2").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i);
+    const QByteArray text = cells.join(QStringLiteral("\r\n")).toUtf8();
+    QVERIFY(text.size() > limit);
+    auto write = [&] {
+        if (writer == QLatin1String("writeFile"))
+            return ZDFile::writeFile(path, QString::fromUtf8(text), true, 0);
+        if (writer == QLatin1String("writeBinaryFile"))
+            return ZDFile::writeBinaryFile(path, toVector(text), true, 0);
+        if (writer == QLatin1String("replaceWholeFile"))
+            return ZDFile::replaceWholeFile(path, text);
+        if (writer == QLatin1String("commitSaveFile")) {
+            QSaveFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && ZDFile::commitSaveFile(file);
+        }
+        return ZDXls::exportExcel(path, {QStringLiteral("Data")}, cells);
+    };
+    {
+        FileSizeLimit cut{rlim_t(limit)};
+        QVERIFY(cut.active());
+        QVERIFY(!write());
+    }
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    // The same replacement succeeds without the limit.
+    QVERIFY(write());
+    QVERIFY(readAll(path) != old);
+    if (writer != QLatin1String("exportExcel"))
+        QCOMPARE(readAll(path), text);
+}
+
+void TestZDFile::appendCutShort()
+{
+    // Appending in place cannot keep the earlier bytes apart from the new ones; it reports the cut.
     QTemporaryDir dir;
     const QString path = dir.filePath("settings.txt");
     QVERIFY(writeBytes(path, "old content"));
-    const QByteArray big(64 * 1024, 'n');
     {
         FileSizeLimit limit(16 * 1024);
         QVERIFY(limit.active());
-        QVERIFY(!ZDFile::writeBinaryFile(path, toVector(big), true, 0));
-        QVERIFY(!ZDFile::writeFile(path, QString::fromLatin1(big), true, 0));
-        QVERIFY(!ZDFile::writeFile(path, QString::fromLatin1(big), false, -1));
+        QVERIFY(!ZDFile::writeFile(path, QString(64 * 1024, QLatin1Char('n')), false, -1));
+        QVERIFY(!ZDFile::writeFile(path, QString(100, QLatin1Char('n')), false, -1));
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.txt"});
     QVERIFY(readAll(path).startsWith("old content"));
-    // The same replacement succeeds without the limit.
-    QVERIFY(ZDFile::writeBinaryFile(path, toVector(big), true, 0));
-    QCOMPARE(readAll(path), big);
 }
 
 void TestZDFile::filesAndFolders()

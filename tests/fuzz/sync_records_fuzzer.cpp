@@ -1,7 +1,8 @@
 // Fuzzes the stored-record splitter with device output cut at offsets the input chooses. Input:
 // a terminator length (0-3) and its bytes, a step, then the output. Properties: no record is
-// empty, none holds the terminator, and a record cut into
-// time stamp and data gives the record back.
+// empty, none holds the terminator, a record cut into time stamp and data gives the record back,
+// and, for ASCII output with a terminator, the records do not depend on where the messages were
+// cut (a frame or record cut across messages comes out as from one message).
 #include "tools/sync/SyncRecords.h"
 
 #include <QByteArray>
@@ -32,8 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString termText = QString::fromUtf8(splitter.terminator());
     QStringList records;
     for (int at = 0; at < stream.size(); at += step)
-        records += splitter.take(syncrecords::framePayload(stream.mid(at, step)));
+        records += splitter.take(stream.mid(at, step));
     records += splitter.finish();
+    require(splitter.droppedBytes() <= stream.size());
+    bool ascii = !termText.isEmpty();
+    for (const char c : terminator + stream)
+        ascii = ascii && uchar(c) < 0x80;
+    if (ascii) {
+        syncrecords::Splitter whole(terminator);
+        require(whole.take(stream) + whole.finish() == records);
+    }
     for (const QString &r : records) {
         require(!r.isEmpty());
         require(termText.isEmpty() || !r.contains(termText));

@@ -16,7 +16,8 @@
 namespace {
 
 const QString kPageFile = QStringLiteral("CmdEdit Settings");
-// Records are the device's; each one is a page of controls, so their number is bounded.
+// Records are the device's; each one is a page of controls, so the pages are bounded. Records
+// beyond them are kept as their text and composed back unchanged.
 constexpr int kMaxRecords = 64;
 
 bool findPair(const CmdPairs &pairs, const QString &key, QString *value = nullptr)
@@ -74,8 +75,20 @@ void CmdPropertyWidget::onPageCreated(const QString &pageId)
     setFixedHeight(pageHeight());
 }
 
+void CmdPropertyWidget::rememberPairs(const CmdPairs &pairs)
+{
+    for (const auto &pair : pairs) {
+        auto it = std::find_if(m_given.begin(), m_given.end(), [&](const auto &p) { return p.first == pair.first; });
+        if (it != m_given.end())
+            it->second = pair.second;
+        else
+            m_given.append(pair);
+    }
+}
+
 void CmdPropertyWidget::applyPairs(const CmdPairs &pairs, bool restoring)
 {
+    rememberPairs(pairs);
     _tagZDPropertyInfo *info = propertyInfo();
     if (!info)
         return;
@@ -216,6 +229,10 @@ void CmdEditWidget::init(const QString &cmd, const QString &split, const QString
         const CmdPairs defaultPairs = i < defaults.size() ? splitByKeys(defaults.at(i)) : CmdPairs();
         addRecordPage(i, info.release(), rangePairs, defaultPairs, splitByKeys(records.at(i)));
     }
+    m_unshownRecords = records.mid(kMaxRecords);
+    if (!m_unshownRecords.isEmpty())
+        qDebug() << "CmdEditWidget::init..." << cmd << "records beyond" << kMaxRecords << "kept unshown:"
+                 << m_unshownRecords.size();
 }
 
 void CmdEditWidget::addRecordPage(int index, _tagZDPropertyInfo *info, const CmdPairs &range,
@@ -242,6 +259,7 @@ void CmdEditWidget::addRecordPage(int index, _tagZDPropertyInfo *info, const Cmd
     page->setCompactMargins(true);
     page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     page->setObjectName(QString::number(index));
+    page->rememberPairs(current);
     page->setProperty(info, tree);
     layout->addWidget(page);
     connect(page, &ZDPropertyWidget::valueChanged, this, &CmdEditWidget::OnPropertyValueChanged);
@@ -265,6 +283,11 @@ CmdPairs CmdEditWidget::pairsOf(CmdPropertyWidget *page) const
         for (auto p = g.value().cbegin(); p != g.value().cend(); ++p)
             pairs.append({p.key(), p.value()});
     }
+    // A field whose control shows no value keeps the one the device gave: composing without it
+    // would drop it from the device's record on the next write.
+    for (const auto &given : page->givenPairs())
+        if (!findPair(pairs, given.first))
+            pairs.append(given);
     return pairs;
 }
 
@@ -293,6 +316,9 @@ QString CmdEditWidget::value() const
         if (!record.isEmpty())
             records.append(record);
     }
+    // The device's records that have no page go back as they came, behind the shown ones.
+    if (!m_pages.isEmpty())
+        records += m_unshownRecords;
     return records.join(QLatin1Char('|'));
 }
 
@@ -302,6 +328,12 @@ void CmdEditWidget::setValue(const QVariant &value, bool restoring)
         return;
     const QStringList records = value.toString().split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (int n = 0; n < records.size(); ++n) {
+        if (n >= kMaxRecords) {
+            // An unshown record takes the value's record of its place, as a page does.
+            if (n - kMaxRecords < m_unshownRecords.size())
+                m_unshownRecords[n - kMaxRecords] = records.at(n);
+            continue;
+        }
         const QString name = QString::number(n);
         for (CmdPropertyWidget *page : m_pages) {
             if (page->objectName() == name) {

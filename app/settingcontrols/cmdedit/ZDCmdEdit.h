@@ -3,7 +3,8 @@
 // records joined with "|" (the IO control "IOCSET": "0N1A500B|1N0A0B", every record headed by
 // its index and "N"). One small property page per record of the device's current value, built
 // from the device's page description "CmdEdit Settings", one setting control per field; the
-// pages compose the value back. GUI thread.
+// pages compose the value back. Pages are made for the first 64 records; further records are kept
+// as they came and written back unchanged. GUI thread.
 
 #include "controls/ZDControlBase.h"
 #include "controls/ZDPropertyWidget.h"
@@ -23,9 +24,17 @@ public:
     // Puts each pair's value into the control of the item of that Id; when restoring, the value
     // also becomes the item's stored value and the control restores it with a notification.
     void applyPairs(const CmdPairs &pairs, bool restoring);
+    // The record's fields as last given to the page (built from the device's record, then
+    // applied): the value a field keeps while its control shows none, such as a duration the
+    // device holds that is none of a list's options, or a field without a control.
+    CmdPairs givenPairs() const { return m_given; }
+    void rememberPairs(const CmdPairs &pairs);
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    CmdPairs m_given;
 };
 
 class CmdEditWidget : public QWidget
@@ -55,6 +64,8 @@ public:
     QStringList keys() const { return m_keys; }
     QStringList formatKeys() const { return m_format; }
     QList<CmdPropertyWidget *> pages() const { return m_pages; }
+    // The device's records beyond the pages, as their texts.
+    QStringList unshownRecords() const { return m_unshownRecords; }
 
 signals:
     void valueChanged();
@@ -66,6 +77,7 @@ private:
     bool isIoControl() const { return objectName() == QLatin1String("IOCSET"); }
 
     QList<CmdPropertyWidget *> m_pages;
+    QStringList m_unshownRecords;
     QStringList m_keys;
     QStringList m_format;
 };

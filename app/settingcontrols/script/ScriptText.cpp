@@ -2,7 +2,8 @@
 
 #include "base/ByteTextFormat.h"
 
-#include <QSaveFile>
+#include "ZDFile.h"
+
 #include <QTextCodec>
 
 extern "C" {
@@ -87,21 +88,7 @@ bool writeScriptFile(const QString &path, const QString &text)
 {
     QString plain = text;
     plain.replace(QChar(0x00A0), QLatin1Char(' '));
-    const QByteArray bytes = plain.toUtf8();
-    QSaveFile file(path);
-    // Unbuffered, so every write below reaches the file and its count is the real one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            file.cancelWriting();
-            return false;
-        }
-        done += n;
-    }
-    return file.commit();
+    return ZDFile::replaceWholeFile(path, plain.toUtf8());
 }
 
 } // namespace scripttext

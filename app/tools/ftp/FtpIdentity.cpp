@@ -1,5 +1,7 @@
 #include "tools/ftp/FtpIdentity.h"
 
+#include "ZDFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -40,7 +42,11 @@ bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions 
     // Restricted before the first byte is written, so the key is never readable by others.
     if (!file.setPermissions(permissions))
         return false;
-    return file.write(bytes) == bytes.size() && file.commit();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return ZDFile::commitSaveFile(file);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "base/ByteTextFormat.h"
 
+#include <QDebug>
+
+#include <algorithm>
+
 namespace syncrecords {
 
 namespace {
@@ -9,6 +13,30 @@ namespace {
 // A device that sends no terminator at all must not grow the held-back tail without bound: past
 // this size the tail is handed out as it stands.
 constexpr int kMaxTail = 1 << 20;
+
+// The brand-header frame: the brand, two type bytes, the payload length (big-endian).
+const QByteArray kBrand = QByteArrayLiteral("QOMRAX");
+constexpr int kHeaderSize = 12;
+// A header announcing more than this is taken for stray bytes that happen to spell the brand: the
+// program's own frame reader never hands out a frame of even a tenth of it.
+constexpr quint32 kMaxFramePayload = 1u << 20;
+// How much of dropped stray output the log line shows.
+constexpr int kLoggedStrayBytes = 64;
+
+// How many bytes at the end of `bytes` (from `from` on) may be the beginning of a brand.
+int brandStartAtEnd(const QByteArray &bytes, int from)
+{
+    for (int k = std::min(int(kBrand.size()) - 1, bytes.size() - from); k > 0; --k)
+        if (bytes.endsWith(kBrand.left(k)))
+            return k;
+    return 0;
+}
+
+quint32 bigEndian32(const QByteArray &bytes, int at)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
 
 int hexDigit(char c)
 {
@@ -50,17 +78,6 @@ QByteArray decodeTerminator(const QByteArray &hexText)
     return out;
 }
 
-QByteArray framePayload(const QByteArray &message)
-{
-    if (message.size() < 12 || !message.startsWith("QOMRAX"))
-        return message;
-    const auto *p = reinterpret_cast<const uchar *>(message.constData());
-    const quint64 length = (quint64(p[8]) << 24) | (quint64(p[9]) << 16) | (quint64(p[10]) << 8) | quint64(p[11]);
-    if (length != quint64(message.size()) - 12)
-        return message;
-    return message.mid(12);
-}
-
 QString recordLine(const Record &record, const QString &serialNumber, bool withSerial, bool withTime,
                    const QString &separator)
 {
@@ -94,27 +111,120 @@ QStringList Splitter::split(const QByteArray &bytes) const
 
 QStringList Splitter::take(const QByteArray &message)
 {
-    if (m_terminator.isEmpty())
-        return split(message);
-    QByteArray buffer = m_tail + message;
-    const int last = buffer.lastIndexOf(m_terminator);
-    if (last < 0) {
-        m_tail = buffer;
-        if (m_tail.size() <= kMaxTail)
-            return {};
-        return finish();
+    QStringList out;
+    const QByteArray in = m_pending + message;
+    m_pending.clear();
+    int pos = 0;
+    while (pos < in.size()) {
+        if (m_frameLeft > 0) {
+            const int n = int(std::min<qint64>(m_frameLeft, in.size() - pos));
+            recordBytes(in.mid(pos, n), out);
+            pos += n;
+            m_frameLeft -= n;
+            if (m_frameLeft == 0 && m_terminator.isEmpty())
+                endRecord(out);
+            continue;
+        }
+        const int at = in.indexOf(kBrand, pos);
+        if (at < 0) {
+            const int keep = brandStartAtEnd(in, pos);
+            outside(in.mid(pos, in.size() - keep - pos), out);
+            m_pending = in.right(keep);
+            break;
+        }
+        outside(in.mid(pos, at - pos), out);
+        if (in.size() - at < kHeaderSize) {
+            m_pending = in.mid(at);
+            break;
+        }
+        const quint32 length = bigEndian32(in, at + 8);
+        if (length > kMaxFramePayload) {
+            outside(in.mid(at, kBrand.size()), out);
+            pos = at + kBrand.size();
+            continue;
+        }
+        frameStarts();
+        pos = at + kHeaderSize;
+        m_frameLeft = length;
     }
-    const int end = last + m_terminator.size();
-    m_tail = buffer.mid(end);
-    buffer.truncate(end);
-    return split(buffer);
+    // Plain text without a terminator: each message is one record.
+    if (!m_framed && m_terminator.isEmpty())
+        endRecord(out);
+    return out;
 }
 
 QStringList Splitter::finish()
 {
-    const QByteArray tail = m_tail;
-    m_tail.clear();
-    return split(tail);
+    QStringList out;
+    // A header that never came whole is no frame.
+    const QByteArray pending = m_pending;
+    m_pending.clear();
+    outside(pending, out);
+    if (m_frameLeft > 0)
+        qInfo() << "stored records: the last frame ended" << m_frameLeft << "bytes short";
+    m_frameLeft = 0;
+    endRecord(out);
+    return out;
+}
+
+void Splitter::outside(const QByteArray &bytes, QStringList &out)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!m_framed) {
+        recordBytes(bytes, out);
+        return;
+    }
+    m_dropped += bytes.size();
+    qInfo().noquote() << "stored records:" << bytes.size()
+                      << "bytes outside any frame dropped:" << quotedBytesForLog(bytes.left(kLoggedStrayBytes));
+}
+
+void Splitter::frameStarts()
+{
+    if (m_framed)
+        return;
+    m_framed = true;
+    // Plain text before the first frame that no terminator ended is stray output too: it must not
+    // become the front of the frame's first record.
+    if (!m_record.isEmpty()) {
+        const QByteArray stray = m_record;
+        m_record.clear();
+        m_scanFrom = 0;
+        QStringList none;
+        outside(stray, none);
+    }
+}
+
+void Splitter::recordBytes(const QByteArray &bytes, QStringList &out)
+{
+    m_record += bytes;
+    if (m_terminator.isEmpty())
+        return;
+    // Terminators are found from the front, each search behind the one before, as the split
+    // finds them: a terminator that can overlap itself ("||") is then cut the same way whatever
+    // the messages were. The search goes on where the last one ended, so a long record that
+    // arrives in small pieces is read once.
+    const int size = m_terminator.size();
+    int end = -1;
+    for (int at = m_record.indexOf(m_terminator, m_scanFrom); at >= 0; at = m_record.indexOf(m_terminator, at + size))
+        end = at + size;
+    if (end >= 0) {
+        out += split(m_record.left(end));
+        m_record.remove(0, end);
+        m_scanFrom = 0;
+    }
+    m_scanFrom = std::max(m_scanFrom, m_record.size() - size + 1);
+    // A device that sends no terminator at all must not grow the held-back text without bound.
+    if (m_record.size() > kMaxTail)
+        endRecord(out);
+}
+
+void Splitter::endRecord(QStringList &out)
+{
+    out += split(m_record);
+    m_record.clear();
+    m_scanFrom = 0;
 }
 
 } // namespace syncrecords

@@ -24,19 +24,23 @@ Record cutRecord(const QString &text);
 // other character skipped ("0D0A", "0d 0a" -> CR LF); an odd last digit is dropped.
 QByteArray decodeTerminator(const QByteArray &hexText);
 
-// The payload of a message that is exactly one brand-header frame ("QOMRAX", two type bytes, a
-// 32-bit big-endian length, the payload, length = size - 12); any other message as it stands.
-QByteArray framePayload(const QByteArray &message);
-
 // The shown line of a record: the serial number and the time stamp, each followed by the
 // separator, when asked for, then the data. Fields are not quoted.
 QString recordLine(const Record &record, const QString &serialNumber, bool withSerial, bool withTime,
                    const QString &separator);
 
-// Cuts device output into record texts. Output is decoded as device text (UTF-8, else GBK,
-// else Latin-1) and split at the terminator; empty parts are dropped. A record whose terminator
-// has not arrived yet waits for the next message (or finish()), so a record cut by the device's
-// framing stays whole. With an empty terminator each message is one record.
+// Cuts device output into record texts. Record text is decoded as device text (UTF-8, else GBK,
+// else Latin-1) and split at the terminator; empty parts are dropped.
+//
+// Framed output (brand-header frames: "QOMRAX", two type bytes, a 32-bit big-endian payload
+// length, the payload) is read as a byte stream across messages: a frame cut across messages is
+// joined, and only its payload is record text, never its header. Payloads follow each other as
+// one record stream, so a record the device's framing cut in two stays whole. Once a frame has
+// been seen, bytes outside any frame are stray output: logged and dropped, never glued to a
+// record, and unterminated plain text before the first frame is dropped the same way. Output
+// without any frame is record text as it comes, and a record whose terminator has not arrived
+// waits for the next message (or finish()). With an empty terminator each frame's payload, or
+// each message of plain text, is one record.
 class Splitter
 {
 public:
@@ -46,13 +50,24 @@ public:
     // What is left at the end of a read, as records.
     QStringList finish();
     const QByteArray &terminator() const { return m_terminator; }
+    // Bytes dropped as stray output outside the frames.
+    qint64 droppedBytes() const { return m_dropped; }
 
 private:
     QStringList split(const QByteArray &bytes) const;
+    void outside(const QByteArray &bytes, QStringList &out);
+    void recordBytes(const QByteArray &bytes, QStringList &out);
+    void endRecord(QStringList &out);
+    void frameStarts();
 
     QByteArray m_terminator;
     QString m_terminatorText;
-    QByteArray m_tail;
+    QByteArray m_pending;    // bytes that may begin a frame header, waiting for the rest
+    QByteArray m_record;     // record bytes behind the last terminator
+    int m_scanFrom = 0;      // no terminator starts in m_record before this
+    qint64 m_frameLeft = 0;  // payload bytes of the current frame still to come
+    bool m_framed = false;   // a frame has been seen: the output is framed
+    qint64 m_dropped = 0;
 };
 
 } // namespace syncrecords

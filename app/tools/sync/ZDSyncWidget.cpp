@@ -511,7 +511,7 @@ void ZDSyncWidget::OnBarcodeReceived(const QByteArray &data)
     if (!m_read)
         return;
     m_read->touch();
-    takeRecords(m_splitter.take(syncrecords::framePayload(data)));
+    takeRecords(m_splitter.take(data));
 }
 
 void ZDSyncWidget::takeRecords(const QStringList &texts)

@@ -770,8 +770,14 @@ void FileDownload::doDownload()
         qDebug() << msg;
     } else {
         drain();
+        // The last chunks may still sit in the file's buffer: a write that fails there must not
+        // put a cut archive in the target's place.
+        if (!part.flush())
+            writeFailed = true;
         part.close();
-        if (QFileInfo::exists(target) && !QFile::remove(target))
+        if (writeFailed)
+            msg = QStringLiteral("open file fault");
+        else if (QFileInfo::exists(target) && !QFile::remove(target))
             msg = QStringLiteral("remove file fault");
         else if (!part.rename(target))
             msg = QStringLiteral("open file fault");

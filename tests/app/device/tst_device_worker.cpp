@@ -1,8 +1,8 @@
 // The command worker against the simulated scanner on loopback: the task queue's uniqueness rule,
 // jobs that neither block queueing nor each other, a task whose middle frame is refused, the order
 // of result processors and the history entries of acknowledged sends, statistics spacing and the
-// reset/query replacement, image requests and a reply that does not split, and runThreadStep from a
-// running job.
+// reset/query replacement, image requests and a reply that does not split, runThreadStep from a
+// running job, and the worker stopped with a job running and more queued: each reports once.
 
 #include "DeviceTestFixture.h"
 #include "SimFrames.h"
@@ -81,6 +81,7 @@ private slots:
     void imageRequestConditions();
     void imageReplyThatDoesNotSplit();
     void runThreadStepFromJob();
+    void stoppedWorkerReportsEveryJobOnce();
     void historyRules();
 };
 
@@ -265,6 +266,67 @@ void TestDeviceWorker::runThreadStepFromJob()
     queued.store(true);
     QTRY_COMPARE(steps.load(), 11);
     QCOMPARE(d.payloads(), QList<QByteArray>{"#TSTCCC3"});
+}
+
+// The worker is stopped while a job waits for a late reply, with a job and a task queued behind
+// it; more work is queued once it is gone. The running job reports its own result, everything else
+// once as a failure, and all of it after the calls that queued it returned.
+void TestDeviceWorker::stoppedWorkerReportsEveryJobOnce()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK5")));
+    d.scanner.device()->setCodeScript(QStringLiteral("TSTAAA"), [](const QByteArray &) {
+        zdsim::SimScriptedAnswer late;
+        late.delayMs = 1500;
+        return late;
+    });
+    QList<QPair<QString, QMap<QString, QByteArray>>> reports; // GUI thread only
+    auto report = [&reports](const char *name) {
+        return [&reports, name](ZDDeviceCommandPtr, QMap<QString, QByteArray> result) {
+            reports << qMakePair(QString::fromLatin1(name), result);
+        };
+    };
+    std::atomic<bool> runningStarted{false};
+    std::atomic<bool> queuedRan{false};
+    d.model->addTask(
+        [&](ZDDeviceCommandPtr c) {
+            runningStarted.store(true);
+            QByteArray reply;
+            const bool ack = c && c->sendCmd(Protocol_7E01, QStringLiteral("@TSTAAA"), reply, "1", nullptr, 10000)
+                                      == DataResult_ACK;
+            return QMap<QString, QByteArray>{{QStringLiteral("result"), ack ? "1" : "0"}};
+        },
+        report("running"));
+    QTRY_VERIFY(runningStarted.load());
+    d.model->addTask([&](ZDDeviceCommandPtr) { queuedRan.store(true); return QMap<QString, QByteArray>(); },
+                     report("queued"));
+    d.model->queueCmdTextWithCallback(QStringLiteral("TSTBBB"), "1", QLatin1Char('#'), 0, recordFirst, nullptr,
+                                      QVariant(), false);
+
+    d.model->stopThread();
+    QVERIFY(!d.model->workerThread());
+    QVERIFY(reports.isEmpty() || reports.first().first == QLatin1String("running"));
+    const int reportsBefore = reports.size();
+    const QStringList callsBefore = g_calls;
+    d.model->addTask([](ZDDeviceCommandPtr) { return QMap<QString, QByteArray>(); }, report("after"));
+    d.model->queueCmdTextWithCallback(QStringLiteral("TSTCCC"), "1", QLatin1Char('#'), 0, recordSecond, nullptr,
+                                      QVariant(), false);
+    // Nothing is reported inside the call that queued it.
+    QCOMPARE(reports.size(), reportsBefore);
+    QCOMPARE(g_calls, callsBefore);
+
+    // Everything the stopped worker and the calls above posted is delivered before this marker.
+    bool marker = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&marker] { marker = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(marker);
+    QCOMPARE(reports.size(), 3);
+    QCOMPARE(reports.at(0).first, QStringLiteral("running"));
+    QCOMPARE(reports.at(0).second.value(QStringLiteral("result")), QByteArray("1"));
+    QCOMPARE(reports.at(1), qMakePair(QStringLiteral("queued"), QMap<QString, QByteArray>()));
+    QCOMPARE(reports.at(2), qMakePair(QStringLiteral("after"), QMap<QString, QByteArray>()));
+    QCOMPARE(g_calls, (QStringList{"first:0", "second:0"}));
+    QVERIFY(!queuedRan.load());
+    QCOMPARE(d.payloads(), QList<QByteArray>{"@TSTAAA1"});
 }
 
 void TestDeviceWorker::historyRules()

@@ -410,23 +410,32 @@ private slots:
 
     // A failed export keeps the earlier file whole: a folder that cannot be written in (its path
     // is a file; the tests run as root, for whom permissions do not stop a write), and a write cut
-    // short by the file-size limit.
+    // short by the file-size limit, as text and as a workbook: one far beyond the file's buffer,
+    // and three rows that fit into it and fail only when it is flushed.
     void failedExportKeepsTheEarlierFile_data()
     {
         QTest::addColumn<bool>("folderIsAFile");
-        QTest::newRow("folder cannot be written") << true;
-        QTest::newRow("write cut short") << false;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("folder cannot be written") << true << "earlier.txt" << 200 << 0;
+        QTest::newRow("write cut short") << false << "earlier.txt" << 200 << 4096;
+        QTest::newRow("three rows cut short") << false << "earlier.txt" << 3 << 64;
+        QTest::newRow("three rows cut short, workbook") << false << "earlier.xls" << 3 << 64;
     }
     void failedExportKeepsTheEarlierFile()
     {
         QFETCH(bool, folderIsAFile);
+        QFETCH(QString, name);
+        QFETCH(int, rows);
+        QFETCH(int, limit);
         Pane pane;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < rows; ++i) {
             STRUCT_BARCODE_INFO info = plainInfo(QByteArray(100, char('a' + i % 26)));
             pane.widget.addRow(info);
         }
         QTemporaryDir dir;
-        const QString earlierPath = dir.filePath(QStringLiteral("earlier.txt"));
+        const QString earlierPath = dir.filePath(name);
         {
             QFile earlier(earlierPath);
             QVERIFY(earlier.open(QIODevice::WriteOnly));
@@ -435,17 +444,17 @@ private slots:
         const QString path = folderIsAFile ? earlierPath + QStringLiteral("/out.txt") : earlierPath;
         fileDialogCalls().saveFile = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
         {
-            std::unique_ptr<FileSizeLimit> limit;
-            if (!folderIsAFile) {
-                limit = std::make_unique<FileSizeLimit>(4096);
-                QVERIFY(limit->active());
+            std::unique_ptr<FileSizeLimit> cut;
+            if (limit > 0) {
+                cut = std::make_unique<FileSizeLimit>(rlim_t(limit));
+                QVERIFY(cut->active());
             }
             pane.widget.exportResults();
         }
         QCOMPARE(toastsOver(&m_main), QStringList{translateText(QStringLiteral("#IDS_ExportExcel_Failed"))});
         QVERIFY(toastsOver(&pane.widget).isEmpty());
         QCOMPARE(readFile(earlierPath), QByteArray("earlier contents\r\n"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"earlier.txt"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
     }
 
     // The dialog: unchecking every row leaves the first checked; select-all follows the rows.

@@ -32,6 +32,16 @@ std::function<void(devtest::SimScanner &)> ioDevice(const QByteArray &current, c
     return [=](devtest::SimScanner &s) { s.set(QStringLiteral("IOCSET"), current, allowed, defaults); };
 }
 
+// "0N1A100B|1N2A101B|…": each record its own, so a record lost or moved shows.
+QByteArray manyRecords(int count)
+{
+    QByteArray value;
+    for (int i = 0; i < count; ++i)
+        value += (i ? "|" : "") + QByteArray::number(i) + "N" + QByteArray::number(1 + i % 9) + "A"
+            + QByteArray::number(100 + i) + "B";
+    return value;
+}
+
 QString nextId()
 {
     static int n = 0;
@@ -66,6 +76,7 @@ private slots:
     void deviceRecords_data();
     void deviceRecords();
     void editReachesDevice();
+    void recordsBeyondThePagesKept();
     void putAndRestore();
     void nothingToBuild_data();
     void nothingToBuild();
@@ -221,16 +232,12 @@ void TestSettingControlsCmdEdit::deviceRecords_data()
                                                   << QByteArray("0N1A500B|1N0A0B") << "0N500B1A|1N0B0A";
     QTest::newRow("three records") << "Split=\"N|A|B\"" << QByteArray(kRange)
                                    << QByteArray("0N1A500B|1N0A0B|2N3A100B") << "0N1A500B|1N0A0B|2N3A100B";
-    // A device's value of 70 records: pages for the first 64 only.
-    QByteArray many;
-    QStringList first64;
-    for (int i = 0; i < 70; ++i) {
-        const QByteArray record = QByteArray::number(i) + "N1A100B";
-        many += (i ? "|" : "") + record;
-        if (i < 64)
-            first64 << QString::fromLatin1(record);
-    }
-    QTest::newRow("70 records") << "Split=\"N|A|B\"" << QByteArray(kRange) << many << first64.join(QLatin1Char('|'));
+    // 250 ms is none of the duration list's options: the field keeps the device's value.
+    QTest::newRow("a value no option shows") << "Split=\"N|A|B\" Format=\"A|B\"" << QByteArray(kRange)
+                                             << QByteArray("0N1A250B|1N0A0B") << "0N1A250B|1N0A0B";
+    // A device's value of 70 records: pages for the first 64, the rest composed back as they came.
+    const QByteArray many = manyRecords(70);
+    QTest::newRow("70 records") << "Split=\"N|A|B\"" << QByteArray(kRange) << many << QString::fromLatin1(many);
 }
 
 // Pages from the device's current records, headed by the signal labels; the value composed back.
@@ -278,6 +285,37 @@ void TestSettingControlsCmdEdit::editReachesDevice()
     QCOMPARE(edit->value().toString(), QStringLiteral("0N2A500B|1N0A0B"));
     QVERIFY(edit->isChanged());
     QTRY_VERIFY(d.payloads().contains(QByteArray("#IOCSET0N2A500B|1N0A0B")));
+}
+
+// A device value of 100 records: values put in and restored reach the unshown records too, and an
+// edit on the first page writes all hundred back, each other one exactly as the device holds it.
+void TestSettingControlsCmdEdit::recordsBeyondThePagesKept()
+{
+    const QByteArray current = manyRecords(100);
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, nextId(), ioItem(QStringLiteral("Split=\"N|A|B\" Format=\"A|B\"")), ioDevice(current)));
+    auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
+    QVERIFY(edit);
+    QCOMPARE(edit->editWidget()->pages().size(), 64);
+    QCOMPARE(edit->editWidget()->unshownRecords().size(), 36);
+    QCOMPARE(edit->value().toByteArray(), current);
+    QVERIFY(!edit->isChanged());
+
+    QByteArray put = current;
+    put.replace("99N1A199B", "99N7A42B");
+    edit->setWidgetValue(QString::fromLatin1(put));
+    QCOMPARE(edit->value().toByteArray(), put);
+    edit->restoreValue(true);
+    QCOMPARE(edit->value().toByteArray(), current);
+    QVERIFY(!edit->isChanged());
+
+    auto *level = qobject_cast<ZDCustomSpinBox *>(edit->editWidget()->pages().first()->control(QStringLiteral("A")));
+    QVERIFY(level);
+    level->combo()->setCurrentIndex(5);
+    QByteArray expected = current;
+    expected.replace(0, int(qstrlen("0N1A")), "0N5A");
+    QCOMPARE(edit->value().toByteArray(), expected);
+    QTRY_VERIFY(d.payloads().contains("#IOCSET" + expected));
 }
 
 // Values put in fill the pages that exist; the empty text changes nothing; a restore goes back

@@ -272,6 +272,11 @@ def brand(payload):
     return b'QOMRAX\x00\x01' + struct.pack('>I', len(payload)) + payload
 records = b'2024/01/02,13:30:05,ABC,123\r\n2024/01/02,13:30:06,X\r\nNOCOMMA\r\n'
 put('sync_records_fuzzer', 'crlf_frames.bin', b'\x02\r\n\x20' + brand(records) + brand(b'd,t,Y\r\n'))
+# Stray text before, between and after frames, cut every five bytes.
+put('sync_records_fuzzer', 'crlf_stray.bin', b'\x02\r\n\x04' + b'STRAY' + brand(records[:40]) + b'x,y,STRAY\r\n'
+    + brand(records[40:]) + b'QOMRA')
+# A terminator that overlaps itself, cut inside a run of it.
+put('sync_records_fuzzer', 'overlapping_terminator.bin', b'\x02||\x03' + b'a||||b||' * 3)
 put('sync_records_fuzzer', 'bar_bare.bin', b'\x01|\x05' + b'a,b,c|d,e|f||' * 4)
 put('sync_records_fuzzer', 'no_terminator.bin', b'\x00\x07' + b'\xd6\xd0\xce\xc4,\xe9\xff,\x00z' * 3)
 # settingcontrols_grading_fuzzer and settingcontrols_ocr_fuzzer: the grading and OCR tests'

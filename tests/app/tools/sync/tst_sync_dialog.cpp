@@ -3,6 +3,8 @@
 // time-stamp commands, the read of stored records with its output file, the network framing,
 // the guards of a read, and the .xls export read back with xlrd.
 #include "ScannerTestEnv.h"
+#include "SerialScanner.h"
+#include "TestSupport.h"
 
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
@@ -37,6 +39,7 @@
 #include <QtTest>
 
 using scannertest::OpenScanner;
+using scannertest::SerialScanner;
 using zdsim::SimStoredRecords;
 
 namespace {
@@ -118,6 +121,8 @@ private slots:
     void terminators();
     void outputOutsideReadIgnored();
     void rawOutputToSlot();
+    void serialOutput_data();
+    void serialOutput();
     void existingFileAppended();
     void unopenableFile_data();
     void unopenableFile();
@@ -701,7 +706,8 @@ void TstSyncDialog::outputOutsideReadIgnored()
 
 void TstSyncDialog::rawOutputToSlot()
 {
-    // Output handed over as it comes (a serial device): split at the terminator as it stands.
+    // Output handed over as it comes (a serial device): plain text split at the terminator, then a
+    // frame whose length leaves its terminator outside.
     OpenScanner d;
     QVERIFY(open(d, QStringLiteral("SYNCRAW")));
     ZDSyncWidget *page = makePage(d);
@@ -712,9 +718,71 @@ void TstSyncDialog::rawOutputToSlot()
     page->OnBarcodeReceived("d,t,ONE\r\n\r\nd,t,TWO\r\n");
     page->OnBarcodeReceived(QByteArray("QOMRAX\x00\x01\x00\x00\x00\x09" "d,t,THREE\r\n", 23)); // length wrong
     QVERIFY(QTest::qWaitFor([page] { return !page->isReading(); }, 20000));
-    // A message that is not exactly one frame is taken as it stands, header bytes and all.
+    // The frame holds what its length says; what follows it is stray output, and no header byte
+    // reaches a record.
     QCOMPARE(page->dataList(), (QStringList{"ONE", "TWO", "THREE"}));
-    QVERIFY(page->timeList().at(2).startsWith(QLatin1String("QOMRAX")));
+    QCOMPARE(page->timeList(), (QStringList{"d,t", "d,t", "d,t"}));
+}
+
+void TstSyncDialog::serialOutput_data()
+{
+    // Frames as the serial line hands them over, each push a message of its own: every record
+    // whole, no header byte in it, and stray text never the front of a record.
+    QTest::addColumn<QList<QByteArray>>("pushes");
+    const QByteArray r1 = "2024/01/02,13:30:05,CODE1\r\n";
+    const QByteArray r2 = "2024/01/02,13:30:06,CODE2\r\n";
+    const QByteArray both = SimStoredRecords::brandFrame(r1 + r2);
+    QTest::newRow("one frame") << QList<QByteArray>{both};
+    QTest::newRow("frame cut in its header") << QList<QByteArray>{both.left(5), both.mid(5)};
+    QTest::newRow("frame cut in its length") << QList<QByteArray>{both.left(10), both.mid(10)};
+    QTest::newRow("frame cut in its payload") << QList<QByteArray>{both.left(20), both.mid(20)};
+    QTest::newRow("record cut between frames") << QList<QByteArray>{SimStoredRecords::brandFrame(r1 + r2.left(15)),
+                                                                     SimStoredRecords::brandFrame(r2.mid(15))};
+    QTest::newRow("stray text between frames")
+        << QList<QByteArray>{SimStoredRecords::brandFrame(r1), "STRAY OUTPUT", SimStoredRecords::brandFrame(r2)};
+    QTest::newRow("stray line between frames")
+        << QList<QByteArray>{SimStoredRecords::brandFrame(r1), "x,y,STRAY\r\n", SimStoredRecords::brandFrame(r2)};
+    QTest::newRow("stray text before the first frame") << QList<QByteArray>{"STRAY OUTPUT", both};
+    QTest::newRow("stray text inside a record's cut")
+        << QList<QByteArray>{SimStoredRecords::brandFrame(r1 + r2.left(15)), "STRAY",
+                             SimStoredRecords::brandFrame(r2.mid(15))};
+}
+
+void TstSyncDialog::serialOutput()
+{
+    ZD_REQUIRE_TEMP_COM_DIR();
+    QFETCH(QList<QByteArray>, pushes);
+    static int run = 0;
+    const QString id = QStringLiteral("SYNCSERIAL%1").arg(++run);
+    SerialScanner d;
+    QVERIFY(d.start(id, 63, [](zdsim::SimDeviceModel &m) {
+        for (const char *code : {"WLSBAT", "TSUSET"}) {
+            zdsim::SimSetting &s = m.settings[QString::fromLatin1(code)];
+            s.current = code == QByteArray("WLSBAT") ? "0" : "0D0A";
+            s.queryOnly = false;
+            s.notSupported = false;
+        }
+    }));
+    d.pty->setCodeScript(QStringLiteral("WLSSBT"), [pushes](const QByteArray &) {
+        zdsim::SimScriptedAnswer a;
+        int at = 50;
+        for (const QByteArray &p : pushes) {
+            a.pushes << qMakePair(at, p);
+            at += 80;
+        }
+        return a;
+    });
+    m_frame->showPanel(DeviceEditPanel, id, 1);
+    QVERIFY(BCodeEditFrame::instance());
+    // Output reaches the page as the line hands it over, not cut into frames by the program.
+    QVERIFY(!d.connector->isRawStream());
+    QCOMPARE(d.connector->barcodeFrameMode(), 0);
+    auto *page = new ZDSyncWidget(nullptr);
+    m_pages << page;
+    QVERIFY(idle());
+    QVERIFY(read(page));
+    QCOMPARE(page->timeList(), (QStringList{"2024/01/02,13:30:05", "2024/01/02,13:30:06"}));
+    QCOMPARE(page->dataList(), (QStringList{"CODE1", "CODE2"}));
 }
 
 void TstSyncDialog::existingFileAppended()

@@ -1,12 +1,32 @@
 // The stored-record helpers on their own: cutting a record, the terminator from its TSUSET text,
-// the brand-header payload, the splitter across messages, the shown line, and the extension a
-// change of the file type gives the output path.
+// the splitter across messages, plain and framed, the shown line, and the extension a change of
+// the file type gives the output path.
 #include "tools/sync/SyncRecords.h"
 #include "tools/sync/ZDSyncWidget.h"
 
 #include <QtTest>
 
 using namespace syncrecords;
+
+namespace {
+
+// A brand-header frame: "QOMRAX", the type bytes 00 01, the big-endian payload length, the payload.
+QByteArray frame(const QByteArray &payload)
+{
+    const quint32 n = quint32(payload.size());
+    return QByteArray("QOMRAX\x00\x01", 8) + char(n >> 24) + char(n >> 16) + char(n >> 8) + char(n) + payload;
+}
+
+// Each byte a message of its own.
+QList<QByteArray> bytewise(const QByteArray &bytes)
+{
+    QList<QByteArray> out;
+    for (char c : bytes)
+        out << QByteArray(1, c);
+    return out;
+}
+
+} // namespace
 
 class TstSyncRecords : public QObject
 {
@@ -16,8 +36,6 @@ private slots:
     void cut();
     void terminator_data();
     void terminator();
-    void payload_data();
-    void payload();
     void splitter_data();
     void splitter();
     void splitterBoundsTail();
@@ -67,29 +85,6 @@ void TstSyncRecords::terminator()
     QTEST(decodeTerminator(hex), "bytes");
 }
 
-void TstSyncRecords::payload_data()
-{
-    QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QByteArray>("payload");
-    const QByteArray frame = QByteArray("QOMRAX\x10\x01\x00\x00\x00\x03" "abc", 15);
-    QTest::newRow("one frame") << frame << QByteArray("abc");
-    QTest::newRow("empty payload") << QByteArray("QOMRAX\x00\x01\x00\x00\x00\x00", 12) << QByteArray();
-    QTest::newRow("length too short") << frame + "d" << frame + "d";
-    QTest::newRow("length too long") << frame.left(14) << frame.left(14);
-    QTest::newRow("two frames") << frame + frame << frame + frame;
-    QTest::newRow("other header") << QByteArray("QOMRAY\x10\x01\x00\x00\x00\x03" "abc", 15)
-                                  << QByteArray("QOMRAY\x10\x01\x00\x00\x00\x03" "abc", 15);
-    QTest::newRow("huge length") << QByteArray("QOMRAX\x10\x01\xFF\xFF\xFF\xF4", 12)
-                                 << QByteArray("QOMRAX\x10\x01\xFF\xFF\xFF\xF4", 12);
-    QTest::newRow("plain text") << QByteArray("a,b,c\r\n") << QByteArray("a,b,c\r\n");
-}
-
-void TstSyncRecords::payload()
-{
-    QFETCH(QByteArray, message);
-    QTEST(framePayload(message), "payload");
-}
-
 void TstSyncRecords::splitter_data()
 {
     QTest::addColumn<QByteArray>("terminator");
@@ -105,12 +100,51 @@ void TstSyncRecords::splitter_data()
     QTest::newRow("empty terminator: message is one record")
         << QByteArray() << QList<QByteArray>{"ab,c", "", "d"} << QStringList{"ab,c", "d"};
     QTest::newRow("NUL first: as empty") << QByteArray("\0|", 2) << QList<QByteArray>{"a|b"} << QStringList{"a|b"};
+    // A terminator that overlaps itself is cut from the front whatever the messages.
+    QTest::newRow("overlapping terminator cut in a run") << QByteArray("||") << QList<QByteArray>{"a|||", "|b||"}
+                                                         << QStringList{"a", "b"};
     QTest::newRow("case-sensitive") << QByteArray("X") << QList<QByteArray>{"axbXc"} << QStringList{"axb", "c"};
     QTest::newRow("GBK record") << crlf << QList<QByteArray>{QByteArray("\xD6\xD0\xCE\xC4\r\n")}
                                 << QStringList{QString::fromUtf8("中文")};
     QTest::newRow("Latin-1 record") << crlf << QList<QByteArray>{QByteArray("caf\xE9\xFF\r\n")}
                                     << QStringList{QString::fromLatin1("caf\xE9\xFF")};
     QTest::newRow("NUL becomes space") << crlf << QList<QByteArray>{QByteArray("a\0b\r\n", 5)} << QStringList{"a b"};
+
+    // Framed output: only payloads are record text, whatever the messages cut.
+    const QByteArray both = frame("d,t,A\r\nd,t,B\r\n");
+    const QStringList ab{"d,t,A", "d,t,B"};
+    QTest::newRow("frame") << crlf << QList<QByteArray>{both} << ab;
+    QTest::newRow("empty payload") << crlf << QList<QByteArray>{frame(""), both} << ab;
+    QTest::newRow("two frames in a message") << crlf << QList<QByteArray>{frame("d,t,A\r\n") + frame("d,t,B\r\n")} << ab;
+    for (int cut : {3, 6, 7, 10, 12, 15})
+        QTest::addRow("frame cut at %d", cut) << crlf << QList<QByteArray>{both.left(cut), both.mid(cut)} << ab;
+    QTest::newRow("frame byte by byte") << crlf << bytewise(both) << ab;
+    QTest::newRow("record cut between frames") << crlf << QList<QByteArray>{frame("d,t,A\r\nd,t"), frame(",B\r\n")} << ab;
+    // Bytes behind what the length says are stray; the record the payload began goes on in the
+    // next frame's payload.
+    QTest::newRow("frame longer than its length")
+        << crlf << QList<QByteArray>{QByteArray("QOMRAX\x00\x01\x00\x00\x00\x05" "d,t,A\r\n", 19), frame("d,t,B\r\n")}
+        << QStringList{"d,t,Ad,t,B"};
+    QTest::newRow("frame cut short at the end") << crlf << QList<QByteArray>{frame("d,t,A\r\nd,t,B\r\n").left(22)}
+                                                << QStringList{"d,t,A", "d,t"};
+    // Stray text outside the frames never becomes part of a record.
+    QTest::newRow("stray text between frames")
+        << crlf << QList<QByteArray>{frame("d,t,A\r\n"), "STRAY", frame("d,t,B\r\n")} << ab;
+    QTest::newRow("stray line between frames")
+        << crlf << QList<QByteArray>{frame("d,t,A\r\n"), "x,y,STRAY\r\n", frame("d,t,B\r\n")} << ab;
+    QTest::newRow("stray text in the same message")
+        << crlf << QList<QByteArray>{frame("d,t,A\r\n") + "STRAY" + frame("d,t,B\r\n")} << ab;
+    QTest::newRow("stray text inside a cut record")
+        << crlf << QList<QByteArray>{frame("d,t,A\r\nd,t"), "STRAY", frame(",B\r\n")} << ab;
+    QTest::newRow("stray text before the first frame") << crlf << QList<QByteArray>{"STRAY", both} << ab;
+    QTest::newRow("stray text after the last frame") << crlf << QList<QByteArray>{both, "STRAY"} << ab;
+    QTest::newRow("a brand with an impossible length is stray")
+        << crlf << QList<QByteArray>{QByteArray("QOMRAX\x00\x01\xFF\xFF\xFF\xF4", 12), both} << ab;
+    QTest::newRow("terminated text before the first frame kept")
+        << crlf << QList<QByteArray>{"d,t,P\r\n", both} << QStringList{"d,t,P", "d,t,A", "d,t,B"};
+    QTest::newRow("empty terminator: a frame is a record")
+        << QByteArray() << QList<QByteArray>{frame("ab"), frame("cd").left(9), frame("cd").mid(9), "STRAY"}
+        << QStringList{"ab", "cd"};
 }
 
 void TstSyncRecords::splitter()
