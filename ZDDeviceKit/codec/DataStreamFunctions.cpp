@@ -227,31 +227,66 @@ bool ZDParseDataStreamValue(const QString &text, _tagDataStreamSubTagValue &valu
     return !value.ranges.isEmpty() || !value.values.isEmpty();
 }
 
+namespace {
+
+enum class RangeRead { Bad, Empty, Values };
+
+// One range of a device's list, read and counted against the expansion limit: the bounds come
+// from a device, so a wide range or many ranges cannot exhaust memory. `expanded` counts the
+// values of the ranges before it.
+RangeRead readRange(const QPair<QVariant, QVariant> &range, quint64 &expanded, qint64 &low, qint64 &high)
+{
+    bool lowOk = false;
+    bool highOk = false;
+    const QString lowText = range.first.toString();
+    const QString highText = range.second.toString();
+    low = qint64(lowText.toULongLong(&lowOk));
+    high = qint64(highText.toULongLong(&highOk));
+    // QString accepts a sign where an unsigned bound has none.
+    if (!lowOk || !highOk || lowText.startsWith(QLatin1Char('-')) || highText.startsWith(QLatin1Char('-')))
+        return RangeRead::Bad;
+    if (high < low)
+        return RangeRead::Empty;
+    const quint64 count = quint64(high) - quint64(low) + 1;  // 0 when the range spans all of qint64
+    if (count == 0 || count > quint64(ZDMaxExpandedRangeValues) - expanded)
+        return RangeRead::Bad;
+    expanded += count;
+    return RangeRead::Values;
+}
+
+} // namespace
+
 bool ZDParseRangesToInt(const QList<QPair<QVariant, QVariant>> &ranges, QList<qint64> &values)
 {
-    // The bounds come from a device: cap the expansion so a wide range cannot exhaust memory.
     quint64 expanded = 0;
     for (const auto &range : ranges) {
-        bool lowOk = false;
-        bool highOk = false;
-        const QString lowText = range.first.toString();
-        const QString highText = range.second.toString();
-        const qint64 low = qint64(lowText.toULongLong(&lowOk));
-        const qint64 high = qint64(highText.toULongLong(&highOk));
-        // QString accepts a sign where an unsigned bound has none.
-        if (!lowOk || !highOk || lowText.startsWith(QLatin1Char('-')) || highText.startsWith(QLatin1Char('-')))
+        qint64 low = 0;
+        qint64 high = 0;
+        const RangeRead read = readRange(range, expanded, low, high);
+        if (read == RangeRead::Bad)
             return false;
-        if (high < low)
+        if (read == RangeRead::Empty)
             continue;
-        const quint64 count = quint64(high) - quint64(low) + 1;  // 0 when the range spans all of qint64
-        if (count == 0 || count > quint64(ZDMaxExpandedRangeValues) - expanded)
-            return false;
-        expanded += count;
         for (qint64 v = low;; ++v) {
             values.append(v);
             if (v == high)
                 break;
         }
+    }
+    return true;
+}
+
+bool ZDParseRangeBounds(const QList<QPair<QVariant, QVariant>> &ranges, QList<QPair<qint64, qint64>> &bounds)
+{
+    quint64 expanded = 0;
+    for (const auto &range : ranges) {
+        qint64 low = 0;
+        qint64 high = 0;
+        const RangeRead read = readRange(range, expanded, low, high);
+        if (read == RangeRead::Bad)
+            return false;
+        if (read == RangeRead::Values)
+            bounds.append({low, high});
     }
     return true;
 }

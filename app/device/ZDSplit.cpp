@@ -104,3 +104,18 @@ bool parseRangeValues(const QString &text, QStringList &out)
         return false;
     return rangesToStrings(parsed.ranges, out) && !out.isEmpty();
 }
+
+bool parseRangeBounds(const QString &text, QList<QPair<qint64, qint64>> &out)
+{
+    out.clear();
+    if (text.isEmpty())
+        return false;
+    _tagDataStreamSubTagValue parsed;
+    if (!ZDParseDataStreamValue(text, parsed))
+        return false;
+    if (!ZDParseRangeBounds(parsed.ranges, out)) {
+        out.clear();
+        return false;
+    }
+    return !out.isEmpty();
+}

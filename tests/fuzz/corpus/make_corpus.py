@@ -198,6 +198,11 @@ toolkit_description = fixture('vxKit', 'fixtures', 'toolkit', 'vxParams_descript
 put('vxkit_description_fuzzer', 'toolkit.json', toolkit_description + b'\x00' + fixture('vxKit', 'fixtures', 'toolkit', 'function_params.json'))
 put('vxkit_description_fuzzer', 'description_only.json', toolkit_description)
 
+# settingcontrols_preimage_fuzzer: definitions whose ranges are read, never expanded: every id
+# with every level (4e9 values expanded), and ids listed again.
+put('settingcontrols_preimage_fuzzer', 'every_id_every_level.bin', b'0-65535ZF0-65535AA0-65535AB1-4ZS')
+put('settingcontrols_preimage_fuzzer', 'repeated_ids.bin', b'2|2|4|2ZF3-9AC0AE1-4ZS')
+
 # vxkit_solution_fuzzer: solution XML converted against the same toolkit.
 put('vxkit_solution_fuzzer', 'flow.xml', fixture('vxKit', 'fixtures', 'solutions', 'flow.xml'))
 put('vxkit_solution_fuzzer', 'tools.xml', fixture('vxKit', 'fixtures', 'solutions', 'tools.xml'))
