@@ -229,66 +229,52 @@ bool ZDParseDataStreamValue(const QString &text, _tagDataStreamSubTagValue &valu
 
 namespace {
 
-enum class RangeRead { Bad, Empty, Values };
-
-// One range of a device's list, read and counted against the expansion limit: the bounds come
-// from a device, so a wide range or many ranges cannot exhaust memory. `expanded` counts the
-// values of the ranges before it.
-RangeRead readRange(const QPair<QVariant, QVariant> &range, quint64 &expanded, qint64 &low, qint64 &high)
+// Each range of a device's list that holds values, in order, handed to `take` (low, high) once
+// read and counted against the expansion limit: the bounds come from a device, so a wide range
+// or many ranges cannot exhaust memory. False at the first range that does not read or passes
+// the limit (the ranges before it were handed over); a range whose upper bound is below its
+// lower holds none.
+template<typename Take>
+bool forEachRange(const QList<QPair<QVariant, QVariant>> &ranges, Take take)
 {
-    bool lowOk = false;
-    bool highOk = false;
-    const QString lowText = range.first.toString();
-    const QString highText = range.second.toString();
-    low = qint64(lowText.toULongLong(&lowOk));
-    high = qint64(highText.toULongLong(&highOk));
-    // QString accepts a sign where an unsigned bound has none.
-    if (!lowOk || !highOk || lowText.startsWith(QLatin1Char('-')) || highText.startsWith(QLatin1Char('-')))
-        return RangeRead::Bad;
-    if (high < low)
-        return RangeRead::Empty;
-    const quint64 count = quint64(high) - quint64(low) + 1;  // 0 when the range spans all of qint64
-    if (count == 0 || count > quint64(ZDMaxExpandedRangeValues) - expanded)
-        return RangeRead::Bad;
-    expanded += count;
-    return RangeRead::Values;
+    quint64 expanded = 0;
+    for (const auto &range : ranges) {
+        bool lowOk = false;
+        bool highOk = false;
+        const QString lowText = range.first.toString();
+        const QString highText = range.second.toString();
+        const qint64 low = qint64(lowText.toULongLong(&lowOk));
+        const qint64 high = qint64(highText.toULongLong(&highOk));
+        // QString accepts a sign where an unsigned bound has none.
+        if (!lowOk || !highOk || lowText.startsWith(QLatin1Char('-')) || highText.startsWith(QLatin1Char('-')))
+            return false;
+        if (high < low)
+            continue;
+        const quint64 count = quint64(high) - quint64(low) + 1;  // 0 when the range spans all of qint64
+        if (count == 0 || count > quint64(ZDMaxExpandedRangeValues) - expanded)
+            return false;
+        expanded += count;
+        take(low, high);
+    }
+    return true;
 }
 
 } // namespace
 
 bool ZDParseRangesToInt(const QList<QPair<QVariant, QVariant>> &ranges, QList<qint64> &values)
 {
-    quint64 expanded = 0;
-    for (const auto &range : ranges) {
-        qint64 low = 0;
-        qint64 high = 0;
-        const RangeRead read = readRange(range, expanded, low, high);
-        if (read == RangeRead::Bad)
-            return false;
-        if (read == RangeRead::Empty)
-            continue;
+    return forEachRange(ranges, [&values](qint64 low, qint64 high) {
         for (qint64 v = low;; ++v) {
             values.append(v);
             if (v == high)
                 break;
         }
-    }
-    return true;
+    });
 }
 
 bool ZDParseRangeBounds(const QList<QPair<QVariant, QVariant>> &ranges, QList<QPair<qint64, qint64>> &bounds)
 {
-    quint64 expanded = 0;
-    for (const auto &range : ranges) {
-        qint64 low = 0;
-        qint64 high = 0;
-        const RangeRead read = readRange(range, expanded, low, high);
-        if (read == RangeRead::Bad)
-            return false;
-        if (read == RangeRead::Values)
-            bounds.append({low, high});
-    }
-    return true;
+    return forEachRange(ranges, [&bounds](qint64 low, qint64 high) { bounds.append({low, high}); });
 }
 
 bool ZDSplitValues(const QString &text, const QList<QString> &keys, QList<QPair<QString, QString>> &out)

@@ -4,6 +4,7 @@
 // levels overflow an 8 MiB stack).
 
 #include <QByteArray>
+#include <QtTest>
 
 namespace deepxml {
 
@@ -22,6 +23,14 @@ inline QByteArray nested(int levels, const QByteArray &prefix = {}, const QByteA
         xml += close;
     xml += suffix;
     return xml;
+}
+
+// A data column "levels" with the rows 10^5 and 10^6.
+inline void levelRows()
+{
+    QTest::addColumn<int>("levels");
+    QTest::newRow("10^5 levels") << 100000;
+    QTest::newRow("10^6 levels") << 1000000;
 }
 
 } // namespace deepxml

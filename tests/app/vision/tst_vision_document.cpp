@@ -372,9 +372,7 @@ void TestVisionDocument::deepDocumentsRefused()
 // stack while being refused. What a refused read fills stays as it was.
 void TestVisionDocument::hugeDepthsRefused_data()
 {
-    QTest::addColumn<int>("levels");
-    QTest::newRow("10^5 levels") << 100000;
-    QTest::newRow("10^6 levels") << 1000000;
+    deepxml::levelRows();
 }
 
 void TestVisionDocument::hugeDepthsRefused()

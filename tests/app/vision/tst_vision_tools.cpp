@@ -495,9 +495,7 @@ void TestVisionTools::resourceGoneLeavesPagesRaw()
 // built (Qt's DOM builds and frees its tree recursively): the kit reads as if they were missing.
 void TestVisionTools::deepPackageFilesRefused_data()
 {
-    QTest::addColumn<int>("levels");
-    QTest::newRow("10^5 levels") << 100000;
-    QTest::newRow("10^6 levels") << 1000000;
+    deepxml::levelRows();
 }
 
 void TestVisionTools::deepPackageFilesRefused()
