@@ -227,9 +227,16 @@ bool ZDParseDataStreamValue(const QString &text, _tagDataStreamSubTagValue &valu
     return !value.ranges.isEmpty() || !value.values.isEmpty();
 }
 
-bool ZDParseRangesToInt(const QList<QPair<QVariant, QVariant>> &ranges, QList<qint64> &values)
+namespace {
+
+// Each range of a device's list that holds values, in order, handed to `take` (low, high) once
+// read and counted against the expansion limit: the bounds come from a device, so a wide range
+// or many ranges cannot exhaust memory. False at the first range that does not read or passes
+// the limit (the ranges before it were handed over); a range whose upper bound is below its
+// lower holds none.
+template<typename Take>
+bool forEachRange(const QList<QPair<QVariant, QVariant>> &ranges, Take take)
 {
-    // The bounds come from a device: cap the expansion so a wide range cannot exhaust memory.
     quint64 expanded = 0;
     for (const auto &range : ranges) {
         bool lowOk = false;
@@ -247,13 +254,27 @@ bool ZDParseRangesToInt(const QList<QPair<QVariant, QVariant>> &ranges, QList<qi
         if (count == 0 || count > quint64(ZDMaxExpandedRangeValues) - expanded)
             return false;
         expanded += count;
+        take(low, high);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ZDParseRangesToInt(const QList<QPair<QVariant, QVariant>> &ranges, QList<qint64> &values)
+{
+    return forEachRange(ranges, [&values](qint64 low, qint64 high) {
         for (qint64 v = low;; ++v) {
             values.append(v);
             if (v == high)
                 break;
         }
-    }
-    return true;
+    });
+}
+
+bool ZDParseRangeBounds(const QList<QPair<QVariant, QVariant>> &ranges, QList<QPair<qint64, qint64>> &bounds)
+{
+    return forEachRange(ranges, [&bounds](qint64 low, qint64 high) { bounds.append({low, high}); });
 }
 
 bool ZDSplitValues(const QString &text, const QList<QString> &keys, QList<QPair<QString, QString>> &out)

@@ -1,6 +1,7 @@
 #include "ZDOffLineAdaptor.h"
 
 #include "ZDCatalogPages.h"
+#include "ZDXml.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -22,7 +23,7 @@ bool readXml(const QString &path, QDomDocument &doc)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    return doc.setContent(&file);
+    return ZDXml::setContent(doc, &file);
 }
 
 QList<QDomElement> descendants(const QDomElement &parent, const QString &tag)

@@ -140,6 +140,10 @@ ZDDEVICEKIT_EXPORT bool ZDParseDataStreamValue(const QString &text, _tagDataStre
 ZDDEVICEKIT_EXPORT bool ZDParseRangesToInt(const QList<QPair<QVariant, QVariant>> &ranges,
                                            QList<qint64> &values);
 constexpr int ZDMaxExpandedRangeValues = 65536;
+// The same ranges as checked bounds, without expanding them: ZDParseRangesToInt gives exactly the
+// integers of these (ranges that hold none are left out) and fails where this fails.
+ZDDEVICEKIT_EXPORT bool ZDParseRangeBounds(const QList<QPair<QVariant, QVariant>> &ranges,
+                                           QList<QPair<qint64, qint64>> &bounds);
 // Splits text such as 640W480H by unit letters.
 ZDDEVICEKIT_EXPORT bool ZDSplitValues(const QString &text, const QList<QString> &keys,
                                       QList<QPair<QString, QString>> &out);

@@ -1,5 +1,7 @@
 #include "base/ValueHelpers.h"
 
+#include "ZDXml.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -112,7 +114,7 @@ int nextFreeNumber(int start, const QList<int> &used)
 bool appendXmlText(QDomNode &node, const QString &xml)
 {
     QDomDocument parsed;
-    if (!parsed.setContent(xml, false))
+    if (!ZDXml::setContent(parsed, xml))
         return false;
     QDomDocument owner = node.isDocument() ? node.toDocument() : node.ownerDocument();
     const QDomNode element = owner.isNull() ? QDomNode(parsed.documentElement())

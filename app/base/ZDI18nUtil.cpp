@@ -1,8 +1,10 @@
 #include "base/ZDI18nUtil.h"
 
+#include "ZDXml.h"
 #include "base/ZDConfig.h"
 #include "base/ZDSettings.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,8 +71,11 @@ bool ZDI18nUtil::readLanguageFile(const QString &path, TextMap &map)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QDomDocument document;
-    if (!document.setContent(&file))
+    QString error;
+    if (!ZDXml::setContent(document, &file, &error)) {
+        qWarning() << "ZDI18nUtil::readLanguageFile...cannot read" << path << error;
         return false;
+    }
     return parseLanguageDocument(document, map);
 }
 

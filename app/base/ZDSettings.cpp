@@ -2,6 +2,7 @@
 
 #include "RegistryStore.h"
 #include "TranslationResources.h"
+#include "ZDXml.h"
 #include "ZDDeviceKit.h"
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
@@ -36,7 +37,11 @@ bool readDomFile(const QString &path, QDomDocument &document)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    return document.setContent(&file);
+    QString error;
+    if (ZDXml::setContent(document, &file, &error))
+        return true;
+    qWarning() << "ZDSettings...cannot read" << path << error;
+    return false;
 }
 
 // Stored choice of the local settings dialog -> value the program uses.

@@ -1,5 +1,7 @@
 #include "controls/ZDParamTree.h"
 
+#include "ZDXml.h"
+
 #include <QDomDocument>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,7 +70,7 @@ bool paramsToXml(const ZDParamTree &tree, QString &xml)
 bool paramsFromXml(const QString &xml, ZDParamTree &tree)
 {
     QDomDocument document;
-    if (!document.setContent(xml, false))
+    if (!ZDXml::setContent(document, xml))
         return false;
     const QDomElement root = document.documentElement();
     if (root.tagName() != kProperty)

@@ -1,8 +1,10 @@
 #include "controls/ZDPropertyReader.h"
 
+#include "ZDXml.h"
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDControlsMnt.h"
 
+#include <QDebug>
 #include <QFile>
 
 namespace {
@@ -101,8 +103,11 @@ bool loadXmlDocument(const QString &file, QDomDocument &document)
     QFile f(file);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return false;
-    const bool ok = document.setContent(&f, false);
+    QString error;
+    const bool ok = ZDXml::setContent(document, &f, &error);
     f.close();
+    if (!ok)
+        qWarning() << "loadXmlDocument...cannot read" << file << error;
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "device/LayoutConditions.h"
 
+#include "ZDXml.h"
 #include "base/ZDConfig.h"
 #include "controls/ZDControlBase.h"
 #include "controls/ZDPropertyText.h"
@@ -116,7 +117,7 @@ bool LayoutConditions::load(const DataStreamTagList &values)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!ZDXml::setContent(doc, &file))
         return false;
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("Events"))

@@ -12,6 +12,7 @@
 
 #include "ZDDataStreamCodec.h"
 #include "ZDFile.h"
+#include "ZDXml.h"
 
 #include "device/CommandCodes.h"
 
@@ -58,7 +59,9 @@ bool readSettingsDocument(const QString &path, QDomDocument &doc, int &code)
         code = 1;
         return false;
     }
-    if (!doc.setContent(&file)) {
+    QString error;
+    if (!ZDXml::setContent(doc, &file, &error)) {
+        qWarning() << "ZDDeviceCommand...settings file not read" << path << error;
         code = 2;
         return false;
     }

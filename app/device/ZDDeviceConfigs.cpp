@@ -1,5 +1,6 @@
 #include "device/ZDDeviceConfigs.h"
 
+#include "ZDXml.h"
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
@@ -26,7 +27,7 @@ bool readRoot(const QString &file, const QString &rootName, QDomDocument &doc, Q
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    if (!doc.setContent(&f))
+    if (!ZDXml::setContent(doc, &f))
         return false;
     root = doc.documentElement();
     return root.tagName() == rootName;

@@ -94,13 +94,30 @@ bool rangesToStrings(const QList<QPair<QVariant, QVariant>> &ranges, QStringList
     return true;
 }
 
+namespace {
+
+// The ranges of a range list's text; false for an empty text or one that gives nothing.
+bool readRangeList(const QString &text, _tagDataStreamSubTagValue &parsed)
+{
+    return !text.isEmpty() && ZDParseDataStreamValue(text, parsed);
+}
+
+} // namespace
+
 bool parseRangeValues(const QString &text, QStringList &out)
 {
     out.clear();
-    if (text.isEmpty())
-        return false;
     _tagDataStreamSubTagValue parsed;
-    if (!ZDParseDataStreamValue(text, parsed))
+    return readRangeList(text, parsed) && rangesToStrings(parsed.ranges, out) && !out.isEmpty();
+}
+
+bool parseRangeBounds(const QString &text, QList<QPair<qint64, qint64>> &out)
+{
+    out.clear();
+    _tagDataStreamSubTagValue parsed;
+    if (!readRangeList(text, parsed) || !ZDParseRangeBounds(parsed.ranges, out)) {
+        out.clear();
         return false;
-    return rangesToStrings(parsed.ranges, out) && !out.isEmpty();
+    }
+    return !out.isEmpty();
 }

@@ -42,3 +42,7 @@ bool parseRange(const QString &text, int &min, int &max);
 bool rangesToStrings(const QList<QPair<QVariant, QVariant>> &ranges, QStringList &out);
 // The values of a range list such as "1-3|5_0:Off"; false for an empty text or no value.
 bool parseRangeValues(const QString &text, QStringList &out);
+// The ranges of such a list as 64-bit bounds, without their values: parseRangeValues gives
+// exactly the integers of these, in order, and fails where this fails, but this reads a list of
+// 65536 values in the time of its text.
+bool parseRangeBounds(const QString &text, QList<QPair<qint64, qint64>> &out);

@@ -1,5 +1,6 @@
 #include "scanner/CompareWidget.h"
 
+#include "ZDXml.h"
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDPropertyText.h"
 #include "device/ChangedCmdInfo.h"
@@ -15,6 +16,7 @@
 #include "widgets/ToggleButton.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QDomDocument>
 #include <QFile>
 #include <QHBoxLayout>
@@ -348,8 +350,11 @@ bool CompareXmlWidget::loadXmlFile(const QString &path, QStringList &unknown)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    QString error;
+    if (!ZDXml::setContent(doc, &file, &error)) {
+        qWarning() << "CompareXmlWidget::loadXmlFile...cannot read" << path << error;
         return false;
+    }
     const QDomElement root = doc.documentElement();
     if (!ZDDeviceCommand::isSettingsFileRoot(root.tagName()))
         return false;

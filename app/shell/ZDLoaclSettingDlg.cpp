@@ -1,5 +1,6 @@
 #include "shell/ZDLoaclSettingDlg.h"
 
+#include "ZDXml.h"
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
 
@@ -55,7 +56,7 @@ QList<ZDLocalCtrlInfo> ZDLoaclSettingDlg::readItems(const QString &path)
     QList<ZDLocalCtrlInfo> items;
     QFile file(path);
     QDomDocument document;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || !document.setContent(&file)
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || !ZDXml::setContent(document, &file)
         || document.documentElement().tagName() != QLatin1String("Controls"))
         return items;
     const QDomNodeList controls = document.documentElement().elementsByTagName(QStringLiteral("Control"));

@@ -1,5 +1,7 @@
 #include "vision/ZDSolutionDocument.h"
 
+#include "ZDXml.h"
+
 #include <QDomNodeList>
 #include <QTextStream>
 
@@ -41,9 +43,10 @@ bool solDocDepthWithin(const QDomElement &element, int level)
     return true;
 }
 
+// The depth is counted before the document is built: Qt's DOM builds and frees it recursively.
 bool solDocParse(const QString &xml, QDomDocument &doc)
 {
-    return doc.setContent(xml) && solDocDepthWithin(doc.documentElement(), 1);
+    return ZDXml::setContent(doc, xml, nullptr, kSolutionMaxDepth);
 }
 
 QString solDocText(const QDomNode &node, int indent)
@@ -200,7 +203,7 @@ bool ZDSolution_Make(const WorkflowInfo &workflow, QString &text)
     doc.documentElement().appendChild(workflows);
 
     QDomDocument source;
-    if (!source.setContent(workflow.xml))
+    if (!ZDXml::setContent(source, workflow.xml))
         return false;
     QDomElement element = source.documentElement();
     element.setAttribute(QStringLiteral("DisplayName"), workflow.displayName);

@@ -1,5 +1,6 @@
 #include "vision/ZDVisionTools.h"
 
+#include "ZDXml.h"
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDPropertyInfo.h"
@@ -25,7 +26,7 @@ bool toolsReadXml(const QString &path, QDomDocument &doc)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    return doc.setContent(&file);
+    return ZDXml::setContent(doc, &file);
 }
 
 // A decimal integer attribute; 0 when it is not one.

@@ -1,5 +1,6 @@
 #include "visionview/VisionROIKit.h"
 
+#include "ZDXml.h"
 #include "base/ZDI18nUtil.h"
 #include "visionview/VisionGraphicsItem.h"
 #include "visionview/VisionROIBase.h"
@@ -310,7 +311,7 @@ QString VisionROIKit::toXml() const
 bool VisionROIKit::fromXml(const QString &text, VisionRoiDocMap &out)
 {
     QDomDocument doc;
-    if (!doc.setContent(text))
+    if (!ZDXml::setContent(doc, text))
         return false;
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("ROIs"))

@@ -1,6 +1,8 @@
 // Fuzzes the selection calculator's catalogue reader: any bytes are written as the catalogue of a
 // temporary program folder and loaded, and every record read is run through the angle lookups and
-// the optics formulas the calculator evaluates (no conversion may leave the int range).
+// the optics formulas the calculator evaluates (no conversion may leave the int range). A seed
+// may stand for a catalogue nested 10^6 levels deep (DeepXmlSeed.h).
+#include "DeepXmlSeed.h"
 #include "base/ZDConfig.h"
 #include "tools/calculators/ZDQuickSelectionXml.h"
 
@@ -22,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
+        f.write(fuzzdepth::expand(data, size));
     }
     ZDQuickSelectionXml catalogue;
     if (!catalogue.load())

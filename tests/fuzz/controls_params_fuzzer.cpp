@@ -1,5 +1,7 @@
 // Fuzzes the parameter tree readers: any bytes as the XML and the JSON form; whatever was read
-// must survive a write and a second read with the same entries.
+// must survive a write and a second read with the same entries. A seed may stand for a document
+// nested 10^6 levels deep (DeepXmlSeed.h).
+#include "DeepXmlSeed.h"
 #include "controls/ZDParamTree.h"
 
 #include <QByteArray>
@@ -27,7 +29,7 @@ QStringList sortedEntries(const ZDParamTree &tree)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    const QByteArray bytes = fuzzdepth::expand(data, size);
     ZDParamTree tree;
     if (paramsFromXml(QString::fromUtf8(bytes), tree)) {
         QString xml;

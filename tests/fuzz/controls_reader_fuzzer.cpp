@@ -1,6 +1,10 @@
 // Fuzzes the property description reader (descriptions arrive in device resource packages):
 // any bytes are read as a description and as per-page descriptions, and what was read is
-// exercised (visibility, display texts, lookups) and deleted.
+// exercised (visibility, display texts, lookups) and deleted. The bytes are read as the reader's
+// files are, depth first counted (ZDXml); a seed may stand for a document nested 10^6 levels
+// deep (DeepXmlSeed.h).
+#include "DeepXmlSeed.h"
+#include "ZDXml.h"
 #include "controls/ZDPropertyReader.h"
 
 #include <QByteArray>
@@ -10,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char *>(data), int(size)), false))
+    if (!ZDXml::setContent(document, fuzzdepth::expand(data, size)))
         return 0;
     _tagZDPropertyInfo *info = parsePropertyInfo(document, {});
     ZDValueMap values;

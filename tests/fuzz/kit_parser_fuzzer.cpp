@@ -69,9 +69,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     _tagDataStreamSubTagValue value;
     ZDParseDataStreamValue(QString::fromUtf8(input), value);
     QList<qint64> numbers;
-    ZDParseRangesToInt(value.ranges, numbers);
+    const bool expanded = ZDParseRangesToInt(value.ranges, numbers);
     if (numbers.size() > ZDMaxExpandedRangeValues)
         std::abort();
+    // The bounds alone give the same answer and, on success, exactly the expanded values.
+    QList<QPair<qint64, qint64>> bounds;
+    if (ZDParseRangeBounds(value.ranges, bounds) != expanded)
+        std::abort();
+    if (expanded) {
+        int at = 0;
+        for (const auto &b : bounds)
+            for (qint64 v = b.first;; ++v) {
+                if (at >= numbers.size() || numbers.at(at++) != v)
+                    std::abort();
+                if (v == b.second)
+                    break;
+            }
+        if (at != numbers.size())
+            std::abort();
+    }
     QList<QPair<QString, QString>> parts;
     ZDSplitValues(QString::fromUtf8(input), {QStringLiteral("W"), QStringLiteral("H")}, parts);
     return 0;

@@ -1,6 +1,8 @@
 // A region document on any bytes, loaded by a region kit on an item with a fixed image. What
 // loads must be written back as a document that loads again (to the same document once the
-// shapes are in id order), and paint.
+// shapes are in id order), and paint. A seed may stand for a document nested 10^6 levels deep
+// (DeepXmlSeed.h).
+#include "DeepXmlSeed.h"
 #include "visionview/VisionGraphicsItem.h"
 #include "visionview/VisionROIKit.h"
 
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 8192)
         return 0;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
+    const QString text = QString::fromUtf8(fuzzdepth::expand(data, size));
     VisionROIKit *kit = roiFuzzItem->roiKit();
     kit->setNodeROIs(QStringLiteral("wf"), text);
     const QString written = kit->toXml();

@@ -2,6 +2,7 @@
 // and files of every failure, safe replacement of both documents, the byte-for-byte comparison
 // with Python's rebuild of two fixture solutions, and the chain on to the service-unit document.
 
+#include "DeepXml.h"
 #include "Oracle.h"
 #include "SolutionTestKit.h"
 
@@ -126,6 +127,9 @@ private slots:
                                        << "Failed to load XML file!";
         QTest::newRow("101 levels") << QByteArray("<a>").repeated(101) + QByteArray("</a>").repeated(101) << "" << ""
                                     << false << false << "Failed to load XML file!";
+        for (const int levels : {100000, 1000000})
+            QTest::addRow("%d levels", levels) << deepxml::nested(levels) << "" << "" << false << false
+                                               << "Failed to load XML file!";
         QTest::newRow("no parameter folder") << ok << "missing/params.json" << "" << true << false << "";
         QTest::newRow("no workflow folder") << ok << "" << "missing/workflow.json" << false << true
                                             << "Error opening file for writing: ";

@@ -4,6 +4,10 @@
 #include "device/ZDSplit.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QSet>
+
+#include <limits>
 
 namespace {
 
@@ -15,6 +19,12 @@ const char *const kPreImageMethodKeys[] = {
     "ID_PRE_PRO_DEMOVEBLUR", "ID_PRE_PRO_gamma",   "ID_IPPSET10",           "ID_IPPSET11",
     "ID_IPPSET12",
 };
+
+// A list value as its decimal text reads back with toInt: 0 beyond the range of int.
+int decimalInt(qint64 value)
+{
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max() ? int(value) : 0;
+}
 
 bool isAsciiLetter(QChar c)
 {
@@ -106,24 +116,54 @@ void PreImageMethodTable::load(const QString &limit)
     if (count > kMaxSlots)
         qDebug() << "PreImageMethodTable::load...slots" << count << "bounded to" << kMaxSlots;
 
-    QStringList ids;
-    split.rangeValues(QStringLiteral("ZF"), ids);
-    for (const QString &idText : ids) {
+    // Each code's level list is read once however many ids name it (ids far beyond the codes
+    // wrap around to the same letters); only its first and last level are kept.
+    QHash<QString, QPair<int, int>> levelsByCode;
+    QSet<int> seen;
+    int repeated = 0;
+    const auto addMethod = [&](int id) {
+        if (seen.contains(id)) {
+            ++repeated;
+            return;
+        }
+        seen.insert(id);
         auto *method = new STRU_PREIMAGE_METHOD;
-        method->id = idText.toInt();
-        const QString levels = method->id >= 0 ? split.value(preImageMethodCode(method->id)) : QString();
+        method->id = id;
+        const QString code = id >= 0 ? preImageMethodCode(id) : QString();
+        const QString levels = code.isEmpty() ? QString() : split.value(code);
         if (!levels.isEmpty() && levels != QLatin1String("0")) {
             method->levelText = levels;
-            QStringList expanded;
-            parseRangeValues(levels, expanded);
-            if (!expanded.isEmpty()) {
-                method->minLevel = expanded.first().toInt();
-                method->maxLevel = expanded.last().toInt();
+            auto known = levelsByCode.constFind(code);
+            if (known == levelsByCode.constEnd()) {
+                QList<QPair<qint64, qint64>> ranges;
+                QPair<int, int> firstLast{0, 0};
+                if (parseRangeBounds(levels, ranges))
+                    firstLast = {decimalInt(ranges.first().first), decimalInt(ranges.last().second)};
+                known = levelsByCode.insert(code, firstLast);
             }
+            method->minLevel = known->first;
+            method->maxLevel = known->second;
         }
-        method->name = methodName(method->id);
+        method->name = methodName(id);
         m_methods << method;
+    };
+    QList<QPair<qint64, qint64>> idRanges;
+    parseRangeBounds(split.value(QStringLiteral("ZF")), idRanges);
+    // The ranges hold at most the codec's expansion limit of ids in all.
+    bool bounded = false;
+    for (const auto &range : qAsConst(idRanges)) {
+        for (qint64 id = range.first; !bounded; ++id) {
+            bounded = m_methods.size() == kMaxMethods;
+            if (!bounded)
+                addMethod(decimalInt(id));
+            if (id == range.second)
+                break;
+        }
     }
+    if (repeated > 0)
+        qDebug() << "PreImageMethodTable::load...repeated method ids dropped" << repeated;
+    if (bounded)
+        qDebug() << "PreImageMethodTable::load...methods bounded to" << kMaxMethods;
     m_loaded = true;
 }
 

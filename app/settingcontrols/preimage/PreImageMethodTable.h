@@ -55,7 +55,13 @@ public:
     PreImageMethodTable(const PreImageMethodTable &) = delete;
     PreImageMethodTable &operator=(const PreImageMethodTable &) = delete;
 
-    // Reads the definition once; later calls change nothing.
+    // The most methods a table offers: as many as two-letter codes name. A definition that lists
+    // more offers the first ones.
+    static constexpr int kMaxMethods = kMaxNamedMethodId + 1;
+
+    // Reads the definition once; later calls change nothing. A method id listed again is the same
+    // method (the same code and levels) and is kept once, where it first appears. The id and level
+    // lists are read as ranges, never expanded, so a definition loads in the time of its text.
     void load(const QString &limit);
     bool isLoaded() const { return m_loaded; }
 

@@ -7,6 +7,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -61,6 +62,13 @@ struct ZDPreImageDlg::Form
         cmbValue = new ComboBoxEx(combos);
         cmbValue->setObjectName(QStringLiteral("cmbValue"));
         cmbValue->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // A device may state up to 65 536 levels: neither the combo's size nor its rows' layout
+        // measures every level text at each font or parent change (the side column fixes the
+        // width anyway, and the rows look alike).
+        cmbValue->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cmbValue->setMinimumContentsLength(8);
+        if (auto *levelView = qobject_cast<QListView *>(cmbValue->view()))
+            levelView->setUniformItemSizes(true);
         comboLayout->addWidget(cmbType);
         comboLayout->addWidget(cmbValue);
         comboLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));

@@ -1,5 +1,6 @@
 #include "ZDScriptAssistance.h"
 
+#include "ZDXml.h"
 #include "base/ZDI18nUtil.h"
 
 #include <QDomDocument>
@@ -106,7 +107,7 @@ bool ZDScriptAssistance::loadApiXml(const QString &path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!ZDXml::setContent(doc, &file))
         return false;
     const QDomNodeList interfaces = doc.documentElement().elementsByTagName(QStringLiteral("interface"));
     for (int i = 0; i < interfaces.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "tools/calculators/ZDQuickSelectionXml.h"
 
+#include "ZDXml.h"
 #include "base/ZDConfig.h"
 
 #include <QComboBox>
@@ -167,7 +168,7 @@ bool ZDQuickSelectionXml::load()
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QDomDocument doc;
-    const bool parsed = doc.setContent(&file);
+    const bool parsed = ZDXml::setContent(doc, &file);
     file.close();
     if (!parsed)
         return false;

@@ -1,5 +1,6 @@
 #include "OutputConfig.h"
 
+#include "ZDXml.h"
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDControlBase.h"
 #include "controls/ZDParamTree.h"
@@ -45,7 +46,7 @@ bool saveOutputItems(const QMap<QString, OutputConfigItem *> &items, const QStri
     for (OutputConfigItem *item : qAsConst(items)) {
         const QString text = item->toXml();
         QDomDocument part;
-        if (text.isEmpty() || !part.setContent(text)) {
+        if (text.isEmpty() || !ZDXml::setContent(part, text)) {
             ok = false;
             break;
         }
@@ -73,7 +74,7 @@ QMap<QString, QString> outputConfigsById(const QString &xml)
 {
     QMap<QString, QString> configs;
     QDomDocument doc;
-    if (!doc.setContent(xml) || doc.documentElement().tagName() != QLatin1String("Outputs"))
+    if (!ZDXml::setContent(doc, xml) || doc.documentElement().tagName() != QLatin1String("Outputs"))
         return configs;
     for (QDomElement c = doc.documentElement().firstChildElement(QStringLiteral("Config")); !c.isNull();
          c = c.nextSiblingElement(QStringLiteral("Config"))) {
@@ -192,7 +193,7 @@ bool CommonOutputSetting::loadXml(const QString &xml)
     if (!info)
         return false;
     QDomDocument doc;
-    if (doc.setContent(xml)) {
+    if (ZDXml::setContent(doc, xml)) {
         const QDomElement config = doc.documentElement();
         if (config.tagName() == QLatin1String("Config") && config.attribute(QStringLiteral("Id")) == objectName()) {
             if (config.hasAttribute(QStringLiteral("Enable"))) {
@@ -226,7 +227,7 @@ QString CommonOutputSetting::toXml()
     QString property;
     if (paramsToXml(propertyWidget->toParams(false), property)) {
         QDomDocument values;
-        if (values.setContent(property))
+        if (ZDXml::setContent(values, property))
             config.appendChild(doc.importNode(values.documentElement(), true));
     }
     return doc.toString(1);

@@ -3,6 +3,7 @@
 #include "OutputConfig.h"
 #include "WorkflowManage.h"
 
+#include "ZDXml.h"
 #include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceConnector.h"
 #include "vision/ZDSolutionDocument.h"
@@ -278,7 +279,7 @@ bool SolutionEditFrame::loadSolution(const QString &xml)
 {
     QMap<QString, QString> elements;
     QDomDocument doc;
-    if (doc.setContent(xml) && ZDSolution_IsValid(doc)) {
+    if (ZDXml::setContent(doc, xml) && ZDSolution_IsValid(doc)) {
         for (QDomNode n = doc.documentElement().firstChild(); !n.isNull(); n = n.nextSibling()) {
             if (!n.isElement())
                 continue;
@@ -306,7 +307,7 @@ int SolutionEditFrame::buildSolutionXml(QString &xml)
         if (!page->saveXml(text, QVariant()))
             return 0;
         QDomDocument part;
-        if (part.setContent(text))
+        if (ZDXml::setContent(part, text))
             root.appendChild(doc.importNode(part.documentElement(), true));
     }
     xml = doc.toString(1);

@@ -2,6 +2,7 @@
 
 #include "WorkflowDialogs.h"
 
+#include "ZDXml.h"
 #include "base/ValueHelpers.h"
 #include "base/ZDI18nUtil.h"
 #include "widgets/GuiHelpers.h"
@@ -192,7 +193,7 @@ bool WorkflowListWidget::toXml(QString &xml)
         QDomElement element;
         if (!info.xml.isEmpty()) {
             QDomDocument own;
-            if (own.setContent(info.xml))
+            if (ZDXml::setContent(own, info.xml))
                 element = doc.importNode(own.documentElement(), true).toElement();
         }
         if (element.isNull()) {

@@ -3,6 +3,7 @@
 #include "WFNodeEdit.h"
 #include "WFOutputConfig.h"
 
+#include "ZDXml.h"
 #include "base/ZDI18nUtil.h"
 #include "device/ZDDeviceConnector.h"
 #include "vision/ZDVisionSolution.h"
@@ -222,7 +223,7 @@ bool WFEditFrame::loadWorkflow(const WorkflowInfo &w)
 
     QMap<QString, QString> elements;
     QDomDocument doc;
-    if (doc.setContent(w.xml)) {
+    if (ZDXml::setContent(doc, w.xml)) {
         for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             QString text;
             QTextStream stream(&text);
@@ -257,7 +258,7 @@ bool WFEditFrame::buildWorkflowElement(QDomDocument &doc, const ZDNodeData &node
     VisionImageWidget *image = editFrameImageWidget();
     if (image && image->roiXml(rois)) {
         QDomDocument part;
-        if (part.setContent(rois))
+        if (ZDXml::setContent(part, rois))
             root.appendChild(doc.importNode(part.documentElement(), true));
     }
 
@@ -275,7 +276,7 @@ bool WFEditFrame::buildWorkflowElement(QDomDocument &doc, const ZDNodeData &node
         if (!page->saveXml(text, stopAt))
             return false;
         QDomDocument part;
-        if (part.setContent(text))
+        if (ZDXml::setContent(part, text))
             root.appendChild(doc.importNode(part.documentElement(), true));
         if (!node.uuid.isEmpty() && page->pageKey() == 10)
             break;

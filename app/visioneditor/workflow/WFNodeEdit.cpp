@@ -3,6 +3,7 @@
 #include "WFEditFrame.h"
 #include "WorkflowTestButtons.h"
 
+#include "ZDXml.h"
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDPropertyInfo.h"
 #include "controls/ZDPropertyText.h"
@@ -189,7 +190,7 @@ bool WFNodeEdit::loadXml(const QString &xml, const QVariant &param)
                 list->removeNode(node);
     }
     QDomDocument doc;
-    if (doc.setContent(xml)) {
+    if (ZDXml::setContent(doc, xml)) {
         const QDomElement root = doc.documentElement();
         if (root.tagName() != QLatin1String("Nodes"))
             return false;

@@ -523,6 +523,18 @@ private slots:
         QTEST(int(values.size()), "count");
         if (!values.isEmpty())
             QTEST(values.last(), "last");
+
+        // The bounds without the values: the same answer, and on success exactly those values.
+        QList<QPair<qint64, qint64>> checked;
+        QTEST(ZDParseRangeBounds(ranges, checked), "ok");
+        QFETCH(bool, ok);
+        if (ok) {
+            QList<qint64> expanded;
+            for (const auto &b : checked)
+                for (qint64 v = b.first; v <= b.second; ++v)
+                    expanded << v;
+            QCOMPARE(expanded, values);
+        }
     }
 
     void splitValues()

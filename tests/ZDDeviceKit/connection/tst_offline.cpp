@@ -1,5 +1,6 @@
 // The offline device: answers 7E01 frames from a device configuration file, keeps what is written.
 
+#include "DeepXml.h"
 #include "TestSupport.h"
 #include "connection/ZDOffLineAdaptor.h"
 
@@ -96,6 +97,20 @@ void OffLineTest::loading()
     QVERIFY(!adaptor.loadDevice(f.dir.filePath(QStringLiteral("wrongroot.xml")), f.list));
     // A missing offline list only leaves the flags empty.
     QVERIFY(adaptor.loadDevice(f.config, f.dir.filePath(QStringLiteral("none.xml"))));
+
+    // Files nested 10^5 and 10^6 levels deep are refused before a document is built (Qt's DOM
+    // builds and frees its tree recursively): a deep configuration fails the load, a deep list
+    // or page file reads as missing.
+    for (const int levels : {100000, 1000000}) {
+        const QString deep = f.dir.filePath(QStringLiteral("deep.xml"));
+        writeFile(deep, deepxml::nested(levels, "<DeviceConfiguration>", "</DeviceConfiguration>", "Setting"));
+        QVERIFY(!adaptor.loadDevice(deep, f.list));
+        Fixture pages;
+        writeFile(pages.list, deepxml::nested(levels, "<offline><NotSupported>", "</NotSupported></offline>", "Item"));
+        writeFile(pages.dir.filePath(QStringLiteral("pages/Page Global Settings.xml")),
+                  deepxml::nested(levels, "<Root><Pages><Page><Group>", "</Group></Page></Pages></Root>", "Item"));
+        QVERIFY(adaptor.loadDevice(pages.config, pages.list));
+    }
 }
 
 void OffLineTest::emptyConfigurationLists()

@@ -1,3 +1,4 @@
+#include "DeepXml.h"
 #include "base/FileHelpers.h"
 #include "base/ValueHelpers.h"
 
@@ -117,6 +118,9 @@ void TestShellHelpers::xmlHelpers()
     QDomNode node = root;
     QVERIFY(appendXmlText(node, "<a><b>1</b></a>"));
     QVERIFY(!appendXmlText(node, "<broken>"));
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    for (const int levels : {100000, 1000000})
+        QVERIFY(!appendXmlText(node, QString::fromLatin1(deepxml::nested(levels))));
     QCOMPARE(root.childNodes().count(), 1);
 
     QString xml = "pre";

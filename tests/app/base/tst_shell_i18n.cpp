@@ -1,3 +1,4 @@
+#include "DeepXml.h"
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
 
@@ -130,6 +131,14 @@ void TestShellI18n::languageFileRules()
     QCOMPARE(map.size(), 1);
     QCOMPARE(map.value("a"), QString("second bold"));
     QVERIFY(!ZDI18nUtil::readLanguageFile(m_tmp.path() + "/none.xml", map));
+
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    for (const int levels : {100000, 1000000}) {
+        writeFile(m_tmp.path() + "/deep.xml", deepxml::nested(levels, "<language><property id='b'>x</property>",
+                                                              "</language>", "x"));
+        QVERIFY(!ZDI18nUtil::readLanguageFile(m_tmp.path() + "/deep.xml", map));
+        QCOMPARE(map.size(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShellI18n)

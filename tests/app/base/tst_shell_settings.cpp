@@ -1,3 +1,4 @@
+#include "DeepXml.h"
 #include "KitProbe.h"
 #include "base/IniFile.h"
 #include "base/ZDConfig.h"
@@ -31,6 +32,7 @@ private slots:
     void translatorFilesLoad();
     void registryRoundTrip();
     void languageChangeEventIgnored();
+    void deepFilesRefused();
 
 private:
     QString ini() const { return ZDSettings::instance()->settingsFilePath(); }
@@ -251,6 +253,31 @@ void TestShellSettings::languageChangeEventIgnored()
 {
     QEvent change(QEvent::LanguageChange);
     QVERIFY(QCoreApplication::sendEvent(ZDSettings::instance(), &change));
+}
+
+// The program's own setting files, nested 10^5 and 10^6 levels deep, are refused before a document
+// is built (Qt's DOM builds and frees its tree recursively): the earlier values stay.
+void TestShellSettings::deepFilesRefused()
+{
+    ZDSettings *settings = ZDSettings::instance();
+    qApp->setProperty("Training_DevPNameList", QStringList{"kept"});
+    const QString image = settings->localSetting("imageQuality");
+    for (const int levels : {100000, 1000000}) {
+        QTemporaryDir program;
+        for (const char *file : {"/models/localsetting/localsetting.xml", "/models/trainingsetting/devices.xml"}) {
+            const QString path = program.path() + QLatin1String(file);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(deepxml::nested(levels, "<Devices><Device>a</Device>", "</Devices>", "Device"));
+        }
+        ZDConfig::instance()->setProgramFolderForTest(program.path());
+        settings->loadTrainingDevices();
+        settings->loadLocalSettings();
+        ZDConfig::instance()->setProgramFolderForTest(QString());
+        QCOMPARE(qApp->property("Training_DevPNameList").toStringList(), QStringList{"kept"});
+        QCOMPARE(settings->localSetting("imageQuality"), image);
+    }
 }
 
 QTEST_MAIN(TestShellSettings)

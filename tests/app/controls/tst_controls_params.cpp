@@ -1,6 +1,7 @@
 // The parameter value tree: XML and JSON forms (checked against Python's own readers), the
 // reader edge cases, lookup and store rules, and the conversions from and into descriptions.
 
+#include "DeepXml.h"
 #include "controls/ZDParamTree.h"
 
 #include <QJsonDocument>
@@ -231,6 +232,12 @@ void TestControlsParams::xmlReader_data()
         << "<Property><Page Id=\"C\"><Group Id=\"g\"><Param Id=\"p\">1</Param></Group>"
            "<Group Id=\"g\"><Param Id=\"q\">2</Param></Group><Other/></Page><!-- c --></Property>"
         << true << QStringList{"A|g|a|||1", "B|g|b|||2", "C|g|q|||2"};
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    for (const int levels : {100000, 1000000})
+        QTest::addRow("%d levels", levels)
+            << QString::fromLatin1(deepxml::nested(levels, "<Property><Page Id=\"B\"><Group Id=\"h\">",
+                                                   "</Group></Page></Property>", "Param"))
+            << false << ab;
 }
 
 void TestControlsParams::xmlReader()

@@ -1,9 +1,12 @@
 // The property description reader against small fixture files: one that uses every element and
 // attribute of the vocabulary, compared field by field, and the edge cases of the reader.
 
+#include "DeepXml.h"
 #include "TestControls.h"
 #include "controls/ZDPropertyReader.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -52,6 +55,9 @@ private slots:
     void unloadable_data();
     void unloadable();
     void pagesOneByOne();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void TestControlsReader::everyElement()
@@ -191,6 +197,15 @@ void TestControlsReader::unloadable_data()
     QTest::newRow("malformed") << fixture("broken.xml");
     QTest::newRow("folder") << QStringLiteral(CONTROLS_FIXTURES);
     QTest::newRow("empty name") << QString();
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    for (const int levels : {100000, 1000000}) {
+        const QString path = m_dir.filePath(QStringLiteral("deep%1.xml").arg(levels));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(deepxml::nested(levels, "<Root><Pages><Page Id=\"P\"><Group Id=\"G\">", "</Group></Page></Pages></Root>",
+                                   "Item"));
+        QTest::addRow("%d levels", levels) << path;
+    }
 }
 
 void TestControlsReader::unloadable()

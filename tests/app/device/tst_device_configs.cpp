@@ -1,6 +1,7 @@
 // The device description tables: each loader against small files written here, the model and
 // picture queries as tables, and init over the shipped data set and over a broken copy of it.
 
+#include "DeepXml.h"
 #include "base/ZDConfig.h"
 #include "controls/ZDPropertyReader.h"
 #include "device/ZDDeviceConfigs.h"
@@ -347,13 +348,18 @@ private slots:
         QTest::newRow("Devices root named Device") << "barcodesetting/devices/Devices.xml" << QByteArray("<Device/>") << false;
         QTest::newRow("RFID Events missing") << "rfidsetting/Events.xml" << QByteArray() << true;
         QTest::newRow("RFID Refs broken") << "rfidsetting/Refs.xml" << QByteArray("<Command>") << true;
+        // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+        for (const int levels : {100000, 1000000})
+            QTest::addRow("Devices %d levels", levels) << "barcodesetting/devices/Devices.xml"
+                                                       << deepxml::nested(levels, "<Devices>", "</Devices>", "Device")
+                                                       << false;
     }
     void initStopsAtFirstFailure()
     {
         QFETCH(QString, spoil);
         QFETCH(QByteArray, text);
         QFETCH(bool, symbologiesRead);
-        const QString folder = m_dir.filePath(QStringLiteral("copy_") + QString::number(qHash(spoil)));
+        const QString folder = m_dir.filePath(QStringLiteral("copy_") + QString::number(qHash(QLatin1String(QTest::currentDataTag()))));
         QVERIFY(copyTree(QCoreApplication::applicationDirPath() + QStringLiteral("/models"), folder + QStringLiteral("/models")));
         const QString target = folder + QStringLiteral("/models/") + spoil;
         QVERIFY(QFile::remove(target));

@@ -3,6 +3,7 @@
 // files, and extend rules acting on a real property panel.
 
 #include "../widgets/WidgetTestEnv.h"
+#include "DeepXml.h"
 #include "base/ZDConfig.h"
 #include "controls/ZDControlBase.h"
 #include "controls/ZDCoreUiLibrary.h"
@@ -171,6 +172,10 @@ private slots:
         QTest::newRow("missing") << QByteArray();
         QTest::newRow("broken XML") << QByteArray("<Events><Event Id=\"miss\">");
         QTest::newRow("other root") << QByteArray(kRules).replace("<Events>", "<Rules>").replace("</Events>", "</Rules>");
+        // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+        for (const int levels : {100000, 1000000})
+            QTest::addRow("%d levels", levels) << deepxml::nested(levels, "<Events><Event Id=\"miss\">",
+                                                                   "</Event></Events>", "Conditions");
     }
     void badFilesLeaveNoRules()
     {

@@ -3,6 +3,7 @@
 // the check's codes, and imports: a round trip made permanent, scripts, data formats, restart
 // commands, the special signal and an import that changes nothing.
 
+#include "DeepXml.h"
 #include "DeviceTestFixture.h"
 #include "FileSizeLimit.h"
 #include "LibraryRecord.h"
@@ -276,6 +277,11 @@ void TestDeviceSettingsFile::check_data()
     QTest::newRow("not well-formed") << QByteArray("<Morvane><Command") << 2 << QStringList();
     QTest::newRow("another root") << settingsFile(cmds, "Settings") << 3 << QStringList();
     QTest::newRow("no file") << QByteArray() << 1 << QStringList();
+    // Refused as not readable before a document is built: Qt's DOM builds and frees its tree
+    // recursively.
+    for (const int levels : {100000, 1000000})
+        QTest::addRow("%d levels", levels) << settingsFile(cmds + deepxml::nested(levels, {}, {}, "Group")) << 2
+                                           << QStringList();
 }
 
 void TestDeviceSettingsFile::check()

@@ -63,6 +63,14 @@ private slots:
         QVERIFY(!parseRangeValues(QString(), list));
         QVERIFY(parseRangeValues(QStringLiteral("4_0:Off"), list));
         QCOMPARE(list, QStringList{"4"});
+        // The same lists as bounds, without expanding them.
+        QList<QPair<qint64, qint64>> bounds{{7, 7}};
+        QVERIFY(parseRangeBounds(QStringLiteral("1-3|9-4|5_0:Off"), bounds));
+        QCOMPARE(bounds, (QList<QPair<qint64, qint64>>{{1, 3}, {5, 5}}));
+        QVERIFY(!parseRangeBounds(QStringLiteral("0-4294967295"), bounds));
+        QVERIFY(bounds.isEmpty());
+        QVERIFY(!parseRangeBounds(QStringLiteral("9-4"), bounds));
+        QVERIFY(!parseRangeBounds(QStringLiteral("_0:Off"), bounds));
     }
 
     void parseRange_data()

@@ -4,6 +4,7 @@
 // the device is asked about unknown codes, and a copy putting the chosen values on the wire,
 // recording the deferred ones unsent and loading library text into the libraries.
 #include "ScannerTestEnv.h"
+#include "DeepXml.h"
 #include "LibraryRecord.h"
 
 #include "base/ZDI18nUtil.h"
@@ -209,6 +210,9 @@ void TstScannerCompare::fileRefused_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("not XML") << QByteArray("this is not xml <<");
     QTest::newRow("another root") << settingsFile("Other", "<Command CommandName=\"C128EN\" Value=\"1\"/>\n");
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    QTest::newRow("hundred thousand levels") << settingsFile("Morvane", deepxml::nested(100000, {}, {}, "Group"));
+    QTest::newRow("million levels") << settingsFile("Morvane", deepxml::nested(1000000, {}, {}, "Group"));
 }
 
 void TstScannerCompare::fileRefused()

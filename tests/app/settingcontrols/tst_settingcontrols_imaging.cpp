@@ -79,6 +79,7 @@ private slots:
     void preImageControlValues();
     void preImageEditReachesDevice();
     void preImageWideSlotRange();
+    void preImageWorstLimit();
     void ledPanelOfDevice_data();
     void ledPanelOfDevice();
     void ledValuesPutIn();
@@ -309,6 +310,33 @@ void TestSettingControlsImaging::preImageWideSlotRange()
     QVERIFY(timer.elapsed() < 2000);
     QCOMPARE(value.count(QStringLiteral("ZF")), 100);
     QVERIFY(value.startsWith(QStringLiteral("0ZI100ZS2ZF3AC0ZF0AA")));
+}
+
+// A Limit of 130 KB naming one method 65 001 times, with 65 536 levels: the page builds with the
+// one method and its levels (the table loaded for minutes before), and an edit goes out.
+void TestSettingControlsImaging::preImageWorstLimit()
+{
+    QByteArray limit = "1-4ZS";
+    for (int i = 0; i < 65000; ++i)
+        limit += "1|";
+    limit += "1ZF0-65535AB";
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("PRE4"), kPreItem, [&](devtest::SimScanner &s) {
+        s.set(QStringLiteral("IPPPRE"), "0ZI4ZS1ZF7AB0ZF0AA0ZF0AA0ZF0AA", limit);
+    }));
+    auto *control = qobject_cast<ZDPreImageControl *>(m_fx.control(QStringLiteral("IPPPRE")));
+    QVERIFY(control);
+    QCOMPARE(control->table().methods().size(), 1);
+    ZDPreImageDlg *editor = control->editor();
+    QCOMPARE(editor->typeCombo()->count(), 1);
+    QCOMPARE(editor->levelCombo()->count(), 65536);
+    QCOMPARE(editor->levelCombo()->itemData(65535).toInt(), 65535);
+    const QString method = control->table().methods().first()->name;
+    QCOMPARE(stepTexts(editor), QStringList{method + "(" + translateKey(QStringLiteral("ID_IMAGE_HIGH")) + ")"});
+    editor->addButton()->click();
+    const QByteArray expected = "0ZI4ZS1ZF7AB1ZF7AB0ZF0AA0ZF0AA";
+    QCOMPARE(control->value().toString(), QString::fromLatin1(expected));
+    QTRY_COMPARE(d.payloads(), QList<QByteArray>{"#IPPPRE" + expected});
 }
 
 // The panel the device's ILLTYP range and model name choose, and the container's size.

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 QString name(const char *key)
@@ -44,6 +46,12 @@ private slots:
     void describe();
     void levelNames();
     void largeIdsStayBounded();
+    void levelLists_data();
+    void levelLists();
+    void methodIds_data();
+    void methodIds();
+    void worstDefinitions_data();
+    void worstDefinitions();
     void metaTypes();
 };
 
@@ -220,6 +228,132 @@ void TestSettingControlsPreImage::largeIdsStayBounded()
     QCOMPARE(table.methodNames().size(), 676);
     QVERIFY(table.describeValue(QStringLiteral("0ZI1ZS-3ZF0AA")).isEmpty());
     QVERIFY(timer.elapsed() < 2000);
+}
+
+// A method's level list as the definition gives it: its first and last level, read from its
+// ranges (ranges that hold no level left out), and nothing where the list cannot be read.
+void TestSettingControlsPreImage::levelLists_data()
+{
+    QTest::addColumn<QString>("levels");
+    QTest::addColumn<QString>("levelText");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("list") << "3|5|7|9" << "3|5|7|9" << 3 << 9;
+    QTest::newRow("range") << "3-9" << "3-9" << 3 << 9;
+    QTest::newRow("by position, not by value") << "7|2-4|1" << "7|2-4|1" << 7 << 1;
+    QTest::newRow("one level") << "4" << "4" << 4 << 4;
+    QTest::newRow("the widest list") << "0-65535" << "0-65535" << 0 << 65535;
+    QTest::newRow("reversed range left out") << "9-3|5" << "9-3|5" << 5 << 5;
+    QTest::newRow("empty pieces skipped") << "|3||6|" << "|3||6|" << 3 << 6;
+    QTest::newRow("value texts ignored") << "2-4_2:1|4:3" << "2-4_2:1|4:3" << 2 << 4;
+    QTest::newRow("no level: none") << "" << "" << 0 << 0;
+    QTest::newRow("0: none") << "0" << "" << 0 << 0;
+    QTest::newRow("only reversed: none") << "9-3" << "9-3" << 0 << 0;
+    QTest::newRow("only value texts: none") << "_0:1" << "_0:1" << 0 << 0;
+    QTest::newRow("three bounds: none") << "3-5-7" << "3-5-7" << 0 << 0;
+    QTest::newRow("signed: none") << "-3|4" << "-3|4" << 0 << 0;
+    QTest::newRow("no number: none") << "3|.|5" << "3|.|5" << 0 << 0;
+    QTest::newRow("past the codec's limit: none") << "0-65535|7" << "0-65535|7" << 0 << 0;
+    QTest::newRow("beyond int reads 0") << "1|4294967296" << "1|4294967296" << 1 << 0;
+}
+
+void TestSettingControlsPreImage::levelLists()
+{
+    QFETCH(QString, levels);
+    QFETCH(QString, levelText);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    PreImageMethodTable table;
+    // The code first, so that an empty list does not join the letters before it.
+    table.load(levels + QStringLiteral("AC1-4ZS2ZF"));
+    QCOMPARE(table.methods().size(), 1);
+    QCOMPARE(table.methods().first()->levelText, levelText);
+    QCOMPARE(table.methods().first()->minLevel, minimum);
+    QCOMPARE(table.methods().first()->maxLevel, maximum);
+}
+
+// The method ids in definition order; an id listed again is the same method and is kept once,
+// where it first appears.
+void TestSettingControlsPreImage::methodIds_data()
+{
+    QTest::addColumn<QString>("ids");
+    QTest::addColumn<QList<int>>("methods");
+    QTest::newRow("list and range") << "2-5|8" << QList<int>{2, 3, 4, 5, 8};
+    QTest::newRow("repeats kept once") << "2|4|2|4|4|9" << QList<int>{2, 4, 9};
+    QTest::newRow("a range over listed ids") << "4|0-5" << QList<int>{4, 0, 1, 2, 3, 5};
+    QTest::newRow("reversed range left out") << "7-5|6" << QList<int>{6};
+    QTest::newRow("beyond int reads 0") << "4294967296|3" << QList<int>{0, 3};
+    QTest::newRow("none") << "" << QList<int>{};
+    QTest::newRow("signed: none") << "2|-3" << QList<int>{};
+    QTest::newRow("past the codec's limit: none") << "0-65535|3" << QList<int>{};
+}
+
+void TestSettingControlsPreImage::methodIds()
+{
+    QFETCH(QString, ids);
+    QFETCH(QList<int>, methods);
+    PreImageMethodTable table;
+    table.load(ids + QStringLiteral("ZF3-9AC1-4ZS"));
+    QList<int> got;
+    for (const STRU_PREIMAGE_METHOD *method : table.methods())
+        got << method->id;
+    QCOMPARE(got, methods);
+    // A repeated id's one record has its code's levels.
+    for (const STRU_PREIMAGE_METHOD *method : table.methods())
+        QCOMPARE(method->maxLevel, method->id == 2 ? 9 : 0);
+}
+
+// The costliest definitions a device can state (up to about 130 KB): the ranges are read, never
+// expanded, each code's level list is read once, and the table offers at most kMaxMethods
+// methods. Each loaded for minutes before.
+void TestSettingControlsPreImage::worstDefinitions_data()
+{
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("lastId");
+    QTest::addColumn<int>("maximum"); // of the first method
+
+    QString ones;
+    for (int i = 0; i < 65000; ++i)
+        ones += QStringLiteral("1|");
+    QTest::newRow("one id 65 000 times, 65 536 levels") << ones + QStringLiteral("1ZF0-65535AB") << 1 << 1 << 65535;
+
+    // Ids that wrap around to the letters AB, all naming one level list of 65 000 entries.
+    QString wrapped = QStringLiteral("1");
+    for (qint64 id = 1 + 1703936; id <= std::numeric_limits<int>::max(); id += 1703936)
+        wrapped += QLatin1Char('|') + QString::number(id);
+    QString longLevels = QStringLiteral("0");
+    for (int i = 1; i < 32000; ++i)
+        longLevels += QStringLiteral("|") + QString::number(i % 10);
+    QTest::newRow("1 261 ids of one code, one long level list")
+        << wrapped + QStringLiteral("ZF") + longLevels + QStringLiteral("AB") << int(PreImageMethodTable::kMaxMethods)
+        << 1 + 675 * 1703936 << 9;
+
+    // The codes ZF, ZI and ZS are the definition's own keys and name no level list.
+    QString everyCode = QStringLiteral("0-65535ZF");
+    for (int id = 0; id <= PreImageMethodTable::kMaxNamedMethodId; ++id) {
+        const QString code = preImageMethodCode(id);
+        if (code != QLatin1String("ZF") && code != QLatin1String("ZI") && code != QLatin1String("ZS"))
+            everyCode += QStringLiteral("0|1|2|3|4|5|6|7|8|9|0-65000|9") + code;
+    }
+    QTest::newRow("65 536 ids, every code with levels")
+        << everyCode << int(PreImageMethodTable::kMaxMethods) << PreImageMethodTable::kMaxNamedMethodId << 9;
+}
+
+void TestSettingControlsPreImage::worstDefinitions()
+{
+    QFETCH(QString, definition);
+    QFETCH(int, count);
+    QFETCH(int, lastId);
+    QFETCH(int, maximum);
+    QVERIFY(definition.size() < 140 * 1024);
+    PreImageMethodTable table;
+    table.load(definition);
+    QCOMPARE(table.methods().size(), count);
+    QCOMPARE(table.methods().last()->id, lastId);
+    QCOMPARE(table.methods().first()->minLevel, 0);
+    QCOMPARE(table.methods().first()->maxLevel, maximum);
+    QVERIFY(table.methodNames().size() <= PreImageMethodTable::kMaxNamedMethodId + 1);
 }
 
 void TestSettingControlsPreImage::metaTypes()

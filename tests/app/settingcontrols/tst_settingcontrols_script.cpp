@@ -3,6 +3,7 @@
 // Lua control (its check against luac5.1, the length rule, its value), importing and exporting
 // script files for both, the help document, and the function list beside the editors.
 #include "ScriptTestEnv.h"
+#include "DeepXml.h"
 
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
@@ -832,6 +833,9 @@ void TestSettingControlsScript::assistanceBadFiles_data()
     QTest::newRow("missing") << QByteArray() << false;
     QTest::newRow("malformed") << QByteArray("<root><interface>") << true;
     QTest::newRow("nothing described, no names") << QByteArray("<root><interface><simpleName>x</simpleName></interface></root>") << true;
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    for (const int levels : {100000, 1000000})
+        QTest::addRow("%d levels", levels) << deepxml::nested(levels, "<root>", "</root>", "interface") << true;
 }
 
 void TestSettingControlsScript::assistanceBadFiles()

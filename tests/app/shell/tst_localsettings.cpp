@@ -1,5 +1,6 @@
 // The local settings dialog and its rows: what each row shows for a stored value, what OK
 // stores, the registry item, and the dialog's life when the main window runs it.
+#include "DeepXml.h"
 #include "MainTestEnv.h"
 #include "TestSupport.h"
 #include "shell/MainFrame.h"
@@ -155,6 +156,15 @@ void TstLocalSettings::unreadableItemListGivesNoRows()
     writeText(broken, "<Controls><Control><Type>CheckBox</Type>");
     QVERIFY(ZDLoaclSettingDlg::readItems(broken).isEmpty());
     QVERIFY(ZDLoaclSettingDlg::readItems(dir.filePath(QStringLiteral("missing.xml"))).isEmpty());
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    for (const int levels : {100000, 1000000}) {
+        const QString deep = dir.filePath(QStringLiteral("deep.xml"));
+        QFile file(deep);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(deepxml::nested(levels, "<Controls><Control><Type>CheckBox</Type></Control>", "</Controls>", "Control"));
+        file.close();
+        QVERIFY(ZDLoaclSettingDlg::readItems(deep).isEmpty());
+    }
 
     const QString nested = dir.filePath(QStringLiteral("nested.xml"));
     writeText(nested, "<Controls><Group><Control><Type>ComboBox</Type><ConfigNode>a</ConfigNode>"

@@ -2,6 +2,7 @@
 // over small fixture documents (compared as parsed structures, never as text) and the nesting
 // bound that keeps a hostile document from recursing without end.
 
+#include "DeepXml.h"
 #include "Oracle.h"
 
 #include "base/JsonHelpers.h"
@@ -116,6 +117,8 @@ private slots:
     void childElementOnlyDirect();
     void deepDocumentsRefused_data();
     void deepDocumentsRefused();
+    void hugeDepthsRefused_data();
+    void hugeDepthsRefused();
     void jsonMembers_data();
     void jsonMembers();
     void jsonStringOfOddDoubles();
@@ -363,6 +366,37 @@ void TestVisionDocument::deepDocumentsRefused()
                                  list),
              ok);
     QCOMPARE(list.size(), ok ? 1 : 0);
+}
+
+// 10^5 and 10^6 levels (a few MB from a camera or a file) are refused by every reader before a
+// document is built: Qt's DOM builds and frees its tree recursively, so these overflowed the
+// stack while being refused. What a refused read fills stays as it was.
+void TestVisionDocument::hugeDepthsRefused_data()
+{
+    deepxml::levelRows();
+}
+
+void TestVisionDocument::hugeDepthsRefused()
+{
+    QFETCH(int, levels);
+    const QString nodes = QString::fromLatin1(deepxml::nested(levels, {}, {}, "Nodes"));
+    const QString workflow = QString::fromLatin1(deepxml::nested(levels, "<Workflow Uuid=\"w\">", "</Workflow>", "Nodes"));
+    QVector<WorkflowNodeEntry> entries(1);
+    QVERIFY(!ZDNodes_FromXml(nodes, entries, QString(), true));
+    QVERIFY(!ZDWorkflow_GetNodes(workflow, entries, true));
+    QCOMPARE(entries.size(), 1);
+    WorkflowInfo info;
+    QVERIFY(!ZDWorkflow_FromXml(workflow, info));
+    QVERIFY(info.uuid.isEmpty());
+    QVector<WorkflowInfo> list(1);
+    QVERIFY(!ZDWorkflows_FromXml(QStringLiteral("<Workflows>") + workflow + QStringLiteral("</Workflows>"), list));
+    QCOMPARE(list.size(), 1);
+    QString text = QStringLiteral("untouched");
+    QVERIFY(!ZDXml_GetChildElement(workflow, QStringLiteral("Nodes"), text));
+    info.uuid = QStringLiteral("w");
+    info.xml = workflow;
+    QVERIFY(!ZDSolution_Make(info, text));
+    QCOMPARE(text, QStringLiteral("untouched"));
 }
 
 // The JSON accessors the camera commands read their replies with.

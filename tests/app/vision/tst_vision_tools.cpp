@@ -4,6 +4,7 @@
 // kit's caps), the toolkit's settings and groups, tool pages completed from the kit, common
 // pages and their layout, and names from the package that would lead elsewhere.
 
+#include "DeepXml.h"
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
@@ -96,6 +97,8 @@ private slots:
     void namesThatLeadElsewhere();
     void filesFoundWithoutCase();
     void resourceGoneLeavesPagesRaw();
+    void deepPackageFilesRefused_data();
+    void deepPackageFilesRefused();
 };
 
 void TestVisionTools::initTestCase()
@@ -486,6 +489,32 @@ void TestVisionTools::resourceGoneLeavesPagesRaw()
     std::unique_ptr<_tagZDPropertyInfo> barcode(tools.barcodeSettingsPage());
     QVERIFY(barcode);
     QCOMPARE(barcode->pages.size(), 2);
+}
+
+// A camera's package files nested 10^5 and 10^6 levels deep are refused before a document is
+// built (Qt's DOM builds and frees its tree recursively): the kit reads as if they were missing.
+void TestVisionTools::deepPackageFilesRefused_data()
+{
+    deepxml::levelRows();
+}
+
+void TestVisionTools::deepPackageFilesRefused()
+{
+    QFETCH(int, levels);
+    QTemporaryDir dir;
+    QVERIFY(copyTree(kFixture, dir.path()));
+    for (const char *file : {"/toolkit/toolkit.xml", "/toolkit/vxBlob/property.xml", "/common/UILayout.xml"}) {
+        QFile f(dir.path() + QLatin1String(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(deepxml::nested(levels, "<Root><Pages><Page Id=\"P\">", "</Page></Pages></Root>", "Group"));
+    }
+    ZDVisionTools tools(QPointer<ZDDeviceResource>(), nullptr);
+    tools.init(dir.path());
+    QVERIFY(tools.toolkitSettings().isEmpty());
+    QVERIFY(tools.toolGroups().isEmpty());
+    QVector<QMap<QString, QString>> list;
+    QVERIFY(!tools.uiLayout(QStringLiteral("DeviceSettings"), list));
+    QVERIFY(!tools.toolProperty(QStringLiteral("vxBlob")));
 }
 
 QTEST_MAIN(TestVisionTools)

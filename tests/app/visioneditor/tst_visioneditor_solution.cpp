@@ -6,6 +6,7 @@
 // save paths; the workflow page (limit, clear, delete, the workflow editor's finish) and the
 // solution output element.
 
+#include "DeepXml.h"
 #include "DeviceTestFixture.h"
 #include "Oracle.h"
 #include "WidgetTestEnv.h"
@@ -367,6 +368,12 @@ void TstVisionEditorSolution::malformed_data()
         << QByteArray(R"(<Solution ZDVision="1.0"><Workflows><Workflow DisplayName="A"/><Workflow Uuid="" DisplayName="B"/>)"
                       R"(<Workflow Uuid="c1" DisplayName="C"/></Workflows></Solution>)")
         << QStringList{"C"} << true;
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    for (const int levels : {100000, 1000000})
+        QTest::addRow("%d levels", levels)
+            << deepxml::nested(levels, "<Solution ZDVision=\"1.0\"><Workflows><Workflow Uuid=\"d1\" DisplayName=\"D\">",
+                               "</Workflow></Workflows></Solution>", "Nodes")
+            << QStringList() << true;
     QTest::newRow("workflows not parsable as a list")
         << QByteArray(R"(<Solution ZDVision="1.0"><Workflows>text only</Workflows><Outputs><Config Id="SolutionOutputs" Enable="0"/></Outputs></Solution>)")
         << QStringList() << false;

@@ -4,6 +4,7 @@
 // tool property panel, the workflow outputs, and one workflow edited end to end (golden TSTONE
 // and SOLSAV documents compared through Python's xml.etree).
 
+#include "DeepXml.h"
 #include "DeviceTestFixture.h"
 #include "NodeTestEnv.h"
 #include "Oracle.h"
@@ -465,6 +466,12 @@ void TstVisionEditorWfEdit::nodePageLoad_data()
     const QStringList fixed{QStringLiteral("vxCamera"), QStringLiteral("vxBenchMarkMap")};
     QTest::newRow("empty") << QString() << true << fixed << true;
     QTest::newRow("unparsable") << QStringLiteral("<Nodes><Node") << true << fixed << true;
+    // Refused as unparsable before a document is built: Qt's DOM builds and frees its tree
+    // recursively.
+    for (const int levels : {100000, 1000000})
+        QTest::addRow("%d levels", levels)
+            << QString::fromLatin1(deepxml::nested(levels, "<Nodes Uuid=\"master\">", "</Nodes>", "Node")) << true << fixed
+            << true;
     QTest::newRow("no children") << QStringLiteral("<Nodes Uuid=\"master\"/>") << true << fixed << true;
     QTest::newRow("other root") << QStringLiteral("<Outputs><Config/></Outputs>") << false << QStringList() << false;
     QTest::newRow("stored") << QStringLiteral(R"(<Nodes Uuid="master"><Node Uuid="b1" Method="vxBlob" DisplayName="Blob" )"

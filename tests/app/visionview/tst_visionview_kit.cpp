@@ -3,6 +3,7 @@
 // messages, the region document (round trip, id order, duplicates, refused items), saving and
 // restoring a node, painting of inherited shapes, and the cursor table.
 
+#include "DeepXml.h"
 #include "KitHarness.h"
 #include "base/ZDI18nUtil.h"
 
@@ -314,6 +315,12 @@ void TestVisionViewKit::documentReading_data()
     QTest::newRow("other root") << "<Regions><ROI><Node Uuid=\"n1\">a#rect#10,10|60,60|0</Node></ROI></Regions>"
                                 << false << QStringList();
     QTest::newRow("not xml") << "<ROIs><ROI>" << false << QStringList();
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    for (const int levels : {100000, 1000000})
+        QTest::addRow("%d levels", levels)
+            << QString::fromLatin1(deepxml::nested(levels, "<ROIs><ROI><Node Uuid=\"n1\">a#rect#10,10|60,60|0</Node>",
+                                                   "</ROI></ROIs>", "g"))
+            << false << QStringList();
 }
 
 void TestVisionViewKit::documentReading()

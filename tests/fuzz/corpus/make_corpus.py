@@ -198,6 +198,28 @@ toolkit_description = fixture('vxKit', 'fixtures', 'toolkit', 'vxParams_descript
 put('vxkit_description_fuzzer', 'toolkit.json', toolkit_description + b'\x00' + fixture('vxKit', 'fixtures', 'toolkit', 'function_params.json'))
 put('vxkit_description_fuzzer', 'description_only.json', toolkit_description)
 
+# Deep documents for the XML readers: each reader refuses them before building a document (Qt's
+# DOM builds and frees its tree recursively). The targets expand a "<?depth N?>" seed into N
+# nested elements (tests/fuzz/DeepXmlSeed.h), so 10^5 and 10^6 levels need no large files.
+def deep(levels, prefix, open_tag, close_tag, suffix):
+    return b'<?depth %d?>\n%s\n%s\n%s\n%s' % (levels, prefix, open_tag, close_tag, suffix)
+def put_deep(target, prefix, open_tag, close_tag, suffix):
+    for levels, name in ((257, 'deep_257.xml'), (100000, 'deep_1e5.xml'), (1000000, 'deep_1e6.xml')):
+        put(target, name, deep(levels, prefix, open_tag, close_tag, suffix))
+put_deep('vision_document_fuzzer', b'<Workflows><Workflow Uuid="w">', b'<Nodes>', b'</Nodes>', b'</Workflow></Workflows>')
+put('vision_document_fuzzer', 'deep_101.xml', deep(101, b'', b'<Nodes Uuid="n">', b'</Nodes>', b''))
+put_deep('visionview_roixml_fuzzer', b'<ROIs><ROI><Node Uuid="n1">a#rect#10,10|60,60|0</Node>', b'<g>', b'</g>', b'</ROI></ROIs>')
+put_deep('controls_params_fuzzer', b'<Property><Page Id="P"><Group Id="G">', b'<Param Id="a">', b'</Param>', b'</Group></Page></Property>')
+put_deep('controls_reader_fuzzer', b'<Root><Pages><Page Id="P"><Group Id="G">', b'<Item Id="I">', b'</Item>', b'</Group></Page></Pages></Root>')
+put_deep('calculators_catalogue_fuzzer', b'<tool>', b'<device name="d">', b'</device>', b'</tool>')
+# vxkit_solution_fuzzer reads with tinyxml2, which stops at 100 levels itself.
+put('vxkit_solution_fuzzer', 'deep_300.xml', b'<Project><WorkflowSetting>' + b'<Workflow>' * 300 + b'</Workflow>' * 300 + b'</WorkflowSetting></Project>')
+
+# settingcontrols_preimage_fuzzer: definitions whose ranges are read, never expanded: every id
+# with every level (4e9 values expanded), and ids listed again.
+put('settingcontrols_preimage_fuzzer', 'every_id_every_level.bin', b'0-65535ZF0-65535AA0-65535AB1-4ZS')
+put('settingcontrols_preimage_fuzzer', 'repeated_ids.bin', b'2|2|4|2ZF3-9AC0AE1-4ZS')
+
 # vxkit_solution_fuzzer: solution XML converted against the same toolkit.
 put('vxkit_solution_fuzzer', 'flow.xml', fixture('vxKit', 'fixtures', 'solutions', 'flow.xml'))
 put('vxkit_solution_fuzzer', 'tools.xml', fixture('vxKit', 'fixtures', 'solutions', 'tools.xml'))

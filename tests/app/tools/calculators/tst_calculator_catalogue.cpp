@@ -3,6 +3,7 @@
 // against an independent Python reckoning of the same formulas.
 
 #include "CalculatorTestSupport.h"
+#include "DeepXml.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "tools/calculators/ZDQuickSelectionXml.h"
@@ -246,6 +247,9 @@ void TstCalculatorCatalogue::refusedFiles_data()
     QTest::newRow("empty") << QByteArray("");
     QTest::newRow("malformed") << QByteArray("<tool><device name=\"x\"></tool>");
     QTest::newRow("not xml") << QByteArray("\x00\xff\x01garbage", 10);
+    // Refused before a document is built: Qt's DOM builds and frees its tree recursively.
+    for (const int levels : {100000, 1000000})
+        QTest::addRow("%d levels", levels) << deepxml::nested(levels, "<tool>", "</tool>", "device");
 }
 
 void TstCalculatorCatalogue::refusedFiles()
