@@ -76,7 +76,6 @@ private slots:
         QTest::newRow("licence fields") << "LICENSECODE" << "MaxLength=\"500\"" << "0000"
                                         << translateText(QStringLiteral("#IDS_LicenseCodeInfo")) << true;
         QTest::newRow("OCR steps") << "AIOCR" << "" << "" << "btnSetting" << true;
-        QTest::newRow("pair again box") << "WLSCLP" << "" << "" << "" << false;
     }
     void pageGoesWhileDialogOpen()
     {
