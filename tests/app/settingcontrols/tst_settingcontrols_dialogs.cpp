@@ -2,41 +2,17 @@
 // the frame closed at a device's disconnect): a timer deletes the page from inside the dialog's
 // event loop. A dialog that works on the control's own data closes by itself; any other is
 // answered with OK afterwards, and the control must not be touched. Offscreen, no device.
+#include "OneItemPage.h"
 #include "WidgetTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDControlBase.h"
 #include "controls/ZDCoreUiLibrary.h"
-#include "controls/ZDPropertyReader.h"
-#include "controls/ZDPropertyWidget.h"
 
-#include <QDomDocument>
 #include <QPushButton>
 #include <QtTest>
 
 namespace {
-
-// A property page with one item of `type`, its attributes `attributes` and stored value `value`.
-ZDPropertyWidget *pageWith(const QString &type, const QString &attributes, const QString &value)
-{
-    QDomDocument doc;
-    const QString xml = QStringLiteral("<Root><Pages><Page Id=\"P\" DisplayName=\"P\"><Group Id=\"G\" DisplayName=\"G\">"
-                                       "<Item Id=\"X\" DisplayName=\"X\" ControlType=\"%1\" %2/>"
-                                       "</Group></Page></Pages></Root>")
-                            .arg(type, attributes);
-    if (!doc.setContent(xml))
-        return nullptr;
-    ZDParamTree values;
-    setParam(values, QStringLiteral("X"), ZDParamValue{value, QString(), QString(), false}, QStringLiteral("G"),
-             QStringLiteral("P"));
-    _tagZDPropertyInfo *info = parsePropertyInfo(doc, {});
-    info->findItem(QStringLiteral("X"))->value = value;
-    auto *panel = new ZDPropertyWidget;
-    panel->setProperty(info, values);
-    panel->resize(700, 500);
-    panel->show();
-    return panel;
-}
 
 // The control's shown button by object name or text; the first one when `name` is empty.
 QPushButton *buttonOf(ZDControlBase *control, const QString &name)
@@ -84,7 +60,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, button);
         QFETCH(bool, closesItself);
-        QPointer<ZDPropertyWidget> page = pageWith(type, attributes, value);
+        QPointer<ZDPropertyWidget> page = settingtest::pageWith(type, attributes, value).release();
         QVERIFY(page);
         QPointer<ZDControlBase> control = page->control(QStringLiteral("X"));
         QVERIFY(control);
