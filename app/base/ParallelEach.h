@@ -6,9 +6,10 @@
 // joined at the end, not the Qt thread pool: the join orders every item's writes before the
 // caller's reads in a way the thread sanitizer sees, which Qt 5's futex-based waits are not.
 
+#include "base/UsableCores.h"
+
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -17,13 +18,20 @@
 #include <utility>
 #include <vector>
 
+// The threads parallelEach runs `items` items on: one per `minItemsPerThread` items, no more than
+// the processors this process may use (its affinity mask) nor `maxThreads`; at least 1.
+inline std::size_t parallelThreadCount(std::size_t items, std::size_t minItemsPerThread = 32, int maxThreads = 8)
+{
+    const std::size_t byCount = minItemsPerThread ? items / minItemsPerThread : items;
+    return std::max<std::size_t>(
+        1, std::min<std::size_t>({byCount, std::size_t(usableCoreCount()), std::size_t(std::max(1, maxThreads))}));
+}
+
 template <typename T, typename Function>
 void parallelEach(std::vector<T> &items, Function function, std::size_t minItemsPerThread = 32,
                   int maxThreads = 8)
 {
-    const std::size_t byCount = minItemsPerThread ? items.size() / minItemsPerThread : items.size();
-    const std::size_t threads =
-        std::min<std::size_t>({byCount, std::size_t(std::max(1, QThread::idealThreadCount())), std::size_t(std::max(1, maxThreads))});
+    const std::size_t threads = parallelThreadCount(items.size(), minItemsPerThread, maxThreads);
     if (threads <= 1) {
         std::for_each(items.begin(), items.end(), function);
         return;

@@ -4,6 +4,7 @@
 
 #include "base/ZDI18nUtil.h"
 #include "widgets/LineEditEx.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/RegExpDialog.h"
 #include "widgets/RegExpWidget.h"
@@ -141,16 +142,19 @@ void ZDRegularExpressionEdit::openRegExpDialog()
 {
     QString error;
     int offset = -1;
+    // The panel may rebuild its page, and delete this control, while a dialog is open.
     if (RegExpWidget::checkPattern(m_edit->text(), &error, &offset)) {
         RegExpDialog dialog;
         dialog.setRegExp(m_edit->text());
-        if (dialog.exec() == QDialog::Accepted)
+        if (execModalFor(this, &dialog) == QDialog::Accepted)
             m_edit->setText(dialog.regExp);
         return;
     }
-    NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")), error,
-                             translateText(QStringLiteral("#IDS_MessageBox_OK")), 350, nullptr);
-    if (offset != -1 && m_edit) {
+    const bool alive = runModalFor(this, [&error] {
+        NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")), error,
+                                 translateText(QStringLiteral("#IDS_MessageBox_OK")), 350, nullptr);
+    });
+    if (alive && offset != -1 && m_edit) {
         m_edit->setFocus(Qt::OtherFocusReason);
         m_edit->setCursorPosition(offset - 1);
     }

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -509,6 +510,9 @@ void BCodeImageWall::saveCheckedImageAs(int deviceFormat)
         filters << tr("raw (*.raw *.RAW)");
     const QString proposed =
         QStringLiteral("Image_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss_zzz"));
+    // The wall itself may go while the dialog is open (its frame closed): the picture is still
+    // written from the copy, only the toast over the wall is left out.
+    const QPointer<BCodeImageWall> self(this);
     const QStringList chosen = showFileDialog(QStringLiteral("savefile"), translateText(QStringLiteral("#IDS_SaveImage")),
                                               filters.join(QLatin1String(";;")), QString(), nullptr, proposed);
     if (chosen.isEmpty() || chosen.first().isEmpty())
@@ -519,7 +523,8 @@ void BCodeImageWall::saveCheckedImageAs(int deviceFormat)
         written = !entry.raw.isEmpty() && writeWholeFile(path, entry.raw);
     else
         written = writeEntry(entry, path, 100, deviceFormat);
-    ToastLabel::showToast(parentWidget(),
+    if (self)
+        ToastLabel::showToast(parentWidget(),
                           translateText(written ? QStringLiteral("#IDS_SaveImage_Success") : QStringLiteral("#IDS_SaveImage_Failed")),
                           3000, 12);
 }

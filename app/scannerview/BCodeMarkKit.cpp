@@ -4,6 +4,7 @@
 #include "base/ZDSettings.h"
 #include "device/ZDDeviceCommand.h"
 #include "scannerview/ScannerViewHooks.h"
+#include "widgets/ModalGuard.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -178,7 +179,7 @@ void BCodeMarkKit::OnContextMenuClicked(QString)
 {
     SetBarcodeInfoFieldDlg dlg;
     dlg.setFields(m_fields);
-    if (dlg.exec() != QDialog::Accepted)
+    if (execModalFor(this, &dlg) != QDialog::Accepted)
         return;
     m_fields = dlg.fields();
     QStringList cleared;

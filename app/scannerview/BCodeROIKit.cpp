@@ -4,6 +4,7 @@
 #include "base/ZDSettings.h"
 #include "scannerview/BCodeROIShapes.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/ToastLabel.h"
 
 #include <QAbstractButton>
@@ -658,23 +659,27 @@ void BCodeROIKit::OnMenuActionTriggered(bool)
         emit contextMenuClicked(QStringLiteral("ID_SET_BARCODE_INFOFIELD"));
     } else if (id == QLatin1String("ID_LOAD_DECODE_IMAGE")) {
         // File names are case-sensitive here, so the filter names both spellings.
-        const QStringList files = showFileDialog(QStringLiteral("openfile"),
-                                                 translateText(QStringLiteral("#ID_LOAD_DECODE_IMAGE")),
-                                                 QStringLiteral("Image (*.bmp *.BMP)"));
-        if (files.size() == 1)
-            emit decodeImage(files);
+        const std::optional<QStringList> files = runModalFor(this, [] {
+            return showFileDialog(QStringLiteral("openfile"), translateText(QStringLiteral("#ID_LOAD_DECODE_IMAGE")),
+                                  QStringLiteral("Image (*.bmp *.BMP)"));
+        });
+        if (files && files->size() == 1)
+            emit decodeImage(*files);
     } else if (id == QLatin1String("ID_LOAD_DECODE_IMAGE_PATH")) {
         const QString start = ZDSettings::instance()
                                   ->value(QStringLiteral("decodePath"), kDefaultGroup,
                                           QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
                                   .toString();
-        const QStringList folders = showFileDialog(QStringLiteral("opendir"),
-                                                   translateText(QStringLiteral("#ID_LOAD_DECODE_IMAGE_PATH")),
-                                                   QString(), QString(), nullptr, start);
+        const std::optional<QStringList> folders = runModalFor(this, [&start] {
+            return showFileDialog(QStringLiteral("opendir"), translateText(QStringLiteral("#ID_LOAD_DECODE_IMAGE_PATH")),
+                                  QString(), QString(), nullptr, start);
+        });
+        if (!folders) // the view went while the dialog was open
+            return;
         QStringList files;
-        if (folders.size() == 1) {
-            ZDSettings::instance()->setValue(QStringLiteral("decodePath"), folders.first(), kDefaultGroup);
-            const QDir dir(folders.first());
+        if (folders->size() == 1) {
+            ZDSettings::instance()->setValue(QStringLiteral("decodePath"), folders->first(), kDefaultGroup);
+            const QDir dir(folders->first());
             const QFileInfoList entries =
                 dir.entryInfoList({QStringLiteral("*.bmp"), QStringLiteral("*.BMP")},
                                   QDir::Files | QDir::CaseSensitive, QDir::Unsorted);

@@ -8,6 +8,7 @@
 #include "widgets/ButtonsEx.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/ToastLabel.h"
 
 #include <ZDXls.h>
@@ -268,17 +269,19 @@ QString ResultOutputNetWidget::copyText() const
 
 void ResultOutputNetWidget::exportResults()
 {
-    const QStringList paths =
-        showFileDialog(QStringLiteral("savefile"), translateText(QStringLiteral("#IDS_ExportExcel")),
-                       QStringLiteral("excel (*.xls);;txt (*.txt)"), QString(), this, resultExportFolder());
-    if (paths.size() != 1)
+    const std::optional<QStringList> paths = runModalFor(this, [this] {
+        return showFileDialog(QStringLiteral("savefile"), translateText(QStringLiteral("#IDS_ExportExcel")),
+                              QStringLiteral("excel (*.xls);;txt (*.txt)"), QString(), this, resultExportFolder());
+    });
+    // Nothing to export when the pane went while the dialog was open.
+    if (!paths || paths->size() != 1)
         return;
     showWaitingDlg(translateText(QStringLiteral("#IDS_FileSaving")));
-    const bool ok = exportTo(paths.first());
+    const bool ok = exportTo(paths->first());
     closeWaitingDlg();
     showToast(translateText(ok ? QStringLiteral("#IDS_ExportExcel_Success") : QStringLiteral("#IDS_ExportExcel_Failed")),
               3000, 12);
-    storeResultExportFolder(paths.first());
+    storeResultExportFolder(paths->first());
 }
 
 bool ResultOutputNetWidget::exportTo(const QString &path)
@@ -324,7 +327,7 @@ void ResultOutputNetWidget::chooseColumns()
     dialog.initFrame();
     dialog.setupUi();
     dialog.addItems(names, shown);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execModalFor(this, &dialog) != QDialog::Accepted)
         return;
     ZDSettings::instance()->setValue(QStringLiteral("head"), dialog.mask(), m_strHeadKey);
     applyColumnVisibility();

@@ -6,6 +6,7 @@
 #include "widgets/GuiHelpers.h"
 #include "widgets/LazyPlainTextEdit.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/ModalGuard.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -90,14 +91,17 @@ bool ResultOutputWidget::exportTo(const QString &path)
 
 void ResultOutputWidget::exportResults()
 {
-    const QStringList paths = showFileDialog(QStringLiteral("savefile"), translateText(QStringLiteral("#IDS_ExportExcel")),
-                                             QStringLiteral("txt (*.txt)"), QString(), this, resultExportFolder());
-    if (paths.size() != 1)
+    const std::optional<QStringList> paths = runModalFor(this, [this] {
+        return showFileDialog(QStringLiteral("savefile"), translateText(QStringLiteral("#IDS_ExportExcel")),
+                              QStringLiteral("txt (*.txt)"), QString(), this, resultExportFolder());
+    });
+    // Nothing to export when the pane went while the dialog was open.
+    if (!paths || paths->size() != 1)
         return;
     showWaitingDlg(translateText(QStringLiteral("#IDS_FileSaving")));
-    const bool ok = exportTo(paths.first());
+    const bool ok = exportTo(paths->first());
     closeWaitingDlg();
     showToast(translateText(ok ? QStringLiteral("#IDS_ExportExcel_Success") : QStringLiteral("#IDS_ExportExcel_Failed")),
               3000, 12);
-    storeResultExportFolder(paths.first());
+    storeResultExportFolder(paths->first());
 }

@@ -3,6 +3,7 @@
 #include "visionview/VisionMarkKit.h"
 #include "visionview/VisionROIKit.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/ModalGuard.h"
 
 #include <QAction>
 #include <QDebug>
@@ -279,8 +280,12 @@ void VisionGraphicsItem::OnMenuActionTriggered(bool)
     if (what != QLatin1String("SAVE_IMAGE") && what != QLatin1String("SAVE_RESULT"))
         return;
     qDebug() << "VisionGraphicsItem::OnMenuActionTriggered..." << action->text() << what;
-    const QStringList names = showFileDialog(QStringLiteral("savefile"), action->text(), QStringLiteral("Bitmap (*.bmp)"));
-    if (names.size() != 1)
+    const QString caption = action->text();
+    const std::optional<QStringList> names = runModalFor(this, [&caption] {
+        return showFileDialog(QStringLiteral("savefile"), caption, QStringLiteral("Bitmap (*.bmp)"));
+    });
+    // Nothing to save when the view went while the dialog was open.
+    if (!names || names->size() != 1)
         return;
     QImage out;
     if (what == QLatin1String("SAVE_RESULT")) {
@@ -293,6 +298,6 @@ void VisionGraphicsItem::OnMenuActionTriggered(bool)
     } else {
         out = m_image.toImage().convertToFormat(QImage::Format_Grayscale8);
     }
-    if (!out.save(names.first(), "BMP"))
-        qWarning() << "VisionGraphicsItem: cannot write" << names.first();
+    if (!out.save(names->first(), "BMP"))
+        qWarning() << "VisionGraphicsItem: cannot write" << names->first();
 }

@@ -31,38 +31,68 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QUrl>
+
+namespace {
+
+// What QFileDialog's static functions do, with the dialog on the heap: a parent deleted while
+// the dialog is open (a frame closed by a device's disconnect) takes the dialog along, which a
+// dialog on this stack would not survive. Empty when cancelled or when the parent went.
+QStringList runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode acceptMode,
+                          QFileDialog::Options options = {},
+                          const std::function<void(QFileDialog *)> &prepare = {})
+{
+    const QPointer<QFileDialog> dialog = new QFileDialog(parent, caption, dir, filter);
+    dialog->setSupportedSchemes({QStringLiteral("file")});
+    dialog->setAcceptMode(acceptMode);
+    dialog->setFileMode(mode);
+    dialog->setOptions(options);
+    if (prepare)
+        prepare(dialog);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return QStringList();
+    const QStringList files = accepted ? dialog->selectedFiles() : QStringList();
+    delete dialog.data();
+    return files;
+}
+
+} // namespace
 
 FileDialogCalls FileDialogCalls::standard()
 {
     FileDialogCalls calls;
     calls.openFile = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getOpenFileName(parent, caption, dir, fileFilterWithUpperCase(filter));
+        return runFileDialog(parent, caption, dir, fileFilterWithUpperCase(filter), QFileDialog::ExistingFile,
+                             QFileDialog::AcceptOpen)
+            .value(0);
     };
     calls.openFiles = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getOpenFileNames(parent, caption, dir, fileFilterWithUpperCase(filter));
+        return runFileDialog(parent, caption, dir, fileFilterWithUpperCase(filter), QFileDialog::ExistingFiles,
+                             QFileDialog::AcceptOpen);
     };
     calls.saveFile = [](QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
     };
     calls.existingDirectory = [](QWidget *parent, const QString &caption, const QString &dir) {
-        return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+        return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen,
+                             QFileDialog::ShowDirsOnly)
+            .value(0);
     };
     calls.existingDirectories = [](QWidget *parent, const QString &caption, const QString &dir) {
-        QFileDialog dialog(parent, caption, dir);
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        // The dialog's own views ("listView", "treeView" of Qt's form) take several folders.
-        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
-            if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
-                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        }
-        if (dialog.exec() != QDialog::Accepted)
-            return QStringList();
-        return dialog.selectedFiles();
+        return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen,
+                             QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly, [](QFileDialog *dialog) {
+                                 // The dialog's own views ("listView", "treeView" of Qt's form) take
+                                 // several folders.
+                                 for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>()) {
+                                     if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
+                                         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                                 }
+                             });
     };
     return calls;
 }

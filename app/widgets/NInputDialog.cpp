@@ -4,6 +4,7 @@
 #include "widgets/ToastLabel.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 NInputDialog::NInputDialog(QWidget *parent)
@@ -28,18 +29,22 @@ int NInputDialog::getText(const QString &title, QString *result, const QString &
                           const QString &emptyTip, int maxLength, const QStringList &takenNames,
                           const QString &takenTip, const QSize &size, QWidget *parent)
 {
-    NInputDialog dialog(parent);
-    dialog.setTitle(title);
-    dialog.m_lineEdit->setPlaceholderText(placeholder);
-    dialog.m_emptyTip = emptyTip;
+    // On the heap: a parent deleted while the dialog is open takes it along (see ModalGuard.h).
+    const QPointer<NInputDialog> dialog = new NInputDialog(parent);
+    dialog->setTitle(title);
+    dialog->m_lineEdit->setPlaceholderText(placeholder);
+    dialog->m_emptyTip = emptyTip;
     if (maxLength > 0)
-        dialog.m_lineEdit->setMaxLength(maxLength);
-    dialog.m_takenNames = takenNames;
-    dialog.m_takenTip = takenTip;
-    dialog.setFixedSize(size);
-    const int accepted = dialog.exec();
+        dialog->m_lineEdit->setMaxLength(maxLength);
+    dialog->m_takenNames = takenNames;
+    dialog->m_takenTip = takenTip;
+    dialog->setFixedSize(size);
+    const int accepted = dialog->exec();
+    if (!dialog)
+        return QDialog::Rejected;
     if (accepted == QDialog::Accepted && result)
-        *result = dialog.m_lineEdit->text().trimmed();
+        *result = dialog->m_lineEdit->text().trimmed();
+    delete dialog.data();
     return accepted;
 }
 

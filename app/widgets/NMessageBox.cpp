@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 NMessageBox::NMessageBox(QWidget *parent)
@@ -34,13 +35,16 @@ void NMessageBox::setMessage(const QString &text)
 int NMessageBox::showMessage(const QString &title, const QString &text, const QString &buttons, int width,
                              QWidget *parent)
 {
-    NMessageBox box(parent);
-    box.setFixedWidth(width);
-    box.setTitle(title);
-    box.setMessage(text);
+    // On the heap: a parent deleted while the box is open takes the box along (see ModalGuard.h).
+    const QPointer<NMessageBox> box = new NMessageBox(parent);
+    box->setFixedWidth(width);
+    box->setTitle(title);
+    box->setMessage(text);
     if (!buttons.isEmpty())
-        box.setButtonTexts(buttons);
-    return box.exec();
+        box->setButtonTexts(buttons);
+    const int answer = box->exec();
+    delete box.data();
+    return answer;
 }
 
 void NMessageBox::setButtonTexts(const QString &buttonTexts)

@@ -6,13 +6,24 @@
 // "--templates N" adds template group "tg1" with N templates (each with a 64 x 48 BMP thumbnail)
 // and an empty "tg2"; "--slow CODE MS" answers CODE only MS ms after it came; "--report CODE"
 // prints a line "CODE" on stdout for every CODE frame received.
+// "--models DIR" loads the settings table of the barcode models in DIR (ZDS-H100); "--package DIR"
+// makes every file under DIR the camera's resource package; "--login-reply JSON" is the camera's
+// answer to a login; "--solution ID NAME FILE" its current solution, FILE's bytes the document.
+// Commands on stdin: "push N" and N bytes after the line feed, sent to every connection as they
+// stand; "repeat COUNT MS" sends the last pushed bytes COUNT times more, one every MS ms (the
+// device's own timer, so the pushing costs the benchmark nothing).
 
 #include "SimulatedDevice.h"
 #include "ZDZip.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -110,15 +121,101 @@ int main(int argc, char **argv)
             }
         });
     }
+    auto valueAfter = [&args](const char *option, int offset = 1) {
+        const int i = args.indexOf(QLatin1String(option));
+        return i > 0 && i + offset < args.size() ? args.at(i + offset) : QString();
+    };
+    const QString models = valueAfter("--models");
+    if (!models.isEmpty()
+        && !device.loadTable(models + QStringLiteral("/offline/ZDS-H100.xml"), models + QStringLiteral("/offLineCfg.xml"))) {
+        std::fprintf(stderr, "bench_simdevice_server: no settings table under %s\n", qPrintable(models));
+        return 1;
+    }
+    const QString packageDir = valueAfter("--package");
+    if (!packageDir.isEmpty()) {
+        QList<QPair<QString, QByteArray>> entries;
+        const QDir root(packageDir);
+        for (QDirIterator it(packageDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                entries.append({root.relativeFilePath(file.fileName()), file.readAll()});
+        }
+        QByteArray package;
+        if (entries.isEmpty() || !ZDZip::compressToMemory(entries, package)) {
+            std::fprintf(stderr, "bench_simdevice_server: no package under %s\n", qPrintable(packageDir));
+            return 1;
+        }
+        device.changeModel([&package](zdsim::SimDeviceModel &m) { m.resourcePackage = package; });
+    }
+    const QString loginReply = valueAfter("--login-reply");
+    if (!loginReply.isEmpty())
+        device.changeModel([&loginReply](zdsim::SimDeviceModel &m) { m.account.loginReply = loginReply.toUtf8(); });
+    if (!valueAfter("--solution", 3).isEmpty()) {
+        QFile document(valueAfter("--solution", 3));
+        if (!document.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "bench_simdevice_server: cannot read %s\n", qPrintable(document.fileName()));
+            return 1;
+        }
+        zdsim::SimSolution solution;
+        solution.solId = valueAfter("--solution", 1);
+        solution.solName = valueAfter("--solution", 2);
+        solution.data = document.readAll();
+        device.changeModel([&solution](zdsim::SimDeviceModel &m) {
+            m.visionCamera.solutions << solution;
+            m.visionCamera.currentId = solution.solId;
+        });
+    }
     if (!device.listen(0))
         return 1;
     std::printf("%u\n", unsigned(device.port()));
     std::fflush(stdout);
+
+    // The commands on stdin; the end of stdin ends the device.
+    QByteArray pending;
+    QByteArray lastPush;
+    int repeatsLeft = 0;
+    QTimer repeater;
+    QObject::connect(&repeater, &QTimer::timeout, &app, [&] {
+        if (repeatsLeft-- > 0)
+            device.pushRaw(lastPush);
+        if (repeatsLeft <= 0)
+            repeater.stop();
+    });
+    auto runCommands = [&] {
+        for (;;) {
+            const int end = pending.indexOf('\n');
+            if (end < 0)
+                return;
+            const QList<QByteArray> words = pending.left(end).trimmed().split(' ');
+            if (words.value(0) == "push") {
+                const int size = words.value(1).toInt();
+                if (pending.size() < end + 1 + size)
+                    return; // the bytes are still coming
+                lastPush = pending.mid(end + 1, size);
+                pending.remove(0, end + 1 + size);
+                device.pushRaw(lastPush);
+                continue;
+            }
+            if (words.value(0) == "repeat") {
+                repeatsLeft = words.value(1).toInt();
+                repeater.start(std::max(1, words.value(2).toInt()));
+            } else {
+                std::fprintf(stderr, "bench_simdevice_server: unknown command %s\n", pending.left(end).constData());
+            }
+            pending.remove(0, end + 1);
+        }
+    };
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char c;
-        if (::read(STDIN_FILENO, &c, 1) <= 0)
+        char buffer[65536];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
             app.quit();
+            return;
+        }
+        pending.append(buffer, int(n));
+        runCommands();
     });
     return app.exec();
 }

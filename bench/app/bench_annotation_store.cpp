@@ -3,16 +3,20 @@
 //   saveFile of one image with 1 000 mixed regions      vs  QJsonDocument::toJson of the same
 //                                                           document and a QFile write (goal 3x)
 //   loadAll of 2 000 graphics files of 10 regions each   vs  QFile reads and QJsonDocument parses
-//                                                           of the same files (goal 3x)
+//   (parsed on parallelThreadCount threads)                 of the same files on as many threads
+//                                                           (goal 3x; one thread for comparison)
 //   OCRPicDataItemsManager::parseJson of 200 samples of  vs  QJsonDocument parse of the same
 //   1280 x 1024 with two Base64 planes each                 document and QByteArray::fromBase64
 //                                                           of every plane, the planes kept
 //                                                           (goal 1.5x)
-// Prints the core count and the peak RSS. The machine may be shared: run it several times. An
-// argument "save", "load" or "parse" runs that part alone (for a profiler).
+// Prints the usable processors, the thread counts and the peak RSS. The machine may be shared: run
+// it several times. An argument "save", "load" or "parse" runs that part alone (for a profiler).
 
 #include "annotation/ROIGraphicsStore.h"
 #include "annotation/ROIRegions.h"
+#include "BenchThreads.h"
+#include "base/ParallelEach.h"
+#include "base/UsableCores.h"
 #include "training/project/OCRPicData.h"
 #include "training/project/TrainingContext.h"
 #include "training/project/TrainingImageList.h"
@@ -30,6 +34,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -165,7 +170,8 @@ int main(int argc, char **argv)
     ROIGraphicsStore *store = ROIGraphicsStore::instance();
     const QString only = app.arguments().value(1);
     auto runs = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
-    std::printf("cores %d, median of %d rounds\n", QThread::idealThreadCount(), kStoreRounds);
+    std::printf("usable processors %d (QThread::idealThreadCount %d), median of %d rounds\n", usableCoreCount(),
+                QThread::idealThreadCount(), kStoreRounds);
 
     // saveFile of one image with 1 000 regions.
     if (runs("save")) {
@@ -202,29 +208,39 @@ int main(int argc, char **argv)
         }
         store->saveFile(QString());
         store->clear();
-        std::vector<double> ours, bare;
-        int bareObjects = 0;
+        // The store parses its files on parallelThreadCount threads: the bare side reads and
+        // parses the same files on as many, and once more on one thread for comparison.
+        const int threads = int(parallelThreadCount(2000));
+        std::vector<double> ours, bare, bareOne;
+        std::atomic<int> bareObjects{0};
         int loadedCount = 0;
+        auto bareLoad = [&](int bareThreads) {
+            bareObjects = 0;
+            const QStringList files = QDir(task).entryList(QDir::Files, QDir::Unsorted);
+            benchthreads::bareParallel(files.size(), bareThreads, [&](int i) {
+                QFile f(task + files.at(i));
+                if (f.open(QIODevice::ReadOnly | QIODevice::Text) && QJsonDocument::fromJson(f.readAll()).isObject())
+                    ++bareObjects;
+            });
+        };
         alternate(
             ours, bare,
             [&] {
                 store->loadAll();
                 loadedCount = store->names().size();
             },
-            [&] {
-                bareObjects = 0;
-                const QStringList files = QDir(task).entryList(QDir::Files, QDir::Unsorted);
-                for (const QString &file : files) {
-                    QFile f(task + file);
-                    if (f.open(QIODevice::ReadOnly | QIODevice::Text))
-                        bareObjects += QJsonDocument::fromJson(f.readAll()).isObject();
-                }
-            },
+            [&] { bareLoad(threads); },
             // A project opens into an empty store (closing the last one cleared it).
             [&] { store->clear(); });
+        for (int round = 0; round < kStoreRounds; ++round)
+            bareOne.push_back(storeBenchMs([&] { bareLoad(1); }));
         if (loadedCount != 2000 || bareObjects != 2000)
-            std::printf("loaded %d images, bare %d documents\n", loadedCount, bareObjects);
+            std::printf("loaded %d images, bare %d documents\n", loadedCount, bareObjects.load());
+        std::printf("loadAll threads: ours %d, bare %d (usable processors %d, QThread::idealThreadCount %d)\n", threads,
+                    threads, usableCoreCount(), QThread::idealThreadCount());
         storeBenchReport("loadAll, 2 000 files of 10 regions", storeBenchMedian(ours), storeBenchMedian(bare), 3);
+        std::printf("  bare Qt on one thread %.2f ms (ours against it: %.2f)\n", storeBenchMedian(bareOne),
+                    storeBenchMedian(ours) / storeBenchMedian(bareOne));
         store->clear();
     }
 

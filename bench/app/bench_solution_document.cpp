@@ -6,16 +6,13 @@
 //       workflow element is parsed twice on its way);
 //   (3) the SOLSAV payload size, and doSaveSolution against one raw SOLSAV exchange of the same
 //       block through ZDDeviceConnector::sendCmd.
-// The simulated camera runs in its own thread on loopback. Run inside scripts/netns-run.sh with a
-// private data root:
+// The simulated camera runs in a process of its own (bench_simdevice_server) on loopback, so the
+// save's exchange does not share this process's processor time with the camera. Run inside
+// scripts/netns-run.sh with a private data root:
 //   scripts/netns-run.sh scripts/test-env.sh build/bin/bench_solution_document
 
 #include "BenchCamera.h"
 #include "BenchTiming.h"
-#include "LoopbackInfo.h"
-#include "SimDeviceThread.h"
-#include "ZDDeviceKit.h"
-#include "ZDZip.h"
 #include "base/NamedFieldBlock.h"
 #include "base/ZDConfig.h"
 #include "device/Install.h"
@@ -32,7 +29,11 @@
 #include "widgets/WidgetResources.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -93,32 +94,29 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
 
     const QByteArray solution = generatedSolution(32, 50);
-    zdsim::SimDeviceThread sim;
-    if (!sim.start())
+    // The camera: the barcode models' settings table, a resource package of a language file and
+    // the solution outputs' description, the generated solution as its current one.
+    QTemporaryDir cameraFiles;
+    auto writeFile = [&cameraFiles](const QString &name, const QByteArray &bytes) {
+        const QString path = cameraFiles.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    if (!writeFile(QStringLiteral("package/i18n/en.xml"), "<?xml version=\"1.0\"?><language/>")
+        || !writeFile(QStringLiteral("package/common/SolutionOutputs.xml"),
+                      "<Root><Pages><Page Id=\"Output\"><Group Id=\"result\"><Item Id=\"out_format\" "
+                      "ControlType=\"LineEdit\" Default=\"1\"/></Group></Page></Pages></Root>")
+        || !writeFile(QStringLiteral("solution.xml"), solution))
         return 1;
-    const QString folder = ZDConfig::instance()->barcodeSettingPath();
-    sim.device()->loadTable(folder + QStringLiteral("/offline/ZDS-H100.xml"), folder + QStringLiteral("/offLineCfg.xml"));
-    QByteArray package;
-    ZDZip::compressToMemory(
-        {{QStringLiteral("i18n/en.xml"), QByteArray("<?xml version=\"1.0\"?><language/>")},
-         {QStringLiteral("common/SolutionOutputs.xml"),
-          QByteArray("<Root><Pages><Page Id=\"Output\"><Group Id=\"result\"><Item Id=\"out_format\" "
-                     "ControlType=\"LineEdit\" Default=\"1\"/></Group></Page></Pages></Root>")}},
-        package);
-    sim.device()->changeModel([&](zdsim::SimDeviceModel &m) {
-        m.identity.vision = true;
-        m.account.loginReply = R"({"resId":"BENCHSOL01","level":1})";
-        m.answersResource = true;
-        m.resourcePackage = package;
-        zdsim::SimSolution s;
-        s.solId = QStringLiteral("S1");
-        s.solName = QStringLiteral("Bench");
-        s.data = solution;
-        m.visionCamera.solutions << s;
-        m.visionCamera.currentId = s.solId;
-    });
+    benchcamera::CameraProcess camera;
+    if (!camera.start({QStringLiteral("--models"), ZDConfig::instance()->barcodeSettingPath(), QStringLiteral("--package"),
+                       cameraFiles.filePath(QStringLiteral("package")), QStringLiteral("--login-reply"),
+                       QStringLiteral(R"({"resId":"BENCHSOL01","level":1})"), QStringLiteral("--solution"),
+                       QStringLiteral("S1"), QStringLiteral("Bench"), cameraFiles.filePath(QStringLiteral("solution.xml"))}))
+        return 1;
     const QString id = QStringLiteral("BENCHSOL");
-    ZDDeviceConnector *connector = benchcamera::loginCamera(sim, id);
+    ZDDeviceConnector *connector = benchcamera::loginCamera(camera.port(), id);
     if (!connector)
         return 1;
 

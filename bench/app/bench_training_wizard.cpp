@@ -1,22 +1,25 @@
 // The training wizard and the OCR annotation dialog at scale, each against bare Qt doing the same
 // work in the same run (median of 5 rounds each, the two alternating):
 //   opening a project of 10 000 images       vs  reading and parsing the same files with QFile
-//   (loadProject on its worker, polled as        and QJsonDocument on one thread (goal: within 2x)
-//   the entry dialog polls it): "imagelist",
-//   10 000 graphics files of 10 regions,
+//   (loadProject on its worker, polled as        and QJsonDocument, the per-image files on as many
+//   the entry dialog polls it): "imagelist",     threads as the open uses (goal: within 2x; one
+//   10 000 graphics files of 10 regions,         thread for comparison)
 //   10 000 label files, "labelColorList"
 //   closing the wizard (onClose: its          vs  a QJsonDocument write of the same list
 //   "imagelist" save, the stores emptied),        (goal: within 2x)
 //   and the "imagelist" save alone
 //   building ZDOCRAnnotationDlg with 200      vs  decoding the same planes and scaling 200
 //   samples of 1280 x 1024                        pixmaps (goal: within 1.5x)
-// Prints the core count and the peak RSS. Offscreen. The machine may be shared: run it several
+// Prints the usable processors, the thread counts and the peak RSS. Offscreen. The machine may be shared: run it several
 // times and give the range.
 
 #include "annotation/ROIGraphicsStore.h"
 #include "annotation/ROIRegions.h"
 #include "annotation/ROIShapeCodes.h"
 #include "annotation/ZDGraphicsROIBase.h"
+#include "BenchThreads.h"
+#include "base/ParallelEach.h"
+#include "base/UsableCores.h"
 #include "base/ZDConfig.h"
 #include "training/ZDOCRAnnotationDlg.h"
 #include "training/ZDTrainingIndexDlg.h"
@@ -43,6 +46,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -153,20 +157,25 @@ bool writeProject(const QString &parent)
     return QFileInfo::exists(context->projectFolder() + QStringLiteral("imagelist"));
 }
 
-// The same files read and parsed on one thread.
-int bareRead(const QString &folder, const QString &task, const QString &labelFolder)
+// The same files read and parsed: the per-image files on `threads` threads (the open parses them
+// on as many), the others on this one.
+int bareRead(const QString &folder, const QString &task, const QString &labelFolder, int threads)
 {
-    int documents = 0;
+    std::atomic<int> documents{0};
     auto parse = [&](const QString &path) {
         if (!QJsonDocument::fromJson(readAll(path)).isNull())
             ++documents;
     };
+    auto parseAll = [&](const QString &dir) {
+        QStringList paths;
+        for (QDirIterator it(dir, QStringList{QStringLiteral("{*}")}, QDir::Files); it.hasNext();)
+            paths << it.next();
+        benchthreads::bareParallel(paths.size(), threads, [&](int i) { parse(paths.at(i)); });
+    };
     parse(folder + QStringLiteral("/bench"));
     parse(folder + QStringLiteral("/imagelist"));
-    for (QDirIterator it(task, QStringList{QStringLiteral("{*}")}, QDir::Files); it.hasNext();)
-        parse(it.next());
-    for (QDirIterator it(labelFolder, QStringList{QStringLiteral("{*}")}, QDir::Files); it.hasNext();)
-        parse(it.next());
+    parseAll(task);
+    parseAll(labelFolder);
     parse(folder + QStringLiteral("/labelColorList"));
     return documents;
 }
@@ -204,7 +213,8 @@ int main(int argc, char **argv)
 #ifdef MORVANE_SOURCE_DATA
     ZDConfig::instance()->setProgramFolderForTest(QStringLiteral(MORVANE_SOURCE_DATA));
 #endif
-    std::printf("cores %d, median of %d rounds\n", QThread::idealThreadCount(), kRounds);
+    std::printf("usable processors %d (QThread::idealThreadCount %d), median of %d rounds\n", usableCoreCount(),
+                QThread::idealThreadCount(), kRounds);
     if (!writeProject(dir.path())) {
         std::fprintf(stderr, "cannot write the project\n");
         return 1;
@@ -214,19 +224,28 @@ int main(int argc, char **argv)
     const QString task = context->taskDirectory();
     const QString labelFolder = context->labelDirectory();
 
-    // Opening.
-    std::vector<double> ours, bare;
+    // Opening. The graphics and label files are parsed on parallelThreadCount threads: the bare
+    // side reads them on as many, and once more on one thread for comparison.
+    const int threads = int(parallelThreadCount(kImages));
+    std::vector<double> ours, bare, bareOne;
     int result = -9, documents = 0;
     for (int round = 0; round < kRounds; ++round)
         alternate(round, [&] { ours.push_back(benchMs([&] { result = openProject(folder); })); },
-                  [&] { bare.push_back(benchMs([&] { documents = bareRead(folder, task, labelFolder); })); });
+                  [&] { bare.push_back(benchMs([&] { documents = bareRead(folder, task, labelFolder, threads); })); });
+    for (int round = 0; round < kRounds; ++round)
+        bareOne.push_back(benchMs([&] { bareRead(folder, task, labelFolder, 1); }));
     if (result != 0 || TrainingImageList::instance()->size() != kImages || documents != 2 * kImages + 3) {
         std::fprintf(stderr, "open: result %d, %d images, %d documents (%d graphics files in %s, %d label files)\n", result,
                      TrainingImageList::instance()->size(), documents, int(QDir(task).entryList(QDir::Files).size()),
                      qPrintable(task), int(QDir(labelFolder).entryList(QDir::Files).size()));
         return 1;
     }
+    std::printf("open threads for the per-image files: ours %d, bare %d (usable processors %d, "
+                "QThread::idealThreadCount %d)\n",
+                threads, threads, usableCoreCount(), QThread::idealThreadCount());
     report("open 10 000 images (loadProject)", benchMedian(ours), benchMedian(bare), 2);
+    std::printf("  bare Qt on one thread %.2f ms (ours against it: %.2f)\n", benchMedian(bareOne),
+                benchMedian(ours) / benchMedian(bareOne));
     {
         // Where the open goes: each reader once, on this thread, from empty stores.
         TrainingImageList::instance()->clear();

@@ -5,7 +5,8 @@
 // median of 5 in the same run; the buffers' memory. (2) The hover read-out at the image's edge
 // and inside, µs per call, beside the old way of reading a pixel (a 1 x 1 pixmap copy, which at
 // the edge copies the whole image). (3) Renders per hover event while a polygon is drawn.
-// Usage: bench_vision_overlay (offscreen).
+// Usage: bench_vision_overlay [overlay|readout|polygon] (offscreen); a part's name runs that part
+// alone (for a profiler).
 
 #include "visionview/VisionGraphicsItem.h"
 #include "visionview/VisionMarkKit.h"
@@ -236,8 +237,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    overlay();
-    readOut();
-    polygonRepaints();
+    const QString only = app.arguments().value(1);
+    if (only.isEmpty() || only == QLatin1String("overlay"))
+        overlay();
+    if (only.isEmpty() || only == QLatin1String("readout"))
+        readOut();
+    if (only.isEmpty() || only == QLatin1String("polygon"))
+        polygonRepaints();
     return 0;
 }

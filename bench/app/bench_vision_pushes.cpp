@@ -8,17 +8,15 @@
 //       thread;
 //   (3) resident memory after N1 and N2 pushes of 1.3 MP (growth between the two), and the longest
 //       event-loop stall (a 1 ms timer) during a 20 push/s burst.
-// The simulated camera runs in its own thread on loopback; the pushes are the camera's frames.
+// The simulated camera runs in a process of its own (bench_simdevice_server) on loopback, so the
+// memory figures and the GUI thread's time hold only the program's side; the socket pushes are
+// the camera's frames, sent on the camera's own timer.
 // Run inside scripts/netns-run.sh with a private data root:
 //   scripts/netns-run.sh scripts/test-env.sh build/bin/bench_vision_pushes [N1 N2]   (default 1000 10000)
 
 #include "BenchCamera.h"
 #include "BenchTiming.h"
-#include "LoopbackInfo.h"
-#include "SimDeviceThread.h"
 #include "SimFrames.h"
-#include "ZDDeviceKit.h"
-#include "ZDZip.h"
 #include "base/NamedFieldBlock.h"
 #include "base/ZDConfig.h"
 #include "device/Install.h"
@@ -75,9 +73,9 @@ QByteArray pushFrame(const QByteArray &image, bool save)
     return zdsim::SimFrames::lengthFrame(8, "#RUNDAT" + block + char(0x06));
 }
 
-long rssKb()
+long rssKb(const QString &process = QStringLiteral("self"))
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(QStringLiteral("/proc/%1/status").arg(process));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
@@ -103,26 +101,25 @@ int main(int argc, char **argv)
     installVisionEditor();
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
 
-    zdsim::SimDeviceThread sim;
-    if (!sim.start())
+    // The camera: the barcode models' settings table, a resource package of one language file,
+    // one current solution "S1" without a document.
+    QTemporaryDir cameraFiles;
+    QDir().mkpath(cameraFiles.filePath(QStringLiteral("package/i18n")));
+    QFile language(cameraFiles.filePath(QStringLiteral("package/i18n/en.xml")));
+    QFile solution(cameraFiles.filePath(QStringLiteral("solution.xml")));
+    if (!language.open(QIODevice::WriteOnly) || language.write("<?xml version=\"1.0\"?><language/>") < 0
+        || !solution.open(QIODevice::WriteOnly))
         return 1;
-    const QString folder = ZDConfig::instance()->barcodeSettingPath();
-    sim.device()->loadTable(folder + QStringLiteral("/offline/ZDS-H100.xml"), folder + QStringLiteral("/offLineCfg.xml"));
-    QByteArray package;
-    ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray("<?xml version=\"1.0\"?><language/>")}}, package);
-    sim.device()->changeModel([&](zdsim::SimDeviceModel &m) {
-        m.identity.vision = true;
-        m.account.loginReply = R"({"resId":"BENCH01","level":1})";
-        m.answersResource = true;
-        m.resourcePackage = package;
-        zdsim::SimSolution s;
-        s.solId = QStringLiteral("S1");
-        s.solName = QStringLiteral("Bench");
-        m.visionCamera.solutions << s;
-        m.visionCamera.currentId = s.solId;
-    });
+    language.close();
+    solution.close();
+    benchcamera::CameraProcess camera;
+    if (!camera.start({QStringLiteral("--models"), ZDConfig::instance()->barcodeSettingPath(), QStringLiteral("--package"),
+                       cameraFiles.filePath(QStringLiteral("package")), QStringLiteral("--login-reply"),
+                       QStringLiteral(R"({"resId":"BENCH01","level":1})"), QStringLiteral("--solution"),
+                       QStringLiteral("S1"), QStringLiteral("Bench"), solution.fileName()}))
+        return 1;
     const QString id = QStringLiteral("BENCHCAM");
-    ZDDeviceConnector *connector = benchcamera::loginCamera(sim, id);
+    ZDDeviceConnector *connector = benchcamera::loginCamera(camera.port(), id);
     if (!connector)
         return 1;
 
@@ -148,7 +145,7 @@ int main(int argc, char **argv)
         return median(times);
     };
     // One real push over the socket first, so the whole road is known to work.
-    sim.device()->pushRaw(pushFrame(picture(QSize(64, 48), "BMP"), false));
+    camera.push(pushFrame(picture(QSize(64, 48), "BMP"), false));
     waitFor([&] { return frame->resultCount() == 1; }, 3000);
     std::printf("socket push reached the frame: %s\n", frame->resultCount() == 1 ? "yes" : "NO");
 
@@ -228,6 +225,7 @@ int main(int argc, char **argv)
         const long rss2 = rssKb();
         std::printf("  RSS after %ld pushes %ld KiB, after %ld pushes %ld KiB, growth %.1f %%\n", n1, rss1, n2, rss2,
                     100.0 * double(rss2 - rss1) / double(rss1));
+        std::printf("  (the camera's own process, not counted above: %ld KiB)\n", rssKb(QString::number(camera.pid())));
 
         double longest = 0;
         auto last = Clock::now();
@@ -237,17 +235,12 @@ int main(int argc, char **argv)
             longest = std::max(longest, msSince(last));
             last = Clock::now();
         });
-        const QByteArray socketPush = bytes;
         const int before = frame->resultCount();
-        QTimer burst;
-        int sent = 0;
-        QObject::connect(&burst, &QTimer::timeout, [&] {
-            if (sent++ < 100)
-                sim.device()->pushRaw(socketPush);
-        });
+        // One push now, 99 more on the camera's timer: 20 a second.
         tick.start(1);
-        burst.start(50);
         last = Clock::now();
+        camera.push(bytes);
+        camera.repeat(99, 50);
         waitSleeping([&] { return frame->resultCount() >= before + 100; }, 20000, 1);
         std::printf("  20 push/s burst over the socket: %d pushes taken, longest stall of a 1 ms timer %.1f ms\n",
                     frame->resultCount() - before, longest);

@@ -17,6 +17,7 @@
 #include "widgets/ButtonsEx.h"
 #include "widgets/ComboBoxEx.h"
 #include "widgets/LayoutWidgets.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
 
@@ -70,11 +71,11 @@ void QuickSettingsWidget::openFocusSettings()
     if (!command)
         return;
     const bool adjustable = command->isFocusAdjustable();
-    int answer = 0;
+    std::optional<int> answer;
     {
         AutoFocusSettingDlg dialog(nullptr);
         dialog.initContent(adjustable);
-        answer = dialog.exec();
+        answer = execModalFor(this, &dialog);
     }
     if (answer == AutoFocusSettingDlg::kResultAuto)
         startAutoFocus();
@@ -104,16 +105,14 @@ void QuickSettingsWidget::startPointFocus()
     OnSlotBarcodeImageViewPlay(false);
     const QPixmap image = view->privatePart() && view->privatePart()->imageWidget() ? view->privatePart()->imageWidget()->currentPixmap() : QPixmap();
     const ImageSettings size = command->imageSettings();
-    QPointer<QuickSettingsWidget> self(this);
-    int answer = 0;
-    QPoint point;
-    {
-        SelectPointFocusDlg dialog(size.imageWidth, size.imageHeight, image, view);
-        answer = dialog.exec();
-        point = dialog.selectedPoint();
-    }
-    if (!self)
+    // On the heap: the dialog is a child of the image view, and goes with the page when the page
+    // goes while it is open.
+    auto *dialog = new SelectPointFocusDlg(size.imageWidth, size.imageHeight, image, view);
+    const std::optional<int> answer = execModalFor(this, dialog);
+    if (!answer)
         return;
+    const QPoint point = dialog->selectedPoint();
+    delete dialog;
     if (answer != SelectPointFocusDlg::kResultSelected || !liveCommand()) {
         toast(this, QStringLiteral("#IDS_CancelOperation"));
         focusIdle = true;

@@ -15,6 +15,7 @@
 #include "scannerview/ResultOutputTestWidget.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/LayoutWidgets.h"
+#include "widgets/ModalGuard.h"
 
 #include "ZDDataStreamCodec.h"
 
@@ -201,10 +202,10 @@ void QuickSettingsWidget::toggleTriggerTest()
 
 void QuickSettingsWidget::openTestSettings()
 {
-    int answer = 0;
+    std::optional<int> answer;
     {
         TestSettingsDlg dialog(liveCommand(), nullptr);
-        answer = dialog.exec();
+        answer = execModalFor(this, &dialog);
     }
     if (answer == QDialog::Accepted)
         toggleTest();
@@ -212,10 +213,10 @@ void QuickSettingsWidget::openTestSettings()
 
 void QuickSettingsWidget::openTestExSettings(const QString &group)
 {
-    int answer = 0;
+    std::optional<int> answer;
     {
         TestExSettingsDlg dialog(group, nullptr);
-        answer = dialog.exec();
+        answer = execModalFor(this, &dialog);
     }
     if (answer != QDialog::Accepted)
         return;

@@ -5,6 +5,7 @@
 #include "widgets/ButtonsEx.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/StyleConstants.h"
 
 #include <QDebug>
@@ -22,12 +23,13 @@ QString colourLabelText(const char *letter, const QString &from, const QString &
     return QStringLiteral("<font color=#0c3484><b>%1</b></font>:%2-%3").arg(QLatin1String(letter), from, to);
 }
 
-// A range dialog per click: true with the edited text when accepted. Deleted later either way.
-bool editColourRange(const QString &text, QString &edited)
+// A range dialog per click for `owner`: true with the edited text when accepted and `owner` is
+// still there (its page may go while the dialog is open). Deleted later either way.
+bool editColourRange(const QObject *owner, const QString &text, QString &edited)
 {
     auto *dialog = new ColorRangeEditDlg;
     dialog->setRangeText(text);
-    const bool accepted = dialog->exec() == 1;
+    const bool accepted = execModalFor(owner, dialog) == 1;
     if (accepted)
         edited = dialog->rangeText;
     dialog->deleteLater();
@@ -89,7 +91,7 @@ void ColorRangeItem::setText(const QString &text)
 void ColorRangeItem::editRange()
 {
     QString edited;
-    if (!editColourRange(m_text, edited))
+    if (!editColourRange(this, m_text, edited))
         return;
     setText(edited);
     emit valueChanged(this);
@@ -188,7 +190,7 @@ bool ZDColorRange::createWidget(QWidget *parent)
 void ZDColorRange::addRange()
 {
     QString edited;
-    if (!editColourRange(QString::fromLatin1(kDefaultColorRange), edited))
+    if (!editColourRange(this, QString::fromLatin1(kDefaultColorRange), edited))
         return;
     addRow(edited);
     notifyValueChanged(true);

@@ -8,6 +8,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "devicelist/CurrentEditDevice.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
 
@@ -34,8 +35,11 @@ void ZDWLSCLPButton::onClicked()
 {
     // "Cancel" is no translation key: each part of the buttons text is translated on its own.
     const QString buttons = translateText(QStringLiteral("#IDS_OK")) + QStringLiteral("|Cancel");
-    if (NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
-                                 translateText(QStringLiteral("#IDS_WLSCLP_Reboot")), buttons, 350, nullptr)
+    // Nothing is sent when the page, and this control, went while the box was open.
+    if (runModalFor(this, [&buttons] {
+            return NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
+                                            translateText(QStringLiteral("#IDS_WLSCLP_Reboot")), buttons, 350, nullptr);
+        })
         != 1)
         return;
     const QPointer<ZDDeviceConnector> device = currentEditDevice();

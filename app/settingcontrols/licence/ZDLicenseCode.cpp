@@ -5,6 +5,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "devicelist/CurrentEditDevice.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/StyleConstants.h"
 #include "widgets/ToastLabel.h"
 
@@ -354,12 +355,13 @@ void ZDLicenseCode::ckbExtractChanged()
 
 void ZDLicenseCode::onBtnLicenseCodeInfo()
 {
+    // The dialog works on this control's lists in place: it closes when the control goes (the
+    // panel rebuilt its page), so it never writes into them afterwards.
     auto *dlg = new LicenseCodeInfoDlg(this, &m_selection, m_first.data(), m_first.size(), m_second.data(),
                                        m_second.size(), m_separators.data(), m_separators.size());
-    const QPointer<ZDLicenseCode> self(this);
-    const int result = dlg->exec();
+    const std::optional<int> result = execModalFor(this, dlg);
     dlg->deleteLater();
-    if (!self || result != 1)
+    if (result != 1)
         return;
     refillList();
     updateValue(true);

@@ -6,6 +6,7 @@
 #include "devicelist/CurrentEditDevice.h"
 #include "settingcontrols/ocr/ZDSOPCFG.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/StyleConstants.h"
 
 #include <QHBoxLayout>
@@ -40,8 +41,10 @@ bool ZDAIOCR::createWidget(QWidget *parent)
 void ZDAIOCR::onSettingClicked()
 {
     {
+        // The dialog reads this control's descriptions while it is open: it closes when the
+        // control goes (the panel rebuilt its page), and the answer is dropped.
         ZDSOPCFG dialog(&m_sopInfo, m_valueText);
-        if (dialog.exec() == QDialog::Accepted && dialog.result() != m_valueText) {
+        if (execModalFor(this, &dialog) == QDialog::Accepted && dialog.result() != m_valueText) {
             m_valueText = dialog.result();
             notifyValueChanged(true);
         }

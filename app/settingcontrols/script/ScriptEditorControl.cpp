@@ -8,6 +8,7 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/StyleConstants.h"
 #include "widgets/ToastLabel.h"
 
@@ -124,12 +125,15 @@ void ScriptEditorControl::importScript()
     if (!m_editor)
         return;
     const FileTexts texts = fileTexts();
-    const QStringList files = showFileDialog(QStringLiteral("openfile"), translateText(QLatin1String(texts.importCaption)),
-                                             QLatin1String(texts.filter));
-    if (files.size() != 1)
+    const std::optional<QStringList> files = runModalFor(this, [&texts] {
+        return showFileDialog(QStringLiteral("openfile"), translateText(QLatin1String(texts.importCaption)),
+                              QLatin1String(texts.filter));
+    });
+    // The page (and this control, or only its editor) may have gone while the dialog was open.
+    if (!files || files->size() != 1 || !m_editor)
         return;
     m_editor->clear();
-    QFile file(files.first());
+    QFile file(files->first());
     // A script the device can hold is far smaller; a huge file is refused, not read into memory.
     constexpr qint64 kMaxScriptFile = qint64(16) << 20;
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxScriptFile) {
@@ -150,10 +154,13 @@ void ScriptEditorControl::exportScript()
     if (!m_editor)
         return;
     const FileTexts texts = fileTexts();
-    const QStringList files = showFileDialog(QStringLiteral("savefile"), translateText(QLatin1String(texts.exportCaption)),
-                                             QLatin1String(texts.filter));
-    if (files.size() != 1)
+    const std::optional<QStringList> files = runModalFor(this, [&texts] {
+        return showFileDialog(QStringLiteral("savefile"), translateText(QLatin1String(texts.exportCaption)),
+                              QLatin1String(texts.filter));
+    });
+    // The page (and this control, or only its editor) may have gone while the dialog was open.
+    if (!files || files->size() != 1 || !m_editor)
         return;
-    const bool written = scripttext::writeScriptFile(files.first(), m_editor->text());
+    const bool written = scripttext::writeScriptFile(files->first(), m_editor->text());
     toast(QLatin1String(written ? texts.exportSuccess : texts.exportFailed));
 }

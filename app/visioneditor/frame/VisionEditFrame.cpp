@@ -455,9 +455,12 @@ bool VisionEditFrame::setParam(QString deviceId, QVariant param)
             if (!self)
                 return false;
             if (id.isEmpty()) {
-                if (NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
-                                             translateText(QStringLiteral("#IDS_SolutionEmpty_Tips")), QString(),
-                                             350) == 1) {
+                const int answer = NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
+                                                            translateText(QStringLiteral("#IDS_SolutionEmpty_Tips")),
+                                                            QString(), 350);
+                if (!self)
+                    return false;
+                if (answer == 1) {
                     SolutionManageDlg manager;
                     manager.exec(m_connector);
                 }

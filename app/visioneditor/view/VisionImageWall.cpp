@@ -2,6 +2,7 @@
 
 #include "base/ZDI18nUtil.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/ToastLabel.h"
 
 #include <QBuffer>
@@ -307,9 +308,13 @@ void VisionImageWall::saveCheckedImage()
     const QString name = QStringLiteral("Image_%1.%2")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HH-mm-ss.zzz")), format);
     const QByteArray bytes = image->imgType == QLatin1String("0") ? image->rawData : image->imgData;
-    const QString saved = saveBytesWithDialog(translateText(QStringLiteral("#IDS_SaveImage")), bytes, name,
-                                              QStringLiteral("Image (*.%1)").arg(format), format, nullptr, QString());
-    if (!saved.isEmpty())
+    // The bytes are written once a name is chosen, even when the wall went meanwhile (its frame
+    // closed); only the toast over it is left out then.
+    const std::optional<QString> saved = runModalFor(this, [&] {
+        return saveBytesWithDialog(translateText(QStringLiteral("#IDS_SaveImage")), bytes, name,
+                                   QStringLiteral("Image (*.%1)").arg(format), format, nullptr, QString());
+    });
+    if (saved && !saved->isEmpty())
         ToastLabel::showToast(parentWidget(), translateText(QStringLiteral("#IDS_SaveImage_Success")), 3000, 12, -1,
                               -1);
 }

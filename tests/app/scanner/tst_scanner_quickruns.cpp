@@ -210,6 +210,8 @@ private slots:
     void focusRun_data();
     void focusRun();
     void pointFocusSendsEdgePoint();
+    void frameGoesWhileDialogOpen_data();
+    void frameGoesWhileDialogOpen();
     void focusCompletion_data();
     void focusCompletion();
     void pointMapping_data();
@@ -710,6 +712,54 @@ void TstScannerQuickRuns::focusRun()
     QCOMPARE(d.payloads().first(), QByteArray("@FOCAUT1"));
     if (started)
         QCOMPARE(d.payloads().count("@FOCQAT*"), states.size());
+}
+
+void TstScannerQuickRuns::frameGoesWhileDialogOpen_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("test settings") << "test settings";
+    QTest::newRow("trigger test settings") << "trigger test settings";
+    QTest::newRow("focus choice") << "focus choice";
+    QTest::newRow("focus point") << "focus point";
+}
+
+// The editing frame goes while one of the page's dialogs is open (the panel switch a device's
+// disconnect makes, from inside the dialog's event loop): the dialog closes with it, and
+// nothing of the page is touched afterwards.
+void TstScannerQuickRuns::frameGoesWhileDialogOpen()
+{
+    QFETCH(QString, dialog);
+    static int run = 0;
+    OpenScanner d;
+    QuickSettingsWidget *page = openQuick(d, QStringLiteral("GONE%1").arg(++run), [](devtest::SimScanner &s) {
+        s.set(QStringLiteral("FOCAUT"), "0");
+        s.set(QStringLiteral("FOCPOT"), "0");
+        s.set(QStringLiteral("IMGGWH"), "1920W1280H", "1920W1280H", "1920W1280H");
+    });
+    QVERIFY(page);
+    const QPointer<QuickSettingsWidget> alive(page);
+    int dialogs = 0;
+    bool closed = false;
+    widgettest::whenModal<QDialog>([&](QDialog *shown) {
+        ++dialogs;
+        const QPointer<QDialog> open(shown);
+        m_frame->showPanel(MainPanel);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closed = !open || !open->isVisible();
+        if (!closed)
+            widgettest::answerModal(open);
+    });
+    if (dialog == QLatin1String("test settings"))
+        page->openTestSettings();
+    else if (dialog == QLatin1String("trigger test settings"))
+        page->openTestExSettings(QStringLiteral("TestTrigger"));
+    else if (dialog == QLatin1String("focus choice"))
+        page->openFocusSettings();
+    else
+        page->startPointFocus();
+    QCOMPARE(dialogs, 1);
+    QVERIFY(!alive);
+    QVERIFY(closed);
 }
 
 void TstScannerQuickRuns::pointFocusSendsEdgePoint()

@@ -6,6 +6,7 @@
 #include "WidgetTestEnv.h"
 #include "base/ZDSettings.h"
 #include "device/ZDDeviceConfigs.h"
+#include "scannerview/BCodeImageWall.h"
 #include "scannerview/ResultOutputNetWidget.h"
 #include "scannerview/ResultOutputTable.h"
 #include "scannerview/ResultOutputWidget.h"
@@ -16,6 +17,7 @@
 #include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
@@ -492,6 +494,60 @@ private slots:
         dialog.setupUi();
         dialog.addItems({"a", "b"}, {true});
         QCOMPARE(dialog.m_listFields->count(), 0);
+    }
+
+    // A pane deleted while its dialog is open (its frame closed by a device's disconnect): the
+    // real dialog, answered after the deletion. The panes' answers are dropped; the image wall
+    // still writes the picture it copied, without its toast.
+    void paneGoesWhileDialogOpen_data()
+    {
+        QTest::addColumn<QString>("pane");
+        QTest::newRow("table export") << "table export";
+        QTest::newRow("table columns") << "table columns";
+        QTest::newRow("text export") << "text export";
+        QTest::newRow("wall save-as") << "wall save-as";
+    }
+    void paneGoesWhileDialogOpen()
+    {
+        QFETCH(QString, pane);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(pane == QLatin1String("wall save-as") ? "saved.png" : "saved.txt");
+        QWidget host;
+        QPointer<QWidget> victim;
+        std::function<void()> open;
+        if (pane == QLatin1String("table export") || pane == QLatin1String("table columns")) {
+            auto *table = new ResultOutputNetWidget(&host);
+            table->setupPane();
+            STRUCT_BARCODE_INFO info = plainInfo("1234");
+            table->addRow(info);
+            victim = table;
+            const QString button = pane == QLatin1String("table export") ? "report" : "custom";
+            open = [table, button] { table->toolButtons()->findChild<ToolButtonEx *>(button)->click(); };
+        } else if (pane == QLatin1String("text export")) {
+            auto *text = new ResultOutputWidget(&host);
+            text->appendData("1234", true);
+            victim = text;
+            open = [text] { text->toolButtons()->findChild<ToolButtonEx *>(QStringLiteral("report"))->click(); };
+        } else {
+            auto *wall = new BCodeImageWall(&host);
+            QImage image(40, 30, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            QByteArray png;
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+            QVERIFY(wall->addImage(QStringLiteral("2"), png, QByteArray(), QByteArray()));
+            victim = wall;
+            open = [wall] { wall->saveCheckedImageAs(0); };
+        }
+        host.show();
+        const QString head = ZDSettings::instance()->value(QStringLiteral("head"), QStringLiteral("NetOutputHead")).toString();
+        widgettest::deleteWhileModal(victim, path);
+        open();
+        QVERIFY(!victim); // deleted from inside the dialog
+        QCOMPARE(QFileInfo::exists(path), pane == QLatin1String("wall save-as"));
+        QVERIFY(toastsOver(&m_main).isEmpty());
+        QVERIFY(toastsOver(&host).isEmpty());
+        QCOMPARE(ZDSettings::instance()->value(QStringLiteral("head"), QStringLiteral("NetOutputHead")).toString(), head);
     }
 
     // ---- the text pane

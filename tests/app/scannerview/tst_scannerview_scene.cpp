@@ -532,6 +532,63 @@ private slots:
         fileDialogCalls() = FileDialogCalls::standard();
     }
 
+    // The view goes while a dialog of its menu is open (its frame closed by a device's
+    // disconnect): the real dialog, answered after the deletion; nothing reaches the view.
+    void viewGoesWhileMenuDialogOpen_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("decode a picture") << "ID_LOAD_DECODE_IMAGE";
+        QTest::newRow("decode a folder") << "ID_LOAD_DECODE_IMAGE_PATH";
+        QTest::newRow("barcode fields") << "ID_SET_BARCODE_INFOFIELD";
+    }
+    void viewGoesWhileMenuDialogOpen()
+    {
+        QFETCH(QString, entry);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("a.bmp"));
+        QVERIFY(greyImage(8, 8).save(picture));
+        const QString answer = entry == QLatin1String("ID_LOAD_DECODE_IMAGE_PATH") ? dir.path() : picture;
+        const QString fields = ZDSettings::instance()->value(QStringLiteral("nodraw"), QStringLiteral("MARKKIT")).toString();
+        ZDSettings::instance()->setValue(QStringLiteral("decode"), true, QStringLiteral("default"));
+        auto *scene = new Scene;
+        ZDSettings::instance()->setValue(QStringLiteral("decode"), false, QStringLiteral("default"));
+        QPointer<BCodeImageWidget> view(&scene->widget);
+        QSignalSpy decode(view.data(), &BCodeImageWidget::decodeImage);
+        bool deleted = false;
+        widgettest::whenModal<QDialog>([&](QDialog *dialog) {
+            const QPointer<QDialog> open(dialog);
+            delete scene;
+            deleted = true;
+            if (open && open->isVisible())
+                widgettest::answerModal(open, answer);
+        });
+        // Not through scene->menu(): the test's own helper must not outlive the scene either.
+        const QPoint p = scene->at(QPointF(5, 80));
+        QWidget *viewport = scene->viewport();
+        auto *poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, entry]() {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll->stop();
+            for (QAction *a : menu->actions()) {
+                if (a->objectName() == entry) {
+                    menu->setActiveAction(a);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                }
+            }
+        });
+        poll->start();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, p, viewport->mapToGlobal(p));
+        QApplication::sendEvent(viewport, &event);
+        delete poll;
+        QVERIFY(deleted);
+        QVERIFY(!view);
+        QCOMPARE(decode.count(), 0);
+        QCOMPARE(ZDSettings::instance()->value(QStringLiteral("nodraw"), QStringLiteral("MARKKIT")).toString(), fields);
+    }
+
     void gridBuilding()
     {
         Scene scene;

@@ -5,6 +5,7 @@
 // licence element codes and texts.
 #include "SettingControlsEnv.h"
 
+#include "OneItemPage.h"
 #include "WidgetTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
@@ -32,30 +33,9 @@
 #include <QtTest>
 
 using scannertest::OpenScanner;
+using settingtest::pageWith;
 
 namespace {
-
-// A property page with one item of `type`, its attributes `attributes` and stored value `value`.
-std::unique_ptr<ZDPropertyWidget> pageWith(const QString &type, const QString &attributes, const QString &value)
-{
-    QDomDocument doc;
-    const QString xml = QStringLiteral("<Root><Pages><Page Id=\"P\" DisplayName=\"P\"><Group Id=\"G\" DisplayName=\"G\">"
-                                       "<Item Id=\"X\" DisplayName=\"X\" ControlType=\"%1\" %2/>"
-                                       "</Group></Page></Pages></Root>")
-                            .arg(type, attributes);
-    if (!doc.setContent(xml))
-        return nullptr;
-    ZDParamTree values;
-    setParam(values, QStringLiteral("X"), ZDParamValue{value, QString(), QString(), false}, QStringLiteral("G"),
-             QStringLiteral("P"));
-    _tagZDPropertyInfo *info = parsePropertyInfo(doc, {});
-    info->findItem(QStringLiteral("X"))->value = value; // the stored value, as a filled page has it
-    auto panel = std::make_unique<ZDPropertyWidget>();
-    panel->setProperty(info, values);
-    panel->resize(700, 500);
-    panel->show();
-    return panel;
-}
 
 // The look check: with MORVANE_LOOK_DIR set, the widgets the test shows are saved there as PNGs.
 void lookGrab(QWidget *w, const QString &name)

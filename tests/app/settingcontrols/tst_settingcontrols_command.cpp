@@ -60,6 +60,7 @@ private slots:
     void textQuery();
     void wlsclpDeclined();
     void wlsclpAccepted();
+    void wlsclpPageGoneWhileAsking();
 
 private:
     settingtest::PageFixture m_fx;
@@ -238,6 +239,35 @@ void TestSettingControlsCommand::wlsclpAccepted()
     QTRY_COMPARE(m_fx.frame->getCurPanelId(), MainPanel);
     QCOMPARE(d.payloads(), QList<QByteArray>{"@WLSCLP"});
     QVERIFY(!m_fx.frame->waitingOverlay() || !m_fx.frame->waitingOverlay()->isVisible());
+}
+
+// The page goes while the box asks (a panel switch from inside the box's event loop), and the
+// box is confirmed afterwards: nothing is sent for the gone control. The marker, a later task on
+// the same command worker, is answered only after anything queued before it.
+void TestSettingControlsCommand::wlsclpPageGoneWhileAsking()
+{
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("WLS3"), kItems, prepareDevice));
+    QPointer<ZDControlBase> control = m_fx.control(QStringLiteral("WLSCLP"));
+    QPushButton *button = qobject_cast<ZDWLSCLPButton *>(control.data())->button();
+    widgettest::whenModal<NMessageBox>([&](NMessageBox *box) {
+        m_fx.panel.reset();
+        box->accept();
+    });
+    button->click();
+    QVERIFY(!control);
+    bool markerDone = false;
+    d.model->addTask(
+        [](ZDDeviceCommandPtr command) {
+            QByteArray reply;
+            if (command)
+                command->sendCmd(Protocol_7E01, QStringLiteral("VIBRAT?"), reply, QByteArray(), nullptr, 5000);
+            return QMap<QString, QByteArray>();
+        },
+        [&markerDone](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { markerDone = true; });
+    QTRY_VERIFY(markerDone);
+    QCOMPARE(d.payloads(), QList<QByteArray>{"#VIBRAT?"});
+    QCOMPARE(m_fx.frame->getCurPanelId(), DeviceEditPanel);
 }
 
 int main(int argc, char **argv)

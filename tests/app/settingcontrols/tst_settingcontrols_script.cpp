@@ -150,6 +150,8 @@ private slots:
     void exportFile();
     void exportCannotGrow_data();
     void exportCannotGrow();
+    void controlGoesWhileFileDialogOpen_data();
+    void controlGoesWhileFileDialogOpen();
 
     void assistance_data();
     void assistance();
@@ -682,6 +684,37 @@ void TestSettingControlsScript::importUnreadable()
     fileDialogCalls().openFile = [](QWidget *, const QString &, const QString &, const QString &) { return QString(); };
     control->importButton()->click();
     QCOMPARE(control->editor()->text(), QStringLiteral("x=1"));
+}
+
+void TestSettingControlsScript::controlGoesWhileFileDialogOpen_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::newRow("import") << true;
+    QTest::newRow("export") << false;
+}
+
+// The control goes while its file dialog is open (the panel rebuilt its page, or the frame
+// closed): the real dialog, answered afterwards; nothing is read into or written from it.
+void TestSettingControlsScript::controlGoesWhileFileDialogOpen()
+{
+    QFETCH(bool, import);
+    OpenScanner d;
+    QVERIFY(openDevice(d, nextId("GONE")));
+    LoneControl lone;
+    QVERIFY(lone.make(QStringLiteral("JS"), QStringLiteral("TSTSCR")));
+    auto *control = qobject_cast<ScriptEditorControl *>(lone.control);
+    control->setWidgetValue(kVarA);
+    const QString path = m_dir.filePath(import ? QStringLiteral("gone-in.js") : QStringLiteral("gone-out.js"));
+    QFile::remove(path);
+    if (import)
+        QVERIFY(scannertest::writeFile(path, "var b = 2;"));
+    const QPointer<ZDControlBase> alive(control);
+    widgettest::deleteWhileModal(control, path);
+    (import ? control->importButton() : control->exportButton())->click();
+    QVERIFY(!alive);
+    lone.control = nullptr;
+    QCOMPARE(QFile::exists(path), import);
+    QVERIFY(lone.toast().isEmpty());
 }
 
 void TestSettingControlsScript::exportFile_data()

@@ -14,6 +14,7 @@
 #include "device/ZDLoginedDevicesManage.h"
 #include "devicelist/CurrentEditDevice.h"
 #include "devicelist/DeviceEditClient.h"
+#include "vision/SolutionManageDlg.h"
 #include "vision/ZDVisionResource.h"
 #include "visioneditor/Install.h"
 #include "visioneditor/frame/VisionEditFrame.h"
@@ -138,7 +139,8 @@ struct OpenCamera
         panel->resize(1400, 800);
         panel->show();
         panel->setParam(id, int(VisionEdit));
-        frame = qobject_cast<VisionEditFrame *>(panel->frame());
+        // A test may delete the panel from a dialog the opening shows.
+        frame = panel ? qobject_cast<VisionEditFrame *>(panel->frame()) : nullptr;
         return frame != nullptr;
     }
     ~OpenCamera()
@@ -190,6 +192,7 @@ private slots:
     void emptySolutionOffersManager();
 
     void destroyedDuringStop();
+    void destroyedDuringEmptySolutionTip();
     void destroyedDuringSolutionQuery();
     void destroyedDuringTemplateFetch();
 
@@ -708,6 +711,32 @@ void TstVisionEditorFrame::destroyedDuringStop()
     QVERIFY(!VisionEditFrame::instance());
     QCOMPARE(m_main->shown, 1);
     QVERIFY(!m_main->open);
+}
+
+void TstVisionEditorFrame::destroyedDuringEmptySolutionTip()
+{
+    // The frame goes while the tip box is open; the tip is confirmed afterwards, and no solution
+    // manager opens for the gone frame (it would run modally inside the open call, and only the
+    // watch set up here could close it).
+    OpenCamera d;
+    int boxes = 0;
+    int managers = 0;
+    QPointer<QTimer> managerWatch;
+    widgettest::whenModal<NMessageBox>([&](NMessageBox *box) {
+        ++boxes;
+        delete d.panel.data();
+        managerWatch = widgettest::whenModal<SolutionManageDlg>([&managers](SolutionManageDlg *manager) {
+            ++managers;
+            manager->reject();
+        });
+        box->okButton()->click();
+    });
+    d.open(QStringLiteral("VEMPTY2"), {}, false);
+    delete managerWatch.data();
+    QCOMPARE(boxes, 1);
+    QVERIFY(!d.frame);
+    QVERIFY(!VisionEditFrame::instance());
+    QCOMPARE(managers, 0);
 }
 
 void TstVisionEditorFrame::destroyedDuringSolutionQuery()

@@ -141,6 +141,7 @@ private slots:
     void wallEmptySlotClick();
     void wallSaveFormat_data();
     void wallSaveFormat();
+    void wallGoesWhileSaveDialogOpen();
     void wallRunStateIcon();
     void wallOversizedPictureGetsNoThumbnail();
 
@@ -291,6 +292,28 @@ void TstVisionEditorView::wallSaveFormat()
     QFile written(dir.filePath(QStringLiteral("chosen.") + format));
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), bytes);
+}
+
+// The wall goes while its save dialog is open (its frame closed by a device's disconnect): the
+// real dialog, answered afterwards. The picture's bytes were taken before, so they are written;
+// the toast over the gone wall is not shown.
+void TstVisionEditorView::wallGoesWhileSaveDialogOpen()
+{
+    QWidget host;
+    auto *wall = new VisionImageWall(&host);
+    const QByteArray bytes = imageBytes("PNG");
+    wall->addImage(QStringLiteral("1"), bytes, QByteArray(), 2, QByteArray());
+    host.show();
+    QPointer<VisionImageWall> alive(wall);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chosen.bmp"));
+    widgettest::deleteWhileModal(wall, path);
+    wall->saveCheckedImage();
+    QVERIFY(!alive);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), bytes);
+    QVERIFY(host.findChildren<QLabel *>().isEmpty()); // no toast
 }
 
 void TstVisionEditorView::wallRunStateIcon()

@@ -5,6 +5,7 @@
 // refused by size.
 
 #include "KitHarness.h"
+#include "../widgets/WidgetTestEnv.h"
 #include "visionview/VisionImageWidget.h"
 #include "widgets/GuiHelpers.h"
 
@@ -130,6 +131,7 @@ private slots:
     void results();
     void save_data();
     void save();
+    void viewGoesWhileSaveDialogOpen();
     void closedFirst();
     void oversizedRefused_data();
     void oversizedRefused();
@@ -432,6 +434,25 @@ void TestVisionViewWidget::save()
     action.trigger();
     fileDialogCalls() = saved;
     widget.graphicsItem()->OnMenuActionTriggered();
+    QVERIFY(!QFile::exists(path));
+}
+
+// The view goes while the save dialog is open (its frame closed by a device's disconnect): the
+// real dialog, answered afterwards; nothing is written from the gone view.
+void TestVisionViewWidget::viewGoesWhileSaveDialogOpen()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.bmp");
+    auto *widget = new VisionImageWidget;
+    widget->setImageData(encoded(40, 30, QColor(200, 0, 0), QColor(0, 0, 200)), {});
+    widget->show();
+    QPointer<VisionImageWidget> alive(widget);
+    QAction action("Save as");
+    action.setData(QStringLiteral("SAVE_RESULT"));
+    QObject::connect(&action, &QAction::triggered, widget->graphicsItem(), &VisionGraphicsItem::OnMenuActionTriggered);
+    widgettest::deleteWhileModal(widget, path);
+    action.trigger();
+    QVERIFY(!alive);
     QVERIFY(!QFile::exists(path));
 }
 

@@ -8,9 +8,13 @@
 #include "widgets/WidgetResources.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QPointer>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFont>
+#include <QLineEdit>
 #include <QPalette>
 #include <QTimer>
 #include <functional>
@@ -63,6 +67,32 @@ QTimer *whenModal(std::function<void(T *)> action, QWidget *notThis = nullptr)
     });
     poll->start();
     return poll;
+}
+
+// Answers an open dialog as a user would: a file dialog with `path`, any other dialog with OK.
+inline void answerModal(QDialog *dialog, const QString &path = QString())
+{
+    if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
+        // selectFile leaves the name field alone while it has the focus.
+        files->selectFile(path);
+        if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+    }
+    dialog->accept();
+}
+
+// Deletes `victim` from inside the next modal dialog's event loop (a timer, as a device's
+// disconnect closing a frame would), then answers the dialog when it is still open (see
+// answerModal). Returns the poll timer, as whenModal does.
+inline QTimer *deleteWhileModal(QObject *victim, const QString &path = QString())
+{
+    const QPointer<QObject> target(victim);
+    return whenModal<QDialog>([target, path](QDialog *dialog) {
+        const QPointer<QDialog> open(dialog);
+        delete target.data();
+        if (open && open->isVisible())
+            answerModal(open, path);
+    });
 }
 
 } // namespace widgettest

@@ -4,6 +4,8 @@
 #include "base/ZDSettings.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/ModalGuard.h"
+#include "widgets/NInputDialog.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
 
@@ -96,6 +98,24 @@ private:
         const QString path = m_dir.path() + "/" + name;
         QDir().mkpath(path);
         return QFileInfo(path).canonicalFilePath();
+    }
+
+    // One of the standard file dialogs (not the test's scripted answers), by kind.
+    static QStringList chooseWithStandardDialog(const QString &kind, QWidget *parent, const QString &folder)
+    {
+        const FileDialogCalls calls = FileDialogCalls::standard();
+        if (kind == "open files")
+            return calls.openFiles(parent, "Open", folder, "Text (*.txt)");
+        if (kind == "folders")
+            return calls.existingDirectories(parent, "Folders", folder);
+        QString one;
+        if (kind == "open file")
+            one = calls.openFile(parent, "Open", folder, "Text (*.txt)");
+        else if (kind == "save file")
+            one = calls.saveFile(parent, "Save", folder, "Text (*.txt)");
+        else
+            one = calls.existingDirectory(parent, "Folder", folder);
+        return one.isEmpty() ? QStringList() : QStringList{one};
     }
 
 private slots:
@@ -321,6 +341,80 @@ private slots:
         ScriptedFileDialogs dialogs; // answers nothing: cancelled
         QCOMPARE(saveTextWithDialog("Save", "x", QString(), "*", "xml", nullptr, folder), QString());
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+
+    // The standard file dialogs, answered as a user would: the chosen path comes back.
+    void standardFileDialogsAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("open file") << "open file";
+        QTest::newRow("open files") << "open files";
+        QTest::newRow("save file") << "save file";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("folders") << "folders";
+    }
+    void standardFileDialogsAnswer()
+    {
+        QFETCH(QString, kind);
+        const QString folder = sub("standard-" + kind.left(4));
+        const QString existing = folder + "/present.txt";
+        writeFile(existing, "x");
+        const QString answer = kind == "save file" ? folder + "/new.txt" : kind.startsWith("folder") ? folder : existing;
+        widgettest::whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            dialog->selectFile(answer);
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(answer);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        QCOMPARE(chooseWithStandardDialog(kind, nullptr, folder), QStringList{answer});
+    }
+
+    // The standard dialogs with a parent that goes while they are open (a frame closed by a
+    // device's disconnect) answer "cancelled"; a dialog run for an owner that goes is rejected.
+    void ownerGoesWhileDialogOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"message box", "input box", "open file", "open files", "save file", "folder",
+                                 "folders", "dialog for an owner", "call for an owner"})
+            QTest::newRow(kind) << kind;
+    }
+    void ownerGoesWhileDialogOpen()
+    {
+        QFETCH(QString, kind);
+        const QString folder = sub("gone");
+        QPointer<QWidget> parent = new QWidget;
+        parent->show();
+        widgettest::deleteWhileModal(parent, folder + "/x.txt");
+        if (kind == "message box") {
+            QCOMPARE(NMessageBox::showMessage("Tips", "Text", QString(), 350, parent), int(QDialog::Rejected));
+        } else if (kind == "input box") {
+            QString text = "untouched";
+            QCOMPARE(NInputDialog::getText("Name", &text, QString(), QString(), 0, {}, QString(), QSize(350, 160),
+                                           parent),
+                     int(QDialog::Rejected));
+            QCOMPARE(text, QStringLiteral("untouched"));
+        } else if (kind == "dialog for an owner") {
+            // The dialog is no child of the owner; it closes when the owner goes.
+            QDialog dialog;
+            QCOMPARE(execModalFor(parent, &dialog), std::nullopt);
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        } else if (kind == "call for an owner") {
+            int calls = 0;
+            const std::optional<int> answer = runModalFor(parent, [&calls] {
+                ++calls;
+                return NMessageBox::showMessage("Tips", "Text", QString(), 350, nullptr);
+            });
+            QCOMPARE(calls, 1);
+            QCOMPARE(answer, std::nullopt);
+        } else {
+            QCOMPARE(chooseWithStandardDialog(kind, parent, folder), QStringList());
+        }
+        QVERIFY(!parent);
+        // Nothing of a still-living owner is lost: the same calls answer when the owner stays.
+        QObject owner;
+        QCOMPARE(runModalFor(&owner, [] { return 7; }), std::optional<int>(7));
+        QVERIFY(runModalFor(&owner, [] {}));
     }
 
     void fitButtonNeverShrinks()
