@@ -1,7 +1,8 @@
 // The live log view: rows from frames (levels, text, the table's and the records' limits), the
 // level filter, Clear and Save, and end to end against a simulated log port: the switch before
 // the stream, frames cut anywhere, a reply that carries the first frame, a device that never
-// answers, a lost link with the checker and one reconnect, stopping while the checker waits.
+// answers, a lost link with the checker and one reconnect, stopping while the checker waits,
+// the program quitting while the view streams.
 #include "DeviceLogTestFixture.h"
 
 #include "tools/devicelog/ZDDeviceLogConnect.h"
@@ -49,6 +50,19 @@ void closeView(QPointer<ZDDeviceLogDisplayDlg> &view)
     QTRY_VERIFY(!view);
 }
 
+// The running threads of the log views (receive and checker), by the names the views give them.
+int logViewThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("DeviceLog"))
+            ++count;
+    }
+    return count;
+}
+
 QStringList texts(const ZDDeviceLogDisplayDlg *view)
 {
     QStringList all;
@@ -84,6 +98,7 @@ private slots:
     void lostLinkOneReconnect();
     void stopWhileChecking();
     void closedWhileStreaming();
+    void quitEndsTheView();
 
 private:
     QTemporaryDir m_texts;
@@ -379,6 +394,30 @@ void TstDeviceLogView::closedWhileStreaming()
     QCOMPARE(connection->thread(), qApp->thread());
     ZDDeviceLogConnectManager::instance()->clear();
     QTest::qWait(100);
+}
+
+void TstDeviceLogView::quitEndsTheView()
+{
+    logtest::LogDevice device;
+    QVERIFY(device.start(QStringLiteral("quitting"), true));
+    QVERIFY(device.openLogPort());
+    device.log->setAutoStream(2);
+    QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(device.id, nullptr);
+    view->show();
+    QTRY_VERIFY_WITH_TIMEOUT(view->logRecords().size() > 5, 10000);
+    QCOMPARE(logViewThreads(), 1);
+
+    // The program quits with the view open (a language change, a stop signal). Nothing else
+    // deletes a window without a parent: the view goes now, its receive ended and its thread
+    // joined, before the kit that it reads from goes after the event loop.
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    QVERIFY(!view);
+    QCOMPARE(logViewThreads(), 0);
+    QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool());
+    ZDDeviceLogConnect *connection = ZDDeviceLogConnectManager::instance()->connection(device.id);
+    QVERIFY(connection);
+    QCOMPARE(connection->thread(), qApp->thread());
+    device.log->setAutoStream(0);
 }
 
 QTEST_MAIN(TstDeviceLogView)
