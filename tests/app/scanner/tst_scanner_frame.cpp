@@ -69,6 +69,9 @@ private:
     // The main page logs every device out when it is shown: logs the device in again, as the
     // main page does before it opens the edit panel.
     static bool loginAgain(OpenScanner &d);
+    // The frame goes without the main page's path, as after a setting page's reboot command.
+    void dropFrame();
+    static bool closeNow(QPointer<QWidget> &window);
     QScopedPointer<MainFrame> m_frame;
 };
 
@@ -115,6 +118,19 @@ bool TstScannerFrame::loginAgain(OpenScanner &d)
     d.connector = c.release();
     d.model = d.connector->deviceCommand();
     return ZDLoginedDevicesManage::instance()->addDevice(d.scanner.id, d.connector);
+}
+
+void TstScannerFrame::dropFrame()
+{
+    m_frame->showPanel(MainPanel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool TstScannerFrame::closeNow(QPointer<QWidget> &window)
+{
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !window;
 }
 
 void TstScannerFrame::panelModes_data()
@@ -403,8 +419,7 @@ void TstScannerFrame::logWindowOnePerDevice()
         QTRY_VERIFY_WITH_TIMEOUT(log && !log->logRecords().isEmpty() && log->logRecords().last().data == QLatin1String(text), 10000);
     };
 
-    m_frame->showPanel(MainPanel);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dropFrame();
     QVERIFY(log && log->isStreaming());
     QVERIFY(ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
     logLine("after the frame");
@@ -441,29 +456,23 @@ void TstScannerFrame::logWindowClosesKeptPort()
     QPointer<QWidget> log = frame->logDialog();
     QTRY_COMPARE(d.logPort.port()->connectionCount(), 1);
 
-    m_frame->showPanel(MainPanel);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dropFrame();
     QVERIFY(log);
     QVERIFY(ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
 
     // A frame of the same device is open (its log button not pressed): the port is its own now.
     QVERIFY(loginAgain(d));
     openPanel(d.scanner.id, 1);
-    log->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!log);
+    QVERIFY(closeNow(log));
     QVERIFY(ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
 
-    // The window outlives that frame too; with no frame of the device left, it closes the port.
+    // A window of that frame outlives it too; with no frame of the device left, it closes the port.
     auto *again = qobject_cast<BCodeEditFrame *>(m_frame->findChild<DeviceEditClient *>()->frame());
     again->OnSignalBtnDeviceLogClicked();
     log = again->logDialog();
-    m_frame->showPanel(MainPanel);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dropFrame();
     QVERIFY(log && ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
-    log->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!log);
+    QVERIFY(closeNow(log));
     QVERIFY(!ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
     QTRY_COMPARE(d.logPort.port()->connectionCount(), 0);
 }

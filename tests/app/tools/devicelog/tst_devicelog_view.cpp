@@ -97,8 +97,8 @@ private slots:
     void deviceNeverAnswers();
     void lostLinkOneReconnect();
     void stopWhileChecking();
+    void closedWhileStreaming_data();
     void closedWhileStreaming();
-    void quitEndsTheView();
 
 private:
     QTemporaryDir m_texts;
@@ -371,21 +371,41 @@ void TstDeviceLogView::stopWhileChecking()
     closeView(view);
 }
 
+void TstDeviceLogView::closedWhileStreaming_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("closed") << false;
+    // The program quits with the view open (a language change, a stop signal). Nothing else
+    // deletes a window without a parent: the view goes at once, its receive ended and its thread
+    // joined, before the kit that it reads from goes after the event loop.
+    QTest::newRow("program quits") << true;
+}
+
 void TstDeviceLogView::closedWhileStreaming()
 {
+    QFETCH(bool, quit);
     logtest::LogDevice device;
     QVERIFY(device.start(QStringLiteral("closing"), true));
     QVERIFY(device.openLogPort());
     device.log->setAutoStream(2);
     QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(device.id, nullptr);
+    view->show();
     QTRY_VERIFY_WITH_TIMEOUT(view->logRecords().size() > 5, 10000);
+    QTRY_COMPARE(logViewThreads(), 1);
 
     // A download dialog that goes while the view is open leaves the hold in place.
     QVERIFY(qApp->property("LOG_CONN_NO_FRESH").toBool());
     delete new ZDDeviceLogUpdateDlg(nullptr);
     QVERIFY(qApp->property("LOG_CONN_NO_FRESH").toBool());
 
-    closeView(view);
+    if (quit) {
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(!view);
+    } else {
+        closeView(view);
+    }
+    // Joined: the system thread itself ends a moment after the join returned.
+    QTRY_COMPARE(logViewThreads(), 0);
     QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool());
     device.log->setAutoStream(0);
     // The connection object is back home and the registry may go.
@@ -394,30 +414,6 @@ void TstDeviceLogView::closedWhileStreaming()
     QCOMPARE(connection->thread(), qApp->thread());
     ZDDeviceLogConnectManager::instance()->clear();
     QTest::qWait(100);
-}
-
-void TstDeviceLogView::quitEndsTheView()
-{
-    logtest::LogDevice device;
-    QVERIFY(device.start(QStringLiteral("quitting"), true));
-    QVERIFY(device.openLogPort());
-    device.log->setAutoStream(2);
-    QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(device.id, nullptr);
-    view->show();
-    QTRY_VERIFY_WITH_TIMEOUT(view->logRecords().size() > 5, 10000);
-    QCOMPARE(logViewThreads(), 1);
-
-    // The program quits with the view open (a language change, a stop signal). Nothing else
-    // deletes a window without a parent: the view goes now, its receive ended and its thread
-    // joined, before the kit that it reads from goes after the event loop.
-    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
-    QVERIFY(!view);
-    QCOMPARE(logViewThreads(), 0);
-    QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool());
-    ZDDeviceLogConnect *connection = ZDDeviceLogConnectManager::instance()->connection(device.id);
-    QVERIFY(connection);
-    QCOMPARE(connection->thread(), qApp->thread());
-    device.log->setAutoStream(0);
 }
 
 QTEST_MAIN(TstDeviceLogView)
