@@ -75,6 +75,7 @@ void SendCmdDlg::init()
 SendCmdDlg::~SendCmdDlg()
 {
     saveHistoryCmds();
+    handBackConnection();
     releaseOwnedConnection();
 }
 
@@ -241,6 +242,7 @@ bool SendCmdDlg::eventFilter(QObject *watched, QEvent *event)
 
 void SendCmdDlg::done(int result)
 {
+    handBackConnection();
     releaseOwnedConnection();
     NDialogEx::done(result);
 }

@@ -102,6 +102,12 @@ private:
     void setPanelOpen(bool open);
     // Closes the console's own connection; in client mode "exit" LF goes out first (bounded wait).
     void releaseOwnedConnection();
+    // Device mode: the caller's connection stays with its owner (the editor) when the console
+    // goes, so what the console changed on it goes back first: the device leaves client mode, and
+    // the reply time-out that ATLSTA raised returns to the kept value.
+    void handBackConnection();
+    // Queues "exit" LF on the connection and waits (bounded) until the worker reports it sent.
+    void sendExitLine(const QPointer<ZDDeviceConnector> &connection);
 
     QPointer<ZDDeviceConnector> m_connection;
     bool m_ownsConnection = false;

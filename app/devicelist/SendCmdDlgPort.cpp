@@ -180,22 +180,40 @@ void SendCmdDlg::releaseOwnedConnection()
     QPointer<ZDDeviceConnector> connection = m_connection;
     m_connection = nullptr;
     disconnect(connection, &ZDDeviceConnector::deviceConnectChanged, this, &SendCmdDlg::onDeviceConnectChanged);
-    QPointer<ZDDeviceCommand> model = connection->deviceCommand();
-    if (m_clientMode && connection->isConnected() && model && model->workerThread()) {
-        // The device leaves client mode on "exit": the line must be out before the link closes.
-        QObject waiter;
-        QEventLoop loop;
-        connect(&waiter, &QObject::objectNameChanged, &loop, &QEventLoop::quit);
-        QTimer::singleShot(kExitLineWaitMs, &loop, &QEventLoop::quit);
-        model->queueRawPacketWithCallback(QByteArrayLiteral("exit\n"), 0, &exitLineSent, &waiter, QVariant());
-        loop.exec();
-    }
+    // The device leaves client mode on "exit": the line must be out before the link closes.
+    if (m_clientMode)
+        sendExitLine(connection);
     setClientMode(false);
     if (connection) {
         disconnect(connection, nullptr, this, nullptr);
         connection->disconnectDeviceEx();
         connection->deleteLater();
     }
+}
+
+void SendCmdDlg::sendExitLine(const QPointer<ZDDeviceConnector> &connection)
+{
+    QPointer<ZDDeviceCommand> model = connection ? connection->deviceCommand() : nullptr;
+    if (!connection || !connection->isConnected() || !model || !model->workerThread())
+        return;
+    QObject waiter;
+    QEventLoop loop;
+    connect(&waiter, &QObject::objectNameChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kExitLineWaitMs, &loop, &QEventLoop::quit);
+    model->queueRawPacketWithCallback(QByteArrayLiteral("exit\n"), 0, &exitLineSent, &waiter, QVariant());
+    loop.exec();
+}
+
+void SendCmdDlg::handBackConnection()
+{
+    if (m_ownsConnection || !m_connection)
+        return;
+    if (m_clientMode)
+        sendExitLine(m_connection);
+    setClientMode(false);
+    if (m_savedReplyTimeout != 0 && m_connection)
+        m_connection->setTimeOut_7E01(m_savedReplyTimeout);
+    m_savedReplyTimeout = 0;
 }
 
 void SendCmdDlg::onDeviceConnectChanged(bool connected)

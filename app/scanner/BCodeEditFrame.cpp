@@ -68,6 +68,25 @@ QMenu *freshMenu(QToolButton *button)
     return menu;
 }
 
+void closeLogPort(const QString &deviceId)
+{
+    ZDDeviceLogConnectManager *logs = ZDDeviceLogConnectManager::instance();
+    if (logs->isConnected(deviceId))
+        logs->disconnectDevice(deviceId);
+}
+
+// A log window that stays open after its frame keeps the device's log port: closing the port
+// under it would end its receive without a word (the kit ends a receive on a closed connection
+// silently). The port closes when the window goes, unless a frame of the same device holds it then.
+void closeLogPortWith(QObject *logWindow, const QString &deviceId)
+{
+    QObject::connect(logWindow, &QObject::destroyed, ZDDeviceLogConnectManager::instance(), [deviceId] {
+        const BCodeEditFrame *frame = BCodeEditFrame::instance();
+        if (!frame || frame->deviceId() != deviceId)
+            closeLogPort(deviceId);
+    });
+}
+
 } // namespace
 
 BCodeEditFrame::BCodeEditFrame(QWidget *parent)
@@ -86,9 +105,15 @@ BCodeEditFrame::BCodeEditFrame(QWidget *parent)
 BCodeEditFrame::~BCodeEditFrame()
 {
     clearInstance(this);
-    // Every way out closes the log port, also a window closed without the main page's path.
-    if (!m_deviceId.isEmpty() && ZDDeviceLogConnectManager::instance()->isConnected(m_deviceId))
-        ZDDeviceLogConnectManager::instance()->disconnectDevice(m_deviceId);
+    // Every way out closes the log port, also a window closed without the main page's path; a log
+    // window that stays open closes it when it goes.
+    if (!m_deviceId.isEmpty()) {
+        auto *log = qobject_cast<ZDDeviceLogDisplayDlg *>(m_logDialog.data());
+        if (log && !log->isStopped())
+            closeLogPortWith(log, m_deviceId);
+        else
+            closeLogPort(m_deviceId);
+    }
     LayoutConditions::releaseInstance();
 }
 
@@ -182,7 +207,10 @@ bool BCodeEditFrame::setParam(QString deviceId, QVariant param)
     if (!m_connector)
         return false;
     m_deviceId = m_connector->deviceId();
-    ZDDeviceLogConnectManager::instance()->connectDevice(m_deviceId);
+    // A port still open (kept by a log window that outlived an earlier frame) stays as it is: a
+    // second connect would replace the connection that window receives on.
+    if (!ZDDeviceLogConnectManager::instance()->isConnected(m_deviceId))
+        ZDDeviceLogConnectManager::instance()->connectDevice(m_deviceId);
     buildToolBar();
     const int page = param.isValid() ? param.toInt() : int(QuickPage);
     if (QPointer<ZDDeviceCommand> command = m_connector->deviceCommand())
@@ -378,8 +406,7 @@ void BCodeEditFrame::closeDeviceLog()
         log->stopLog();
         log->close();
     }
-    if (ZDDeviceLogConnectManager::instance()->isConnected(m_deviceId))
-        ZDDeviceLogConnectManager::instance()->disconnectDevice(m_deviceId);
+    closeLogPort(m_deviceId);
 }
 
 void BCodeEditFrame::OnToolBarBtnClicked()
@@ -503,6 +530,16 @@ void BCodeEditFrame::OnSignalBtnDeviceLogClicked()
 {
     if (m_logDialog)
         return;
+    // The device's log window left open by an earlier frame is brought to the front and becomes
+    // this frame's (closed when the frame is left): a second one would share its log connection.
+    if (ZDDeviceLogDisplayDlg *open = ZDDeviceLogDisplayDlg::openView(m_deviceId)) {
+        m_logDialog = open;
+        if (open->isMinimized())
+            open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     auto *log = new ZDDeviceLogDisplayDlg(m_deviceId, nullptr);
     log->setParent(nullptr, Qt::Window);
     log->setAttribute(Qt::WA_DeleteOnClose);

@@ -7,7 +7,8 @@
 //
 // GUI thread only. The log and training windows have no parent and may outlive the frame: every
 // connection that touches the frame is bound to it, and at quit the training window is closed
-// through a connection bound to the window.
+// through a connection bound to the window. A log window that outlives the frame keeps the
+// device's log port until it closes; the next frame of the same device takes it over.
 
 #include "base/IPluginWidget.h"
 

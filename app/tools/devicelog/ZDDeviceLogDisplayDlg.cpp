@@ -36,6 +36,8 @@ constexpr qint64 kDefaultTextByteLimit = 256LL * 1024 * 1024;
 
 std::atomic<int> g_recordLimit{kDefaultRecordLimit};
 std::atomic<qint64> g_textByteLimit{kDefaultTextByteLimit};
+// The views alive, GUI thread only.
+QList<ZDDeviceLogDisplayDlg *> g_openViews;
 
 // The stream switch, "#LOGACT1" or "#LOGACT0" on the log connection. Its result is not used.
 void sendLogSwitch(const QString &deviceId, bool on)
@@ -93,6 +95,7 @@ ZDDeviceLogDisplayDlg::ZDDeviceLogDisplayDlg(const QString &deviceId, QWidget *p
     , deviceId(deviceId)
 {
     setObjectName(QStringLiteral("ZDDeviceLogDisplayDlg"));
+    g_openViews.append(this);
     initFrame();
     holdLogConnections();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -168,14 +171,27 @@ ZDDeviceLogDisplayDlg::ZDDeviceLogDisplayDlg(const QString &deviceId, QWidget *p
     connect(clearButton, &QPushButton::clicked, this, &ZDDeviceLogDisplayDlg::cleanBtnClicked);
     connect(saveButton, &QPushButton::clicked, this, &ZDDeviceLogDisplayDlg::saveBtnClicked);
     connect(this, &ZDDeviceLogDisplayDlg::logDataReceivedFinish, this, &ZDDeviceLogDisplayDlg::teardownStream);
+    // The view has no parent, so nothing else deletes it when the program quits with it open (a
+    // language change, a stop signal): it goes here, its receive ended and its threads joined,
+    // before the kit it reads from goes with the application.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
 
     startStream();
 }
 
 ZDDeviceLogDisplayDlg::~ZDDeviceLogDisplayDlg()
 {
+    g_openViews.removeOne(this);
     stopLog();
     releaseLogConnections();
+}
+
+ZDDeviceLogDisplayDlg *ZDDeviceLogDisplayDlg::openView(const QString &deviceId)
+{
+    for (ZDDeviceLogDisplayDlg *view : qAsConst(g_openViews))
+        if (view->deviceId == deviceId && !view->stopped)
+            return view;
+    return nullptr;
 }
 
 void ZDDeviceLogDisplayDlg::setLogLevels(const QStringList &levels)

@@ -69,6 +69,10 @@ public:
     void setLogLevels(const QStringList &levels);
     // Stops the stream and the checker once; later calls do nothing.
     void stopLog();
+    // The open view of a device that has not been stopped, or null. A view has no parent and can
+    // outlive the editor that opened it; a second view of the same device would share its log
+    // connection and end its receive when it stopped, so an editor takes this one instead.
+    static ZDDeviceLogDisplayDlg *openView(const QString &deviceId);
 
     // The records' limits: at most this many records and this many bytes of log text; the
     // oldest go first. Tests lower them (0 restores the defaults).

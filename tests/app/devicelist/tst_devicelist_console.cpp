@@ -139,6 +139,7 @@ private slots:
     void historyRulesAndUtf8File();
     void recordsBoundedAndRedisplayed();
     void atlstaKeepsTheFirstSavedTimeout();
+    void deviceModeCloseHandsTheConnectionBack();
     void clientModeOnARawConnection();
     void networkPushesGoThroughTheParser();
     void closedWhileAwaitingReply();
@@ -372,6 +373,37 @@ void TestDeviceListConsole::atlstaKeepsTheFirstSavedTimeout()
     QCOMPARE(dialog->savedReplyTimeout(), original);
     ui.sendText(QStringLiteral("QRYPSN"));
     QCOMPARE(connection->setTimeOut_7E01(0), original);
+}
+
+// A device-mode console works on its caller's connection, which stays with the editor when the
+// console closes: what the console changed on it goes back first. A reply time-out left at
+// ATLSTA's 180 s would hold every later command of the editor that long on a silent device, and a
+// device left in client mode would take the editor's commands as text lines.
+void TestDeviceListConsole::deviceModeCloseHandsTheConnectionBack()
+{
+    DeviceConsole console;
+    QVERIFY(console.start(QStringLiteral("CON0009")));
+    ZDDeviceConnector *connection = console.scanner.connector.get();
+    zdsim::SimulatedDevice *device = console.scanner.scanner.device();
+    const int original = connection->setTimeOut_7E01(0);
+    connection->setTimeOut_7E01(original);
+    ConsoleUi(console.dialog).sendText(QStringLiteral("ATLSTA"));
+    QCOMPARE(connection->setTimeOut_7E01(180000), 180000);
+    console.dialog->close();
+    QTRY_VERIFY(!console.guard);
+    QCOMPARE(connection->setTimeOut_7E01(original), original);
+
+    auto *again = new SendCmdDlg(QPointer<ZDDeviceConnector>(connection));
+    QPointer<SendCmdDlg> guard(again);
+    ConsoleUi(again).sendText(QStringLiteral("CLIENA1"));
+    QTRY_VERIFY_WITH_TIMEOUT(again->isClientMode(), 5000);
+    again->close();
+    QTRY_VERIFY(!guard);
+    QTRY_COMPARE_WITH_TIMEOUT(device->clientLines(), QList<QByteArray>{"exit\n"}, 5000);
+    QVERIFY(connection->isConnected());
+    QByteArray reply;
+    QCOMPARE(console.scanner.model->sendCmd(Protocol_7E01, QStringLiteral("@QRYPSN"), reply, QByteArray(), nullptr, 5000),
+             DataResult_ACK);
 }
 
 void TestDeviceListConsole::clientModeOnARawConnection()

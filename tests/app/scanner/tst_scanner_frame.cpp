@@ -2,8 +2,9 @@
 // against the simulated scanner (with its log port) on loopback: which frame each mode builds,
 // the frame pointers `currentEditDevice` reads across a mode switch and a late deletion, the card's
 // lines and picture, the tool bar and its menus, the log levels of a DBGLVL range, every way out
-// closing the log port, and the log and training windows outliving the frame (one training wizard
-// in the program, whichever frame opened it).
+// closing the log port, the log and training windows outliving the frame (one training wizard in
+// the program, whichever frame opened it), and one log window per device when the device is
+// edited again.
 #include "ScannerTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
@@ -62,6 +63,8 @@ private slots:
     void logLevels();
     void toolBarAndMenus();
     void leavingClosesLogPort();
+    void logWindowOnePerDevice();
+    void logWindowClosesKeptPort();
     void settingCodesOfHistory();
     void windowsOutliveFrame();
     void trainingEntry();
@@ -69,6 +72,12 @@ private slots:
 
 private:
     DeviceEditClient *openPanel(const QString &id, const QVariant &mode);
+    // The main page logs every device out when it is shown: logs the device in again, as the
+    // main page does before it opens the edit panel.
+    static bool loginAgain(OpenScanner &d);
+    // The frame goes without the main page's path, as after a setting page's reboot command.
+    void dropFrame();
+    static bool closeNow(QPointer<QWidget> &window);
     QScopedPointer<MainFrame> m_frame;
 };
 
@@ -96,6 +105,38 @@ DeviceEditClient *TstScannerFrame::openPanel(const QString &id, const QVariant &
 {
     m_frame->showPanel(DeviceEditPanel, id, mode);
     return m_frame->findChild<DeviceEditClient *>();
+}
+
+bool TstScannerFrame::loginAgain(OpenScanner &d)
+{
+    // The logged-out connection's link ends first, so the new one is the device's only client;
+    // the main page's discovery may have dropped the device from the kit's list meanwhile.
+    if (!QTest::qWaitFor([&] { return d.scanner.device()->connectionCount() == 0; }, 5000))
+        return false;
+    QObject *kitRegistry = ZDDeviceKit::Instance()->findChild<QObject *>(QStringLiteral("ZDDeviceKitPrivate"));
+    if (!kitRegistry
+        || !QMetaObject::invokeMethod(kitRegistry, "OnBroadcastDeviceUpdated", Qt::DirectConnection,
+                                      Q_ARG(QString, d.scanner.id), Q_ARG(ZDDeviceInfoMap, d.scanner.info)))
+        return false;
+    std::unique_ptr<ZDDeviceConnector> c = d.scanner.connect();
+    if (!c || c->login(QStringLiteral("u"), QStringLiteral("p"), false) != 0)
+        return false;
+    d.connector = c.release();
+    d.model = d.connector->deviceCommand();
+    return ZDLoginedDevicesManage::instance()->addDevice(d.scanner.id, d.connector);
+}
+
+void TstScannerFrame::dropFrame()
+{
+    m_frame->showPanel(MainPanel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool TstScannerFrame::closeNow(QPointer<QWidget> &window)
+{
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !window;
 }
 
 void TstScannerFrame::panelModes_data()
@@ -364,6 +405,82 @@ void TstScannerFrame::leavingClosesLogPort()
     QTRY_VERIFY(!log);
     d.scanner.device()->restart();
     QCOMPARE(d.scanner.device()->settingValue(QStringLiteral("TSTAAA")), QByteArray("5"));
+}
+
+// A log window that outlives its frame (left without the main page's path, as after the reboot
+// command of a setting page) keeps its stream: the frame leaves the log port to it. Editing the
+// device again gives no second window, which would share its log connection and end its receive
+// when it closed: the new frame's log button brings it to the front and takes it as its own.
+void TstScannerFrame::logWindowOnePerDevice()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("LOGONE1")));
+    auto *first = qobject_cast<BCodeEditFrame *>(openPanel(d.scanner.id, 1)->frame());
+    first->OnSignalBtnDeviceLogClicked();
+    QPointer<ZDDeviceLogDisplayDlg> log = qobject_cast<ZDDeviceLogDisplayDlg *>(first->logDialog());
+    QVERIFY(log);
+    QTRY_VERIFY_WITH_TIMEOUT(log->isStreaming() && d.logPort.port()->streaming(), 10000);
+    auto logLine = [&](const QByteArray &text) {
+        d.logPort.port()->queueStream(zdsim::SimLogPort::logFrame("Log Lvl=2;Log Data=" + text + "\n;"));
+        QTRY_VERIFY_WITH_TIMEOUT(log && !log->logRecords().isEmpty() && log->logRecords().last().data == QLatin1String(text), 10000);
+    };
+
+    dropFrame();
+    QVERIFY(log && log->isStreaming());
+    QVERIFY(ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+    logLine("after the frame");
+
+    QVERIFY(loginAgain(d));
+    auto *second = qobject_cast<BCodeEditFrame *>(openPanel(d.scanner.id, 1)->frame());
+    QVERIFY(second && second != first);
+    second->OnSignalBtnDeviceLogClicked();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.cbegin(), windows.cend(),
+                           [](QWidget *w) { return qobject_cast<ZDDeviceLogDisplayDlg *>(w); }),
+             1);
+    QCOMPARE(second->logDialog(), log.data());
+    QCOMPARE(d.logPort.port()->connectionCount(), 1);
+    logLine("in the second frame");
+
+    // Leaving the new frame closes the window, as its own, and the log port.
+    second->toolBar()->findChild<QAbstractButton *>(QStringLiteral("Id_Btn_MainPage"))->click();
+    QCOMPARE(m_frame->getCurPanelId(), MainPanel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(!log);
+    QVERIFY(!ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+    QTRY_COMPARE(d.logPort.port()->connectionCount(), 0);
+}
+
+// A log window that outlived its frame closes the log port when it closes, unless a frame of the
+// same device holds the port by then.
+void TstScannerFrame::logWindowClosesKeptPort()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("LOGKEEP1")));
+    auto *frame = qobject_cast<BCodeEditFrame *>(openPanel(d.scanner.id, 1)->frame());
+    frame->OnSignalBtnDeviceLogClicked();
+    QPointer<QWidget> log = frame->logDialog();
+    QTRY_COMPARE(d.logPort.port()->connectionCount(), 1);
+
+    dropFrame();
+    QVERIFY(log);
+    QVERIFY(ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+
+    // A frame of the same device is open (its log button not pressed): the port is its own now.
+    QVERIFY(loginAgain(d));
+    openPanel(d.scanner.id, 1);
+    QVERIFY(closeNow(log));
+    QVERIFY(ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+
+    // A window of that frame outlives it too; with no frame of the device left, it closes the port.
+    auto *again = qobject_cast<BCodeEditFrame *>(m_frame->findChild<DeviceEditClient *>()->frame());
+    again->OnSignalBtnDeviceLogClicked();
+    log = again->logDialog();
+    dropFrame();
+    QVERIFY(log && ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+    QVERIFY(closeNow(log));
+    QVERIFY(!ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+    QTRY_COMPARE(d.logPort.port()->connectionCount(), 0);
 }
 
 void TstScannerFrame::settingCodesOfHistory()

@@ -1,7 +1,8 @@
 // The live log view: rows from frames (levels, text, the table's and the records' limits), the
 // level filter, Clear and Save, and end to end against a simulated log port: the switch before
 // the stream, frames cut anywhere, a reply that carries the first frame, a device that never
-// answers, a lost link with the checker and one reconnect, stopping while the checker waits.
+// answers, a lost link with the checker and one reconnect, stopping while the checker waits,
+// the program quitting while the view streams.
 #include "DeviceLogTestFixture.h"
 
 #include "tools/devicelog/ZDDeviceLogConnect.h"
@@ -49,6 +50,19 @@ void closeView(QPointer<ZDDeviceLogDisplayDlg> &view)
     QTRY_VERIFY(!view);
 }
 
+// The running threads of the log views (receive and checker), by the names the views give them.
+int logViewThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("DeviceLog"))
+            ++count;
+    }
+    return count;
+}
+
 QStringList texts(const ZDDeviceLogDisplayDlg *view)
 {
     QStringList all;
@@ -83,6 +97,7 @@ private slots:
     void deviceNeverAnswers();
     void lostLinkOneReconnect();
     void stopWhileChecking();
+    void closedWhileStreaming_data();
     void closedWhileStreaming();
 
 private:
@@ -358,21 +373,41 @@ void TstDeviceLogView::stopWhileChecking()
     closeView(view);
 }
 
+void TstDeviceLogView::closedWhileStreaming_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("closed") << false;
+    // The program quits with the view open (a language change, a stop signal). Nothing else
+    // deletes a window without a parent: the view goes at once, its receive ended and its thread
+    // joined, before the kit that it reads from goes after the event loop.
+    QTest::newRow("program quits") << true;
+}
+
 void TstDeviceLogView::closedWhileStreaming()
 {
+    QFETCH(bool, quit);
     logtest::LogDevice device;
     QVERIFY(device.start(QStringLiteral("closing"), true));
     QVERIFY(device.openLogPort());
     device.log->setAutoStream(2);
     QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(device.id, nullptr);
+    view->show();
     QTRY_VERIFY_WITH_TIMEOUT(view->logRecords().size() > 5, 10000);
+    QTRY_COMPARE(logViewThreads(), 1);
 
     // A download dialog that goes while the view is open leaves the hold in place.
     QVERIFY(qApp->property("LOG_CONN_NO_FRESH").toBool());
     delete new ZDDeviceLogUpdateDlg(nullptr);
     QVERIFY(qApp->property("LOG_CONN_NO_FRESH").toBool());
 
-    closeView(view);
+    if (quit) {
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(!view);
+    } else {
+        closeView(view);
+    }
+    // Joined: the system thread itself ends a moment after the join returned.
+    QTRY_COMPARE(logViewThreads(), 0);
     QVERIFY(!qApp->property("LOG_CONN_NO_FRESH").toBool());
     device.log->setAutoStream(0);
     // The connection object is back home and the registry may go.
