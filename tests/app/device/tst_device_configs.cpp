@@ -269,6 +269,14 @@ private slots:
         QVERIFY(!c->events.isEmpty());
         QVERIFY(!c->syncCmds.isEmpty());
         QCOMPARE(c->symbologyName(QStringLiteral("21")), QStringLiteral("QR Code"));
+        // A reference text in another form makes the save drop its command while counting it as
+        // sent: each names an attribute and a source command, and optionally "Unequal".
+        for (auto it = c->refs.cbegin(); it != c->refs.cend(); ++it) {
+            const QStringList parts = it.value().split(QLatin1Char(':'));
+            QVERIFY2(parts.size() == 2 || (parts.size() == 3 && parts.at(2).compare(QLatin1String("Unequal"), Qt::CaseInsensitive) == 0),
+                     qPrintable(it.key() + QLatin1Char(' ') + it.value()));
+            QVERIFY2(parts.at(1).size() == 6, qPrintable(it.key() + QLatin1Char(' ') + it.value()));
+        }
         QVERIFY(QFile::exists(c->devicePicture(QStringLiteral("ZDS-H100-SR"), QString())));
         QVERIFY(QFile::exists(c->devicePicture(QStringLiteral("nothing"), QString())));
 

@@ -305,6 +305,7 @@ void TstScannerEcho::importWritesOnce()
                                                "  <Command CommandName=\"GLBVOL\" Value=\"0\"/>\n"
                                                "  <Command CommandName=\"EXPMOD\" Value=\"2\"/>\n"
                                                "  <Command CommandName=\"PREENA\" Value=\"1\"/>\n"
+                                               "  <Command CommandName=\"PRESTR\" Value=\"XY\"/>\n"
                                                "</Morvane>\n"));
     QString startedIn;
     scannertest::answerFileDialogs(path, &startedIn);
@@ -314,7 +315,8 @@ void TstScannerEcho::importWritesOnce()
     const Writes expected{{QStringLiteral("EXPTIM"), {"900"}},
                           {QStringLiteral("GLBVOL"), {"0"}},
                           {QStringLiteral("EXPMOD"), {"2"}},
-                          {QStringLiteral("PREENA"), {"1"}}};
+                          {QStringLiteral("PREENA"), {"1"}},
+                          {QStringLiteral("PRESTR"), {"XY"}}};
     QVERIFY2(written == expected, qPrintable(writesText(written)));
     QCOMPARE(control(QStringLiteral("quick exposure"), QStringLiteral("EXPTIM"))->value().toString(), QStringLiteral("900"));
 }
