@@ -340,8 +340,8 @@ void TstMainPage::straightBackIn_data()
 
 // Back on the main page (every device logged out, the old connection objects deleted later) and
 // at once, before the event loop ran, the same device opened again, a few times over: the old
-// objects go while the new login waits for the device, and their end must leave the new link up
-// (a camera's object closed the link it found open, which was the new one by then).
+// objects go while the new login waits for the device, or after it, and their end must leave the
+// new link up (a camera's object closed the link it found open, which was the new one by then).
 void TstMainPage::straightBackIn()
 {
     QFETCH(bool, camera);
@@ -358,7 +358,8 @@ void TstMainPage::straightBackIn()
         QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, 10000);
         QCOMPARE(toastText(), QString());
         const QPointer<ZDDeviceConnector> now = ZDLoginedDevicesManage::instance()->connector(device.id);
-        QVERIFY(now && !previous);
+        QVERIFY(now);
+        QTRY_VERIFY(!previous); // deleted from the event loop: during the login's waits or after them
         QVERIFY2(now->isConnected(), qPrintable(QStringLiteral("round %1").arg(round)));
         QVERIFY(devtest::exchangeMarker(now.data()));
         m_frame->showPanel(MainPanel);
