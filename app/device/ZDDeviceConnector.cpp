@@ -15,6 +15,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +100,13 @@ const InfoLine kBaseLines[] = {
 };
 
 ZDDeviceKit *kit() { return ZDDeviceKit::Instance(); }
+
+// The current link of each device id: the number of the last link a connection object opened for
+// it, until a disconnect closes it. Connects and disconnects come from the GUI thread and from the
+// firmware upgrade jobs' threads.
+std::mutex g_linkLock;
+QHash<QString, quint64> g_currentLinks; // guarded by g_linkLock
+quint64 g_lastLink = 0;                 // guarded by g_linkLock
 
 } // namespace
 
@@ -265,19 +273,60 @@ QString ZDDeviceConnector::infoText() const
 // ---------------------------------------------------------------------------------------------
 // Connections
 
+bool ZDDeviceConnector::openLink(const std::function<bool()> &connect)
+{
+    const QString id = deviceId();
+    quint64 link = 0;
+    quint64 previous = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_linkLock);
+        link = ++g_lastLink;
+        previous = g_currentLinks.value(id);
+        g_currentLinks.insert(id, link);
+    }
+    // Noted before the kit is asked: the kit reports the new link from inside the connect, and
+    // what that report sets off (the main page's login, whose waits run the event loop) may already
+    // meet the deferred end of the object that held the id's link before.
+    const quint64 before = m_link.exchange(link);
+    if (connect())
+        return true;
+    m_link.store(before);
+    std::lock_guard<std::mutex> lock(g_linkLock);
+    if (g_currentLinks.value(id) == link) {
+        if (previous)
+            g_currentLinks.insert(id, previous);
+        else
+            g_currentLinks.remove(id);
+    }
+    return false;
+}
+
+bool ZDDeviceConnector::releaseLink()
+{
+    const QString id = deviceId();
+    const quint64 mine = m_link.load();
+    std::lock_guard<std::mutex> lock(g_linkLock);
+    if (mine != 0 && g_currentLinks.value(id) != mine)
+        return false; // replaced by a newer link of the id, or closed already
+    g_currentLinks.remove(id);
+    return true;
+}
+
 bool ZDDeviceConnector::connectDevice(bool flag)
 {
     const QMap<QString, QString> info = deviceInfo();
     const QString id = deviceId();
     if (info.contains(QStringLiteral("offLine"))) {
         m_rawStream = false;
-        return kit()->connectToOffLineDevice(id, info.value(QStringLiteral("offLine_xml")),
-                                             ZDConfig::instance()->barcodeSettingPath()
-                                                 + QStringLiteral("/offLineCfg.xml"));
+        return openLink([&] {
+            return kit()->connectToOffLineDevice(id, info.value(QStringLiteral("offLine_xml")),
+                                                 ZDConfig::instance()->barcodeSettingPath()
+                                                     + QStringLiteral("/offLineCfg.xml"));
+        });
     }
     if (info.value(QStringLiteral("Is Connected To Configtool")) == QLatin1String("1"))
         return false;
-    const bool ok = kit()->connectToDevice(id, ConnectType_Scanned, flag, DevicePort_Command);
+    const bool ok = openLink([&] { return kit()->connectToDevice(id, ConnectType_Scanned, flag, DevicePort_Command); });
     m_rawStream = isNetworkDevice();
     m_stream->setNetworkDevice(m_rawStream);
     return ok;
@@ -287,29 +336,34 @@ bool ZDDeviceConnector::connectManualDevice()
 {
     if (infoValue(QStringLiteral("Is Connected To Configtool")) == QLatin1String("1"))
         return false;
-    const bool ok = kit()->connectToDevice(deviceId(), ConnectType_Manual, true, DevicePort_Command);
+    const QString id = deviceId();
+    const bool ok = openLink([&] { return kit()->connectToDevice(id, ConnectType_Manual, true, DevicePort_Command); });
     m_rawStream = false;
     return ok;
 }
 
 bool ZDDeviceConnector::connectSerial(ushort comNumber, uint baudRate, uchar dataBits, uchar stopBits, uchar parity)
 {
-    return kit()->connectToDevice(deviceId(), comNumber, baudRate, dataBits, stopBits, parity);
+    const QString id = deviceId();
+    return openLink([&] { return kit()->connectToDevice(id, comNumber, baudRate, dataBits, stopBits, parity); });
 }
 
 bool ZDDeviceConnector::connectByPortKey(const QString &portKey)
 {
-    return kit()->connectToDevice_Cmd(deviceId(), portKey);
+    const QString id = deviceId();
+    return openLink([&] { return kit()->connectToDevice_Cmd(id, portKey); });
 }
 
 void ZDDeviceConnector::disconnectDevice()
 {
-    kit()->disconnectFromDevice(deviceId(), DevicePort_Command);
+    if (releaseLink())
+        kit()->disconnectFromDevice(deviceId(), DevicePort_Command);
 }
 
 void ZDDeviceConnector::disconnectDeviceEx()
 {
-    kit()->disconnectFromDeviceEx(deviceId(), DevicePort_Command);
+    if (releaseLink())
+        kit()->disconnectFromDeviceEx(deviceId(), DevicePort_Command);
 }
 
 // ---------------------------------------------------------------------------------------------

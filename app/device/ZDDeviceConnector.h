@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <QObject>
 #include <QPointer>
@@ -121,6 +122,13 @@ public slots:
 
 private:
     void setState(DeviceState state);
+    // Runs one of the kit's connects with this object's new link noted as the id's current one;
+    // a failed connect leaves the earlier link current, as the kit leaves the earlier connection.
+    bool openLink(const std::function<bool()> &connect);
+    // Whether this object may close the id's kit connection: it opened none (the connection of the
+    // id, whoever opened it, as the kit sees it) or the one it opened is still the id's current
+    // link. True also notes the id's link as gone.
+    bool releaseLink();
 
     mutable std::mutex m_infoLock;
     QString m_id;                     // guarded by m_infoLock
@@ -137,6 +145,11 @@ private:
     std::atomic<bool> m_rawStream{false};
     ZDBarcodeConsumerThread *m_stream = nullptr;
     int m_frameMode = 0;
+    // The number of the last link this object opened (0: none). The kit keeps one command
+    // connection per device id, and a connect of the id by any object replaces it: an object whose
+    // link was replaced or closed must not close the id's connection any more (its deletion comes
+    // later, from the event loop, when the device may have been logged in again).
+    std::atomic<quint64> m_link{0};
 };
 
 Q_DECLARE_METATYPE(DeviceState)

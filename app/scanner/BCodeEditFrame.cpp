@@ -75,16 +75,22 @@ void closeLogPort(const QString &deviceId)
         logs->disconnectDevice(deviceId);
 }
 
+// The open frame of the same device holds the port: it found the port open (a frame or a window
+// of the device still going) and took it as its own, and closes it when it goes itself.
+void closeLogPortUnlessHeld(const QString &deviceId)
+{
+    const BCodeEditFrame *frame = BCodeEditFrame::instance();
+    if (!frame || frame->deviceId() != deviceId)
+        closeLogPort(deviceId);
+}
+
 // A log window that stays open after its frame keeps the device's log port: closing the port
 // under it would end its receive without a word (the kit ends a receive on a closed connection
 // silently). The port closes when the window goes, unless a frame of the same device holds it then.
 void closeLogPortWith(QObject *logWindow, const QString &deviceId)
 {
-    QObject::connect(logWindow, &QObject::destroyed, ZDDeviceLogConnectManager::instance(), [deviceId] {
-        const BCodeEditFrame *frame = BCodeEditFrame::instance();
-        if (!frame || frame->deviceId() != deviceId)
-            closeLogPort(deviceId);
-    });
+    QObject::connect(logWindow, &QObject::destroyed, ZDDeviceLogConnectManager::instance(),
+                     [deviceId] { closeLogPortUnlessHeld(deviceId); });
 }
 
 } // namespace
@@ -106,13 +112,14 @@ BCodeEditFrame::~BCodeEditFrame()
 {
     clearInstance(this);
     // Every way out closes the log port, also a window closed without the main page's path; a log
-    // window that stays open closes it when it goes.
+    // window that stays open closes it when it goes. A frame deleted later than a newer frame of
+    // the same device was made leaves the port to that frame.
     if (!m_deviceId.isEmpty()) {
         auto *log = qobject_cast<ZDDeviceLogDisplayDlg *>(m_logDialog.data());
         if (log && !log->isStopped())
             closeLogPortWith(log, m_deviceId);
         else
-            closeLogPort(m_deviceId);
+            closeLogPortUnlessHeld(m_deviceId);
     }
     LayoutConditions::releaseInstance();
 }

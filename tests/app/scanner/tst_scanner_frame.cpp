@@ -56,6 +56,7 @@ private slots:
     void modeSwitchHandsOverFramePointer();
     void barcodeInfoFieldsOfTheOpenFrame();
     void lateFrameDeletionLeavesNewerFound();
+    void lateFrameDeletionLeavesNewerLogPort();
     void deviceCard_data();
     void deviceCard();
     void secondDeviceShowsItsOwnCard();
@@ -256,6 +257,28 @@ void TstScannerFrame::lateFrameDeletionLeavesNewerFound()
     QCOMPARE(VisionEditFrame::instance(), newerVision);
     delete newerVision;
     QVERIFY(!VisionEditFrame::instance());
+}
+
+// A scanner frame deleted only after a newer frame of the same device took its log port over (the
+// newer one found the port open and did not open it again) leaves the port to the newer frame.
+void TstScannerFrame::lateFrameDeletionLeavesNewerLogPort()
+{
+    OpenScanner d;
+    QVERIFY(d.start(QStringLiteral("LOGLATE1")));
+    DeviceEditClient *panel = openPanel(d.scanner.id, BarcodeQuickSettings);
+    QPointer<IPluginWidget> older = panel->frame();
+    QTRY_COMPARE(d.logPort.port()->connectionCount(), 1);
+    panel->changeEditMode(RfidEdit, d.scanner.id);
+    panel->changeEditMode(BarcodeQuickSettings, d.scanner.id);
+    QVERIFY(older && panel->frame() != older.data()); // the older one waits for its deletion
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!older);
+    QVERIFY(ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+    QCOMPARE(d.logPort.port()->connectionCount(), 1);
+    // The newer frame closes it when it goes.
+    dropFrame();
+    QVERIFY(!ZDDeviceLogConnectManager::instance()->isConnected(d.scanner.id));
+    QTRY_COMPARE(d.logPort.port()->connectionCount(), 0);
 }
 
 void TstScannerFrame::deviceCard_data()
@@ -646,8 +669,7 @@ void TstScannerFrame::oneWizardAcrossFrames()
 {
     OpenScanner d;
     QVERIFY(d.start(QStringLiteral("TRAIN2"), {}, {}, {{"Product Name", "ZDS-H100"}}));
-    DeviceEditClient *panel = openPanel(d.scanner.id, BarcodeQuickSettings);
-    QPointer<BCodeEditFrame> frameA = qobject_cast<BCodeEditFrame *>(panel->frame());
+    QPointer<BCodeEditFrame> frameA = qobject_cast<BCodeEditFrame *>(openPanel(d.scanner.id, BarcodeQuickSettings)->frame());
     QVERIFY(frameA);
     QTemporaryDir projects;
     widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
@@ -681,15 +703,14 @@ void TstScannerFrame::oneWizardAcrossFrames()
     };
     QVERIFY(listed());
 
-    // Frame A goes, the wizard stays; frame B for the same device. (The panel drops a frame when
-    // another kind is asked for, here the RFID frame, and builds a new one on the way back; the
-    // main page's way would log the device out and in again.)
-    panel->changeEditMode(RfidEdit, d.scanner.id);
+    // Frame A goes (the main page logs the device out), the wizard stays; the device is logged in
+    // again at once and opened in frame B.
+    m_frame->showPanel(MainPanel);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!frameA && wizard);
-    panel->changeEditMode(BarcodeQuickSettings, d.scanner.id);
-    auto *frameB = qobject_cast<BCodeEditFrame *>(panel->frame());
-    QVERIFY(frameB && frameB->connector());
+    QVERIFY(loginAgain(d));
+    auto *frameB = qobject_cast<BCodeEditFrame *>(openPanel(d.scanner.id, BarcodeQuickSettings)->frame());
+    QVERIFY(frameB && frameB->connector() == d.connector);
     wizard->showMinimized();
 
     // Training on frame B: no project dialog (exec would have run it before the entry returned;

@@ -42,6 +42,8 @@ private slots:
     void selection();
     void doubleClickOpensEditor_data();
     void doubleClickOpensEditor();
+    void straightBackIn_data();
+    void straightBackIn();
     void refusedLoginEndsLikeRefusedConnect();
     void refusedConnect();
     void closeRefusedDuringLogin();
@@ -82,6 +84,31 @@ struct ShowWatcher : QObject
 
 const char kPackageTexts[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <language><property id="IDS_MainPkgText">Camera text</property></language>)";
+
+// A simulated camera that knows the built-in account, sends its resource package and has a
+// current solution (so the editing frame opens without its empty-solution question).
+bool startCamera(devtest::SimScanner &camera, const QString &id)
+{
+    if (!camera.start(id, {{QStringLiteral("VXI SUPPORT"), QStringLiteral("1")}}))
+        return false;
+    QByteArray package;
+    if (!ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray(kPackageTexts)}}, package))
+        return false;
+    camera.device()->changeModel([&](zdsim::SimDeviceModel &m) {
+        m.account.user = QStringLiteral("qelto");
+        m.account.password = QStringLiteral("804791");
+        m.account.loginReply = R"({"resId":"MAINRES1","level":1})";
+        m.answersResource = true;
+        m.resourcePackage = package;
+        zdsim::SimSolution solution;
+        solution.solId = QStringLiteral("S1");
+        solution.solName = QStringLiteral("Main");
+        m.visionCamera.solutions << solution;
+        m.visionCamera.currentId = solution.solId;
+        m.identity.vision = true;
+    });
+    return true;
+}
 
 const QStringList kActionButtons{"Id_Btn_VisionSettings", "Id_Btn_QuickSettings", "Id_Btn_AdvancedSettings",
                                  "Id_Btn_NetworkSettings", "Id_Btn_NetworkGroupEdit", "Id_Btn_FirmwareUpgrade"};
@@ -265,24 +292,7 @@ void TstMainPage::doubleClickOpensEditor()
     const bool offline = kind == QLatin1String("offline");
     devtest::SimScanner scanner;
     if (kind == QLatin1String("camera")) {
-        QVERIFY(scanner.start(QStringLiteral("MAINCAM2"), {{QStringLiteral("VXI SUPPORT"), QStringLiteral("1")}}));
-        // The camera knows the built-in account and sends its resource package.
-        QByteArray package;
-        QVERIFY(ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray(kPackageTexts)}}, package));
-        scanner.device()->changeModel([&](zdsim::SimDeviceModel &m) {
-            m.account.user = QStringLiteral("qelto");
-            m.account.password = QStringLiteral("804791");
-            m.account.loginReply = R"({"resId":"MAINRES1","level":1})";
-            m.answersResource = true;
-            m.resourcePackage = package;
-            // A current solution, so the editing frame opens without its empty-solution question.
-            zdsim::SimSolution solution;
-            solution.solId = QStringLiteral("S1");
-            solution.solName = QStringLiteral("Main");
-            m.visionCamera.solutions << solution;
-            m.visionCamera.currentId = solution.solId;
-            m.identity.vision = true;
-        });
+        QVERIFY(startCamera(scanner, QStringLiteral("MAINCAM2")));
     } else {
         QVERIFY(scanner.start(QStringLiteral("MAINPAGE1")));
     }
@@ -319,6 +329,42 @@ void TstMainPage::doubleClickOpensEditor()
     QVERIFY(!m_page->currentConnector()->isConnected());
     QTRY_COMPARE(scanner.device()->connectionCount(), 0);
     QVERIFY(USBDeviceManager::instance()->isEnabled());
+}
+
+void TstMainPage::straightBackIn_data()
+{
+    QTest::addColumn<bool>("camera");
+    QTest::newRow("scanner") << false;
+    QTest::newRow("camera") << true;
+}
+
+// Back on the main page (every device logged out, the old connection objects deleted later) and
+// at once, before the event loop ran, the same device opened again, a few times over: the old
+// objects go while the new login waits for the device, or after it, and their end must leave the
+// new link up (a camera's object closed the link it found open, which was the new one by then).
+void TstMainPage::straightBackIn()
+{
+    QFETCH(bool, camera);
+    devtest::SimScanner device;
+    if (camera)
+        QVERIFY(startCamera(device, QStringLiteral("MAINCAM3")));
+    else
+        QVERIFY(device.start(QStringLiteral("MAINPAGE3")));
+    click(device.id, device.info);
+    QPointer<ZDDeviceConnector> previous;
+    for (int round = 0; round < 3; ++round) {
+        devtest::registerDevice(device.id, device.info); // the list's scans drop devices without a link
+        doubleClick(device.id, device.info);
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, 10000);
+        QCOMPARE(toastText(), QString());
+        const QPointer<ZDDeviceConnector> now = ZDLoginedDevicesManage::instance()->connector(device.id);
+        QVERIFY(now);
+        QTRY_VERIFY(!previous); // deleted from the event loop: during the login's waits or after them
+        QVERIFY2(now->isConnected(), qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY(devtest::exchangeMarker(now.data()));
+        m_frame->showPanel(MainPanel);
+        previous = now;
+    }
 }
 
 namespace {
