@@ -221,11 +221,9 @@ bool ZDDeviceConnector::openDevice(const strucPortInfo *port, int mode, int *err
     m_portInfo = std::make_unique<strucPortInfo>(*port);
     IPortLibraryTransport *transport = portLibraryTransport();
     const bool ok = transport && transport->openUsb(m_portInfo.get(), mode, err);
-    int length = 0;
-    while (length < 254 && m_portInfo->path[length])
-        ++length;
     qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice" << (ok ? "success!" : "fail!")
-                          << QString::fromUtf16(m_portInfo->path, length) << m_portInfo->portKind;
+                          << QString::fromStdU16String(zddsPackedText(m_portInfo->path, sizeof m_portInfo->path))
+                          << m_portInfo->portKind;
     if (ok)
         startLoop();
     return ok;
