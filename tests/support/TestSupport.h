@@ -28,6 +28,13 @@ bool usePrivatePortFolders();
 // False before the test run has started or when another handler than Qt Test's is in place.
 bool guardTestLog();
 
+// Takes the lock `name` of this network namespace for the rest of the process; false (with the
+// reason) when another process of the namespace holds it. A test whose simulated devices answer
+// broadcasts on a fixed port needs the namespace to itself, since every copy's devices answer
+// every copy's broadcasts. CTest keeps such tests apart with RESOURCE_LOCK `name`; with this
+// lock taken first, a copy started by hand beside another stops at once and says why.
+bool holdNamespaceLock(const QString &name, QString *why = nullptr);
+
 // The two test host addresses.
 inline const char *testHostA() { return "198.51.100.1"; }
 inline const char *testHostB() { return "198.51.100.2"; }

@@ -3,6 +3,10 @@
 // (local store, and device-held aliases over the broadcast channel) and the network settings
 // dialog (local address list, address checks with the real ping, broadcast answers).
 // Tests that broadcast or reach a test host run only inside the test network.
+// The program needs that network namespace to itself: its simulated devices answer broadcasts on
+// UDP 36510, where every copy's devices would answer every copy's dialogs. CTest runs it apart
+// from every other test on that port (RESOURCE_LOCK udp36510); started by hand beside another
+// copy, it stops at once and says why.
 
 #include "AddDeviceDlg.h"
 #include "ChangeNetworkSettingDlg.h"
@@ -89,6 +93,8 @@ private:
 
 void TestDeviceListDialogs::initTestCase()
 {
+    QString why;
+    QVERIFY2(zdtest::holdNamespaceLock(QStringLiteral("udp36510"), &why), qPrintable(why));
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
     widgettest::initEnvironment();
     m_main = std::make_unique<InstalledMainFrame>();
