@@ -35,6 +35,24 @@ bool guardTestLog();
 // lock taken first, a copy started by hand beside another stops at once and says why.
 bool holdNamespaceLock(const QString &name, QString *why = nullptr);
 
+// A loopback TCP port that refuses connections while this object lives: bound, never listening,
+// so no other program can take it meanwhile. A port merely found free (listen, read the number,
+// close) can be taken a moment later by any program of the test network, which then answers.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+    // 0 when no port could be bound.
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
 // The two test host addresses.
 inline const char *testHostA() { return "198.51.100.1"; }
 inline const char *testHostB() { return "198.51.100.2"; }

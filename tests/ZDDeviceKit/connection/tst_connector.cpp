@@ -311,10 +311,9 @@ void ConnectorTest::notRunning()
     QVERIFY(!connector.openDevice(static_cast<const strucSerialSetting *>(nullptr), nullptr));
 
     // A connect that fails leaves the connector stopped.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const zdtest::RefusingPort closed;
+    const quint16 port = closed.port();
+    QVERIFY(port);
     QVERIFY(!connector.connectToDevice(kLoopback, port, false));
     QCOMPARE(connector.sendBinaryMessage(cmd01("#INTERF*"), reply, 1000), -3);
 

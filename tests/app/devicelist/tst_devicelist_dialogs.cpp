@@ -23,7 +23,6 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace devicelisttest;
@@ -225,10 +224,9 @@ void TestDeviceListDialogs::addDevicePortEditor()
 void TestDeviceListDialogs::addDeviceOverLoopback()
 {
     // A closed port: the kit cannot connect.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const QString closedPort = QString::number(probe.serverPort());
-    probe.close();
+    const zdtest::RefusingPort refusing;
+    QVERIFY(refusing.port());
+    const QString closedPort = QString::number(refusing.port());
     {
         AddDeviceDlg dialog;
         dialog.addressEditor()->setText(QStringLiteral("127.0.0.1"));
