@@ -51,8 +51,11 @@ endfunction()
 function(morvane_sanitizer_environment name)
   if(MORVANE_SANITIZE STREQUAL "address")
     # Leak checking stays on: only the commented, narrow causes in tests/lsan.supp are let pass.
+    # Undefined behaviour ends the test program with its stack, as a memory error does; by
+    # default it is only printed and the test would still pass.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   elseif(MORVANE_SANITIZE STREQUAL "thread")
     # Only the Qt-internal orderings commented in tests/tsan.supp are let pass.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT

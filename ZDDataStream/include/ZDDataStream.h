@@ -9,6 +9,7 @@
 // Wide text is UTF-16 (char16_t) everywhere, so that every record keeps its size; only
 // logout_line_u takes wchar_t, for printf-style wide formatting.
 
+#include "ZDPackedText.h"
 #include "firmware/ZDFirmwareImage.h"
 
 #include <cstddef>
@@ -22,7 +23,8 @@
 #endif
 
 // ---------------------------------------------------------------------------------------------
-// Records (little-endian, caller-owned; the library copies what it keeps)
+// Records (little-endian, caller-owned; the library copies what it keeps). Packed: their
+// char16_t fields are read and written only through ZDPackedText.h or memcpy.
 
 #pragma pack(push, 1)
 struct strucSerialSetting

@@ -1,6 +1,9 @@
 #pragma once
 // One network device found by the port library's discovery module: a fixed 1132-byte record of
 // zero-terminated UTF-16 texts, the TCP port and the DHCP switch. Plain data; any thread.
+// Packed: its texts are read and written only through ZDPackedText.h or memcpy.
+
+#include "ZDPackedText.h"
 
 #include <cstddef>
 #include <cstdint>

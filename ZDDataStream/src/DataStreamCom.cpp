@@ -24,11 +24,12 @@ std::u16string comPath(unsigned comNumber)
 }
 
 // "\\.\COM<n>" -> n; 0 for any other text.
-unsigned comNumberOfPath(const char16_t *path, size_t length)
+unsigned comNumberOfPath(const std::u16string &path)
 {
     static const char16_t prefix[] = u"\\\\.\\COM";
     const size_t prefixLength = 7;
-    if (length <= prefixLength || std::char_traits<char16_t>::compare(path, prefix, prefixLength) != 0)
+    const size_t length = path.size();
+    if (length <= prefixLength || path.compare(0, prefixLength, prefix) != 0)
         return 0;
     unsigned long value = 0;
     for (size_t i = prefixLength; i < length; ++i) {
@@ -143,14 +144,11 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
     m_reserved = reserved;
     m_portKind = PortNone;
 
-    size_t length = 0;
-    while (length < 254 && record.path[length])
-        ++length;
     if (record.portKind == TcpClient)
         return openTcp(record, err);
     if (record.portKind == TcpServer)
         return openFilePort(record, err);
-    const std::u16string path(record.path, length);
+    const std::u16string path = zddsPackedText(record.path, sizeof record.path);
     if (record.portKind == DataPipe || record.portKind == HidPos || record.portKind == HidPosMi) {
         registerPath(path);
         return openUsbPort(record, path, err);
@@ -164,7 +162,7 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
         ZDS_LOG(2, "%s=%i kind %u", "error", *err, unsigned(record.portKind));
         return false;
     }
-    const unsigned comNumber = comNumberOfPath(record.path, length);
+    const unsigned comNumber = comNumberOfPath(path);
     registerPath(path);
     // Besides "\\.\COM<n>", the COM port interface path of a USB device's tty names its port.
     const std::string node = comNumber ? std::string() : devpath::core::nodeForDevicePath(utf8(path));
@@ -249,10 +247,7 @@ zdcom::TtyImage DataStream::dcb() const
 // generic reader.
 bool DataStream::openFilePort(const strucPortInfo &record, int *err)
 {
-    size_t length = 0;
-    while (length < 254 && record.path[length])
-        ++length;
-    const std::u16string path(record.path, length);
+    const std::u16string path = zddsPackedText(record.path, sizeof record.path);
     registerPath(path);
     const int fd = ::open(utf8(path).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

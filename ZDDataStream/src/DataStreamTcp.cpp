@@ -90,10 +90,7 @@ void DataStream::TcpPortDeleter::operator()(TcpPort *port) const { delete port; 
 
 bool DataStream::openTcp(const strucPortInfo &record, int *err)
 {
-    size_t length = 0;
-    while (length < 254 && record.path[length])
-        ++length;
-    const std::string host = utf8(std::u16string(record.path, length));
+    const std::string host = utf8(zddsPackedText(record.path, sizeof record.path));
     const std::string service = std::to_string(record.tcpPort);
     m_tcpHost = host;
     m_tcpPort = record.tcpPort;

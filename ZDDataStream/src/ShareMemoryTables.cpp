@@ -238,10 +238,8 @@ std::string text8(const char16_t *text, size_t limit)
 bool fieldsEqual(const strucTaluvoCmd &a, const strucTaluvoCmd &b, uint32_t bit)
 {
     switch (bit) {
-    case 0x1: return length16(a.path, 256) == length16(b.path, 256)
-                     && std::memcmp(a.path, b.path, length16(a.path, 256) * 2) == 0;
-    case 0x2: return length16(a.name, 128) == length16(b.name, 128)
-                     && std::memcmp(a.name, b.name, length16(a.name, 128) * 2) == 0;
+    case 0x1: return zddsPackedText(a.path, sizeof a.path) == zddsPackedText(b.path, sizeof b.path);
+    case 0x2: return zddsPackedText(a.name, sizeof a.name) == zddsPackedText(b.name, sizeof b.name);
     case 0x4: return strnlen(a.serial, 128) == strnlen(b.serial, 128)
                      && std::memcmp(a.serial, b.serial, strnlen(a.serial, 128)) == 0;
     case 0x8: return a.id0 == b.id0 && a.id1 == b.id1;
@@ -251,8 +249,8 @@ bool fieldsEqual(const strucTaluvoCmd &a, const strucTaluvoCmd &b, uint32_t bit)
 
 void logRecordWritten(const strucTaluvoCmd &record)
 {
-    ZDS_LOG(5, "path=%s name=%s sn=%.128s", text8(record.path, 256).c_str(), text8(record.name, 128).c_str(),
-            record.serial);
+    ZDS_LOG(5, "path=%s name=%s sn=%.128s", utf8(zddsPackedText(record.path, sizeof record.path)).c_str(),
+            utf8(zddsPackedText(record.name, sizeof record.name)).c_str(), record.serial);
 }
 
 } // namespace
@@ -416,7 +414,7 @@ int CShareMemoryCmd::findShareMemoryCmd(strucTaluvoCmd *record)
         if (access.created()) {
             access.record(0) = *record;
             access.owner(0) = d->writer;
-            ZDS_LOG(5, "Write ShareMemory=%s", text8(record->name, 128).c_str());
+            ZDS_LOG(5, "Write ShareMemory=%s", utf8(zddsPackedText(record->name, sizeof record->name)).c_str());
             return 0;
         }
         for (int i = 0; i < kSlots; ++i)

@@ -34,6 +34,9 @@ constexpr int kIdleProbeAfterMs = 10000;
 constexpr int kReopenSpacingMs = 2000;
 constexpr int kReopenAttempts = 5;
 constexpr int kPauseWaitMs = 200;
+// How long a pause waits in all for a loop that was told to stop. The loop ends at its next step
+// (each of its waits watches the flag); only a thread the machine does not run takes longer.
+constexpr int kPauseEndWaitMs = 5000;
 // A reply header up to the end of its command code: 02 0x, four length or "0000" bytes, '#' or
 // '@' and the six-letter code.
 constexpr int kReplyHeaderBytes = 13;
@@ -156,11 +159,22 @@ void ZDDeviceConnector::stopLoop(bool boundedWait)
 bool ZDDeviceConnector::pauseLoop()
 {
     stopLoop(true);
+    // On a loaded machine the loop's thread may not have run within the 200 ms: it would still
+    // take its interrupt, write a due keep-alive or read the device's answers meant for the
+    // caller. The caller uses the transport only once the loop has ended.
+    if (isRunning() && QThread::currentThread() != this && wait(kPauseEndWaitMs)) {
+        std::lock_guard<std::mutex> ended(m_runLock);
+        if (m_transport)
+            m_transport->clearReadInterrupt();
+    }
     return !isRunning();
 }
 
 void ZDDeviceConnector::resumeLoop()
 {
+    // A loop that a pause left still ending is started again once it has ended.
+    if (isRunning() && QThread::currentThread() != this)
+        wait(kPauseEndWaitMs);
     if (m_transport && !isRunning())
         startLoop();
 }
@@ -221,11 +235,9 @@ bool ZDDeviceConnector::openDevice(const strucPortInfo *port, int mode, int *err
     m_portInfo = std::make_unique<strucPortInfo>(*port);
     IPortLibraryTransport *transport = portLibraryTransport();
     const bool ok = transport && transport->openUsb(m_portInfo.get(), mode, err);
-    int length = 0;
-    while (length < 254 && m_portInfo->path[length])
-        ++length;
     qCDebug(lcConnection) << "***DataStream*** ZDDeviceConnector::openDevice" << (ok ? "success!" : "fail!")
-                          << QString::fromUtf16(m_portInfo->path, length) << m_portInfo->portKind;
+                          << QString::fromStdU16String(zddsPackedText(m_portInfo->path, sizeof m_portInfo->path))
+                          << m_portInfo->portKind;
     if (ok)
         startLoop();
     return ok;

@@ -58,8 +58,9 @@ public:
     void setLogPort() { m_logConnection.store(true); }
 
     // Stops the loop so the caller may use the transport itself: queued requests end with SendResult_Discarded,
-    // the exchange in progress ends as on a close. True once the loop has stopped reading
-    // (within 200 ms).
+    // the exchange in progress ends as on a close. Waits for the loop to end (its next step;
+    // longer only on a machine that does not run its thread, bounded); true once it has ended.
+    // On false the loop may still read and write: the caller must not use the transport.
     bool pauseLoop();
     // Starts the loop again after pauseLoop.
     void resumeLoop();

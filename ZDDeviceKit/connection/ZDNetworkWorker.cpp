@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +24,9 @@ constexpr qint64 kSocketReadBuffer = 1024 * 1024;
 // woken by the worker costs as much again; so read_data first watches this long for bytes,
 // giving way to other threads, before it sleeps. Only firmware downloads use read_data.
 constexpr auto kArrivalWatch = std::chrono::microseconds(100);
+// How long a read whose time is up waits for this thread to take in what the kernel already
+// holds (only a loaded machine that does not run this thread makes it wait at all).
+constexpr auto kLateTakeIn = std::chrono::milliseconds(2000);
 
 std::chrono::milliseconds budget(uint ms)
 {
@@ -188,6 +192,7 @@ QByteArray ZDNetworkWorker::read_ex(uint reponse_time, uint interval, uint *erro
     // The whole budget is waited for (callers judge a whole answer by one read), unless the
     // reader is asked to end early.
     m_arrived.wait_until(lock, deadline, [&] { return interrupted(); });
+    takeInArrived(lock);
     const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
     QByteArray out = takeAllLocked();
     lock.unlock();
@@ -229,6 +234,8 @@ QByteArray ZDNetworkWorker::read_until(uint reponse_time, uint interval, QByteAr
         searchFrom = qMax(0, m_buffer.size() - pat.size() + 1);
         return interrupted();
     });
+    if (m_buffer.indexOf(pat) < 0)
+        takeInArrived(lock);
     const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
     QByteArray out = takeAllLocked();
     lock.unlock();
@@ -245,6 +252,8 @@ uint ZDNetworkWorker::read_data(quint8 *pszBuffer, int nBuffer, uint reponse_tim
     if (m_buffer.size() < nBuffer)
         watchForArrival(lock, deadline);
     m_arrived.wait_until(lock, deadline, [&] { return m_buffer.size() >= nBuffer; });
+    if (m_buffer.size() < nBuffer)
+        takeInArrived(lock);
     const bool wasFull = m_buffer.size() >= kReceiveBufferCap;
     uint copied = 0;
     if (m_buffer.size() >= nBuffer) {
@@ -272,12 +281,33 @@ void ZDNetworkWorker::watchForArrival(std::unique_lock<std::mutex> &lock, Clock:
     lock.lock();
 }
 
+void ZDNetworkWorker::takeInArrived(std::unique_lock<std::mutex> &lock)
+{
+    if (m_buffer.size() >= kReceiveBufferCap || interrupted())
+        return; // the socket holds back on purpose (flow control), or the read is to end now
+    const quint64 takenIn = m_takenIn;
+    lock.unlock();
+    int waiting = 0;
+    {
+        std::lock_guard<std::mutex> send(m_sendLock);
+        if (m_sendFd < 0 || ::ioctl(m_sendFd, FIONREAD, &waiting) != 0)
+            waiting = 0;
+    }
+    lock.lock();
+    if (waiting <= 0)
+        return;
+    m_arrived.wait_for(lock, kLateTakeIn, [&] {
+        return interrupted() || m_takenIn - takenIn >= quint64(waiting) || m_buffer.size() >= kReceiveBufferCap;
+    });
+}
+
 void ZDNetworkWorker::OnBinaryMessageReceived(QByteArray data)
 {
     {
         std::lock_guard<std::mutex> lock(m_bufferLock);
         // Copied, never shared: the reader's thread must not share storage with this one.
         m_buffer.append(data.constData(), data.size());
+        m_takenIn += quint64(data.size());
     }
     m_arrivals.fetch_add(1);
     // Woken after the lock is free, so the reader does not wake only to wait for it.

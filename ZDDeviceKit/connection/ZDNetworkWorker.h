@@ -82,6 +82,11 @@ private:
     void closeSendDescriptorLocked();
     // Releases the lock and watches briefly for a reception before a read goes to sleep.
     void watchForArrival(std::unique_lock<std::mutex> &lock, Clock::time_point deadline);
+    // A read whose time is up judges what arrived in that time. Bytes the kernel held for the
+    // socket by then have arrived, though this thread (not run yet on a loaded machine) has not
+    // taken them in: the read waits for them, bounded, so its verdict does not depend on when
+    // this thread gets the processor. Called with m_bufferLock held.
+    void takeInArrived(std::unique_lock<std::mutex> &lock);
     QByteArray takeAllLocked();
     void afterTake(bool wasFull);
     bool interrupted() const { return m_interruptCheck && m_interruptCheck(); }
@@ -93,6 +98,7 @@ private:
     QByteArray m_buffer;
     std::atomic<bool> m_pullPending{false};
     std::atomic<quint64> m_arrivals{0}; // counts receptions, for a reader watching without the lock
+    quint64 m_takenIn = 0;              // bytes ever put into m_buffer; guarded by m_bufferLock
     std::function<bool()> m_interruptCheck;
 
     // Writes from callers' threads go to their own duplicate of the socket's descriptor, never

@@ -124,7 +124,8 @@ bool ZDConnectionTasks::logQuery()
     if (!transportOpen() || m_logQueryBusy.exchange(true))
         return false;
     BusyGuard busy(m_logQueryBusy);
-    m_connector->pauseLoop();
+    if (!m_connector->pauseLoop())
+        return false;
     IDataStreamReadWrite *transport = m_connector->transport();
     if (!transport->write(kLogQueryFrame))
         return false;
@@ -211,7 +212,10 @@ bool ZDConnectionTasks::decodeImage(const QByteArray &image, int width, int heig
     if (m_decodeBusy.exchange(true))
         return false;
     BusyGuard busy(m_decodeBusy);
-    m_connector->pauseLoop();
+    if (!m_connector->pauseLoop()) {
+        m_connector->resumeLoop();
+        return false;
+    }
     IDataStreamReadWrite *transport = m_connector->transport();
 
     QByteArray answer;
@@ -322,7 +326,8 @@ bool ZDConnectionTasks::updateFirmwareFile(const QString &file, int variant, uin
     if (!transportOpen() || m_firmwareBusy.exchange(true))
         return false;
     BusyGuard busy(m_firmwareBusy);
-    m_connector->pauseLoop();
+    if (!m_connector->pauseLoop())
+        return false;
     zdfw::clearProgress(m_progress);
     IDataStreamReadWrite *transport = m_connector->transport();
     if (ZDFirmwarePackageStore::isIfp(file))

@@ -27,12 +27,10 @@ inline bool makeTcpClientRecord(const QString &address, uint16_t port, strucPort
     return true;
 }
 
+// The record's path (copied out: the packed record's field may be misaligned).
 inline QString pathText(const strucPortInfo &record)
 {
-    int n = 0;
-    while (n < 254 && record.path[n])
-        ++n;
-    return QString::fromUtf16(record.path, n);
+    return QString::fromStdU16String(zddsPackedText(record.path, sizeof record.path));
 }
 
 } // namespace ZDPortRecords

@@ -44,9 +44,7 @@ double cpuSeconds()
 strucPortInfo tcpRecord(uint16_t port)
 {
     strucPortInfo record{};
-    const char16_t host[] = u"127.0.0.1";
-    for (size_t i = 0; host[i]; ++i)
-        record.path[i] = host[i];
+    zddsSetPackedText(record.path, sizeof record.path, u"127.0.0.1");
     record.portKind = TcpClient;
     record.tcpPort = port;
     return record;

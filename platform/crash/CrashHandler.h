@@ -8,6 +8,9 @@
 // with the report path and "en" when that program exists, then lets the signal end the
 // process as it would have without the handler. With an empty data root no file is written.
 // The handler itself only makes async-signal-safe calls; everything else is prepared here.
+// In the address-sanitizer build the sanitizer has put its own handlers in place before main();
+// install() replaces them (the sanitizer allows it by default: allow_user_segv_handler=1), so
+// that build writes the same report and ends by the same signal.
 
 namespace zdcrash {
 

@@ -153,8 +153,8 @@ bool discover()
 strucPortInfo deviceRecord()
 {
     strucPortInfo record{};
-    for (size_t i = 0; kDeviceIp[i]; ++i)
-        record.path[i] = char16_t(kDeviceIp[i]);
+    const std::string ip = kDeviceIp;
+    zddsSetPackedText(record.path, sizeof record.path, std::u16string(ip.begin(), ip.end()));
     record.portKind = TcpClient;
     record.tcpPort = kDevicePort;
     return record;

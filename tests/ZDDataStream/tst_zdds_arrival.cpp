@@ -37,7 +37,11 @@ strucPortInfo portRecord(const QString &path, uint8_t kind)
     return record;
 }
 
-QString text(const char16_t *path) { return QString::fromUtf16(path); }
+// The record's path, copied out of the packed record.
+QString text(const strucPortInfo &record)
+{
+    return QString::fromStdU16String(zddsPackedText(record.path, sizeof record.path));
+}
 
 zdudev::DeviceEvent added(const char *subsystem, const char *devtype, const QString &syspath)
 {
@@ -122,11 +126,11 @@ void TstZddsArrival::comPortReboot()
     strucPortInfo pattern;
     char onVirtualBus = 1;
     QVERIFY(zds::getPortInfoFromReg(&pattern, 7, &onVirtualBus));
-    QCOMPARE(text(pattern.path), QStringLiteral("\\\\?\\com\\7"));
+    QCOMPARE(text(pattern), QStringLiteral("\\\\?\\com\\7"));
 
     ThreadData awaited;
     awaited.init(pattern, 10, onVirtualBus, 7);
-    QCOMPARE(text(awaited.m_pattern.path), QStringLiteral("\\\\?\\com#7"));
+    QCOMPARE(text(awaited.m_pattern), QStringLiteral("\\\\?\\com#7"));
     QVERIFY(awaited.watchedClass() == ArrivalClass::ComPort);
     QVERIFY(awaited.start());
     device.vanish();
@@ -183,7 +187,7 @@ void TstZddsArrival::hidSameDevice()
     awaited.injectDeviceEvent(added("hidraw", "", m_hidNode));
     QVERIFY(awaited.m_hevent.wait(3000));
     const QString arrived = QStringLiteral("\\\\?\\hid#vid_%1&pid_1a06#1-1#{4d1e55b2-f16f-11cf-88cb-001111000030}").arg(kVid);
-    QCOMPARE(text(awaited.m_found.path), arrived);
+    QCOMPARE(text(awaited.m_found), arrived);
     QCOMPARE(int(awaited.m_found.portKind), int(HidPos));
     // A second notification while the event is set is not checked; it is still forwarded.
     awaited.injectDeviceEvent(added("hidraw", "", m_hidNode));
@@ -217,7 +221,7 @@ void TstZddsArrival::bulkOtherDevice()
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_bulkInterface));
     QVERIFY(awaited.m_hevent.wait(3000));
     QVERIFY(log().contains("other device m_hevent.set"));
-    QCOMPARE(text(awaited.m_found.path),
+    QCOMPARE(text(awaited.m_found),
              QStringLiteral("\\\\?\\usb#vid_%1&pid_0001#1-2#{92d262ba-9d9b-4722-b62b-31e87f107733}").arg(kVid));
     QCOMPARE(int(awaited.m_found.portKind), int(DataPipe));
 }

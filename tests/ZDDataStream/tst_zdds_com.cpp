@@ -268,8 +268,7 @@ void TestZddsCom::openByDeviceRecord()
     device.setLine(19200, false);
     PortHandle handle;
     strucPortInfo record{};
-    const std::u16string path = u"\\\\.\\COM12";
-    std::copy(path.begin(), path.end(), record.path);
+    zddsSetPackedText(record.path, sizeof record.path, u"\\\\.\\COM12");
     record.portKind = Com;
     int err = -1;
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
@@ -291,8 +290,7 @@ void TestZddsCom::openByDeviceRecord()
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 0);
     QCOMPARE(err, 1);
     record.portKind = Com;
-    const std::u16string bad = u"\\\\.\\COM99";
-    std::copy(bad.begin(), bad.end(), record.path);
+    zddsSetPackedText(record.path, sizeof record.path, u"\\\\.\\COM99");
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 0);
     QCOMPARE(err, 2);
 }

@@ -252,7 +252,7 @@ void TstZddsDetect::twentyPortsSixteenWorkers()
     QCOMPARE(zds::detectSerialSettings(ports, 20, 400, factory), 20);
     QVERIFY2(timer.elapsed() < 40000, qPrintable(QString::number(timer.elapsed())));
     for (int i = 0; i < 20; ++i) {
-        QCOMPARE(ports[i].baudRate, rates[i % 9]);
+        QCOMPARE(uint32_t(ports[i].baudRate), rates[i % 9]);
         QCOMPARE(int(ports[i].dataBits), 8);
         QCOMPARE(int(ports[i].stopBits), 0);
         QCOMPARE(int(ports[i].parity), 0);

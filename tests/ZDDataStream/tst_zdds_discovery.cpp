@@ -37,9 +37,10 @@ QByteArray datagram(const QByteArray &magic, uint8_t version, uint8_t command, c
     return out + payload;
 }
 
-QString text(const char16_t *field, size_t capacity)
+// A text field of a packed record, copied out (the field may be misaligned).
+QString text(const void *field, size_t bytes)
 {
-    const std::u16string s = zds::entryText(field, capacity);
+    const std::u16string s = zddsPackedText(field, bytes);
     return QString::fromUtf16(s.data(), int(s.size()));
 }
 
@@ -213,13 +214,13 @@ void TestZddsDiscovery::searchReplyRecord()
                            "Product Name=" + longName + ";Serial Number=S1;MAC Address=AA:BB:CC:DD:EE:FF;"
                            "Tcp Port Number=55256;Use DHCP=1;Decoder Version=D"), m));
     const NetDeviceEntry e = zds::entryFromSearchReply(m);
-    QCOMPARE(text(e.productName, 64), QString(longName.left(63)));
-    QCOMPARE(text(e.serialNumber, 64), QStringLiteral("S1"));
-    QCOMPARE(text(e.ipAddress, 32), QStringLiteral("0.0.0.0"));
-    QCOMPARE(text(e.subnetMask, 32), QStringLiteral("255.255.255.0"));
-    QCOMPARE(text(e.gatewayAddress, 32), QStringLiteral("0.0.0.0"));
-    QCOMPARE(text(e.macAddress, 18), QStringLiteral("AA:BB:CC:DD:EE:FF"));
-    QCOMPARE(e.tcpPort, 55256);
+    QCOMPARE(text(e.productName, sizeof e.productName), QString(longName.left(63)));
+    QCOMPARE(text(e.serialNumber, sizeof e.serialNumber), QStringLiteral("S1"));
+    QCOMPARE(text(e.ipAddress, sizeof e.ipAddress), QStringLiteral("0.0.0.0"));
+    QCOMPARE(text(e.subnetMask, sizeof e.subnetMask), QStringLiteral("255.255.255.0"));
+    QCOMPARE(text(e.gatewayAddress, sizeof e.gatewayAddress), QStringLiteral("0.0.0.0"));
+    QCOMPARE(text(e.macAddress, sizeof e.macAddress), QStringLiteral("AA:BB:CC:DD:EE:FF"));
+    QCOMPARE(int(e.tcpPort), 55256);
     QCOMPARE(int(e.useDhcp), 1);
 }
 
@@ -246,11 +247,11 @@ void TestZddsDiscovery::baseReplyRecord()
     DiscoveryMessage m;
     QVERIFY(parse(datagram("QOMRAX", 0x10, 0x32, payload), m));
     const NetDeviceEntry e = zds::entryFromBaseReply(m);
-    QCOMPARE(text(e.productName, 64), name);
-    QCOMPARE(text(e.serialNumber, 64), serial);
-    QCOMPARE(text(e.decoderVersion, 64), QStringLiteral("GD"));
-    QCOMPARE(text(e.ipAddress, 32), QStringLiteral("192.0.2.5"));
-    QCOMPARE(e.tcpPort, port);
+    QCOMPARE(text(e.productName, sizeof e.productName), name);
+    QCOMPARE(text(e.serialNumber, sizeof e.serialNumber), serial);
+    QCOMPARE(text(e.decoderVersion, sizeof e.decoderVersion), QStringLiteral("GD"));
+    QCOMPARE(text(e.ipAddress, sizeof e.ipAddress), QStringLiteral("192.0.2.5"));
+    QCOMPARE(int(e.tcpPort), port);
 }
 
 void TestZddsDiscovery::localAddresses()
@@ -318,9 +319,9 @@ void TestZddsDiscovery::searchAndList()
     // Same MAC, two serials: two entries; the empty address and the 0x3A reply add nothing.
     const QList<const NetDeviceEntry *> found = entries(&mine);
     QCOMPARE(found.size(), 2);
-    QCOMPARE(text(found[0]->serialNumber, 64), QStringLiteral("S1"));
-    QCOMPARE(found[0]->tcpPort, 55256);
-    QCOMPARE(text(found[1]->serialNumber, 64), QStringLiteral("S2"));
+    QCOMPARE(text(found[0]->serialNumber, sizeof found[0]->serialNumber), QStringLiteral("S1"));
+    QCOMPARE(int(found[0]->tcpPort), 55256);
+    QCOMPARE(text(found[1]->serialNumber, sizeof found[1]->serialNumber), QStringLiteral("S2"));
     // Unregistering copies the caller's list into the library's own.
     QCOMPARE(entries(zdds_GetDeviceNetLst()).size(), 2);
 }

@@ -306,24 +306,24 @@ void TestZddsKernelInfo::expandRecord()
     QCOMPARE(zdds_get_kernel_info(wide(path).c_str(), &record, &err), 1);
     zdfw::KernelInfoExpand r;
     std::memcpy(&r, &record, sizeof r);
-    QCOMPARE(r.head.kind, 5u);
-    QCOMPARE(r.valueA, 0xA1u);
-    QCOMPARE(r.valueB, 0xB2u);
-    QCOMPARE(r.deviceType, 55u);
+    QCOMPARE(uint32_t(r.head.kind), 5u);
+    QCOMPARE(uint32_t(r.valueA), 0xA1u);
+    QCOMPARE(uint32_t(r.valueB), 0xB2u);
+    QCOMPARE(uint32_t(r.deviceType), 55u);
     QCOMPARE(QByteArray(r.versionMax), QByteArray("V9.99.99"));
-    QCOMPARE(r.entryCount, 2u);   // the entry with a non-zero word at 272 is not taken
-    QCOMPARE(r.entries[0].type, 2u);
-    QCOMPARE(r.entries[0].number, 12u);
+    QCOMPARE(uint32_t(r.entryCount), 2u);   // the entry with a non-zero word at 272 is not taken
+    QCOMPARE(uint32_t(r.entries[0].type), 2u);
+    QCOMPARE(uint32_t(r.entries[0].number), 12u);
     QCOMPARE(QByteArray(r.entries[0].prefix), QByteArray("s"));
     QCOMPARE(QByteArray(r.entries[0].subName), QByteArray("sub-a"));
     QCOMPARE(QByteArray(r.entries[0].boardName), QByteArray("MB"));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.entries[0].flags), 4), QByteArray("B003"));
     QCOMPARE(QByteArray(r.entries[0].mainVersionMin), QByteArray("V1.10.00"));
     QCOMPARE(QByteArray(r.entries[0].boardVersionMin), QByteArray("V1.20.00"));
-    QCOMPARE(r.entries[0].hwCode, 0x1A2Bu);
-    QCOMPARE(r.head.kernelOffset, r.entries[0].offset);
-    QCOMPARE(r.entries[1].type, 0u);   // "xyzw" is none of the four tags
-    QCOMPARE(r.entries[1].extendFlag, 1u);
+    QCOMPARE(uint32_t(r.entries[0].hwCode), 0x1A2Bu);
+    QCOMPARE(uint32_t(r.head.kernelOffset), uint32_t(r.entries[0].offset));
+    QCOMPARE(uint32_t(r.entries[1].type), 0u);   // "xyzw" is none of the four tags
+    QCOMPARE(uint32_t(r.entries[1].extendFlag), 1u);
     QCOMPARE(QByteArray(r.entries[1].prefix), QByteArray());
 }
 
@@ -372,10 +372,10 @@ void TestZddsKernelInfo::pakTexts()
     QCOMPARE(QByteArray(r.hardwareVersion, 32), QByteArray(30, 'h') + QByteArray(2, '\0'));
     QCOMPARE(QByteArray(r.firmwareVersion), QByteArray("P3.2.1"));
     QCOMPARE(QByteArray(r.decoderVersion), QByteArray("dec"));
-    QCOMPARE(r.fileSize, 2368u);
-    QCOMPARE(r.blockCount, 1u);
-    QCOMPARE(r.blocks[0].type, 2u);
-    QCOMPARE(r.blocks[0].extra, 0u);
+    QCOMPARE(uint32_t(r.fileSize), 2368u);
+    QCOMPARE(uint32_t(r.blockCount), 1u);
+    QCOMPARE(uint32_t(r.blocks[0].type), 2u);
+    QCOMPARE(uint32_t(r.blocks[0].extra), 0u);
 }
 
 void TestZddsKernelInfo::sparseFileAboveTheLimit()

@@ -21,8 +21,7 @@ constexpr uint8_t kUnit = 17;
 strucPortInfo modbusRecord(const char16_t *path, uint16_t port, uint8_t unit = kUnit)
 {
     strucPortInfo record{};
-    for (int i = 0; path[i] && i < 253; ++i)
-        record.path[i] = path[i];
+    zddsSetPackedText(record.path, sizeof record.path, path);
     record.portKind = ModbusMaster;
     record.reserved = unit;
     record.tcpPort = port;

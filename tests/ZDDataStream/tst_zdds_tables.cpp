@@ -156,19 +156,19 @@ void TestZddsTables::recordEdgeCases()
     QCOMPARE(cmd.deleteShareMemoryCmd(&a), 1);
     strucTaluvoCmd slot{};
     QCOMPARE(cmd.showShareMemoryCmd(0, &slot), 1);
-    QCOMPARE(slot.closed, 1u);                          // closed, not cleared
+    QCOMPARE(uint32_t(slot.closed), 1u);                          // closed, not cleared
     QCOMPARE(cmd.findShareMemoryCmd(&a), 1);            // and still found
     QCOMPARE(cmd.writeShareMemoryCmd(&a), 1);
     QCOMPARE(usedRecords(), 1);
     QCOMPARE(cmd.showShareMemoryCmd(0, &slot), 1);
-    QCOMPARE(slot.closed, 0u);
+    QCOMPARE(uint32_t(slot.closed), 0u);
 
     // A key with the name bit finds only named slots; a closed slot is not returned.
     strucTaluvoCmd b = record(u"\\\\?\\usb#b", u"Scanner B");
     QCOMPARE(cmd.writeShareMemoryCmd(&b), 1);
     strucTaluvoCmd byName = record(std::u16string(), u"Scanner B");
     QCOMPARE(cmd.getShareMemoryCmd(&byName), 1);
-    QCOMPARE(std::u16string(byName.path), std::u16string(u"\\\\?\\usb#b"));
+    QCOMPARE(zddsPackedText(byName.path, sizeof byName.path), std::u16string(u"\\\\?\\usb#b"));
     strucTaluvoCmd unnamed = record(std::u16string(), u"Scanner A");
     QCOMPARE(cmd.getShareMemoryCmd(&unnamed), 0);
     QCOMPARE(cmd.deleteShareMemoryCmd(&b), 1);
@@ -182,7 +182,7 @@ void TestZddsTables::recordEdgeCases()
     QCOMPARE(cmd.writeBuffer(&withBuffer, 1), 1);
     strucTaluvoCmd reader = record(u"\\\\?\\usb#a");
     QCOMPARE(cmd.readBuffer(&reader, 1), 1);
-    QCOMPARE(reader.length1, 3);
+    QCOMPARE(int(reader.length1), 3);
     QCOMPARE(QByteArray(reinterpret_cast<char *>(reader.buffer1), 3), QByteArray("xyz"));
 
     // Field rules: find is any equal field, match is no differing field; update copies by mask.
@@ -192,7 +192,7 @@ void TestZddsTables::recordEdgeCases()
     strucTaluvoCmd empty{};
     QCOMPARE(cmd.matchDevice(&key, &empty), 1);
     QCOMPARE(cmd.updateDevice(&key, &empty), 1);
-    QCOMPARE(empty.mask, 0x3u);
+    QCOMPARE(uint32_t(empty.mask), 0x3u);
     QCOMPARE(cmd.updateDevice(&empty, nullptr), 0);
     QCOMPARE(cmd.showShareMemoryCmd(64, &slot), 0);
 
@@ -245,7 +245,7 @@ void TestZddsTables::tableCreatedByAppend()
     QCOMPARE(cmd.appendShareMemoryCmd(&r), 0);
     strucTaluvoCmd slot{};
     QCOMPARE(cmd.showShareMemoryCmd(0, &slot), 1);
-    QCOMPARE(std::u16string(slot.path), std::u16string(u"\\\\?\\usb#c"));
+    QCOMPARE(zddsPackedText(slot.path, sizeof slot.path), std::u16string(u"\\\\?\\usb#c"));
     QCOMPARE(cmd.appendShareMemoryCmd(&r), 1);           // now it finds the open slot
 }
 

@@ -142,8 +142,7 @@ private:
 strucPortInfo tcpRecord(const char16_t *address, uint16_t port)
 {
     strucPortInfo r{};
-    for (int i = 0; address[i] && i < 253; ++i)
-        r.path[i] = address[i];
+    zddsSetPackedText(r.path, sizeof r.path, address);
     r.portKind = TcpClient;
     r.tcpPort = port;
     return r;

@@ -106,11 +106,13 @@ std::unique_ptr<SimLoaderUsb> TestZddsUpdateReconnect::addUsbLoader(SimLoaderUsb
         QDir().mkpath(QFileInfo(node).path());
     }
     std::memset(record, 0, sizeof *record);
-    for (size_t i = 0; i < path.size() && i < 253; ++i)
-        record->path[i] = char16_t(uint8_t(path[i]));
+    std::u16string units;
+    for (const char c : path)
+        units += char16_t(uint8_t(c));
+    zddsSetPackedText(record->path, sizeof record->path, units);
     record->portKind = side == SimLoaderUsb::Hid ? HidPos : DataPipe;
     auto device = std::make_unique<SimLoaderUsb>(node, side);
-    const std::u16string arrival(record->path);
+    const std::u16string arrival = zddsPackedText(record->path, sizeof record->path);
     const zds::ArrivalClass kind = side == SimLoaderUsb::Hid ? zds::ArrivalClass::Hid : zds::ArrivalClass::Bulk;
     device->setOnBack([arrival, kind] { zds::ThreadData::injectArrivalEverywhere(arrival, kind); });
     device->loader().setStepAnswerAsFrame(true);

@@ -33,8 +33,7 @@ const char16_t kBulkPath[] = u"\\\\?\\usb#vid_0483&pid_5740&mi_01#sn01#{92d262ba
 strucPortInfo usbRecord(const char16_t *path, PortKind kind)
 {
     strucPortInfo record{};
-    for (int i = 0; path[i] && i < 253; ++i)
-        record.path[i] = path[i];
+    zddsSetPackedText(record.path, sizeof record.path, path);
     record.portKind = kind;
     return record;
 }

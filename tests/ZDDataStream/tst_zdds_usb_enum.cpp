@@ -25,7 +25,12 @@ namespace {
 
 QString hex4(int value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')); }
 
-QString text(const char16_t *path) { return QString::fromUtf16(path); }
+// The record's path, copied out of the packed record.
+QString text(const strucPortInfo &record)
+{
+    return QString::fromStdU16String(zddsPackedText(record.path, sizeof record.path));
+}
+QString text(const char16_t *units) { return QString::fromUtf16(units); }
 
 std::u16string u16(const QString &text) { return text.toStdU16String(); }
 
@@ -157,7 +162,7 @@ void TstZddsUsbEnum::listing()
                                               extra ? 2 : 0, extra ? 0xFFFFFFFFu : 14);
     Listing got;
     for (int i = 0; i < count; ++i)
-        got.append({out[size_t(i)].portKind, text(out[size_t(i)].path)});
+        got.append({out[size_t(i)].portKind, text(out[size_t(i)])});
     QCOMPARE(got, expected);
     QCOMPARE(uint8_t(out[size_t(count)].portKind), uint8_t(0xAB));   // nothing written past the count
 }
@@ -176,7 +181,7 @@ void TstZddsUsbEnum::openedDeviceList()
     const int count = zdds_enum_usb_device(out, 8);
     QCOMPARE(count, 3);
     for (int i = 0; i < count; ++i)
-        QVERIFY(text(out[i].path) != hid);
+        QVERIFY(text(out[i]) != hid);
     CShareMemoryCtrl list;
     for (const QString &entry : kept)
         QVERIFY2(list.cmpShareMemory(u16(entry).c_str()), qPrintable(entry));
@@ -244,13 +249,13 @@ void TstZddsUsbEnum::comLookups()
     strucPortInfo record;
     char onVirtualBus = 5;
     QCOMPARE(zdds_get_port_info_from_reg(&record, 5, &onVirtualBus), 1);
-    QCOMPARE(text(record.path), QStringLiteral("\\\\?\\usb\\vid_%1&pid_0006\\cdc1").arg(kVid));
+    QCOMPARE(text(record), QStringLiteral("\\\\?\\usb\\vid_%1&pid_0006\\cdc1").arg(kVid));
     QCOMPARE(int(record.portKind), int(Com));
     QCOMPARE(int(onVirtualBus), 0);
     QCOMPARE(zdds_get_port_info_from_reg(&record, 6, &onVirtualBus), 1);
-    QCOMPARE(text(record.path), QStringLiteral("\\\\?\\usb\\vid_%1&pid_0120&mi_02\\compo").arg(kVid));
+    QCOMPARE(text(record), QStringLiteral("\\\\?\\usb\\vid_%1&pid_0120&mi_02\\compo").arg(kVid));
     QCOMPARE(zdds_get_port_info_from_reg(&record, 7, &onVirtualBus), 1);
-    QCOMPARE(text(record.path), QStringLiteral("\\\\?\\com\\7"));
+    QCOMPARE(text(record), QStringLiteral("\\\\?\\com\\7"));
     QCOMPARE(zdds_get_port_info_from_reg(&record, 9, &onVirtualBus), 0);
     QCOMPARE(zdds_get_port_info_from_reg(&record, 0, &onVirtualBus), 0);
 

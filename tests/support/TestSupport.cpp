@@ -7,6 +7,13 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 namespace zdtest {
 
@@ -46,6 +53,53 @@ bool insideTestNetwork(QString *why)
     if (why)
         *why = reason;
     return ok;
+}
+
+bool holdNamespaceLock(const QString &name, QString *why)
+{
+    // An abstract Unix socket name exists once per network namespace and goes with the process.
+    const QByteArray key = "morvane-test-lock-" + name.toUtf8();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (key.size() + 1 > int(sizeof address.sun_path)) {
+        if (why)
+            *why = QStringLiteral("lock name too long");
+        return false;
+    }
+    std::memcpy(address.sun_path + 1, key.constData(), size_t(key.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(key.size()));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (why)
+            *why = error == EADDRINUSE
+                       ? QStringLiteral("another process of this network namespace holds %1: this test needs "
+                                        "the namespace to itself (run it alone, or through ctest)").arg(name)
+                       : QStringLiteral("cannot take the lock %1: %2").arg(name, QString::fromLocal8Bit(strerror(error)));
+        return false;
+    }
+    return true; // held until the process ends
+}
+
+RefusingPort::RefusingPort()
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), length) != 0
+        || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool comDirIsTemporary(QString *why)

@@ -28,6 +28,31 @@ bool usePrivatePortFolders();
 // False before the test run has started or when another handler than Qt Test's is in place.
 bool guardTestLog();
 
+// Takes the lock `name` of this network namespace for the rest of the process; false (with the
+// reason) when another process of the namespace holds it. A test whose simulated devices answer
+// broadcasts on a fixed port needs the namespace to itself, since every copy's devices answer
+// every copy's broadcasts. CTest keeps such tests apart with RESOURCE_LOCK `name`; with this
+// lock taken first, a copy started by hand beside another stops at once and says why.
+bool holdNamespaceLock(const QString &name, QString *why = nullptr);
+
+// A loopback TCP port that refuses connections while this object lives: bound, never listening,
+// so no other program can take it meanwhile. A port merely found free (listen, read the number,
+// close) can be taken a moment later by any program of the test network, which then answers.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+    // 0 when no port could be bound.
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
 // The two test host addresses.
 inline const char *testHostA() { return "198.51.100.1"; }
 inline const char *testHostB() { return "198.51.100.2"; }

@@ -71,10 +71,7 @@ void drainEventfd(int fd)
 
 std::u16string recordPath(const strucPortInfo &record)
 {
-    size_t n = 0;
-    while (n < 254 && record.path[n])
-        ++n;
-    return std::u16string(record.path, n);
+    return zddsPackedText(record.path, sizeof record.path);
 }
 
 } // namespace

@@ -7,13 +7,8 @@
 namespace zds {
 namespace {
 
-// Copies `text` into a fixed field, cut so that the terminator fits.
-template <size_t N> void setField(char16_t (&field)[N], const std::u16string &text)
-{
-    const size_t n = std::min(text.size(), N - 1);
-    std::copy_n(text.data(), n, field);
-    std::fill(field + n, field + N, u'\0');
-}
+// Copies `text` into a text field of the packed record, cut so that the terminator fits.
+#define SET_FIELD(record, field, text) zddsSetPackedText((record).field, sizeof (record).field, (text))
 
 std::u16string valueOr(const DiscoveryMessage &m, const char *key, const char16_t *fallback)
 {
@@ -28,13 +23,13 @@ struct TextKeys
 
 void fillTexts(NetDeviceEntry &e, const DiscoveryMessage &m, const TextKeys &k)
 {
-    setField(e.productName, valueOr(m, k.product, u""));
-    setField(e.firmwareVersion, valueOr(m, k.firmware, u""));
-    setField(e.decoderVersion, valueOr(m, k.decoder, u""));
-    setField(e.hardwareVersion, valueOr(m, k.hardware, u""));
-    setField(e.serialNumber, valueOr(m, k.serial, u""));
-    setField(e.oemSerialNumber, valueOr(m, k.oem, u""));
-    setField(e.manufacturingDate, valueOr(m, k.date, u""));
+    SET_FIELD(e, productName, valueOr(m, k.product, u""));
+    SET_FIELD(e, firmwareVersion, valueOr(m, k.firmware, u""));
+    SET_FIELD(e, decoderVersion, valueOr(m, k.decoder, u""));
+    SET_FIELD(e, hardwareVersion, valueOr(m, k.hardware, u""));
+    SET_FIELD(e, serialNumber, valueOr(m, k.serial, u""));
+    SET_FIELD(e, oemSerialNumber, valueOr(m, k.oem, u""));
+    SET_FIELD(e, manufacturingDate, valueOr(m, k.date, u""));
 }
 
 } // namespace
@@ -124,14 +119,6 @@ std::string toUtf8(const std::u16string &text)
     return out;
 }
 
-std::u16string entryText(const char16_t *field, size_t capacity)
-{
-    size_t n = 0;
-    while (n < capacity && field[n])
-        ++n;
-    return std::u16string(field, n);
-}
-
 bool parseDiscoveryDatagram(const uint8_t *data, size_t size, DiscoveryMessage &out)
 {
     if (!data || size < 12)
@@ -188,10 +175,10 @@ NetDeviceEntry entryFromSearchReply(const DiscoveryMessage &m)
     NetDeviceEntry e{};
     fillTexts(e, m, {"Product Name", "Firmware Version", "Decoder Version", "Hardware Version", "Serial Number",
                      "OEM Serial Number", "Manufacturing Date"});
-    setField(e.ipAddress, valueOr(m, "Ip Address", u"0.0.0.0"));
-    setField(e.subnetMask, valueOr(m, "SubNetmask", u"255.255.255.0"));
-    setField(e.gatewayAddress, valueOr(m, "Gateway Address", u"0.0.0.0"));
-    setField(e.macAddress, valueOr(m, "MAC Address", u""));
+    SET_FIELD(e, ipAddress, valueOr(m, "Ip Address", u"0.0.0.0"));
+    SET_FIELD(e, subnetMask, valueOr(m, "SubNetmask", u"255.255.255.0"));
+    SET_FIELD(e, gatewayAddress, valueOr(m, "Gateway Address", u"0.0.0.0"));
+    SET_FIELD(e, macAddress, valueOr(m, "MAC Address", u""));
     e.tcpPort = m.intValue("Tcp Port Number", 0);
     e.useDhcp = static_cast<uint8_t>(m.intValue("Use DHCP", 0));
     return e;
@@ -203,7 +190,7 @@ NetDeviceEntry entryFromBaseReply(const DiscoveryMessage &m)
     fillTexts(e, m, {"Gun Product Name", "Gun Firmware Version", "Gun Decoder Version", "Gun Hardware Version",
                      "Gun Serial Number", "Gun OEM Serial Number", "Gun Manufacturing Date"});
     const bool som = m.intValue("Base Som", 0) != 0;
-    if (!som && e.productName[0] == 0) {
+    if (!som && zddsPackedText(e.productName, sizeof e.productName).empty()) {
         // A base station without its handheld names itself; the decoder is always the handheld's.
         NetDeviceEntry base{};
         fillTexts(base, m, {"Base Product Name", "Base Firmware Version", "Gun Decoder Version",
@@ -216,10 +203,10 @@ NetDeviceEntry entryFromBaseReply(const DiscoveryMessage &m)
         std::memcpy(e.oemSerialNumber, base.oemSerialNumber, sizeof e.oemSerialNumber);
         std::memcpy(e.manufacturingDate, base.manufacturingDate, sizeof e.manufacturingDate);
     }
-    setField(e.ipAddress, valueOr(m, "Base Ip Address", u"0.0.0.0"));
-    setField(e.subnetMask, valueOr(m, "Base SubNetmask", u"255.255.255.0"));
-    setField(e.gatewayAddress, valueOr(m, "Base Gateway Address", u"0.0.0.0"));
-    setField(e.macAddress, valueOr(m, "Base MAC Address", u""));
+    SET_FIELD(e, ipAddress, valueOr(m, "Base Ip Address", u"0.0.0.0"));
+    SET_FIELD(e, subnetMask, valueOr(m, "Base SubNetmask", u"255.255.255.0"));
+    SET_FIELD(e, gatewayAddress, valueOr(m, "Base Gateway Address", u"0.0.0.0"));
+    SET_FIELD(e, macAddress, valueOr(m, "Base MAC Address", u""));
     e.tcpPort = som ? m.intValue("Gun Tcp Port Number", 0) : m.intValue("Base Tcp Port Number", 0);
     e.useDhcp = static_cast<uint8_t>(m.intValue("Base Use DHCP", 0));
     return e;

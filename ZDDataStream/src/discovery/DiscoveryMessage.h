@@ -52,9 +52,9 @@ std::vector<uint8_t> buildDiscoveryDatagram(uint8_t command, const std::string &
 NetDeviceEntry entryFromSearchReply(const DiscoveryMessage &message);
 NetDeviceEntry entryFromBaseReply(const DiscoveryMessage &message);
 
-// UTF-8 to UTF-16 and back for the payloads and the record's fields.
+// UTF-8 to UTF-16 and back for the payloads and the record's fields (read and written with
+// ZDPackedText.h).
 std::u16string fromUtf8(const char *data, size_t size);
 std::string toUtf8(const std::u16string &text);
-std::u16string entryText(const char16_t *field, size_t capacity);
 
 } // namespace zds

@@ -237,12 +237,12 @@ Module &module()
 // Enters a parsed device record into the list: same MAC and serial overwrite, others append.
 void updateList(Module &m, const NetDeviceEntry &record)
 {
-    if (record.ipAddress[0] == 0)
+    if (zddsPackedText(record.ipAddress, sizeof record.ipAddress).empty())
         return;
-    const std::string name = toUtf8(entryText(record.productName, 64));
-    const std::string serial = toUtf8(entryText(record.serialNumber, 64));
-    const std::string ip = toUtf8(entryText(record.ipAddress, 32));
-    const std::string mac = toUtf8(entryText(record.macAddress, 18));
+    const std::string name = toUtf8(zddsPackedText(record.productName, sizeof record.productName));
+    const std::string serial = toUtf8(zddsPackedText(record.serialNumber, sizeof record.serialNumber));
+    const std::string ip = toUtf8(zddsPackedText(record.ipAddress, sizeof record.ipAddress));
+    const std::string mac = toUtf8(zddsPackedText(record.macAddress, sizeof record.macAddress));
     std::lock_guard<std::mutex> lock(m.mutex);
     if (!m.list)
         return;
@@ -481,8 +481,8 @@ std::u16string discoveredSerial(const std::string &ipv4)
     NetDeviceList *list = m.list ? m.list : &m.ownList;
     for (NetDeviceList::compatibility_iterator node = list->GetFirst(); node; node = node->GetNext()) {
         const NetDeviceEntry *entry = node->GetData();
-        if (entryText(entry->ipAddress, 32) == wanted)
-            return entryText(entry->serialNumber, 64);
+        if (zddsPackedText(entry->ipAddress, sizeof entry->ipAddress) == wanted)
+            return zddsPackedText(entry->serialNumber, sizeof entry->serialNumber);
     }
     return std::u16string();
 }

@@ -138,10 +138,8 @@ std::string portKeyOf(const DataStream &ds)
         return "COM" + std::to_string(ds.comNumber());
     const strucPortInfo record = ds.portRecord();
     std::string path;
-    for (size_t i = 0; i < 254 && record.path[i]; ++i) {
-        const char16_t c = record.path[i];
+    for (const char16_t c : zddsPackedText(record.path, sizeof record.path))
         path += c < 0x80 ? char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c) : '?';
-    }
     if (kind == TcpClient)
         return path + ':' + std::to_string(record.tcpPort);
     // "\\?\hid#vid_…&pid_…#instance#{class}": a returning device keeps only its vendor and product.

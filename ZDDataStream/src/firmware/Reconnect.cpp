@@ -15,11 +15,12 @@
 namespace zds {
 namespace {
 
-std::string printable(const char16_t *text, size_t max)
+// The record's path for the log, non-ASCII units as '?'.
+std::string printable(const strucPortInfo &record)
 {
     std::string out;
-    for (size_t i = 0; i < max && text[i]; ++i)
-        out += text[i] < 0x80 ? char(text[i]) : '?';
+    for (const char16_t unit : zddsPackedText(record.path, sizeof record.path))
+        out += unit < 0x80 ? char(unit) : '?';
     return out;
 }
 
@@ -35,7 +36,7 @@ bool reopen(DownloadContext &ctx, DataStream &ds, bool &giveUp)
         if (ds.isOpen())
             ds.close();
         const bool ok = ds.openDevice(ctx.portRecord, 0, &err);
-        ZDS_LOG(3, "Open TCP:%s succ:%u", printable(ctx.portRecord.path, 254).c_str(), ok ? 1u : 0u);
+        ZDS_LOG(3, "Open TCP:%s succ:%u", printable(ctx.portRecord).c_str(), ok ? 1u : 0u);
         return ok;
     }
     if (ctx.portKind == Com) {
@@ -63,12 +64,12 @@ bool reopen(DownloadContext &ctx, DataStream &ds, bool &giveUp)
         ZDS_LOG(3, "Open COM%u succ:%u", number, ok ? 1u : 0u);
         return ok;
     }
-    if (!arrived || !watcher->m_found.path[0])
+    if (!arrived || zddsPackedText(watcher->m_found.path, sizeof watcher->m_found.path).empty())
         return false;
     if (ds.isOpen())
         ds.close();
     const bool ok = ds.openDevice(watcher->m_found, 0, &err);
-    ZDS_LOG(3, "Open USB:%s succ:%u", printable(watcher->m_found.path, 254).c_str(), ok ? 1u : 0u);
+    ZDS_LOG(3, "Open USB:%s succ:%u", printable(watcher->m_found).c_str(), ok ? 1u : 0u);
     return ok;
 }
 
@@ -81,11 +82,11 @@ void startWatcher(DownloadContext &ctx, DataStream &ds)
         char onVirtualBus = 0;
         ctx.startRecordFound = getPortInfoFromReg(&ctx.startRecord, int(ctx.comNumber), &onVirtualBus);
         ZDS_LOG(3, "GetReg: succ:%u type:%u pat:%s", ctx.startRecordFound ? 1u : 0u, unsigned(ctx.startRecord.portKind),
-                printable(ctx.startRecord.path, 254).c_str());
+                printable(ctx.startRecord).c_str());
         if (!ctx.startRecordFound)
             return;
         watcher->init(ctx.startRecord, 10, onVirtualBus != 0, ctx.comNumber);
-        ZDS_LOG(3, "m_use_usb:%u %s", unsigned(watcher->m_use_usb), printable(ctx.startRecord.path, 254).c_str());
+        ZDS_LOG(3, "m_use_usb:%u %s", unsigned(watcher->m_use_usb), printable(ctx.startRecord).c_str());
     } else {
         watcher->init(ds.portRecord(), ctx.portKind == DataPipe ? 1 : 2, false, 0);
     }

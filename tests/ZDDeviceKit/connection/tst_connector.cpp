@@ -288,6 +288,7 @@ private slots:
     void noUsableReply();
     void closeEndsWaitsAtOnce();
     void pauseEndsExchange();
+    void pauseOutwaitsALateLoop();
     void onExitEndsWait();
     void concurrentCallers();
     void keepAlive();
@@ -310,10 +311,9 @@ void ConnectorTest::notRunning()
     QVERIFY(!connector.openDevice(static_cast<const strucSerialSetting *>(nullptr), nullptr));
 
     // A connect that fails leaves the connector stopped.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const zdtest::RefusingPort closed;
+    const quint16 port = closed.port();
+    QVERIFY(port);
     QVERIFY(!connector.connectToDevice(kLoopback, port, false));
     QCOMPARE(connector.sendBinaryMessage(cmd01("#INTERF*"), reply, 1000), -3);
 
@@ -586,6 +586,34 @@ void ConnectorTest::pauseEndsExchange()
     QByteArray direct;
     QVERIFY(connector.transport()->read_until(direct, 2000, uint(-2), ";\x03", 2, nullptr) > 0);
     QVERIFY(direct.contains("SCNMOD0\x06"));
+}
+
+// A loop whose thread does not run within the pause's 200 ms (a loaded machine; here held in a
+// slot of its own signal) still ends before the caller gets the transport: the caller's reads
+// are not cut short by the loop's interrupt, nor shared with the loop.
+void ConnectorTest::pauseOutwaitsALateLoop()
+{
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    ZDDeviceConnector connector;
+    QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    std::atomic<bool> held{false};
+    connect(&connector, &ZDDeviceConnector::replyMessageReceived, this, [&held] {
+        held = true;
+        QThread::msleep(600);
+    }, Qt::DirectConnection);
+    QByteArray reply;
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#SCNMOD*"), reply, 3000), 0);
+    QTRY_VERIFY(held.load());
+    QVERIFY(connector.pauseLoop());
+    QVERIFY(!connector.isRunning());
+    disconnect(&connector, &ZDDeviceConnector::replyMessageReceived, this, nullptr);
+    QVERIFY(connector.transport()->write(cmd01("#SCNMOD*")));
+    QByteArray direct;
+    QVERIFY(connector.transport()->read_until(direct, 2000, uint(-2), ";\x03", 2, nullptr) > 0);
+    QVERIFY(direct.contains("SCNMOD0\x06"));
+    connector.resumeLoop();
+    QCOMPARE(connector.sendBinaryMessage(cmd01("#SCNMOD*"), reply, 3000), 0);
 }
 
 void ConnectorTest::onExitEndsWait()

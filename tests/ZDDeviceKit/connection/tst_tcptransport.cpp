@@ -8,6 +8,8 @@
 #include "connection/ZDTcpSocket.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
@@ -17,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace zdkit;
@@ -60,6 +63,8 @@ private slots:
     void readExKeepsItsBudget();
     void readUntilReturnsOnTerminator();
     void readData();
+    void readsCountWhatArrivedWhileTheWorkerWasHeld_data();
+    void readsCountWhatArrivedWhileTheWorkerWasHeld();
     void keepAliveOptionsAreSet();
     void receiveBufferIsCappedWithoutLoss();
     void reconnectsAfterDeviceRestart();
@@ -272,6 +277,54 @@ void TcpTransportTest::readData()
     QCOMPARE(adaptor.read_data(out, 4, 120), 2u);
     QVERIFY(timer.elapsed() >= 115);
     QCOMPARE(QByteArray(reinterpret_cast<char *>(out), 2), QByteArray("ab"));
+}
+
+void TcpTransportTest::readsCountWhatArrivedWhileTheWorkerWasHeld_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::newRow("read_ex") << QStringLiteral("ex");
+    QTest::newRow("read_until") << QStringLiteral("until");
+    QTest::newRow("read_data") << QStringLiteral("data");
+}
+
+// A read whose time is up judges what reached the machine in that time, also when the worker
+// thread has not taken it in yet (on a loaded machine it may not run for a while; here a task
+// holds it): the answer is not reported missing.
+void TcpTransportTest::readsCountWhatArrivedWhileTheWorkerWasHeld()
+{
+    QFETCH(QString, read);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    ZDNetworkAdaptor adaptor;
+    QVERIFY(adaptor.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort(), false));
+    QVERIFY(server.waitForNewConnection(5000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    std::atomic<bool> held{false};
+    struct Joined
+    {
+        std::thread thread;
+        ~Joined() { thread.join(); }
+    } holder{std::thread([&] {
+        adaptor.worker()->runInWorkerThread([&] {
+            held = true;
+            QThread::msleep(1000);
+        });
+    })};
+    QTRY_VERIFY(held.load());
+    const QByteArray answer("06;\x03", 4);
+    peer->write(answer);
+    QVERIFY(peer->waitForBytesWritten(1000));
+    QByteArray data;
+    if (read == QLatin1String("ex")) {
+        QCOMPARE(adaptor.read_ex(data, 200, uint(-2), nullptr), answer.size());
+    } else if (read == QLatin1String("until")) {
+        QCOMPARE(adaptor.read_until(data, 200, uint(-2), kEnd, 2, nullptr), answer.size());
+    } else {
+        quint8 out[4] = {};
+        QCOMPARE(adaptor.read_data(out, 4, 200), 4u);
+        data = QByteArray(reinterpret_cast<char *>(out), 4);
+    }
+    QCOMPARE(data, answer);
 }
 
 void TcpTransportTest::keepAliveOptionsAreSet()

@@ -137,8 +137,7 @@ inline std::shared_ptr<DSEnumDeviceSetting> runScan(ZDSerialPortDeviceEnum &scan
 inline strucPortInfo comRecord(int comNumber)
 {
     strucPortInfo record{};
-    const QString path = QStringLiteral("\\\\.\\COM%1").arg(comNumber);
-    std::copy(path.utf16(), path.utf16() + path.size(), record.path);
+    zddsSetPackedText(record.path, sizeof record.path, QStringLiteral("\\\\.\\COM%1").arg(comNumber).toStdU16String());
     record.portKind = Com;
     return record;
 }

@@ -6,14 +6,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
 [[gnu::noinline]] void crashHere(const char *kind)
 {
     if (std::strcmp(kind, "segv") == 0) {
-        volatile int *nowhere = nullptr;
-        *nowhere = 1;
+        // A real access fault on a page that forbids access. A store through a null pointer
+        // would be undefined behaviour, which the sanitizer build stops before any signal.
+        void *page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page != MAP_FAILED)
+            *static_cast<volatile int *>(page) = 1;
     } else if (std::strcmp(kind, "abort") == 0) {
         std::abort();
     } else if (std::strcmp(kind, "fpe") == 0) {

@@ -3,6 +3,10 @@
 // (local store, and device-held aliases over the broadcast channel) and the network settings
 // dialog (local address list, address checks with the real ping, broadcast answers).
 // Tests that broadcast or reach a test host run only inside the test network.
+// The program needs that network namespace to itself: its simulated devices answer broadcasts on
+// UDP 36510, where every copy's devices would answer every copy's dialogs. CTest runs it apart
+// from every other test on that port (RESOURCE_LOCK udp36510); started by hand beside another
+// copy, it stops at once and says why.
 
 #include "AddDeviceDlg.h"
 #include "ChangeNetworkSettingDlg.h"
@@ -19,7 +23,6 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace devicelisttest;
@@ -89,6 +92,8 @@ private:
 
 void TestDeviceListDialogs::initTestCase()
 {
+    QString why;
+    QVERIFY2(zdtest::holdNamespaceLock(QStringLiteral("udp36510"), &why), qPrintable(why));
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
     widgettest::initEnvironment();
     m_main = std::make_unique<InstalledMainFrame>();
@@ -219,10 +224,9 @@ void TestDeviceListDialogs::addDevicePortEditor()
 void TestDeviceListDialogs::addDeviceOverLoopback()
 {
     // A closed port: the kit cannot connect.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const QString closedPort = QString::number(probe.serverPort());
-    probe.close();
+    const zdtest::RefusingPort refusing;
+    QVERIFY(refusing.port());
+    const QString closedPort = QString::number(refusing.port());
     {
         AddDeviceDlg dialog;
         dialog.addressEditor()->setText(QStringLiteral("127.0.0.1"));

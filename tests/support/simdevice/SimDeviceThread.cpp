@@ -1,6 +1,15 @@
 #include "SimDeviceThread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace zdsim {
+
+void takeDevicePriority()
+{
+    // On Linux a thread id names that thread alone.
+    (void)::setpriority(PRIO_PROCESS, id_t(::gettid()), -20);
+}
 
 SimDeviceThread::SimDeviceThread()
     : m_device(new SimulatedDevice)
@@ -21,7 +30,12 @@ bool SimDeviceThread::start(quint16 port)
     m_thread.start();
     bool listening = false;
     QMetaObject::invokeMethod(
-        m_device, [&] { listening = m_device->listen(port); m_port = m_device->port(); },
+        m_device,
+        [&] {
+            takeDevicePriority();
+            listening = m_device->listen(port);
+            m_port = m_device->port();
+        },
         Qt::BlockingQueuedConnection);
     return listening;
 }

@@ -8,6 +8,13 @@
 
 namespace zdsim {
 
+// Gives the calling thread the highest processor priority the process may grant (nice -20;
+// the test wrapper runs as root; elsewhere nothing changes). A device answers on a processor of
+// its own, within the windows its protocol gives (70 to 500 ms in the image-decode exchange); a
+// simulated one shares the test machine's, and on a loaded machine it would miss them where a
+// device never does. Called in a simulated device's own thread.
+void takeDevicePriority();
+
 class SimDeviceThread
 {
 public:

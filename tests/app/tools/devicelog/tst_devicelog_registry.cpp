@@ -10,12 +10,12 @@
 #include "ZDDeviceKit.h"
 #include "SimDeviceThread.h"
 #include "SimLogPort.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -302,10 +302,9 @@ void TstDeviceLogRegistry::downloadRefused()
     QTemporaryDir dir;
     const QString id = QStringLiteral("refusing");
     // A log port nobody listens on.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    const zdtest::RefusingPort refusing;
+    const quint16 closedPort = refusing.port();
+    QVERIFY(closedPort);
     registerKitDevice(id, zdtest::loopbackInfo(0, closedPort, QStringLiteral("R")));
     auto *reg = ZDDeviceLogConnectManager::instance();
     reg->updateDevice(id, {});

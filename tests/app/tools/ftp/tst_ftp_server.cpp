@@ -461,10 +461,9 @@ void TstFtpServer::dataChannelBounds()
     QCOMPARE(fixture.files(), QStringList{QStringLiteral("f.bin")});
     QVERIFY(fixture.rows.isEmpty());
     // Active: the connection is refused.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 p = closed.serverPort();
-    closed.close();
+    const zdtest::RefusingPort closed;
+    const quint16 p = closed.port();
+    QVERIFY(p);
     QCOMPARE(client.command(QStringLiteral("PORT 127,0,0,1,%1,%2").arg(p / 256).arg(p % 256)), QStringLiteral("200 Command okay."));
     QCOMPARE(client.command(QStringLiteral("RETR f.bin")).left(3), QStringLiteral("150"));
     QCOMPARE(client.readReply(5000), QStringLiteral("425 Can't open data connection."));

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace ocrtest;
 
@@ -197,7 +198,11 @@ for box in sys.argv[4:]:
 )";
     const QList<QRect> rects{QRect(0, 0, 7, 5), QRect(2, 1, 3, 2), QRect(6, 4, 1, 1), QRect(0, 3, 7, 2),
                              QRect(5, 0, 3, 1), QRect(0, 4, 1, 2), QRect(-1, 0, 2, 2), QRect(0, -1, 1, 1),
-                             QRect(3, 3, 0, 1), QRect(2147483000, 0, 1000, 1)};
+                             QRect(3, 3, 0, 1),
+                             // Right edge at the int limit: left + width is out of int range, so a
+                             // bound check in int arithmetic would wrap and let it through. Built
+                             // from its corners, as QRect(x, y, w, h) would overflow itself.
+                             QRect(QPoint(2147483000, 0), QPoint(std::numeric_limits<int>::max(), 0))};
     QStringList args{QStringLiteral("-c"), QString::fromLatin1(script), QString::fromLatin1(data.toBase64()),
                      QStringLiteral("7"), QStringLiteral("5")};
     for (const QRect &r : rects)

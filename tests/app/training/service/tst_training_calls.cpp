@@ -1,6 +1,7 @@
 // The training service's call objects against the simulated service over loopback: what goes on
 // the wire, the part scheduling, the failure texts, the pollers and the download.
 
+#include "TestSupport.h"
 #include "TrainingServiceFixture.h"
 
 #include "training/service/TrainingServiceCalls.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 
@@ -211,12 +211,11 @@ private slots:
         QFETCH(QList<qlonglong>, progress);
         const QString zip = fx->path(QStringLiteral("prepared.zip"));
         QVERIFY(writeBytes(zip, noise(100)));
+        const zdtest::RefusingPort refusing;
         if (refused) {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            const quint16 port = probe.serverPort();
-            probe.close();
-            ZDSettings::instance()->setValue(QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1").arg(port),
+            QVERIFY(refusing.port());
+            ZDSettings::instance()->setValue(QStringLiteral("url"),
+                                             QStringLiteral("http://127.0.0.1:%1").arg(refusing.port()),
                                              QStringLiteral("training"));
         } else {
             fx->service->script(kUpload, reply);
