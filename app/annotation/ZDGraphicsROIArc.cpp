@@ -470,11 +470,12 @@ void ZDGraphicsROIArc::writeShapeJson(QJsonObject &o) const
 
 bool ZDGraphicsROIArc::readShapeJson(const QJsonObject &o)
 {
-    if (!hasKeys(o, kArcKeys, kArcKeyCount))
+    QJsonValue values[kArcKeyCount];
+    if (!readKeys(o, kArcKeys, kArcKeyCount, values))
         return false;
     double v[kArcKeyCount];
     for (int i = 0; i < kArcKeyCount; ++i)
-        v[i] = o.value(QLatin1String(kArcKeys[i])).toDouble(0.0);
+        v[i] = values[i].toDouble(0.0);
     m_center = QPointF(v[0], v[1]);
     m_pointA1 = QPointF(v[2], v[3]);
     m_pointA2 = QPointF(v[4], v[5]);
