@@ -211,15 +211,13 @@ bool scannableBytes(const QByteArray &xml)
         || name == "latin1" || name == "latin-1";
 }
 
-// The depth check of setContent: the quick scan, and the full reader where the scan is unsure.
-// A text it passes may still be broken; the DOM's parse tells.
-Check quickCheck(const QByteArray &xml, int maxDepth, QString *reason)
+// The depth check of setContent: the quick scan of the text's characters, and the full reader
+// where the scan is unsure. A text it passes may still be broken; the DOM's parse tells.
+template<typename Char, typename Text>
+Check scanOrRead(const Char *begin, int size, const Text &xml, int maxDepth, QString *reason)
 {
-    if (!scannableBytes(xml))
-        return checkDepth(xml, maxDepth, reason);
-    const char *begin = xml.constData();
-    const char *stop = nullptr;
-    switch (scanDepth(begin, begin + xml.size(), maxDepth, &stop)) {
+    const Char *stop = nullptr;
+    switch (scanDepth(begin, begin + size, maxDepth, &stop)) {
     case Scan::Within: return Check::Ok;
     case Scan::TooDeep: *reason = tooDeepReason(maxDepth, lineAt(begin, stop)); return Check::TooDeep;
     case Scan::Unsure: break;
@@ -227,16 +225,16 @@ Check quickCheck(const QByteArray &xml, int maxDepth, QString *reason)
     return checkDepth(xml, maxDepth, reason);
 }
 
+Check quickCheck(const QByteArray &xml, int maxDepth, QString *reason)
+{
+    if (!scannableBytes(xml))
+        return checkDepth(xml, maxDepth, reason);
+    return scanOrRead(xml.constData(), xml.size(), xml, maxDepth, reason);
+}
+
 Check quickCheck(const QString &xml, int maxDepth, QString *reason)
 {
-    const char16_t *begin = reinterpret_cast<const char16_t *>(xml.utf16());
-    const char16_t *stop = nullptr;
-    switch (scanDepth(begin, begin + xml.size(), maxDepth, &stop)) {
-    case Scan::Within: return Check::Ok;
-    case Scan::TooDeep: *reason = tooDeepReason(maxDepth, lineAt(begin, stop)); return Check::TooDeep;
-    case Scan::Unsure: break;
-    }
-    return checkDepth(xml, maxDepth, reason);
+    return scanOrRead(reinterpret_cast<const char16_t *>(xml.utf16()), xml.size(), xml, maxDepth, reason);
 }
 
 template<typename Text>

@@ -34,7 +34,16 @@ void compare(const Text &xml)
     }
 }
 
+// Every refusal is logged; the fuzzer would spend its time printing them.
+void quietXmlMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qInstallMessageHandler(quietXmlMessages);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
