@@ -142,14 +142,25 @@ void ZDGraphicsROIArc::rebuildHandles()
 
 void ZDGraphicsROIArc::updatePath()
 {
-    shapePath = QPainterPath(m_center);
-    shapePath.arcTo(QRectF(m_center.x() - m_radius, m_center.y() - m_radius, 2 * m_radius, 2 * m_radius), m_startAngle,
-                    m_angleLength);
-    shapePath.closeSubpath();
-    QPainterPath inner;
-    const double innerRadius = m_radius - m_width;
-    inner.addEllipse(m_center, innerRadius, innerRadius);
-    shapePath -= inner;
+    m_pathGeometry = PathGeometry{m_center, m_radius, m_width, m_startAngle, m_angleLength};
+    m_pathPending = true;
+}
+
+const QPainterPath &ZDGraphicsROIArc::outline() const
+{
+    if (m_pathPending) {
+        const PathGeometry &g = m_pathGeometry;
+        shapePath = QPainterPath(g.center);
+        shapePath.arcTo(QRectF(g.center.x() - g.radius, g.center.y() - g.radius, 2 * g.radius, 2 * g.radius), g.startAngle,
+                        g.angleLength);
+        shapePath.closeSubpath();
+        QPainterPath inner;
+        const double innerRadius = g.radius - g.width;
+        inner.addEllipse(g.center, innerRadius, innerRadius);
+        shapePath -= inner;
+        m_pathPending = false;
+    }
+    return shapePath;
 }
 
 int ZDGraphicsROIArc::hitTest(const QPointF &p) const
@@ -164,7 +175,7 @@ int ZDGraphicsROIArc::hitTest(const QPointF &p) const
         if (isNearPoint(*handle.first, p))
             return handle.second;
     }
-    return shapePath.contains(p) ? ROIHitMove : ROIHitNone;
+    return outline().contains(p) ? ROIHitMove : ROIHitNone;
 }
 
 void ZDGraphicsROIArc::mousePress(QGraphicsItem *, const QPointF &p, int hit)
@@ -379,8 +390,8 @@ void ZDGraphicsROIArc::paint(QPainter *painter, bool showHandles)
     painter->setPen(m_borderPen);
     painter->setBrush(Qt::NoBrush);
     if (bValid) {
-        painter->drawPath(shapePath);
-        painter->fillPath(shapePath, m_brush);
+        painter->drawPath(outline());
+        painter->fillPath(outline(), m_brush);
         if (isFullRing()) {
             const double inner = m_radius - m_width;
             painter->drawLine(towards(m_pointR1, m_center, inner), m_pointR1);
@@ -459,11 +470,12 @@ void ZDGraphicsROIArc::writeShapeJson(QJsonObject &o) const
 
 bool ZDGraphicsROIArc::readShapeJson(const QJsonObject &o)
 {
-    if (!hasKeys(o, kArcKeys, kArcKeyCount))
+    QJsonValue values[kArcKeyCount];
+    if (!readKeys(o, kArcKeys, kArcKeyCount, values))
         return false;
     double v[kArcKeyCount];
     for (int i = 0; i < kArcKeyCount; ++i)
-        v[i] = o.value(QLatin1String(kArcKeys[i])).toDouble(0.0);
+        v[i] = values[i].toDouble(0.0);
     m_center = QPointF(v[0], v[1]);
     m_pointA1 = QPointF(v[2], v[3]);
     m_pointA2 = QPointF(v[4], v[5]);

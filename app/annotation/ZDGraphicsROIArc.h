@@ -61,7 +61,11 @@ protected:
     bool readShapeJson(const QJsonObject &object) override;
 
 private:
+    // Takes the geometry the band's outline is made from; the outline itself is made from it when
+    // it is first drawn or hit (outline()). Subtracting the inner circle is by far the costliest
+    // part of a region, and of a project's regions only the shown image's are ever drawn.
     void updatePath();
+    const QPainterPath &outline() const;
     QPointF onArc(double angle) const;
     void applyWidthRule(double oldRadius, double newRadius);
     void rebuildHandles();
@@ -83,5 +87,16 @@ private:
     double m_defaultWidth = 0;
     double m_startAngle = 0;
     double m_angleLength = 360;
-    QPainterPath shapePath;
+    // What updatePath took, until outline() makes shapePath from it.
+    struct PathGeometry
+    {
+        QPointF center;
+        double radius = 0;
+        double width = 0;
+        double startAngle = 0;
+        double angleLength = 360;
+    };
+    PathGeometry m_pathGeometry;
+    mutable bool m_pathPending = false;
+    mutable QPainterPath shapePath;
 };

@@ -47,6 +47,12 @@ const char *const kRegionBaseKeys[] = {"curHitIndex", "lastPosX",    "lastPosY",
                                        "hasDirectionArrow", "shapeStyle", "roiUUID", "roiState",
                                        "enableShow",  "roiText"};
 const int kRegionBaseKeyCount = int(sizeof(kRegionBaseKeys) / sizeof(kRegionBaseKeys[0]));
+// Their places in that list.
+enum RegionBaseKey {
+    HitIndexKey, LastPosXKey, LastPosYKey, CurrPosXKey, CurrPosYKey, HoverPosXKey, HoverPosYKey, ValidKey,
+    HasBorderKey, HasArrowKey, ShapeStyleKey, UuidKey, RoiStateKey, EnableShowKey, RoiTextKey, RegionBaseKeyEnd
+};
+static_assert(RegionBaseKeyEnd == sizeof(kRegionBaseKeys) / sizeof(kRegionBaseKeys[0]), "one place per key");
 
 QColor regionAlpha(Qt::GlobalColor colour, int alpha)
 {
@@ -223,30 +229,29 @@ QJsonObject ZDGraphicsROIBase::toJson() const
 
 bool ZDGraphicsROIBase::fromJson(const QJsonObject &o)
 {
-    if (!hasKeys(o, kRegionBaseKeys, kRegionBaseKeyCount))
+    QJsonValue v[kRegionBaseKeyCount];
+    if (!readKeys(o, kRegionBaseKeys, kRegionBaseKeyCount, v))
         return false;
-    auto number = [&o](const char *key) { return o.value(QLatin1String(key)).toDouble(0.0); };
-    auto integer = [&o](const char *key) { return o.value(QLatin1String(key)).toInt(0); };
-    auto flag = [&o](const char *key) { return o.value(QLatin1String(key)).toBool(false); };
-    auto text = [&o](const char *key) { return o.value(QLatin1String(key)).toString(); };
-    curHitIndex = integer("curHitIndex");
-    m_lastPos = QPointF(number("lastPosX"), number("lastPosY"));
-    currPos = QPointF(number("currPosX"), number("currPosY"));
-    hoverMovePos = QPointF(number("hoverMovePosX"), number("hoverMovePosY"));
-    bValid = flag("bValid");
-    hasBorder = flag("hasBorder");
-    hasDirectionArrow = flag("hasDirectionArrow");
+    curHitIndex = v[HitIndexKey].toInt(0);
+    m_lastPos = QPointF(v[LastPosXKey].toDouble(0.0), v[LastPosYKey].toDouble(0.0));
+    currPos = QPointF(v[CurrPosXKey].toDouble(0.0), v[CurrPosYKey].toDouble(0.0));
+    hoverMovePos = QPointF(v[HoverPosXKey].toDouble(0.0), v[HoverPosYKey].toDouble(0.0));
+    bValid = v[ValidKey].toBool(false);
+    hasBorder = v[HasBorderKey].toBool(false);
+    hasDirectionArrow = v[HasArrowKey].toBool(false);
     // Style and state are stored as read; the pens keep their colours.
-    m_shapeStyle = integer("shapeStyle");
-    m_roiUUID = text("roiUUID");
-    m_roiState = integer("roiState");
-    enableShow = flag("enableShow");
-    m_roiText = text("roiText");
-    if (o.contains(QLatin1String("borderColor"))) {
-        m_borderColor = text("borderColor");
+    m_shapeStyle = v[ShapeStyleKey].toInt(0);
+    m_roiUUID = v[UuidKey].toString();
+    m_roiState = v[RoiStateKey].toInt(0);
+    enableShow = v[EnableShowKey].toBool(false);
+    m_roiText = v[RoiTextKey].toString();
+    const auto border = o.constFind(QLatin1String("borderColor"));
+    if (border != o.constEnd()) {
+        m_borderColor = border.value().toString();
         m_borderPen.setColor(QColor(m_borderColor));
     }
-    m_textColor = o.contains(QLatin1String("textColor")) ? text("textColor") : m_borderColor;
+    const auto text = o.constFind(QLatin1String("textColor"));
+    m_textColor = text != o.constEnd() ? text.value().toString() : m_borderColor;
     m_textPen.setColor(QColor(m_textColor));
     return readShapeJson(o);
 }
@@ -346,11 +351,13 @@ bool ZDGraphicsROIBase::boxInside(QGraphicsItem *item, const QPointF &centre, do
         && centre.y() + r <= b.bottom();
 }
 
-bool ZDGraphicsROIBase::hasKeys(const QJsonObject &object, const char *const *keys, int count)
+bool ZDGraphicsROIBase::readKeys(const QJsonObject &object, const char *const *keys, int count, QJsonValue *values)
 {
     for (int i = 0; i < count; ++i) {
-        if (!object.contains(QLatin1String(keys[i])))
+        const auto found = object.constFind(QLatin1String(keys[i]));
+        if (found == object.constEnd())
             return false;
+        values[i] = found.value();
     }
     return true;
 }

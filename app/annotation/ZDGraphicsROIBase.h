@@ -116,8 +116,9 @@ protected:
     static void repaint(QGraphicsItem *item);
     // The square around centre with half-side r, inside the item's bounding rectangle.
     static bool boxInside(QGraphicsItem *item, const QPointF &centre, double r);
-    // Every key present, else false.
-    static bool hasKeys(const QJsonObject &object, const char *const *keys, int count);
+    // The value of every key, in order, into values; false, with nothing read, when one is
+    // missing. One look-up per key: opening a project reads some thirty keys of every region.
+    static bool readKeys(const QJsonObject &object, const char *const *keys, int count, QJsonValue *values);
 
     int curHitIndex = ROIHitNone;
     QPointF m_lastPos;

@@ -215,10 +215,11 @@ void ZDGraphicsROICircle::writeShapeJson(QJsonObject &o) const
 
 bool ZDGraphicsROICircle::readShapeJson(const QJsonObject &o)
 {
-    if (!hasKeys(o, kCircleKeys, 3))
+    QJsonValue v[3];
+    if (!readKeys(o, kCircleKeys, 3, v))
         return false;
-    m_center = QPointF(o.value(QLatin1String("centerX")).toDouble(0.0), o.value(QLatin1String("centerY")).toDouble(0.0));
-    m_radius = o.value(QLatin1String("radius")).toDouble(0.0);
+    m_center = QPointF(v[0].toDouble(0.0), v[1].toDouble(0.0));
+    m_radius = v[2].toDouble(0.0);
     updatePath();
     return true;
 }
@@ -387,11 +388,12 @@ void ZDGraphicsROIRing::writeShapeJson(QJsonObject &o) const
 
 bool ZDGraphicsROIRing::readShapeJson(const QJsonObject &o)
 {
-    if (!hasKeys(o, kRingKeys, 4))
+    QJsonValue v[4];
+    if (!readKeys(o, kRingKeys, 4, v))
         return false;
-    m_center = QPointF(o.value(QLatin1String("centerX")).toDouble(0.0), o.value(QLatin1String("centerY")).toDouble(0.0));
-    radius1 = o.value(QLatin1String("radius1")).toDouble(0.0);
-    radius2 = o.value(QLatin1String("radius2")).toDouble(0.0);
+    m_center = QPointF(v[0].toDouble(0.0), v[1].toDouble(0.0));
+    radius1 = v[2].toDouble(0.0);
+    radius2 = v[3].toDouble(0.0);
     updatePath();
     return true;
 }

@@ -11,6 +11,7 @@ namespace {
 const char *const kLineKeys[] = {"mousePressCount",  "lineItem1X",       "lineItem1Y",       "lineItem2X",
                                  "lineItem2Y",       "directionArrow1X", "directionArrow1Y", "directionArrow2X",
                                  "directionArrow2Y", "borderWidth",      "borderAnchorX",    "borderAnchorY"};
+const int kLineKeyCount = int(sizeof(kLineKeys) / sizeof(kLineKeys[0]));
 
 QJsonArray linePointPair(const QPointF &p)
 {
@@ -228,15 +229,16 @@ void ZDGraphicsROILine::writeShapeJson(QJsonObject &o) const
 
 bool ZDGraphicsROILine::readShapeJson(const QJsonObject &o)
 {
-    if (!hasKeys(o, kLineKeys, int(sizeof(kLineKeys) / sizeof(kLineKeys[0]))))
+    QJsonValue v[kLineKeyCount];
+    if (!readKeys(o, kLineKeys, kLineKeyCount, v))
         return false;
-    auto number = [&o](const char *key) { return o.value(QLatin1String(key)).toDouble(0.0); };
-    mousePressCount = o.value(QLatin1String("mousePressCount")).toInt(0);
-    lineItem = QLineF(number("lineItem1X"), number("lineItem1Y"), number("lineItem2X"), number("lineItem2Y"));
-    band.arrow1 = QPointF(number("directionArrow1X"), number("directionArrow1Y"));
-    band.arrow2 = QPointF(number("directionArrow2X"), number("directionArrow2Y"));
-    m_borderWidth = number("borderWidth");
-    band.borderAnchor = QPointF(number("borderAnchorX"), number("borderAnchorY"));
+    auto number = [&v](int i) { return v[i].toDouble(0.0); };
+    mousePressCount = v[0].toInt(0);
+    lineItem = QLineF(number(1), number(2), number(3), number(4));
+    band.arrow1 = QPointF(number(5), number(6));
+    band.arrow2 = QPointF(number(7), number(8));
+    m_borderWidth = number(9);
+    band.borderAnchor = QPointF(number(10), number(11));
     updatePath();
     return true;
 }

@@ -17,6 +17,7 @@ namespace {
 
 const char *const kRectKeys[] = {"rotatable", "rotateAnchorX", "rotateAnchorY", "angle",
                                  "rectItemX", "rectItemY",     "rectItemW",     "rectItemH"};
+const int kRectKeyCount = int(sizeof(kRectKeys) / sizeof(kRectKeys[0]));
 
 QJsonArray rectPointPair(const QPointF &p)
 {
@@ -371,13 +372,13 @@ void ZDGraphicsROIRect::writeShapeJson(QJsonObject &o) const
 
 bool ZDGraphicsROIRect::readShapeJson(const QJsonObject &o)
 {
-    if (!hasKeys(o, kRectKeys, int(sizeof(kRectKeys) / sizeof(kRectKeys[0]))))
+    QJsonValue v[kRectKeyCount];
+    if (!readKeys(o, kRectKeys, kRectKeyCount, v))
         return false;
-    rotatable = o.value(QLatin1String("rotatable")).toBool(false);
-    m_angle = o.value(QLatin1String("angle")).toDouble(0.0);
-    // The anchor is derived from the rectangle; the stored one is not read.
-    m_rectItem = QRectF(o.value(QLatin1String("rectItemX")).toDouble(0.0), o.value(QLatin1String("rectItemY")).toDouble(0.0),
-                        o.value(QLatin1String("rectItemW")).toDouble(0.0), o.value(QLatin1String("rectItemH")).toDouble(0.0));
+    rotatable = v[0].toBool(false);
+    m_angle = v[3].toDouble(0.0);
+    // The anchor is derived from the rectangle; the stored one (1, 2) is not read.
+    m_rectItem = QRectF(v[4].toDouble(0.0), v[5].toDouble(0.0), v[6].toDouble(0.0), v[7].toDouble(0.0));
     updatePath();
     return true;
 }

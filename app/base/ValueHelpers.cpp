@@ -8,11 +8,13 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTextStream>
 #include <QThread>
 #include <QUuid>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <cmath>
@@ -67,11 +69,20 @@ QString getRandString(int length)
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString text;
     if (length > 0) {
-        text.reserve(length);
+        // Every region made (a project's open makes one per stored region) draws its id here: one
+        // request to the system generator for all the draws, each bounded to 62 as
+        // QRandomGenerator::bounded bounds it (the 32-bit draw times 62, its upper half).
+        QVarLengthArray<quint32, 16> draws(length);
+        QRandomGenerator::system()->fillRange(draws.data(), draws.size());
+        text.resize(length);
+        QChar *out = text.data();
         for (int i = 0; i < length; ++i)
-            text += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]);
+            out[i] = QLatin1Char(alphabet[(quint64(draws[i]) * 62) >> 32]);
     }
-    qDebug() << "getRandString ret=" << text;
+    // qDebug's own filter drops a disabled message only after it has been formatted.
+    const QLoggingCategory *log = QLoggingCategory::defaultCategory();
+    if (!log || log->isDebugEnabled())
+        qDebug() << "getRandString ret=" << text;
     return text;
 }
 

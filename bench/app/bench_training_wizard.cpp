@@ -4,7 +4,8 @@
 //   (loadProject on its worker, polled as        and QJsonDocument, the per-image files on as many
 //   the entry dialog polls it): "imagelist",     threads as the open uses (goal: within 2x; one
 //   10 000 graphics files of 10 regions,         thread for comparison)
-//   10 000 label files, "labelColorList"
+//   10 000 label files, "labelColorList";
+//   into empty stores, as after a close
 //   closing the wizard (onClose: its          vs  a QJsonDocument write of the same list
 //   "imagelist" save, the stores emptied),        (goal: within 2x)
 //   and the "imagelist" save alone
@@ -95,6 +96,16 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly | QIODevice::Text) ? file.readAll() : QByteArray();
+}
+
+// What closing the wizard leaves (its saveAndRelease): empty stores. The program offers the
+// entry dialog only while no wizard is open, so a project always opens into them.
+void releaseProject()
+{
+    ROIGraphicsStore::instance()->clear();
+    ROILabelStore::instance()->clear();
+    TrainingImageList::instance()->clear();
+    LabelColorList::instance()->clear();
 }
 
 // The project as the entry dialog opens it: the readers on a worker, the GUI thread polling.
@@ -225,12 +236,19 @@ int main(int argc, char **argv)
     const QString labelFolder = context->labelDirectory();
 
     // Opening. The graphics and label files are parsed on parallelThreadCount threads: the bare
-    // side reads them on as many, and once more on one thread for comparison.
+    // side reads them on as many, and once more on one thread for comparison. Each open starts
+    // from empty stores, as in the program: the last round's project is dropped untimed (freeing
+    // its 100 000 regions is the close's work, which the program does on the GUI thread a slice
+    // at a time after the wizard has gone).
     const int threads = int(parallelThreadCount(kImages));
     std::vector<double> ours, bare, bareOne;
     int result = -9, documents = 0;
     for (int round = 0; round < kRounds; ++round)
-        alternate(round, [&] { ours.push_back(benchMs([&] { result = openProject(folder); })); },
+        alternate(round,
+                  [&] {
+                      releaseProject();
+                      ours.push_back(benchMs([&] { result = openProject(folder); }));
+                  },
                   [&] { bare.push_back(benchMs([&] { documents = bareRead(folder, task, labelFolder, threads); })); });
     for (int round = 0; round < kRounds; ++round)
         bareOne.push_back(benchMs([&] { bareRead(folder, task, labelFolder, 1); }));
@@ -248,9 +266,7 @@ int main(int argc, char **argv)
                 benchMedian(ours) / benchMedian(bareOne));
     {
         // Where the open goes: each reader once, on this thread, from empty stores.
-        TrainingImageList::instance()->clear();
-        ROILabelStore::instance()->clear();
-        LabelColorList::instance()->clear();
+        releaseProject();
         const double project = benchMs([&] { context->readProjectFile(folder); });
         const double images = benchMs([] { TrainingImageList::instance()->load(); });
         const double graphics = benchMs([] { ROIGraphicsStore::instance()->loadAll(); });

@@ -10,6 +10,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// The text as UTF-16 bytes with their byte order mark.
+QByteArray utf16(const QByteArray &latin1)
+{
+    const QString text = QString::fromLatin1(latin1);
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), 2 * text.size());
+}
+
+} // namespace
+
 class TestZDXml : public QObject
 {
     Q_OBJECT
@@ -18,6 +29,8 @@ private slots:
     void checkDepth();
     void setContent_data();
     void setContent();
+    void markupAsTheDomReadsIt_data();
+    void markupAsTheDomReadsIt();
     void fromDevice();
 };
 
@@ -89,6 +102,55 @@ void TestZDXml::setContent()
             QVERIFY(doc.documentElement().isNull());
         }
     }
+}
+
+// setContent finds the nesting by the markup's delimiters alone: what only looks like a tag
+// (in comments, CDATA sections, instructions, quoted values) adds no level, an empty element adds
+// one as the streaming reader counts it, and what the delimiters cannot tell (entities of an
+// internal subset, text in another encoding) goes to the full reader. A document it takes is
+// built as QDomDocument builds it.
+void TestZDXml::markupAsTheDomReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("maxDepth");
+    QTest::addColumn<bool>("ok");
+    const QByteArray fakeTags = QByteArray("<a>").repeated(20);
+    QTest::newRow("comment") << "<r><!-- " + fakeTags + " --></r>" << 2 << true;
+    QTest::newRow("CDATA") << "<r><![CDATA[" + fakeTags + " ]] > ]]></r>" << 2 << true;
+    QTest::newRow("instruction") << "<?xml version='1.0'?><r><?pi " + fakeTags + " ?></r>" << 2 << true;
+    QTest::newRow("quoted values") << QByteArray("<r a='x>y' b=\"c/>/\"><s t=\">\"/></r>") << 2 << true;
+    QTest::newRow("document type") << QByteArray("<!DOCTYPE r SYSTEM \"r>.dtd\"><r><a/></r>") << 2 << true;
+    QTest::newRow("empty element at the limit") << QByteArray("<r><a/></r>") << 1 << false;
+    QTest::newRow("empty element within") << QByteArray("<r><a/><a/></r>") << 2 << true;
+    QTest::newRow("line breaks and spaces in tags") << QByteArray("<r\n><a\r\n  x = '1'\n/></r >") << 2 << true;
+    QTest::newRow("entity of levels") << "<!DOCTYPE r [<!ENTITY e \"" + deepxml::nested(40) + "\">]><r>&e;</r>" << 32 << false;
+    QTest::newRow("entity within") << QByteArray("<!DOCTYPE r [<!ENTITY e \"<a>x</a>\">]><r>&e;</r>") << 32 << true;
+    QTest::newRow("UTF-16") << utf16(deepxml::nested(40, "<r>", "</r>")) << 32 << false;
+    QTest::newRow("UTF-16 within") << utf16("<r><a/></r>") << 32 << true;
+    QTest::newRow("declared Latin-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r x=\"\xE4\"><a/></r>") << 2 << true;
+    QTest::newRow("declared other encoding") << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + deepxml::nested(40) << 32 << false;
+    QTest::newRow("end tag before any start") << "</x>" + deepxml::nested(40) << 32 << false;
+}
+
+void TestZDXml::markupAsTheDomReadsIt()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, maxDepth);
+    QFETCH(bool, ok);
+    QDomDocument doc;
+    QString error;
+    QCOMPARE(ZDXml::setContent(doc, xml, &error, maxDepth), ok);
+    QDomDocument bare;
+    if (ok) {
+        QVERIFY(bare.setContent(xml, false));
+        QCOMPARE(doc.toString(), bare.toString());
+    } else {
+        QVERIFY(doc.documentElement().isNull());
+        QVERIFY(!error.isEmpty());
+    }
+    // The same text handed over decoded (the UTF-16 rows are no UTF-8).
+    if (!QByteArray(QTest::currentDataTag()).startsWith("UTF-16"))
+        QCOMPARE(ZDXml::setContent(doc, QString::fromUtf8(xml), &error, maxDepth), ok);
 }
 
 // From a file as the readers open it (text mode), and from a device not open for reading.

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -175,8 +176,21 @@ bool isSafeFileName(const QString &name)
 
 QStringList perImageFilePaths(const QString &folder, QDir::Filters filters, QDir::SortFlags sort)
 {
+    // QDir::entryList lists through a directory iterator too, then makes a file info of every
+    // entry to sort them: for the ten thousand files of a project, half as much again as the
+    // listing. The names in name order are the names sorted.
+    QStringList names;
+    if (sort == QDir::Unsorted || sort == QDir::Name) {
+        for (QDirIterator it(folder, filters); it.hasNext();) {
+            it.next();
+            names << it.fileName();
+        }
+        if (sort == QDir::Name)
+            names.sort(Qt::CaseSensitive);
+    } else {
+        names = QDir(folder).entryList(filters, sort);
+    }
     QStringList paths;
-    const QStringList names = QDir(folder).entryList(filters, sort);
     for (const QString &name : names) {
         if (name.startsWith(QLatin1Char('{')) && name.endsWith(QLatin1Char('}')) && isSafeFileName(name))
             paths << folder + name;

@@ -56,6 +56,7 @@ private slots:
     void endHandlesKeepA1InTheMiddle();
     void textFormPutsHandlesOnTheCircle();
     void moveAndJson();
+    void readBandHitsAsItsGeometry();
 
 private:
     // The circle through R1, R2 and A1 that Python computes equals the arc's.
@@ -288,6 +289,50 @@ void TestAnnotationArc::moveAndJson()
     missing.remove(QStringLiteral("angleLength"));
     ZDGraphicsROIArc partial;
     QVERIFY(!partial.fromJson(missing));
+}
+
+// The band is outlined when it is first hit or drawn, from the geometry it was read with: an arc
+// read from its property object, and a copy of it made before it was ever hit, answer as the
+// band says (inside between the circles and within the span; nothing in the hole or beyond the
+// span), also after the arc has moved on.
+void TestAnnotationArc::readBandHitsAsItsGeometry()
+{
+    QJsonObject object = m_arc->toJson();
+    object.insert(QStringLiteral("width"), 40);
+    object.insert(QStringLiteral("startAngle"), 30);
+    object.insert(QStringLiteral("angleLength"), 200);
+    ZDGraphicsROIArc read;
+    QVERIFY(read.fromJson(object));
+    std::unique_ptr<ZDGraphicsROIBase> copy(cloneROIRegion(read));
+    auto verifyBand = [](const ZDGraphicsROIBase &region, const QPointF &c, const QList<QPointF> &handles) {
+        int inBand = 0, elsewhere = 0;
+        for (int x = 60; x <= 340; x += 6) {
+            for (int y = 60; y <= 340; y += 6) {
+                const QPointF p(x, y);
+                const double d = arcTestDistance(p, c);
+                const double a = screenAngle(p, c);
+                bool nearHandle = false;
+                for (const QPointF &h : handles)
+                    nearHandle = nearHandle || arcTestDistance(p, h) < 12;
+                // Points on an edge of the band, or on a handle, say nothing of the outline.
+                if (nearHandle || std::fabs(d - 100) < 1.5 || std::fabs(d - 60) < 1.5 || d < 1.5
+                    || std::fabs(std::remainder(a - 30, 360)) < 1.5 || std::fabs(std::remainder(a - 230, 360)) < 1.5)
+                    continue;
+                const bool band = d > 60 && d < 100 && onArcSpan(a, 30, 200);
+                QCOMPARE(region.hitTest(p), band ? int(ROIHitMove) : int(ROIHitNone));
+                ++(band ? inBand : elsewhere);
+            }
+        }
+        QVERIFY(inBand > 100 && elsewhere > 100);
+    };
+    const QList<QPointF> handles{read.pointA1(), read.pointA2(), read.pointR1(), read.pointR2(), read.pointW1(), read.pointW2()};
+    verifyBand(*copy, QPointF(200, 200), handles);
+    verifyBand(read, QPointF(200, 200), handles);
+    read.moveBy(&m_image->item, QPointF(10, -20));
+    QList<QPointF> moved;
+    for (const QPointF &h : handles)
+        moved << h + QPointF(10, -20);
+    verifyBand(read, QPointF(210, 180), moved);
 }
 
 QTEST_MAIN(TestAnnotationArc)

@@ -8,7 +8,9 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -92,8 +94,19 @@ void TestShellHelpers::numbersAndNames()
     QCOMPARE(nextFreeNumber(1, {}), 1);
     QCOMPARE(nextFreeNumber(5, {1, 5, 5, 6}), 7);
 
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^getRandString ret= \"[a-zA-Z0-9]{8}\"$"));
     const QString name = getRandString(8);
     QVERIFY(QRegularExpression("^[a-zA-Z0-9]{8}$").match(name).hasMatch());
+    // Every character of the alphabet is drawn (missing one in 6 200 draws: below 10^-40), with
+    // the debug messages filtered out as logging rules may set them.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QSet<QChar> drawn;
+    for (int i = 0; i < 100; ++i) {
+        for (const QChar c : getRandString(62))
+            drawn.insert(c);
+    }
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(drawn.size(), 62);
     QCOMPARE(getRandString(0), QString());
     QCOMPARE(getRandString(-3), QString());
 

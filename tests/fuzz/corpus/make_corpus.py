@@ -212,6 +212,15 @@ put_deep('visionview_roixml_fuzzer', b'<ROIs><ROI><Node Uuid="n1">a#rect#10,10|6
 put_deep('controls_params_fuzzer', b'<Property><Page Id="P"><Group Id="G">', b'<Param Id="a">', b'</Param>', b'</Group></Page></Property>')
 put_deep('controls_reader_fuzzer', b'<Root><Pages><Page Id="P"><Group Id="G">', b'<Item Id="I">', b'</Item>', b'</Group></Page></Pages></Root>')
 put_deep('calculators_catalogue_fuzzer', b'<tool>', b'<device name="d">', b'</device>', b'</tool>')
+# zdcore_xmldepth_fuzzer: the quick depth scan against the streaming reader's count (limit 8):
+# markup that only looks like tags, an internal subset's entity of levels, other encodings.
+put('zdcore_xmldepth_fuzzer', 'deep_1e6.xml', deep(1000000, b'<r>', b'<a>', b'</a>', b'</r>'))
+put('zdcore_xmldepth_fuzzer', 'deep_9.xml', deep(9, b'<?xml version="1.0"?><r>', b"<a x='1'>", b'</a>', b'</r>'))
+put('zdcore_xmldepth_fuzzer', 'markup.xml', b'<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE r SYSTEM "r>.dtd">\n<r a=\'x>y\' b="c/>/"><!-- <a><a> --><![CDATA[<a><a>]]><?pi <a> ?><e/><s t=">"/>text &amp; more</r>\n')
+put('zdcore_xmldepth_fuzzer', 'subset.xml', b'<!DOCTYPE r [<!ENTITY e "' + b'<a>' * 9 + b'x' + b'</a>' * 9 + b'">]><r>&e;</r>')
+put('zdcore_xmldepth_fuzzer', 'latin1.xml', b'<?xml version="1.0" encoding="ISO-8859-1"?><r x="\xe4"><a><b/></a></r>')
+put('zdcore_xmldepth_fuzzer', 'utf16.xml', b'\xff\xfe' + '<r><a><a><a></a></a></a></r>'.encode('utf-16-le'))
+put('zdcore_xmldepth_fuzzer', 'broken.xml', b'<a></b>' + b'<a>' * 9 + b'</a>' * 9)
 # vxkit_solution_fuzzer reads with tinyxml2, which stops at 100 levels itself.
 put('vxkit_solution_fuzzer', 'deep_300.xml', b'<Project><WorkflowSetting>' + b'<Workflow>' * 300 + b'</Workflow>' * 300 + b'</WorkflowSetting></Project>')
 

@@ -6,6 +6,7 @@
 #include "training/project/LabelColors.h"
 #include "training/project/ROILabelStore.h"
 #include "training/project/TrainingImageList.h"
+#include "training/project/TrainingProjectFile.h"
 
 #include <QColor>
 #include <QRegularExpression>
@@ -59,6 +60,7 @@ private slots:
     void saveAndDelete();
     void saveAllInPathOrder();
     void laterFileWins();
+    void loadAllInNameOrder();
     void labelOfAndOutOfRange();
     void labelFileRoundTrip();
     void colorsHandedOut();
@@ -231,6 +233,36 @@ void TestTrainingLabels::laterFileWins()
     QVERIFY(writeBytes(folder + QStringLiteral("{noinfo}"), R"({"image": "/i/b.png"})"));
     QVERIFY(!m_store->loadLabelFile(QStringLiteral("{noinfo}")));
     QVERIFY(!m_store->loadLabelFile(QStringLiteral("../{1}")));
+}
+
+// loadAll takes the label files in name order (the later one of an image wins), and the per-image
+// files are those QDir lists, in its orders: by name, and as the folder gives them.
+void TestTrainingLabels::loadAllInNameOrder()
+{
+    const QString folder = labelFolder();
+    QStringList names;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("{%1%2}").arg(QChar(i % 2 ? 'a' + i % 26 : 'A' + i % 26)).arg(i * 37 % 100);
+        names << name;
+        QVERIFY(writeBytes(folder + name, QStringLiteral(R"({"image": "/i/a.png", "info": [{"index": 1, "uuid": "r", "label": "%1"}]})")
+                                              .arg(name)
+                                              .toUtf8()));
+    }
+    QVERIFY(writeBytes(folder + QStringLiteral("notes"), "{}"));
+    QVERIFY(writeBytes(folder + QStringLiteral(".{hidden}"), "{}"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("{folder}")));
+    QVERIFY(m_store->loadAll());
+    names.sort();
+    QCOMPARE(m_store->labelOf(QStringLiteral("/i/a.png"), QStringLiteral("r")), names.last());
+
+    for (const QDir::SortFlags sort : {QDir::SortFlags(QDir::Name), QDir::SortFlags(QDir::Unsorted)}) {
+        QStringList listed;
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, sort)) {
+            if (name.startsWith(QLatin1Char('{')) && name.endsWith(QLatin1Char('}')))
+                listed << folder + name;
+        }
+        QCOMPARE(trainingfile::perImageFilePaths(folder, QDir::Files | QDir::Hidden, sort), listed);
+    }
 }
 
 void TestTrainingLabels::labelOfAndOutOfRange()
