@@ -98,20 +98,36 @@ std::string searchReply()
     return out + payload;
 }
 
-// The device, in its own namespace: answers searches on UDP 36510 and accepts TCP connections.
-[[noreturn]] void runDevice()
+struct DeviceSockets
 {
-    const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int udp = -1;
+    int tcp = -1;
+};
+
+// The device's sockets, bound and listening: only then may it say that it is up, or a search
+// sent at once meets no socket (the datagram is dropped and the search is not repeated).
+bool openDeviceSockets(DeviceSockets &d)
+{
+    d.udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    d.tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (d.udp < 0 || d.tcp < 0)
+        return false;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(zds::kDiscoveryPort);
-    bind(udp, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    if (bind(d.udp, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0)
+        return false;
     local.sin_port = htons(kDevicePort);
     const int on = 1;
-    setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    bind(tcp, reinterpret_cast<sockaddr *>(&local), sizeof local);
-    listen(tcp, 8);
+    setsockopt(d.tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    return bind(d.tcp, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0 && listen(d.tcp, 8) == 0;
+}
+
+// The device, in its own namespace: answers searches on UDP 36510 and accepts TCP connections.
+[[noreturn]] void runDevice(const DeviceSockets &d)
+{
+    const int udp = d.udp;
+    const int tcp = d.tcp;
     std::vector<int> held;
     const std::string reply = searchReply();
     for (;;) {
@@ -191,8 +207,12 @@ std::string text(const std::u16string &s) { return std::string(s.begin(), s.end(
         const bool up = ip({"link", "set", "lo", "up"}) && ip({"link", "set", "zda1", "address", "aa:bb:cc:dd:ee:ff"})
                         && ip({"addr", "add", std::string(kDeviceIp) + "/24", "dev", "zda1"})
                         && ip({"link", "set", "zda1", "up"});
-        (void)!::write(fromDevice[1], up ? "r" : "x", 1);
-        runDevice();
+        DeviceSockets sockets;
+        const bool listening = up && openDeviceSockets(sockets);
+        (void)!::write(fromDevice[1], listening ? "r" : "x", 1);
+        if (!listening)
+            _exit(1);
+        runDevice(sockets);
     }
     check(waitByte(fromDevice[0], 5000), "device namespace");
     check(ip({"link", "set", "zda1", "netns", std::to_string(device)}), "veth end moved");
