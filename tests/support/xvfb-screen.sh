@@ -39,5 +39,9 @@ done
 
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
+# No session bus belongs to this server. Without an address, libdbus (loaded by Qt's X11 platform)
+# tries to find or start one through the X display, which fails here and leaks its buffer; an
+# address where nothing listens makes Qt's bus connection fail at once, as on a machine without one.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
 unset WAYLAND_DISPLAY XAUTHORITY
 "$@"
