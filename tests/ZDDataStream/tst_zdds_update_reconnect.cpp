@@ -367,7 +367,8 @@ void TestZddsUpdateReconnect::usbDownloadReconnects()
 void TestZddsUpdateReconnect::twoHidDownloadsInTurn()
 {
     // Two devices of one model, two threads: a returning HID device is known by vendor and
-    // product only, so the second download's first byte comes after the first one's reconnect.
+    // product only, so the second download's first byte comes after the first one is back and
+    // reconnected.
     QVERIFY(writeIni("[main]\nWaitResetTimeout=2000\nWaitResetRepeat=2\n"));
     strucPortInfo recordA, recordB;
     const auto a = addHidLoader(QStringLiteral("1-5"), "HIDB", &recordA);
@@ -385,8 +386,12 @@ void TestZddsUpdateReconnect::twoHidDownloadsInTurn()
     QCOMPARE(b->loader().blocks().size(), 2);
     SimLoaderUsb *earlier = a->firstByteNs() < b->firstByteNs() ? a.get() : b.get();
     SimLoaderUsb *later = earlier == a.get() ? b.get() : a.get();
-    QVERIFY(earlier->lastConnectNs() > earlier->firstByteNs());   // it was reconnected
-    QVERIFY2(later->firstByteNs() > earlier->lastConnectNs(), "the downloads overlapped");
+    // The host reopens the earlier device only after it is back; its thread may take that
+    // connection a little later, so the reconnect is waited for and the order is checked
+    // against the return.
+    QVERIFY(earlier->backNs() > earlier->firstByteNs());
+    QTRY_VERIFY_WITH_TIMEOUT(earlier->lastConnectNs() > earlier->backNs(), 5000);   // it was reconnected
+    QVERIFY2(later->firstByteNs() > earlier->backNs(), "the downloads overlapped");
 }
 
 QTEST_GUILESS_MAIN(TestZddsUpdateReconnect)

@@ -49,6 +49,7 @@ void SimLoaderUsb::clearTimes()
 {
     m_firstByteNs = 0;
     m_lastConnectNs = 0;
+    m_backNs = 0;
 }
 
 bool SimLoaderUsb::listen()
@@ -175,6 +176,7 @@ bool SimLoaderUsb::start()
                     m_loader->resetIntoLoader();
                 else
                     m_loader->reset();
+                m_backNs = nowNs();
                 std::function<void()> onBack;
                 {
                     std::lock_guard<std::mutex> guard(m_lock);

@@ -38,10 +38,14 @@ public:
     // Runs in the loader's thread once the node is back after a reboot.
     void setOnBack(const std::function<void()> &onBack);
 
-    // Steady-clock times (ns) of the first byte a host sent, and of the latest host connection
-    // taken; 0 when none. Cleared by clearTimes.
+    // Steady-clock times (ns) of the first byte a host sent, of the latest host connection taken
+    // and of the latest return from a reboot (node bound again, return announced); 0 when none.
+    // Cleared by clearTimes. A connection is taken when this device's thread gets to it, which on
+    // a loaded machine can be well after the host's open returned: order host actions against
+    // backNs, not lastConnectNs.
     qint64 firstByteNs() const { return m_firstByteNs.load(); }
     qint64 lastConnectNs() const { return m_lastConnectNs.load(); }
+    qint64 backNs() const { return m_backNs.load(); }
     void clearTimes();
 
 private:
@@ -65,6 +69,7 @@ private:
     std::function<void()> m_onBack;   // guarded by m_lock
     std::atomic<qint64> m_firstByteNs{0};
     std::atomic<qint64> m_lastConnectNs{0};
+    std::atomic<qint64> m_backNs{0};
 };
 
 } // namespace zdsim
