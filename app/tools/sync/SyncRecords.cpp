@@ -112,6 +112,17 @@ QStringList Splitter::split(const QByteArray &bytes) const
 QStringList Splitter::take(const QByteArray &message)
 {
     QStringList out;
+    // Plain text without a terminator: each message is one record, but one that ended in what
+    // could begin a frame header was left open. It is ended now, with those bytes when this
+    // message does not go on with the header ("...Q" is a record that ends in Q).
+    if (!m_framed && m_terminator.isEmpty() && !m_pending.isEmpty()) {
+        const QByteArray joined = m_pending + message;
+        if (!joined.startsWith(kBrand) && !kBrand.startsWith(joined)) {
+            outside(m_pending, out);
+            m_pending.clear();
+        }
+        endRecord(out);
+    }
     const QByteArray in = m_pending + message;
     m_pending.clear();
     int pos = 0;
@@ -147,8 +158,9 @@ QStringList Splitter::take(const QByteArray &message)
         pos = at + kHeaderSize;
         m_frameLeft = length;
     }
-    // Plain text without a terminator: each message is one record.
-    if (!m_framed && m_terminator.isEmpty())
+    // Plain text without a terminator: each message is one record, ended here unless its last
+    // bytes may begin a frame header (the next message tells).
+    if (!m_framed && m_terminator.isEmpty() && m_pending.isEmpty())
         endRecord(out);
     return out;
 }

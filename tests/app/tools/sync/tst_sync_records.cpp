@@ -99,6 +99,10 @@ void TstSyncRecords::splitter_data()
     QTest::newRow("unterminated end kept") << crlf << QList<QByteArray>{"a\r\nb"} << QStringList{"a", "b"};
     QTest::newRow("empty terminator: message is one record")
         << QByteArray() << QList<QByteArray>{"ab,c", "", "d"} << QStringList{"ab,c", "d"};
+    // A record may end in what could begin a frame header: it is the record's own when the next
+    // message goes on with something else, or when the read ends.
+    QTest::newRow("empty terminator: record ends in a brand's start")
+        << QByteArray() << QList<QByteArray>{"ab,Q", "cd", "ef,QOM"} << QStringList{"ab,Q", "cd", "ef,QOM"};
     QTest::newRow("NUL first: as empty") << QByteArray("\0|", 2) << QList<QByteArray>{"a|b"} << QStringList{"a|b"};
     // A terminator that overlaps itself is cut from the front whatever the messages.
     QTest::newRow("overlapping terminator cut in a run") << QByteArray("||") << QList<QByteArray>{"a|||", "|b||"}
@@ -142,6 +146,8 @@ void TstSyncRecords::splitter_data()
         << crlf << QList<QByteArray>{QByteArray("QOMRAX\x00\x01\xFF\xFF\xFF\xF4", 12), both} << ab;
     QTest::newRow("terminated text before the first frame kept")
         << crlf << QList<QByteArray>{"d,t,P\r\n", both} << QStringList{"d,t,P", "d,t,A", "d,t,B"};
+    QTest::newRow("empty terminator: text before a header cut across messages")
+        << QByteArray() << QList<QByteArray>{"ab,QOM", frame("d,t,A").mid(3)} << QStringList{"ab,", "d,t,A"};
     QTest::newRow("empty terminator: a frame is a record")
         << QByteArray() << QList<QByteArray>{frame("ab"), frame("cd").left(9), frame("cd").mid(9), "STRAY"}
         << QStringList{"ab", "cd"};
