@@ -1,5 +1,6 @@
 #include "visioneditor/nodes/WFNodeListWidget.h"
 
+#include "ZDXml.h"
 #include "base/ValueHelpers.h"
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDPropertyText.h"
@@ -260,8 +261,11 @@ bool WFNodeListWidget::addNodes(const QMap<int, ZDNodeData> &nodes, const QStrin
 bool WFNodeListWidget::loadNodes(const QString &nodesXml)
 {
     QDomDocument doc;
-    if (!doc.setContent(nodesXml))
-        return false;
+    return ZDXml::setContent(doc, nodesXml) && loadNodes(doc);
+}
+
+bool WFNodeListWidget::loadNodes(QDomDocument &doc)
+{
     QSet<QString> taken;
     for (auto it = m_byUuid.cbegin(); it != m_byUuid.cend(); ++it)
         taken.insert(it.key());

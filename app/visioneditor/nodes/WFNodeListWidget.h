@@ -6,6 +6,7 @@
 
 #include "visioneditor/nodes/WFNode.h"
 
+#include <QDomDocument>
 #include <QHash>
 #include <QListWidget>
 #include <QMap>
@@ -19,6 +20,8 @@ public:
     WFNode *addNode(const ZDToolNode &tool, const QString &parentUuid, bool select);
     bool addNodes(const QMap<int, ZDNodeData> &nodes, const QString &parentUuid);
     bool loadNodes(const QString &nodesXml);
+    // The same from a document already read (repeated uuids are renamed in it).
+    bool loadNodes(QDomDocument &doc);
     bool toXml(QString &out, const ZDNodeData &stopAt);
     QStringList removeNode(WFNode *node);
     void clearNodes();

@@ -195,7 +195,7 @@ bool WFNodeEdit::loadXml(const QString &xml, const QVariant &param)
         if (root.tagName() != QLatin1String("Nodes"))
             return false;
         if (root.hasChildNodes()) {
-            const bool loaded = list->loadNodes(xml);
+            const bool loaded = list->loadNodes(doc);
             if (loaded)
                 updateTemplateImage();
             return loaded;
