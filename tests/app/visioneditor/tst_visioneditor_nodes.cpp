@@ -425,6 +425,10 @@ void TstVisionEditorNodes::badDocuments_data()
         << true << "0:B 2";
     QTest::newRow("one node") << "<Nodes Uuid=\"master\">" + node.arg(1) + "</Nodes>" << true << "0:B 1";
     QTest::newRow("empty root") << "<Nodes Uuid=\"master\"/>" << true << "";
+    // Refused before a tree is built: the DOM would take a stack frame per level.
+    QTest::newRow("nested a million deep")
+        << "<Nodes Uuid=\"master\">" + QString("<a>").repeated(1000000) + QString("</a>").repeated(1000000) + "</Nodes>"
+        << false << "";
 }
 
 void TstVisionEditorNodes::badDocuments()
