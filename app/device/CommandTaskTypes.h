@@ -41,6 +41,14 @@ struct _struResultUserDatas
         owner = receiver;
         items.append({pfn, receiver, userData, addToHistory});
     }
+    // Whether anybody hears the result.
+    bool hasProcessor() const
+    {
+        for (const _struResultUserData &item : items)
+            if (item.pfn)
+                return true;
+        return false;
+    }
 };
 
 struct _struProcessCallback

@@ -410,10 +410,7 @@ void ZDDeviceCommand::runJobCallback(ZDDeviceCommandPtr devCommand, const QMap<Q
 
 void ZDDeviceCommand::reportNotQueued(const _struResultUserDatas &ud)
 {
-    bool any = false;
-    for (const auto &item : ud.items)
-        any = any || item.pfn;
-    if (!any)
+    if (!ud.hasProcessor())
         return;
     qDebug() << "ZDDeviceCommand::reportNotQueued...no worker takes the task: reported as failed";
     QMetaObject::invokeMethod(

@@ -94,14 +94,10 @@ void ZDDeviceCommand::queueFunctionTask(CmdTask::TaskFn fn, const QVariant &arg,
 void ZDDeviceCommand::addTask(std::function<QMap<QString, QByteArray>(ZDDeviceCommandPtr)> task,
                               std::function<void(ZDDeviceCommandPtr, QMap<QString, QByteArray>)> callback)
 {
-    if (!callback) {
-        qWarning() << "ZDDeviceCommand::addTask...a job needs both its task and its callback";
-        return;
-    }
     _struProcessCallback job{std::move(task), std::move(callback)};
-    if (!job.task) {
+    if (!job.task || !job.callback) {
         qWarning() << "ZDDeviceCommand::addTask...a job needs both its task and its callback";
-        reportNotQueued(job);
+        reportNotQueued(job);   // a callback without a task hears the failure
         return;
     }
     ZDDeviceCommandThread *worker = m_worker.load();

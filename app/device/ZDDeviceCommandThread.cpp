@@ -17,14 +17,6 @@ constexpr int kSendTimeoutMs = 60000;
 constexpr qint64 kStatisticsSpacingMs = 500;
 // The longest idle wait without a due time: a safety net, every event wakes the loop at once.
 constexpr qint64 kMaxIdleWaitMs = 1000;
-
-bool anyProcessor(const _struResultUserDatas &ud)
-{
-    for (const auto &item : ud.items)
-        if (item.pfn)
-            return true;
-    return false;
-}
 } // namespace
 
 QByteArray CmdTask::frame7E01(QChar prefix, const QString &code, const QByteArray &payload)
@@ -226,7 +218,7 @@ void ZDDeviceCommandThread::reportDropped(const CmdTask &task)
             ud.append(task.receiver, task.pfn, task.userData, false);
             emit signal_ResultProcessing(false, QByteArray(), ud);
         }
-    } else if (anyProcessor(task.userDatas)) {
+    } else if (task.userDatas.hasProcessor()) {
         emit signal_ResultProcessing(false, QByteArray(), task.userDatas);
     }
 }
@@ -296,7 +288,7 @@ void ZDDeviceCommandThread::addSentCmdsToHistory(const _struResultUserDatas &use
 
 void ZDDeviceCommandThread::processCmdTask(const CmdTask &task)
 {
-    const bool report = anyProcessor(task.userDatas);
+    const bool report = task.userDatas.hasProcessor();
     for (const QByteArray &frame : task.packets) {
         QByteArray reply;
         if (!sendWithAck(frame, task.type, reply)) {
@@ -337,8 +329,8 @@ bool ZDDeviceCommandThread::runJob()
     }
     QPointer<ZDDeviceConnector> connector = m_connector;
     ZDDeviceCommandPtr model = connector ? connector->deviceCommand() : nullptr;
-    // A job without task has nothing to run; its callback still hears, with an empty result.
-    const QMap<QString, QByteArray> result = job.task ? job.task(model) : QMap<QString, QByteArray>();
+    // addJob takes only jobs with both a task and a callback.
+    const QMap<QString, QByteArray> result = job.task(model);
     emit signal_ResultProcessCallback(model, result, job);
     return true;
 }
