@@ -1,7 +1,5 @@
 #include "shell/MainFrame.h"
 
-#include "training/ZDTrainingMainDlg.h"
-
 #include "ZDDeviceKit.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"

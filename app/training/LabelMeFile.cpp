@@ -32,7 +32,7 @@ QString fileNameOf(const QString &path)
     return path.mid(cut + 1);
 }
 
-// The picture formats labelme and the image tree take, by extension.
+// The picture formats labelme opens (more than the image tree lists), by extension.
 bool isImageFileName(const QString &name)
 {
     static const QStringList extensions{QStringLiteral("bmp"), QStringLiteral("dib"), QStringLiteral("gif"),
