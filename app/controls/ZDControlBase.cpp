@@ -77,6 +77,18 @@ void ZDControlBase::restoreValue(bool notify)
     }
 }
 
+void ZDControlBase::restoreAsShown(bool notify, const std::function<void()> &putStored)
+{
+    const bool differs = isChanged();
+    QPointer<ZDControlBase> self(this);
+    {
+        ShowingValue showing(this);
+        putStored();
+    }
+    if (notify && differs && self)
+        notifyValueShown();
+}
+
 void ZDControlBase::setEnabled(bool enabled)
 {
     Q_UNUSED(enabled)

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
 class QLabel;
 class QWidget;
 class ZDPropertyWidget;
@@ -99,6 +101,11 @@ public:
     void updateChangedMark(const QVariant &v);
 
 protected:
+    // For a control whose restore moves inner widgets or panels that report as edits: runs
+    // putStored under a ShowingValue guard, then, with notify, reports the value once as shown
+    // when it differed from the stored one, as restoreValue does.
+    void restoreAsShown(bool notify, const std::function<void()> &putStored);
+
     bool m_changedTips = false;
     bool m_silent = false;
     QLabel *m_label = nullptr;

@@ -441,13 +441,10 @@ void BCodePropertyWidget::restoreCmd(const QString &cmd)
         return;
     item->value = m_devCommand->currentValue(cmd);
     const QByteArray effective = m_devCommand->cmdValue(cmd);
-    {
-        ZDControlBase::ShowingValue showing(c);
-        c->setSilent(true);
-        c->restoreValue(true);
-        c->setWidgetValue(effective);
-        c->setSilent(false);
-    }
+    c->setSilent(true);
+    c->restoreValue(true);
+    c->showValue(effective);
+    c->setSilent(false);
     qDebug() << "BCodePropertyWidget::restoreCmd..." << objectName() << cmd << item->value << effective;
 }
 
@@ -473,18 +470,10 @@ void BCodePropertyWidget::OnCmdChanged(QStringList commands, bool notify)
         if (!c)
             continue;
         item->value = m_devCommand->currentValue(cmd);
-        // The device's value is shown, whatever the control's restore moves on the way (a
-        // composite control's inner panels); with notify it is reported once as shown, which the
-        // panel's listeners follow and which is never written back.
-        const bool differs = c->isChanged();
-        QPointer<ZDControlBase> guarded(c);
-        {
-            ZDControlBase::ShowingValue showing(c);
-            c->restoreValue(false);
-        }
         qDebug() << "BCodePropertyWidget::OnCmdChanged..." << objectName() << cmd << item->value;
-        if (notify && differs && guarded)
-            c->notifyValueShown();
+        // The device's value is shown; with notify it is reported once as shown, which the
+        // panel's listeners follow and which is never written back.
+        c->restoreValue(notify);
     }
     if (self && !notify)
         rebuildTriggeredPages(commands);

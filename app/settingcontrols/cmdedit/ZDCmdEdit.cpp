@@ -383,10 +383,12 @@ QVariant ZDCmdEdit::value()
 
 void ZDCmdEdit::restoreValue(bool notify)
 {
-    Q_UNUSED(notify)
-    if (m_edit)
-        m_edit->setValue(m_item->value, true);
-    updateChangedMark(value());
+    // Each field put back is reported by its page as a change: the record is shown, not edited.
+    restoreAsShown(notify, [this] {
+        if (m_edit)
+            m_edit->setValue(m_item->value, true);
+        updateChangedMark(value());
+    });
 }
 
 void ZDCmdEdit::onEditValueChanged()

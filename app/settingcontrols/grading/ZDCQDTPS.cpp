@@ -272,11 +272,13 @@ QVariant ZDCQDTPS::saveValue()
 
 void ZDCQDTPS::restoreValue(bool notify)
 {
-    Q_UNUSED(notify)
     if (!m_item || !m_grading)
         return;
-    m_grading->setValue(m_item->value, true);
-    updateChangedMark(value());
+    // The grading panel reports each field put back as a change: shown, not edited.
+    restoreAsShown(notify, [this] {
+        m_grading->setValue(m_item->value, true);
+        updateChangedMark(value());
+    });
 }
 
 bool ZDCQDTPS::isChanged(const QVariant &v)

@@ -254,11 +254,13 @@ QVariant ZDAIOCR_SOPCAO::saveValue()
 
 void ZDAIOCR_SOPCAO::restoreValue(bool notify)
 {
-    Q_UNUSED(notify)
     if (!m_item || !m_ocr)
         return;
-    m_ocr->setValue(m_item->value, true);
-    updateChangedMark(value());
+    // The OCR panel reports each field put back as a change: shown, not edited.
+    restoreAsShown(notify, [this] {
+        m_ocr->setValue(m_item->value, true);
+        updateChangedMark(value());
+    });
 }
 
 bool ZDAIOCR_SOPCAO::isChanged(const QVariant &v)

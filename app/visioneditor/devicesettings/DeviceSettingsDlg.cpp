@@ -214,10 +214,9 @@ void DevSettingsPropertyWidget::restoreCmd(const QString &cmd)
         return;
     item->value = m_command->currentValue(cmd);
     const QByteArray effective = m_command->cmdValue(cmd);
-    ZDControlBase::ShowingValue showing(c);
     c->setSilent(true);
     c->restoreValue(true);
-    c->setWidgetValue(effective);
+    c->showValue(effective);
     c->setSilent(false);
     qDebug() << "DevSettingsPropertyWidget::restoreCmd..." << objectName() << cmd << item->value << effective;
 }
@@ -238,8 +237,7 @@ void DevSettingsPropertyWidget::OnCmdChanged(QStringList cmds, bool)
             continue;
         item->value = m_command->currentValue(cmd);
         qDebug() << "DevSettingsPropertyWidget::OnCmdChanged..." << objectName() << cmd << item->value;
-        ZDControlBase::ShowingValue showing(c); // whatever the restore moves on the way is shown
-        c->restoreValue(true);                  // and reported once, as shown
+        c->restoreValue(true); // shown, and reported once as shown
     }
 }
 
