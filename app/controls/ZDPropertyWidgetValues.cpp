@@ -80,12 +80,8 @@ void ZDPropertyWidget::applyRefLinks(const QString &sourceId, const QVariant &so
         }
         // A bound that moves a value (a spin box keeps its value inside its range) is an edit
         // only when the user's edit of the source moved it.
-        if (atSetProperty || shown) {
-            ZDControlBase::ShowingValue showing(control);
-            control->setAttribute(parts[0], v);
-        } else {
-            control->setAttribute(parts[0], v);
-        }
+        ZDControlBase::ShowingValue showing((atSetProperty || shown) ? control : nullptr);
+        control->setAttribute(parts[0], v);
     }
 }
 
