@@ -24,8 +24,8 @@ class ToolButtonEx;
 
 // The standard file dialogs the helpers below open (what QFileDialog's static functions open,
 // with the dialog on the heap so that a parent deleted meanwhile takes it along; no options but
-// ShowDirsOnly for folders). Empty when cancelled or when the parent went. Tests put their own
-// answers in.
+// ShowDirsOnly for a folder, and DontUseNativeDialog too for several folders). Empty when
+// cancelled or when the parent went. Tests put their own answers in.
 struct FileDialogCalls
 {
     using PickOne = std::function<QString(QWidget *parent, const QString &caption, const QString &dir,
