@@ -78,6 +78,7 @@ private slots:
     void editReachesDevice();
     void recordsBeyondThePagesKept();
     void putAndRestore();
+    void restoreIsShownNotWritten();
     void nothingToBuild_data();
     void nothingToBuild();
 
@@ -338,6 +339,33 @@ void TestSettingControlsCmdEdit::putAndRestore()
     edit->restoreValue(true);
     QCOMPARE(edit->value().toString(), QStringLiteral("0N1A500B|1N0A0B"));
     QVERIFY(!edit->isChanged());
+}
+
+// A restore puts every page's fields back, which the pages report as changes: the control
+// reports the record once, as shown, and nothing goes to the device; the next edit is the marker.
+void TestSettingControlsCmdEdit::restoreIsShownNotWritten()
+{
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, nextId(), ioItem(QStringLiteral("Split=\"N|A|B\" Format=\"A|B\"")),
+                      ioDevice("0N1A500B|1N0A0B")));
+    auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
+    QVERIFY(edit);
+    edit->showValue(QStringLiteral("0N4A100B|1N2A1000B"));
+    QVERIFY(edit->isChanged());
+    QList<bool> reportsShown;
+    connect(m_fx.panel.get(), &ZDPropertyWidget::valueChanged, edit,
+            [&](const QString &id) { reportsShown << (id == QLatin1String("IOCSET") && edit->isShowingValue()); });
+    edit->restoreValue(true);
+    QCOMPARE(reportsShown, QList<bool>{true});
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N1A500B|1N0A0B"));
+    edit->restoreValue(true); // nothing differs: no report
+    QCOMPARE(reportsShown.size(), 1);
+
+    auto *level = qobject_cast<ZDCustomSpinBox *>(edit->editWidget()->pages().first()->control(QStringLiteral("A")));
+    QVERIFY(level);
+    level->combo()->setCurrentIndex(2);
+    QTRY_VERIFY(d.payloads().contains(QByteArray("#IOCSET0N2A500B|1N0A0B")));
+    QCOMPARE(d.payloads(), QList<QByteArray>{"#IOCSET0N2A500B|1N0A0B"});
 }
 
 void TestSettingControlsCmdEdit::nothingToBuild_data()
