@@ -114,17 +114,8 @@ bool TstScannerFrame::loginAgain(OpenScanner &d)
     // the main page's discovery may have dropped the device from the kit's list meanwhile.
     if (!QTest::qWaitFor([&] { return d.scanner.device()->connectionCount() == 0; }, 5000))
         return false;
-    QObject *kitRegistry = ZDDeviceKit::Instance()->findChild<QObject *>(QStringLiteral("ZDDeviceKitPrivate"));
-    if (!kitRegistry
-        || !QMetaObject::invokeMethod(kitRegistry, "OnBroadcastDeviceUpdated", Qt::DirectConnection,
-                                      Q_ARG(QString, d.scanner.id), Q_ARG(ZDDeviceInfoMap, d.scanner.info)))
-        return false;
-    std::unique_ptr<ZDDeviceConnector> c = d.scanner.connect();
-    if (!c || c->login(QStringLiteral("u"), QStringLiteral("p"), false) != 0)
-        return false;
-    d.connector = c.release();
-    d.model = d.connector->deviceCommand();
-    return ZDLoginedDevicesManage::instance()->addDevice(d.scanner.id, d.connector);
+    devtest::registerDevice(d.scanner.id, d.scanner.info);
+    return !QTest::currentTestFailed() && d.login();
 }
 
 void TstScannerFrame::dropFrame()
