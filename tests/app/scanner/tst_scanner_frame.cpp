@@ -566,8 +566,7 @@ void TstScannerFrame::windowsOutliveFrame()
     QVERIFY(training && training->isVisible());
 
     // The frame goes first; the windows stay, and closing them later touches no frame.
-    m_frame->showPanel(MainPanel);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dropFrame();
     QVERIFY(!BCodeEditFrame::instance());
     QVERIFY(log && training);
     log->close();
@@ -696,8 +695,7 @@ void TstScannerFrame::oneWizardAcrossFrames()
 
     // Frame A goes (the main page logs the device out), the wizard stays; the device is logged in
     // again at once and opened in frame B.
-    m_frame->showPanel(MainPanel);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dropFrame();
     QVERIFY(!frameA && wizard);
     QVERIFY(loginAgain(d));
     auto *frameB = qobject_cast<BCodeEditFrame *>(openPanel(d.scanner.id, BarcodeQuickSettings)->frame());
