@@ -1,7 +1,11 @@
 #include "SimDeviceModel.h"
 
 #include "SimFrames.h"
+#include "ZDZip.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -348,6 +352,19 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
         reply.add(entry.code, entry.answer, entry.status);
     }
     return SimFrames::reply7E01(QByteArray(1, prefix) + reply.text());
+}
+
+bool packageFromFolder(const QString &dir, QByteArray &zip)
+{
+    QList<QPair<QString, QByteArray>> entries;
+    const QDir root(dir);
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            entries.append({root.relativeFilePath(file.fileName()), file.readAll()});
+    }
+    return !entries.isEmpty() && ZDZip::compressToMemory(entries, zip);
 }
 
 } // namespace zdsim

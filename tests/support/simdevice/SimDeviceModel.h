@@ -209,4 +209,8 @@ private:
     QMap<QString, QByteArray> identityAnswers() const;
 };
 
+// A resource package for `resourcePackage` from a folder: every file under `dir`, named by its
+// path inside it. False when there is none or it cannot be zipped.
+bool packageFromFolder(const QString &dir, QByteArray &zip);
+
 } // namespace zdsim
