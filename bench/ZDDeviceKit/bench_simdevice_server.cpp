@@ -17,8 +17,6 @@
 #include "ZDZip.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -133,15 +131,8 @@ int main(int argc, char **argv)
     }
     const QString packageDir = valueAfter("--package");
     if (!packageDir.isEmpty()) {
-        QList<QPair<QString, QByteArray>> entries;
-        const QDir root(packageDir);
-        for (QDirIterator it(packageDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly))
-                entries.append({root.relativeFilePath(file.fileName()), file.readAll()});
-        }
         QByteArray package;
-        if (entries.isEmpty() || !ZDZip::compressToMemory(entries, package)) {
+        if (!zdsim::packageFromFolder(packageDir, package)) {
             std::fprintf(stderr, "bench_simdevice_server: no package under %s\n", qPrintable(packageDir));
             return 1;
         }

@@ -499,6 +499,7 @@ void TrainDetailDialog::killTrainFinishedSlot(bool succ, QString msg)
     // The page's child, so that a page deleted mid-stop takes it along.
     if (!m_killTimer) {
         m_killTimer = new QTimer(this);
+        m_killTimer->setObjectName(QStringLiteral("killTimer"));
         connect(m_killTimer, &QTimer::timeout, this, &TrainDetailDialog::killTrainTimer);
     }
     m_killTimer->start(1000);

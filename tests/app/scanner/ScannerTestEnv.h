@@ -41,14 +41,21 @@ struct OpenScanner
             scanner.set(code, "0");
         if (prepare)
             prepare(scanner);
+        if (!login())
+            return false;
+        scanner.device()->clearReceivedFrames();
+        return model && model->workerThread();
+    }
+    // Connects to the started device, logs in and registers the connection with the logged-in
+    // devices (also to log in again after a logout).
+    bool login()
+    {
         std::unique_ptr<ZDDeviceConnector> c = scanner.connect();
         if (!c || c->login(QStringLiteral("u"), QStringLiteral("p"), false) != 0)
             return false;
         connector = c.release();
         model = connector->deviceCommand();
-        ZDLoginedDevicesManage::instance()->addDevice(id, connector);
-        scanner.device()->clearReceivedFrames();
-        return model && model->workerThread();
+        return ZDLoginedDevicesManage::instance()->addDevice(scanner.id, connector);
     }
     QList<QByteArray> payloads() const { return scanner.payloads(); }
 };

@@ -114,17 +114,8 @@ bool TstScannerFrame::loginAgain(OpenScanner &d)
     // the main page's discovery may have dropped the device from the kit's list meanwhile.
     if (!QTest::qWaitFor([&] { return d.scanner.device()->connectionCount() == 0; }, 5000))
         return false;
-    QObject *kitRegistry = ZDDeviceKit::Instance()->findChild<QObject *>(QStringLiteral("ZDDeviceKitPrivate"));
-    if (!kitRegistry
-        || !QMetaObject::invokeMethod(kitRegistry, "OnBroadcastDeviceUpdated", Qt::DirectConnection,
-                                      Q_ARG(QString, d.scanner.id), Q_ARG(ZDDeviceInfoMap, d.scanner.info)))
-        return false;
-    std::unique_ptr<ZDDeviceConnector> c = d.scanner.connect();
-    if (!c || c->login(QStringLiteral("u"), QStringLiteral("p"), false) != 0)
-        return false;
-    d.connector = c.release();
-    d.model = d.connector->deviceCommand();
-    return ZDLoginedDevicesManage::instance()->addDevice(d.scanner.id, d.connector);
+    devtest::registerDevice(d.scanner.id, d.scanner.info);
+    return !QTest::currentTestFailed() && d.login();
 }
 
 void TstScannerFrame::dropFrame()
@@ -575,8 +566,7 @@ void TstScannerFrame::windowsOutliveFrame()
     QVERIFY(training && training->isVisible());
 
     // The frame goes first; the windows stay, and closing them later touches no frame.
-    m_frame->showPanel(MainPanel);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dropFrame();
     QVERIFY(!BCodeEditFrame::instance());
     QVERIFY(log && training);
     log->close();
@@ -705,8 +695,7 @@ void TstScannerFrame::oneWizardAcrossFrames()
 
     // Frame A goes (the main page logs the device out), the wizard stays; the device is logged in
     // again at once and opened in frame B.
-    m_frame->showPanel(MainPanel);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dropFrame();
     QVERIFY(!frameA && wizard);
     QVERIFY(loginAgain(d));
     auto *frameB = qobject_cast<BCodeEditFrame *>(openPanel(d.scanner.id, BarcodeQuickSettings)->frame());

@@ -738,17 +738,13 @@ void TstScannerQuickRuns::frameGoesWhileDialogOpen()
     });
     QVERIFY(page);
     const QPointer<QuickSettingsWidget> alive(page);
-    int dialogs = 0;
-    bool closed = false;
-    widgettest::whenModal<QDialog>([&](QDialog *shown) {
-        ++dialogs;
-        const QPointer<QDialog> open(shown);
-        m_frame->showPanel(MainPanel);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        closed = !open || !open->isVisible();
-        if (!closed)
-            widgettest::answerModal(open);
-    });
+    widgettest::ModalDrop seen;
+    widgettest::dropWhileModal(
+        [this] {
+            m_frame->showPanel(MainPanel);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        QString(), &seen);
     if (dialog == QLatin1String("test settings"))
         page->openTestSettings();
     else if (dialog == QLatin1String("trigger test settings"))
@@ -757,9 +753,9 @@ void TstScannerQuickRuns::frameGoesWhileDialogOpen()
         page->openFocusSettings();
     else
         page->startPointFocus();
-    QCOMPARE(dialogs, 1);
+    QCOMPARE(seen.dialogs, 1);
     QVERIFY(!alive);
-    QVERIFY(closed);
+    QVERIFY(seen.closed);
 }
 
 void TstScannerQuickRuns::pointFocusSendsEdgePoint()

@@ -555,13 +555,12 @@ private slots:
         QPointer<BCodeImageWidget> view(&scene->widget);
         QSignalSpy decode(view.data(), &BCodeImageWidget::decodeImage);
         bool deleted = false;
-        widgettest::whenModal<QDialog>([&](QDialog *dialog) {
-            const QPointer<QDialog> open(dialog);
-            delete scene;
-            deleted = true;
-            if (open && open->isVisible())
-                widgettest::answerModal(open, answer);
-        });
+        widgettest::dropWhileModal(
+            [&] {
+                delete scene;
+                deleted = true;
+            },
+            answer);
         // Not through scene->menu(): the test's own helper must not outlive the scene either.
         const QPoint p = scene->at(QPointF(5, 80));
         QWidget *viewport = scene->viewport();

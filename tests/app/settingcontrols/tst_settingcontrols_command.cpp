@@ -242,8 +242,8 @@ void TestSettingControlsCommand::wlsclpAccepted()
 }
 
 // The page goes while the box asks (a panel switch from inside the box's event loop), and the
-// box is confirmed afterwards: nothing is sent for the gone control. The marker, a later task on
-// the same command worker, is answered only after anything queued before it.
+// box is confirmed afterwards: nothing is sent for the gone control (the marker exchange comes
+// back only after anything queued before it).
 void TestSettingControlsCommand::wlsclpPageGoneWhileAsking()
 {
     OpenScanner d;
@@ -256,17 +256,8 @@ void TestSettingControlsCommand::wlsclpPageGoneWhileAsking()
     });
     button->click();
     QVERIFY(!control);
-    bool markerDone = false;
-    d.model->addTask(
-        [](ZDDeviceCommandPtr command) {
-            QByteArray reply;
-            if (command)
-                command->sendCmd(Protocol_7E01, QStringLiteral("VIBRAT?"), reply, QByteArray(), nullptr, 5000);
-            return QMap<QString, QByteArray>();
-        },
-        [&markerDone](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { markerDone = true; });
-    QTRY_VERIFY(markerDone);
-    QCOMPARE(d.payloads(), QList<QByteArray>{"#VIBRAT?"});
+    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>());
     QCOMPARE(m_fx.frame->getCurPanelId(), DeviceEditPanel);
 }
 

@@ -66,21 +66,13 @@ private slots:
         QVERIFY(control);
         QPushButton *open = buttonOf(control, button);
         QVERIFY(open);
-        int dialogs = 0;
-        bool closed = false;
-        widgettest::whenModal<QDialog>([&](QDialog *dialog) {
-            ++dialogs;
-            const QPointer<QDialog> shown(dialog);
-            delete page.data();
-            closed = !shown || !shown->isVisible();
-            if (!closed)
-                widgettest::answerModal(shown);
-        });
+        widgettest::ModalDrop seen;
+        widgettest::deleteWhileModal(page, QString(), &seen);
         open->click();
-        QCOMPARE(dialogs, 1);
+        QCOMPARE(seen.dialogs, 1);
         QVERIFY(!page);
         QVERIFY(!control);
-        QCOMPARE(closed, closesItself);
+        QCOMPARE(seen.closed, closesItself);
     }
 };
 

@@ -81,18 +81,37 @@ inline void answerModal(QDialog *dialog, const QString &path = QString())
     dialog->accept();
 }
 
-// Deletes `victim` from inside the next modal dialog's event loop (a timer, as a device's
-// disconnect closing a frame would), then answers the dialog when it is still open (see
-// answerModal). Returns the poll timer, as whenModal does.
-inline QTimer *deleteWhileModal(QObject *victim, const QString &path = QString())
+// What dropWhileModal saw: how many dialogs it was called in, and whether the dialog closed with
+// what was dropped (false when it had to be answered).
+struct ModalDrop
 {
-    const QPointer<QObject> target(victim);
-    return whenModal<QDialog>([target, path](QDialog *dialog) {
+    int dialogs = 0;
+    bool closed = false;
+};
+
+// Calls `drop` from inside the next modal dialog's event loop (a timer, as a device's disconnect
+// closing a frame would), then answers the dialog when it is still open (see answerModal). What
+// happened goes to `seen` when given. Returns the poll timer, as whenModal does.
+inline QTimer *dropWhileModal(std::function<void()> drop, const QString &path = QString(), ModalDrop *seen = nullptr)
+{
+    return whenModal<QDialog>([drop, path, seen](QDialog *dialog) {
         const QPointer<QDialog> open(dialog);
-        delete target.data();
-        if (open && open->isVisible())
+        drop();
+        const bool closed = !open || !open->isVisible();
+        if (seen) {
+            ++seen->dialogs;
+            seen->closed = closed;
+        }
+        if (!closed)
             answerModal(open, path);
     });
+}
+
+// dropWhileModal for the usual drop: `victim` is deleted.
+inline QTimer *deleteWhileModal(QObject *victim, const QString &path = QString(), ModalDrop *seen = nullptr)
+{
+    const QPointer<QObject> target(victim);
+    return dropWhileModal([target] { delete target.data(); }, path, seen);
 }
 
 } // namespace widgettest

@@ -360,12 +360,7 @@ private slots:
         const QString existing = folder + "/present.txt";
         writeFile(existing, "x");
         const QString answer = kind == "save file" ? folder + "/new.txt" : kind.startsWith("folder") ? folder : existing;
-        widgettest::whenModal<QFileDialog>([&](QFileDialog *dialog) {
-            dialog->selectFile(answer);
-            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText(answer);
-            static_cast<QDialog *>(dialog)->accept();
-        });
+        widgettest::whenModal<QFileDialog>([&](QFileDialog *dialog) { widgettest::answerModal(dialog, answer); });
         QCOMPARE(chooseWithStandardDialog(kind, nullptr, folder), QStringList{answer});
     }
 

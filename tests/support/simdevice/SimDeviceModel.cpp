@@ -1,7 +1,11 @@
 #include "SimDeviceModel.h"
 
 #include "SimFrames.h"
+#include "ZDZip.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -15,12 +19,12 @@ constexpr char kAck = 0x06;
 constexpr char kEnq = 0x05;
 constexpr char kNak = 0x15;
 
-bool isLoneQuery(const QByteArray &value)
+} // namespace
+
+bool SimDeviceModel::isLoneQuery(const QByteArray &value)
 {
     return value == "*" || value == "&" || value == "^";
 }
-
-} // namespace
 
 // Splits a request body into whole commands: groups at ';', parts at ','; later parts of a group
 // take the group's tag. A script chunk is taken whole by the length its header states, since its
@@ -131,10 +135,10 @@ SimDeviceModel::SimDeviceModel()
     settings.insert(QStringLiteral("TSUSET"), {"0D0A", "0D0A", ""});
 }
 
-const QByteArray &SimDeviceModel::imageCodes()
+bool SimDeviceModel::isImageCode(const QByteArray &code)
 {
-    static const QByteArray codes("IMGGET,IMGTGT,IMGBGT,IMGJGT");
-    return codes;
+    static const QList<QByteArray> codes = QByteArray("IMGGET,IMGTGT,IMGBGT,IMGJGT").split(',');
+    return codes.contains(code);
 }
 
 QMap<QString, QByteArray> SimDeviceModel::identityAnswers() const
@@ -339,7 +343,7 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
     for (const QByteArray &command : commands) {
         const QByteArray code = command.left(6);
         const QByteArray parameter = command.mid(6);
-        if (imageCodes().split(',').contains(code) && !parameter.isEmpty() && !isLoneQuery(parameter))
+        if (isImageCode(code) && !parameter.isEmpty() && !isLoneQuery(parameter))
             return imageReply(prefix, QString::fromLatin1(code), parameter);
     }
     ReplyBody reply;
@@ -348,6 +352,19 @@ QByteArray SimDeviceModel::answer(int kind, const QByteArray &payload)
         reply.add(entry.code, entry.answer, entry.status);
     }
     return SimFrames::reply7E01(QByteArray(1, prefix) + reply.text());
+}
+
+bool packageFromFolder(const QString &dir, QByteArray &zip)
+{
+    QList<QPair<QString, QByteArray>> entries;
+    const QDir root(dir);
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            entries.append({root.relativeFilePath(file.fileName()), file.readAll()});
+    }
+    return !entries.isEmpty() && ZDZip::compressToMemory(entries, zip);
 }
 
 } // namespace zdsim

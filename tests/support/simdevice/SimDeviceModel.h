@@ -167,7 +167,10 @@ public:
     // empty when the device stays silent.
     QByteArray answer(int kind, const QByteArray &payload);
 
-    static const QByteArray &imageCodes();
+    // A query value: "*" the current values, "&" the defaults, "^" the allowed values.
+    static bool isLoneQuery(const QByteArray &value);
+    // A picture request code (its answer is an image, not a setting value).
+    static bool isImageCode(const QByteArray &code);
     // Splits a request body into whole commands (code and value each): groups at ';', parts at
     // ','; later parts of a group take the group's tag. A script chunk is taken whole.
     static QList<QByteArray> splitCommands(const QByteArray &body);
@@ -205,5 +208,9 @@ private:
     QByteArray imageSizePart(const QString &code, const QByteArray &parameter) const;
     QMap<QString, QByteArray> identityAnswers() const;
 };
+
+// A resource package for `resourcePackage` from a folder: every file under `dir`, named by its
+// path inside it. False when there is none or it cannot be zipped.
+bool packageFromFolder(const QString &dir, QByteArray &zip);
 
 } // namespace zdsim

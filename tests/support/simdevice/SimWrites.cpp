@@ -6,18 +6,11 @@ namespace zdsim {
 
 namespace {
 
-bool isQuery(const QByteArray &value)
-{
-    return value.isEmpty() || value == "*" || value == "&" || value == "^";
-}
-
 void addWrite(QList<SimWrite> &out, const QByteArray &command, char prefix)
 {
     const QByteArray code = command.left(6);
     const QByteArray value = command.mid(6);
-    if (code.size() != 6 || isQuery(value))
-        return;
-    if (SimDeviceModel::imageCodes().split(',').contains(code))
+    if (code.size() != 6 || value.isEmpty() || SimDeviceModel::isLoneQuery(value) || SimDeviceModel::isImageCode(code))
         return;
     out.append({QString::fromLatin1(code), value, prefix});
 }

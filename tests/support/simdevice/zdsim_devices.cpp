@@ -24,9 +24,6 @@
 #include "ZDZip.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QStringList>
@@ -142,20 +139,6 @@ QByteArray cameraResult(int n)
     return out;
 }
 
-// Every file under `dir`, named by its path inside it; false when there is none.
-bool packageFromFolder(const QString &dir, QByteArray &zip)
-{
-    QList<QPair<QString, QByteArray>> entries;
-    const QDir root(dir);
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            entries.append({root.relativeFilePath(file.fileName()), file.readAll()});
-    }
-    return !entries.isEmpty() && ZDZip::compressToMemory(entries, zip);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -267,7 +250,7 @@ int main(int argc, char *argv[])
     // The vision cameras that can be opened, on loopback only.
     std::vector<std::unique_ptr<zdsim::SimulatedDevice>> cameras;
     QByteArray package;
-    if (!packageFromFolder(packageDir, package))
+    if (!zdsim::packageFromFolder(packageDir, package))
         ZDZip::compressToMemory({{QStringLiteral("i18n/en.xml"), QByteArray("<?xml version=\"1.0\"?><language/>")}}, package);
     for (int n = 0; n < devices.size() && cameras.size() < 4; ++n) {
         if (kinds.at(n % kinds.size()) != QLatin1String("camera"))

@@ -244,21 +244,26 @@ private slots:
         fx->service->setStatusScript({QStringLiteral("TRAIN TASK FINISH")});
         fx->service->setDelay(kStatus, 150);
         fx->service->setDelay(kKill, 400);
-        fx->service->setDelay(kDownload, 1500);
+        // The download outlasts the kill's answer and the stop timer's first tick (a second later)
+        // by a wide margin.
+        fx->service->setDelay(kDownload, 2500);
         fx->service->setDownloadBody("zip");
         startRun();
         waitForTraining();
         startButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(statusLine(), line("blue", "#IDS_Training_Getting_Result"), 5000);
         QVERIFY(fx->service->waitForRequests(kKill, 1));
-        // The stop timer is the dialog's own (one tick a second), and nothing the service answers
-        // marks its ticks: bounded waits, here for the kill's answer and a tick.
-        QTest::qWait(1300);
+        // The stop timer is made when the kill is answered; its first tick finds the download
+        // running and leaves the run going.
+        QTimer *timer = nullptr;
+        QTRY_VERIFY((timer = page->findChild<QTimer *>(QStringLiteral("killTimer"))) != nullptr);
+        QVERIFY(QSignalSpy(timer, &QTimer::timeout).wait(3000));
         QVERIFY(page->isTraining());
         QCOMPARE(startButton()->isEnabled(), false);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isTraining(), 10000);
         QCOMPARE(statusLine(), line("green", "#IDS_Training_All_Completed"));
-        QTest::qWait(1200); // a later tick of the stop timer must leave the line alone
+        // The next tick stops the timer and must leave the line alone.
+        QTRY_VERIFY(!timer->isActive());
         QCOMPARE(statusLine(), line("green", "#IDS_Training_All_Completed"));
         QCOMPARE(readBytes(models + QStringLiteral("/task_9.zip")), QByteArray("zip"));
     }
