@@ -65,6 +65,8 @@ public:
     }
     quint16 port() const { return m_port; }
     qint64 pid() const { return m_server.processId(); }
+    // The server's output after its port line (the lines its --report asks for).
+    QProcess &output() { return m_server; }
     // The camera sends `bytes` to its connections as they stand.
     void push(const QByteArray &bytes)
     {
