@@ -9,9 +9,14 @@
 #include "LoopbackInfo.h"
 #include "SimDeviceThread.h"
 #include "ZDDeviceKit.h"
+#include "base/ZDConfig.h"
 #include "device/ZDDeviceConnector.h"
 #include "device/ZDLoginedDevicesManage.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 
 #include <cstdio>
@@ -63,8 +68,34 @@ public:
         m_port = quint16(m_server.readLine().trimmed().toUInt());
         return m_port != 0;
     }
+    // A camera with a current solution: its files written under `dir` (the resource package's
+    // language file, `packageFiles` by their paths in the package, and the document `solution`),
+    // then started with the barcode models' settings table, that package, the login answer
+    // `loginReply` and the solution "S1" ("Bench").
+    bool startWithSolution(const QString &dir, const QString &loginReply, const QByteArray &solution,
+                           QMap<QString, QByteArray> packageFiles = {})
+    {
+        const auto writeFile = [&dir](const QString &name, const QByteArray &bytes) {
+            const QString path = QDir(dir).filePath(name);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        packageFiles.insert(QStringLiteral("i18n/en.xml"), "<?xml version=\"1.0\"?><language/>");
+        for (auto it = packageFiles.cbegin(); it != packageFiles.cend(); ++it)
+            if (!writeFile(QStringLiteral("package/") + it.key(), it.value()))
+                return false;
+        if (!writeFile(QStringLiteral("solution.xml"), solution))
+            return false;
+        return start({QStringLiteral("--models"), ZDConfig::instance()->barcodeSettingPath(), QStringLiteral("--package"),
+                      QDir(dir).filePath(QStringLiteral("package")), QStringLiteral("--login-reply"), loginReply,
+                      QStringLiteral("--solution"), QStringLiteral("S1"), QStringLiteral("Bench"),
+                      QDir(dir).filePath(QStringLiteral("solution.xml"))});
+    }
     quint16 port() const { return m_port; }
     qint64 pid() const { return m_server.processId(); }
+    // The server's output after its port line (the lines its --report asks for).
+    QProcess &output() { return m_server; }
     // The camera sends `bytes` to its connections as they stand.
     void push(const QByteArray &bytes)
     {

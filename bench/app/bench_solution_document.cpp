@@ -29,10 +29,7 @@
 #include "widgets/WidgetResources.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDomDocument>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -97,23 +94,11 @@ int main(int argc, char **argv)
     // The camera: the barcode models' settings table, a resource package of a language file and
     // the solution outputs' description, the generated solution as its current one.
     QTemporaryDir cameraFiles;
-    auto writeFile = [&cameraFiles](const QString &name, const QByteArray &bytes) {
-        const QString path = cameraFiles.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
-    if (!writeFile(QStringLiteral("package/i18n/en.xml"), "<?xml version=\"1.0\"?><language/>")
-        || !writeFile(QStringLiteral("package/common/SolutionOutputs.xml"),
-                      "<Root><Pages><Page Id=\"Output\"><Group Id=\"result\"><Item Id=\"out_format\" "
-                      "ControlType=\"LineEdit\" Default=\"1\"/></Group></Page></Pages></Root>")
-        || !writeFile(QStringLiteral("solution.xml"), solution))
-        return 1;
     benchcamera::CameraProcess camera;
-    if (!camera.start({QStringLiteral("--models"), ZDConfig::instance()->barcodeSettingPath(), QStringLiteral("--package"),
-                       cameraFiles.filePath(QStringLiteral("package")), QStringLiteral("--login-reply"),
-                       QStringLiteral(R"({"resId":"BENCHSOL01","level":1})"), QStringLiteral("--solution"),
-                       QStringLiteral("S1"), QStringLiteral("Bench"), cameraFiles.filePath(QStringLiteral("solution.xml"))}))
+    if (!camera.startWithSolution(cameraFiles.path(), QStringLiteral(R"({"resId":"BENCHSOL01","level":1})"), solution,
+                                  {{QStringLiteral("common/SolutionOutputs.xml"),
+                                    "<Root><Pages><Page Id=\"Output\"><Group Id=\"result\"><Item Id=\"out_format\" "
+                                    "ControlType=\"LineEdit\" Default=\"1\"/></Group></Page></Pages></Root>"}}))
         return 1;
     const QString id = QStringLiteral("BENCHSOL");
     ZDDeviceConnector *connector = benchcamera::loginCamera(camera.port(), id);

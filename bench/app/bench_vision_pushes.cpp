@@ -104,19 +104,8 @@ int main(int argc, char **argv)
     // The camera: the barcode models' settings table, a resource package of one language file,
     // one current solution "S1" without a document.
     QTemporaryDir cameraFiles;
-    QDir().mkpath(cameraFiles.filePath(QStringLiteral("package/i18n")));
-    QFile language(cameraFiles.filePath(QStringLiteral("package/i18n/en.xml")));
-    QFile solution(cameraFiles.filePath(QStringLiteral("solution.xml")));
-    if (!language.open(QIODevice::WriteOnly) || language.write("<?xml version=\"1.0\"?><language/>") < 0
-        || !solution.open(QIODevice::WriteOnly))
-        return 1;
-    language.close();
-    solution.close();
     benchcamera::CameraProcess camera;
-    if (!camera.start({QStringLiteral("--models"), ZDConfig::instance()->barcodeSettingPath(), QStringLiteral("--package"),
-                       cameraFiles.filePath(QStringLiteral("package")), QStringLiteral("--login-reply"),
-                       QStringLiteral(R"({"resId":"BENCH01","level":1})"), QStringLiteral("--solution"),
-                       QStringLiteral("S1"), QStringLiteral("Bench"), solution.fileName()}))
+    if (!camera.startWithSolution(cameraFiles.path(), QStringLiteral(R"({"resId":"BENCH01","level":1})"), QByteArray()))
         return 1;
     const QString id = QStringLiteral("BENCHCAM");
     ZDDeviceConnector *connector = benchcamera::loginCamera(camera.port(), id);

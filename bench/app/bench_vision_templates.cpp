@@ -13,6 +13,7 @@
 #include "vision/TemplateManageDlg.h"
 #include "vision/ZDVisionResource.h"
 
+#include "BenchCamera.h"
 #include "BenchTiming.h"
 #include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
@@ -37,47 +38,26 @@ constexpr int kTemplates = 50;
 
 struct Camera
 {
-    QProcess server;
+    benchcamera::CameraProcess server;
     QString id;
-    std::unique_ptr<ZDDeviceConnector> connector;
+    std::unique_ptr<ZDDeviceConnector> connector; // declared after the server: deleted before it ends
     int reported = 0; // --report lines read
 
     bool start(const QString &deviceId, const QStringList &extra)
     {
-        server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_simdevice_server"),
-                     QStringList{QStringLiteral("--camera"), QStringLiteral("--templates"),
-                                 QString::number(kTemplates)} + extra);
-        if (!server.waitForStarted(5000) || !server.waitForReadyRead(5000))
+        if (!server.start(QStringList{QStringLiteral("--templates"), QString::number(kTemplates)} + extra))
             return false;
-        const quint16 port = quint16(server.readLine().trimmed().toUInt());
-        QObject::connect(&server, &QProcess::readyReadStandardOutput, [this] {
-            while (server.canReadLine())
-                reported += server.readLine().startsWith("BMIGTH") ? 1 : 0;
+        QProcess &output = server.output();
+        QObject::connect(&output, &QProcess::readyReadStandardOutput, [this, &output] {
+            while (output.canReadLine())
+                reported += output.readLine().startsWith("BMIGTH") ? 1 : 0;
         });
         id = deviceId;
-        const ZDDeviceInfoMap info{{QStringLiteral("Ip Address"), QStringLiteral("127.0.0.1")},
-                                   {QStringLiteral("Serial Number"), id},
-                                   {QStringLiteral("Tcp Port Number"), QString::number(port)},
-                                   {QStringLiteral("VXI SUPPORT"), QStringLiteral("1")}};
-        QObject *priv = ZDDeviceKit::Instance()->findChild<QObject *>(QStringLiteral("ZDDeviceKitPrivate"));
-        QMetaObject::invokeMethod(priv, "OnBroadcastDeviceUpdated", Qt::DirectConnection, Q_ARG(QString, id),
-                                  Q_ARG(ZDDeviceInfoMap, info));
-        connector = std::make_unique<ZDDeviceConnector>();
-        connector->setDeviceInfo(id, info);
-        connector->connectDevice(false);
-        if (!waitFor([&] { return connector->isConnected(); }, 5000))
-            return false;
-        return connector->login(QStringLiteral("admin"), QStringLiteral("804791"), false) == 0
-            && connector->visionResource();
+        connector.reset(benchcamera::loginCamera(server.port(), id));
+        return connector && connector->visionResource();
     }
     QPointer<ZDVisionResource> resource() const { return connector->visionResource<ZDVisionResource>(); }
     void clearCache() const { QDir(resource()->cacheDir() + QStringLiteral("/templates")).removeRecursively(); }
-    ~Camera()
-    {
-        connector.reset();
-        server.closeWriteChannel();
-        server.waitForFinished(5000);
-    }
 };
 
 struct Manager

@@ -14,6 +14,7 @@
 #include "vision/Install.h"
 #include "vision/ZDVisionResource.h"
 
+#include "BenchCamera.h"
 #include "BenchTiming.h"
 #include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -56,43 +56,17 @@ void resetPeak()
 
 struct Camera
 {
-    QProcess server;
+    benchcamera::CameraProcess server;
     QString id;
-    ZDDeviceInfoMap info;
-    std::unique_ptr<ZDDeviceConnector> connector;
+    std::unique_ptr<ZDDeviceConnector> connector; // declared after the server: deleted before it ends
 
     bool start(const QString &deviceId)
     {
-        server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_simdevice_server"),
-                     {QStringLiteral("--camera")});
-        if (!server.waitForStarted(5000) || !server.waitForReadyRead(5000))
+        if (!server.start({}))
             return false;
-        const quint16 port = quint16(server.readLine().trimmed().toUInt());
         id = deviceId;
-        info = {{QStringLiteral("Ip Address"), QStringLiteral("127.0.0.1")},
-                {QStringLiteral("Serial Number"), id},
-                {QStringLiteral("Tcp Port Number"), QString::number(port)},
-                {QStringLiteral("VXI SUPPORT"), QStringLiteral("1")}};
-        QObject *priv = ZDDeviceKit::Instance()->findChild<QObject *>(QStringLiteral("ZDDeviceKitPrivate"));
-        QMetaObject::invokeMethod(priv, "OnBroadcastDeviceUpdated", Qt::DirectConnection, Q_ARG(QString, id),
-                                  Q_ARG(ZDDeviceInfoMap, info));
-        return connect();
-    }
-    bool connect()
-    {
-        connector = std::make_unique<ZDDeviceConnector>();
-        connector->setDeviceInfo(id, info);
-        connector->connectDevice(false);
-        if (!waitFor([&] { return connector->isConnected(); }, 5000))
-            return false;
-        return connector->login(QStringLiteral("admin"), QStringLiteral("804791"), false) == 0
-            && connector->visionResource();
-    }
-    ~Camera()
-    {
-        connector.reset();
-        server.closeWriteChannel();
-        server.waitForFinished(5000);
+        connector.reset(benchcamera::loginCamera(server.port(), id));
+        return connector && connector->visionResource();
     }
 };
 
