@@ -46,30 +46,46 @@ inline void registerDevice(const QString &id, const ZDDeviceInfoMap &info)
 // itself never sends.
 inline QString markerCode() { return QStringLiteral("QRYPDN"); }
 
+namespace detail {
+
+// The marker's answer, told to the object that waits for it (gone when the wait gave up).
+inline int markerAnswered(bool answered, const QByteArray &, QPointer<QObject> waiting, const QVariant &)
+{
+    if (!waiting)
+        return -1;
+    waiting->setProperty("answered", answered);
+    waiting->setProperty("done", true);
+    return 1;
+}
+
+} // namespace detail
+
 // A marker exchange behind everything the program has queued for the device: the GUI thread's
-// posted events go first, then the query is queued on the command model's worker after its
-// waiting tasks and sent on the same link. Once its answer is back, every frame sent before it
-// has reached the device and been answered, so a test may assert what did not arrive.
+// posted events go first; then an empty job goes behind the worker's waiting jobs, and once it
+// has run the query is queued behind its waiting tasks and sent on the same link. The worker
+// takes a job and a task in turn, so a query sent from the job itself could pass tasks queued
+// before it. Once its answer is back (acknowledged), every frame queued before has reached the
+// device and been answered, so a test may assert what did not arrive.
 inline bool exchangeMarker(ZDDeviceCommand *model, int timeoutMs = 10000)
 {
     if (!model)
         return false;
     QCoreApplication::sendPostedEvents();
-    struct State
-    {
-        bool done = false;
-        bool answered = false;
-    };
-    auto state = std::make_shared<State>();
-    model->addTask(
-        [state](ZDDeviceCommandPtr m) {
-            QByteArray value;
-            state->answered = m && m->sendCmd(Protocol_7E01, markerCode(), value, QByteArray(), nullptr, 5000)
-                                       == DataResult_ACK;
-            return QMap<QString, QByteArray>();
-        },
-        [state](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { state->done = true; });
-    return QTest::qWaitFor([&] { return state->done; }, timeoutMs) && state->answered;
+    QObject waiting;
+    QPointer<QObject> guarded(&waiting);
+    model->addTask([](ZDDeviceCommandPtr) { return QMap<QString, QByteArray>(); },
+                   [guarded](ZDDeviceCommandPtr m, QMap<QString, QByteArray>) {
+                       if (!guarded)
+                           return;
+                       if (!m) {
+                           guarded->setProperty("done", true);
+                           return;
+                       }
+                       m->queueCmdTextWithCallback(markerCode(), QByteArray(), QLatin1Char('#'), 0,
+                                                   detail::markerAnswered, guarded, QVariant(), false);
+                   });
+    return QTest::qWaitFor([&] { return waiting.property("done").toBool(); }, timeoutMs)
+           && waiting.property("answered").toBool();
 }
 
 // The same on a connection without a command model (before a login): the GUI thread's posted
@@ -94,8 +110,8 @@ inline QList<QByteArray> beforeMarker(const QList<QByteArray> &payloads)
 
 // Waits, without a fixed sleep, until the device has answered everything the program handed it
 // before the call and whatever those answers set off in the program in turn: the first marker
-// comes back behind the queued jobs, and the writes their completions started (and events posted
-// meanwhile, delivered first) are then behind the second. After it an absence ("nothing more
+// comes back behind the queued jobs and tasks, and the writes their completions started (and
+// events posted meanwhile, delivered first) are then behind the second. After it an absence ("nothing more
 // written") can be asserted. False when a marker was not answered within the bound.
 inline bool settleDevice(ZDDeviceCommand *model, int timeoutMs = 20000)
 {

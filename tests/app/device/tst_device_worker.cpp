@@ -83,6 +83,7 @@ private slots:
     void runThreadStepFromJob();
     void stoppedWorkerReportsEveryJobOnce();
     void historyRules();
+    void settleWaitsBehindQueuedTasks();
 };
 
 void TestDeviceWorker::initTestCase()
@@ -351,6 +352,27 @@ void TestDeviceWorker::historyRules()
     QCOMPARE(history.size(), before);
     d.model->clearChangedCmds();
     QCOMPARE(history.size(), before + 1);
+}
+
+// The worker takes a job and a task in turn: a settle queued while writes wait as tasks returns
+// only once every one of them has been answered, so none is counted too early.
+void TestDeviceWorker::settleWaitsBehindQueuedTasks()
+{
+    LoggedIn d;
+    QVERIFY(d.start(QStringLiteral("WRK9")));
+    BlockingJob block;
+    block.queueOn(d.model);
+    QTRY_VERIFY(block.started.load());
+    QList<QByteArray> expected;
+    for (int i = 0; i < 12; ++i) {
+        d.model->queueCmdText(QStringLiteral("TSTAAA"), QByteArray::number(i), {}, QLatin1Char('#'), 0, false);
+        expected << "#TSTAAA" + QByteArray::number(i);
+    }
+    // The worker goes on once the settle has queued its first marker and waits.
+    QTimer::singleShot(0, [&block] { block.release.store(true); });
+    QVERIFY(devtest::settleDevice(d.model));
+    const QByteArray marker = '#' + devtest::markerCode().toLatin1();
+    QCOMPARE(d.payloads(), expected + QList<QByteArray>({marker, marker}));
 }
 
 QTEST_MAIN(TestDeviceWorker)
