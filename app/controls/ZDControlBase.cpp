@@ -220,6 +220,15 @@ void ZDControlBase::showValue(const QVariant &v)
     setWidgetValue(v);
 }
 
+void ZDControlBase::showAndReport(const QVariant &v)
+{
+    const QVariant before = value();
+    QPointer<ZDControlBase> self(this);
+    showValue(v);
+    if (self && value() != before)
+        notifyValueShown();
+}
+
 void ZDControlBase::notifyValueShown()
 {
     ShowingValue showing(this);

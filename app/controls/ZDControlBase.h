@@ -75,6 +75,9 @@ public:
     // change, and isShowingValue holds while they do, so an editor writing changes to a device
     // can leave it alone. Nothing while silent or without label.
     void notifyValueShown();
+    // showValue, then, when the value shown changed, notifyValueShown: a value the program puts
+    // in for the panel's listeners to follow (a value map applied unsilenced), never an edit.
+    void showAndReport(const QVariant &v);
     // True while the program puts a value in or reports one shown.
     bool isShowingValue() const { return m_showing > 0; }
 

@@ -207,7 +207,11 @@ void AdvancedSettingsWidget::OnPropertyValueChanged(QString controlId)
     if (controlId != QLatin1String("IPPOPM"))
         return;
     bool stream = false;
-    if (auto *panel = qobject_cast<CommandPropertyWidget *>(m_stack->currentWidget()))
+    // The page that reported: a value shown (a copy, an import) reaches pages not in front too.
+    auto *panel = qobject_cast<CommandPropertyWidget *>(sender());
+    if (!panel)
+        panel = qobject_cast<CommandPropertyWidget *>(m_stack->currentWidget());
+    if (panel)
         if (ZDControlBase *c = panel->control(QStringLiteral("IPPOPM")))
             stream = c->value().toInt() == 1;
     emit OnSignalConfigLibStreamMode(stream);

@@ -484,7 +484,11 @@ void BCodePropertyWidget::applyValues(const QVariantMap &values, bool silent, bo
     if (!propertyInfo() || !m_devCommand)
         return;
     QStringList handled;
+    // A report may close the panel (a listener's prompt): what is left is then not applied.
+    QPointer<BCodePropertyWidget> self(this);
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!self || !m_devCommand)
+            return;
         const QString &cmd = it.key();
         if (libraryRules) {
             if (cmd == QLatin1String("MPCADD")) {
@@ -495,15 +499,21 @@ void BCodePropertyWidget::applyValues(const QVariantMap &values, bool silent, bo
                 continue;
         }
         handled << cmd;
-        if (ZDControlBase *c = control(cmd)) {
-            if (silent)
-                c->setSilent(true);
+        ZDControlBase *c = control(cmd);
+        if (!c)
+            continue;
+        if (silent) {
+            c->setSilent(true);
             c->showValue(it.value());
-            if (silent)
-                c->setSilent(false);
+            c->setSilent(false);
+        } else {
+            // Shown, and reported once as shown, as a read-back is: the panel's listeners
+            // follow it, and it is not written back.
+            c->showAndReport(it.value());
         }
     }
-    rebuildTriggeredPages(handled);
+    if (self)
+        rebuildTriggeredPages(handled);
 }
 
 QString valuesLogText(const QVariantMap &values)

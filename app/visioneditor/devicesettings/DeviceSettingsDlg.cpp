@@ -246,16 +246,23 @@ void DevSettingsPropertyWidget::OnCmdValueChanged(QVariantMap changed_cmds, bool
     qDebug() << "DevSettingsPropertyWidget::OnCmdValueChanged..." << objectName() << changed_cmds;
     if (!m_pageInfo)
         return;
+    const QPointer<DevSettingsPropertyWidget> self(this);
     for (auto it = changed_cmds.constBegin(); it != changed_cmds.constEnd(); ++it) {
+        if (!self)
+            return;
         ZDControlBase *c = control(it.key());
         if (!c)
             continue;
-        if (bBlockSignals)
+        if (bBlockSignals) {
             c->setSilent(true);
-        c->showValue(it.value());
-        if (bBlockSignals)
+            c->showValue(it.value());
             c->setSilent(false);
+        } else {
+            c->showAndReport(it.value()); // reported once as shown, never written back
+        }
     }
+    if (!self || !m_pageInfo)
+        return;
     QStringList pageIds;
     for (const _tagZDPropertyPage *page : qAsConst(m_pageInfo->pages)) {
         for (auto it = changed_cmds.constBegin(); it != changed_cmds.constEnd(); ++it) {

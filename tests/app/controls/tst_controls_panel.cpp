@@ -349,7 +349,8 @@ void TestControlsPanel::refLinks()
 }
 
 // A value the program puts in is shown, not edited: the panel's value interface reports nothing
-// for it, a restore reports it once as shown, and a rule's change once as an edit, whatever the
+// for it, a restore and a value put in for the listeners (showAndReport) report it once as shown
+// (nothing when it was shown already), and a rule's change once as an edit, whatever the
 // control's widget signals while it takes the value.
 void TestControlsPanel::shownValuesAreNoEdits_data()
 {
@@ -402,6 +403,18 @@ void TestControlsPanel::shownValuesAreNoEdits()
     settle();
     QCOMPARE(c->value().toString(), stored);
     QCOMPARE(reports, QList<bool>{true});
+
+    reports.clear();
+    c->showAndReport(shown);
+    settle();
+    QCOMPARE(c->value().toString(), shown);
+    QCOMPARE(reports, QList<bool>{true});
+    c->showAndReport(shown);
+    settle();
+    QCOMPARE(reports, QList<bool>{true});
+    c->restoreValue(false);
+    settle();
+    QCOMPARE(c->value().toString(), stored);
 
     reports.clear();
     c->setValue(rule, true);

@@ -4,10 +4,13 @@
 // reach the setting controls is one user action that writes every changed value exactly once and
 // nothing for a value the device itself reported: the settings comparison's copy, the read-back
 // after a change made on the device, the panels' own controls, an import, an undo, a library
-// switch and the restore-defaults button. What was written is read per command code from the
-// frames the device received, after a marker exchange (devtest::settleDevice), never a sleep.
+// switch and the restore-defaults button. Values taken from a settings file (copied in the
+// comparison or imported) still reach the pages' listeners, reported once as shown. What was
+// written is read per command code from the frames the device received, after a marker exchange
+// (devtest::settleDevice), never a sleep.
 #include "ScannerTestEnv.h"
 #include "LibraryRecord.h"
+#include "SettingControlsEnv.h"
 
 #include "controls/ZDControlBase.h"
 #include "scanner/AdvancedSettingsWidget.h"
@@ -23,6 +26,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -86,6 +90,22 @@ QByteArray userEdits(ZDControlBase *c)
     return c->value().toString().toUtf8();
 }
 
+// Two configuration libraries besides the device's current settings.
+void twoLibraries(devtest::SimScanner &s)
+{
+    s.set(QStringLiteral("MPCADD"), devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPTIM300;EXPGAN5;") + "|"
+                                        + devtest::libraryRecord(1, 3, '1', "B", -1, -1, "EXPTIM700;EXPGAN9;"));
+    s.set(QStringLiteral("MPCQL0"), "", "1");
+}
+
+// A settings file of the device's type holding `commands` (<Command> lines) at `path`.
+bool writeSettingsFile(OpenScanner &d, const QString &path, const QByteArray &commands)
+{
+    return scannertest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Morvane DeviceType=\""
+                                            + d.connector->productName().toUtf8() + "\">\n" + commands
+                                            + "</Morvane>\n");
+}
+
 } // namespace
 
 class TstScannerEcho : public QObject
@@ -103,6 +123,8 @@ private slots:
     void undoWritesOnce();
     void librarySwitchWritesNothing();
     void restoreDefaultsWritesOnce();
+    void fileValuesReachListeners_data();
+    void fileValuesReachListeners();
 
 private:
     // The scanner opened on the quick settings page, with the advanced pages below built too.
@@ -298,15 +320,12 @@ void TstScannerEcho::importWritesOnce()
     QVERIFY(open(d, QStringLiteral("ECHOIMP")));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.xml"));
-    QVERIFY(scannertest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Morvane DeviceType=\""
-                                             + d.connector->productName().toUtf8()
-                                             + "\">\n"
-                                               "  <Command CommandName=\"EXPTIM\" Value=\"900\"/>\n"
-                                               "  <Command CommandName=\"GLBVOL\" Value=\"0\"/>\n"
-                                               "  <Command CommandName=\"EXPMOD\" Value=\"2\"/>\n"
-                                               "  <Command CommandName=\"PREENA\" Value=\"1\"/>\n"
-                                               "  <Command CommandName=\"PRESTR\" Value=\"XY\"/>\n"
-                                               "</Morvane>\n"));
+    QVERIFY(writeSettingsFile(d, path,
+                              "  <Command CommandName=\"EXPTIM\" Value=\"900\"/>\n"
+                              "  <Command CommandName=\"GLBVOL\" Value=\"0\"/>\n"
+                              "  <Command CommandName=\"EXPMOD\" Value=\"2\"/>\n"
+                              "  <Command CommandName=\"PREENA\" Value=\"1\"/>\n"
+                              "  <Command CommandName=\"PRESTR\" Value=\"XY\"/>\n"));
     QString startedIn;
     scannertest::answerFileDialogs(path, &startedIn);
     quick()->form()->widgetBarcodeTools->findChild<QPushButton *>(QStringLiteral("Id_Btn_ImportCfg"))->click();
@@ -347,11 +366,7 @@ void TstScannerEcho::undoWritesOnce()
 void TstScannerEcho::librarySwitchWritesNothing()
 {
     OpenScanner d;
-    QVERIFY(open(d, QStringLiteral("ECHOLIB"), [](devtest::SimScanner &s) {
-        s.set(QStringLiteral("MPCADD"), devtest::libraryRecord(0, 3, '1', "A", -1, -1, "EXPTIM300;EXPGAN5;") + "|"
-                                            + devtest::libraryRecord(1, 3, '1', "B", -1, -1, "EXPTIM700;EXPGAN9;"));
-        s.set(QStringLiteral("MPCQL0"), "", "1");
-    }));
+    QVERIFY(open(d, QStringLiteral("ECHOLIB"), twoLibraries));
     ComboBoxEx *box = quick()->form()->cbxConfigLib;
     QCOMPARE(box->count(), 3); // the current settings and two libraries
     for (int i : {1, 2, 0}) {
@@ -384,6 +399,65 @@ void TstScannerEcho::restoreDefaultsWritesOnce()
     const Writes written = settledWrites(d);
     QVERIFY2(written == Writes({{QStringLiteral("GLBVOL"), {"2"}}}), qPrintable(writesText(written)));
     QCOMPARE(control(QStringLiteral("quick global"), QStringLiteral("GLBVOL"))->value().toString(), QStringLiteral("2"));
+}
+
+// Values taken from a settings file, copied in the comparison (its file tab) or imported, are
+// shown on every page and reported there once as shown, never written back; the device gets each
+// once, from the copy or the import itself. The advanced page hears the stream mode with another
+// of its pages in front, and the editor follows it (the library box goes); a "Ref" bound follows
+// its source.
+void TstScannerEcho::fileValuesReachListeners_data()
+{
+    QTest::addColumn<bool>("compare");
+    QTest::newRow("comparison copy") << true;
+    QTest::newRow("import") << false;
+}
+
+void TstScannerEcho::fileValuesReachListeners()
+{
+    QFETCH(bool, compare);
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("ECHOFILE%1").arg(int(compare)), twoLibraries));
+    QVERIFY(!quick()->form()->widgetConfigLib->isHidden());
+    settingtest::PagePanel bounded;
+    QVERIFY(bounded.showItems(d.model, QStringLiteral("<Item Id=\"EXPTIM\" DisplayName=\"t\" ControlType=\"SpinBox\" "
+                                                      "Limit=\"1-10000\"/>"
+                                                      "<Item Id=\"EXPGAN\" DisplayName=\"g\" ControlType=\"SpinBox\" "
+                                                      "Limit=\"0-10000\" Ref=\"Maximum:EXPTIM\"/>")));
+    auto *gain = qobject_cast<QSpinBox *>(bounded.control(QStringLiteral("EXPGAN"))->widget());
+    QVERIFY(gain);
+    QCOMPARE(gain->maximum(), 500);
+    QVERIFY(advancedPanel(QStringLiteral("Page Prefix Suffix"))); // in front of the stream mode's page
+    QSignalSpy stream(advanced(), &AdvancedSettingsWidget::OnSignalConfigLibStreamMode);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.xml"));
+    QVERIFY(writeSettingsFile(d, path,
+                              "  <Command CommandName=\"IPPOPM\" Value=\"1\"/>\n"
+                              "  <Command CommandName=\"EXPTIM\" Value=\"40\"/>\n"));
+    QString startedIn;
+    scannertest::answerFileDialogs(path, &startedIn);
+    if (compare) {
+        CompareWidget dialog(nullptr);
+        CompareXmlWidget *tab = dialog.xmlTab();
+        tab->findChild<QPushButton *>(QStringLiteral("IDS_BrowseFile"))->click();
+        QTRY_COMPARE(tab->pathBox()->text(), path);
+        tab->showUnmatchedBox()->click();
+        tab->selectAllBox()->click(); // the rows of codes the file lacks copy nothing
+        tab->findChild<QPushButton *>(QStringLiteral("IDS_Copy"))->click();
+    } else {
+        quick()->form()->widgetBarcodeTools->findChild<QPushButton *>(QStringLiteral("Id_Btn_ImportCfg"))->click();
+        QTRY_COMPARE(scannertest::toastText(m_frame.data()), translateText(QStringLiteral("#IDS_ImportConfig_Success")));
+    }
+    const Writes written = settledWrites(d);
+    const Writes expected{{QStringLiteral("IPPOPM"), {"1"}}, {QStringLiteral("EXPTIM"), {"40"}}};
+    QVERIFY2(written == expected, qPrintable(writesText(written)));
+    QCOMPARE(stream.count(), 1);
+    QCOMPARE(stream.first().first().toBool(), true);
+    QVERIFY(quick()->form()->widgetConfigLib->isHidden());
+    QCOMPARE(gain->maximum(), 40);
+    QCOMPARE(control(QStringLiteral("Page Device Control"), QStringLiteral("IPPOPM"))->value().toString(),
+             QStringLiteral("1"));
 }
 
 QTEST_MAIN(TstScannerEcho)

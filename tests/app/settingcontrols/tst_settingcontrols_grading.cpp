@@ -99,6 +99,7 @@ private slots:
     void gradingOnDevice();
     void gradingEditReachesDevice();
     void gradingChangedAndRestore();
+    void gradingShownNotWritten();
     void gradingRangeFilters();
 
 private:
@@ -376,6 +377,32 @@ void TestSettingControlsGrading::gradingChangedAndRestore()
     const QString before = control->value().toString();
     control->setWidgetValue(QStringLiteral("7B22"));
     QCOMPARE(control->value().toString(), before);
+}
+
+// A value map the command model applies unsilenced (a copy, an import) and a restore both put
+// every field in, which the sub-panels report as changes: the control reports each value once, as
+// shown, and nothing is written to the device.
+void TestSettingControlsGrading::gradingShownNotWritten()
+{
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("CQ6"), kGradingItem, gradingDevice("current")));
+    auto *control = qobject_cast<ZDCQDTPS *>(m_fx.control(QStringLiteral("CQDTPS")));
+    QVERIFY(control && control->gradingWidget()->propertyWidget());
+    ZDControlBase *count = control->gradingWidget()->propertyWidget()->gradingControls().value("G_Aperture_Count");
+    QVERIFY(count);
+    QList<bool> reportsShown;
+    connect(m_fx.panel.get(), &ZDPropertyWidget::valueChanged, control,
+            [&](const QString &id) { reportsShown << (id == QLatin1String("CQDTPS") && control->isShowingValue()); });
+    emit d.model->cmdValueChanged({{QStringLiteral("CQDTPS"), QString::fromLatin1(cqHex("current_count7"))}}, false);
+    QCOMPARE(reportsShown, QList<bool>{true});
+    QCOMPARE(count->value().toString(), QStringLiteral("7"));
+    control->restoreValue(true);
+    QCOMPARE(reportsShown, (QList<bool>{true, true}));
+    QCOMPARE(count->value().toString(), QStringLiteral("2"));
+    control->restoreValue(true); // nothing differs: no report
+    QCOMPARE(reportsShown.size(), 2);
+    QVERIFY(devtest::settleDevice(d.model));
+    QCOMPARE(d.scanner.device()->receivedWrites(), (QMap<QString, QList<QByteArray>>()));
 }
 
 // Items the range lacks are not shown; a range that does not parse leaves only the panels.

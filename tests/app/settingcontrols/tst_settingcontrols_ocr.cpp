@@ -113,6 +113,7 @@ private slots:
     void ocrTypeSwitch();
     void ocrEditsAndChanged();
     void ocrSetAndRestore();
+    void ocrShownNotWritten();
     void ocrEdgeValues_data();
     void ocrEdgeValues();
 
@@ -461,6 +462,33 @@ void TestSettingControlsOcr::ocrSetAndRestore()
     QCOMPARE(page->control(QStringLiteral("date_region_x"))->value().toString(), QStringLiteral("0"));
     QCOMPARE(page->control(QStringLiteral("date_max_date"))->value().toString(), QStringLiteral("20301231"));
     QCOMPARE(page->control(QStringLiteral("date_region_x"))->item()->value.toString(), QStringLiteral("0"));
+}
+
+// A value map the command model applies unsilenced (a copy, an import) and a restore both put
+// the parameters in, which the page reports as changes: the control reports each value once, as
+// shown, and nothing is written to the device.
+void TestSettingControlsOcr::ocrShownNotWritten()
+{
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("OCR7"), kOcrItems, ocrDevice("value_date")));
+    auto *control = qobject_cast<ZDAIOCR_SOPCAO *>(m_fx.control(QStringLiteral("SOPCAO")));
+    QVERIFY(control && control->ocrWidget()->propertyWidget());
+    QList<bool> reportsShown;
+    connect(m_fx.panel.get(), &ZDPropertyWidget::valueChanged, control,
+            [&](const QString &id) { reportsShown << (id == QLatin1String("SOPCAO") && control->isShowingValue()); });
+    emit d.model->cmdValueChanged({{QStringLiteral("SOPCAO"), ocrFixture("value_general")}}, false);
+    QCOMPARE(reportsShown, QList<bool>{true});
+    QCOMPARE(decoded(control->value().toString()), decoded(ocrFixture("value_general")));
+    control->restoreValue(true);
+    QCOMPARE(reportsShown, (QList<bool>{true, true}));
+    QCOMPARE(decoded(control->value().toString()), decoded(ocrFixture("value_date")));
+    ZDControlBase *x = control->ocrWidget()->propertyWidget()->control(QStringLiteral("date_region_x"));
+    QVERIFY(x);
+    QCOMPARE(x->value().toString(), QStringLiteral("10"));
+    control->restoreValue(true); // nothing differs: no report
+    QCOMPARE(reportsShown.size(), 2);
+    QVERIFY(devtest::settleDevice(d.model));
+    QCOMPARE(d.scanner.device()->receivedWrites(), (QMap<QString, QList<QByteArray>>()));
 }
 
 void TestSettingControlsOcr::ocrEdgeValues_data()

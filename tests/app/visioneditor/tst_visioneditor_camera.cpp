@@ -474,7 +474,8 @@ void TestVisionCamera::settingsSends()
 }
 
 // Values the camera reports (its own, read back after it changed them, or applied elsewhere) are
-// shown on the page and never written back to it.
+// shown on the page, reported to its listeners once as shown unless applied silently, and never
+// written back to it.
 void TestVisionCamera::settingsFollowDeviceUnwritten()
 {
     Camera cam;
@@ -487,10 +488,20 @@ void TestVisionCamera::settingsFollowDeviceUnwritten()
     cam.device()->changeModel([](zdsim::SimDeviceModel &m) { m.settings[QStringLiteral("TSTMOD")].current = "3"; });
     QVERIFY(model->syncSettings(false));
     cam.device()->clearReceivedFrames();
+    ZDControlBase *mode = page->control(QStringLiteral("TSTMOD"));
+    QList<bool> reportsShown; // the page's listeners hear each value once, as shown
+    connect(page, &ZDPropertyWidget::valueChanged, page, [&](const QString &id) {
+        reportsShown << (id == QLatin1String("TSTMOD") && mode->isShowingValue());
+    });
     emit model->cmdChanged({QStringLiteral("TSTMOD")}, true);
-    QCOMPARE(page->control(QStringLiteral("TSTMOD"))->value().toString(), QStringLiteral("3"));
+    QCOMPARE(mode->value().toString(), QStringLiteral("3"));
+    QCOMPARE(reportsShown, QList<bool>{true});
     emit model->cmdValueChanged({{QStringLiteral("TSTMOD"), QByteArray("2")}}, false);
-    QCOMPARE(page->control(QStringLiteral("TSTMOD"))->value().toString(), QStringLiteral("2"));
+    QCOMPARE(mode->value().toString(), QStringLiteral("2"));
+    QCOMPARE(reportsShown, (QList<bool>{true, true}));
+    emit model->cmdValueChanged({{QStringLiteral("TSTMOD"), QByteArray("1")}}, true); // silently
+    QCOMPARE(mode->value().toString(), QStringLiteral("1"));
+    QCOMPARE(reportsShown.size(), 2);
     QVERIFY(devtest::settleDevice(model));
     QCOMPARE(cam.device()->receivedWrites(), (QMap<QString, QList<QByteArray>>()));
 }
