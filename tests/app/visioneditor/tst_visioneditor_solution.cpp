@@ -691,8 +691,9 @@ void TstVisionEditorSolution::clearAndDelete()
         ++boxes;
         box->reject();
     });
+    // The clear asks inside the click, as above: a box would have come up, and been counted,
+    // before the click returned.
     QTest::mouseClick(clear, Qt::LeftButton);
-    QTest::qWait(100);
     delete late;
     QCOMPARE(boxes, before);
 }
