@@ -118,6 +118,11 @@ QString ZDConfig::programFolder() const
     return QCoreApplication::applicationDirPath();
 }
 
+QString ZDConfig::programFilePath() const
+{
+    return programFolder() + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
 QString ZDConfig::dataPath(const QString &subdir) const
 {
     if (m_dataRoot.isEmpty())

@@ -57,10 +57,13 @@ public:
     // Only for tests: the folder the shipped read-only files are read from (empty: the program's
     // own folder again).
     void setProgramFolderForTest(const QString &folder) { m_programFolderForTest = folder; }
+    // The folder of the shipped read-only files and helper programs: the program's own folder.
+    QString programFolder() const;
+    // The program file itself, in that folder (a restart starts it again).
+    QString programFilePath() const;
 
 private:
     ZDConfig() = default;
-    QString programFolder() const;
 
     QString m_dataRoot;
     QString m_programFolderForTest;

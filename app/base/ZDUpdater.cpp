@@ -1,6 +1,7 @@
 #include "base/ZDUpdater.h"
 
 #include "base/AppVersion.h"
+#include "base/QuitQuestions.h"
 #include "base/ZDConfig.h"
 #include "base/ZDSettings.h"
 
@@ -68,7 +69,7 @@ QString ZDUpdater::packageFileName(const QString &appName, const QString &versio
 
 QString ZDUpdater::updaterProgramPath()
 {
-    return QStringLiteral("%1/update/Update.exe").arg(QCoreApplication::applicationDirPath());
+    return QStringLiteral("%1/update/Update.exe").arg(ZDConfig::instance()->programFolder());
 }
 
 void ZDUpdater::resetReply()
@@ -154,14 +155,22 @@ void ZDUpdater::onDownloadFinished(ZDHttpRequest::ErrorCode code, const QString 
     emit downloadFinished(result);
 }
 
-bool ZDUpdater::installUpdate()
+ZDUpdater::Install ZDUpdater::installUpdate()
 {
     m_packageFile.refresh();
     if (!m_packageFile.isFile() || m_packageFile.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0)
-        return false;
+        return Install::Failed;
     const QString updater = updaterProgramPath();
     if (!QFileInfo(updater).isFile())
-        return false;
+        return Install::Failed;
+    // Taken before the questions, whose event loops may take this updater along.
+    const QStringList arguments{m_packageFile.absoluteFilePath(), m_md5};
+    // The program ends for the updater: a training run or unsaved edits go only on the user's word.
+    if (!askBeforeQuit())
+        return Install::Declined;
+    // A start that fails leaves the program running, with everything it holds.
+    if (!QProcess::startDetached(updater, arguments))
+        return Install::Failed;
     QCoreApplication::quit();
-    return QProcess::startDetached(updater, {m_packageFile.absoluteFilePath(), m_md5});
+    return Install::Started;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program update check: asks the update service (software.ini "update"/"host", port 9000)
 // whether a newer package is offered, downloads and verifies it, and hands it to the updater
-// program. With no host configured nothing is sent and the check ends with -2.
+// program, once the user agreed to end the program (askBeforeQuit). With no host configured
+// nothing is sent and the check ends with -2.
 
 #include "base/ZDHttpRequest.h"
 
@@ -25,8 +26,14 @@ public:
     // Downloads the package of the last check; false (and downloadFinished(-2) at once) when the
     // check offered no valid, verifiable package.
     bool downloadInstaller();
-    // Starts the updater program on the verified package; false when it cannot.
-    bool installUpdate();
+    enum class Install {
+        Started,  // the updater program runs and the program is ending
+        Declined, // the user chose to keep the program: nothing started, nothing ends
+        Failed,   // no verified package, no updater program, or it could not be started
+    };
+    // Asks what ending the program would give up, then starts the updater program on the
+    // verified package and quits the program. It quits only once the updater runs.
+    Install installUpdate();
 
     // The check URL for a host setting: empty unless the host is a plain host name or IPv4 address.
     static QUrl checkUrl(const QString &host);
@@ -34,6 +41,7 @@ public:
     static QByteArray checkRequestBody();
     // "<AppName>_V<Version>.zip" with every character that is unsafe in a file name replaced.
     static QString packageFileName(const QString &appName, const QString &version);
+    // "update/Update.exe" in the program folder.
     static QString updaterProgramPath();
 
     QString downloadFolder() const { return m_downloadFolder; }

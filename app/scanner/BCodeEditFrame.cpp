@@ -504,10 +504,7 @@ void BCodeEditFrame::OnMenuActionTriggered_Training()
     // One wizard in the whole program, whichever frame opened it (it outlives its frame): the
     // project stores are process-wide, and a second project would be loaded over the first's.
     if (ZDTrainingMainDlg *open = ZDTrainingMainDlg::openWindow()) {
-        if (open->isMinimized())
-            open->showNormal();
-        open->raise();
-        open->activateWindow();
+        bringToFront(open);
         return;
     }
     if (ZDTrainingMainDlg::isOpen())
@@ -541,10 +538,7 @@ void BCodeEditFrame::OnSignalBtnDeviceLogClicked()
     // this frame's (closed when the frame is left): a second one would share its log connection.
     if (ZDDeviceLogDisplayDlg *open = ZDDeviceLogDisplayDlg::openView(m_deviceId)) {
         m_logDialog = open;
-        if (open->isMinimized())
-            open->showNormal();
-        open->raise();
-        open->activateWindow();
+        bringToFront(open);
         return;
     }
     auto *log = new ZDDeviceLogDisplayDlg(m_deviceId, nullptr);

@@ -110,7 +110,8 @@ void CheckUpdateDlg::OnDownloadFinished(int error)
 
 void CheckUpdateDlg::onInstallClicked()
 {
-    if (!m_updater->installUpdate()) {
+    // Declined: the user kept the program; the dialog stays, the install can be asked again.
+    if (m_updater->installUpdate() == ZDUpdater::Install::Failed) {
         NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
                                  translateText(QStringLiteral("#IDS_AppUpgrade_Failed")),
                                  translateText(QStringLiteral("#IDS_OK|")), 350, nullptr);

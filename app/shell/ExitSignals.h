@@ -1,7 +1,9 @@
 #pragma once
 // Ends the Qt event loop on SIGTERM and SIGINT, so that the program's shutdown order runs as
 // after a normal close. The signal handler only writes a byte to a pipe; the GUI thread reads
-// it through a socket notifier and quits the application there.
+// it through a socket notifier and quits the application there. A signal asks no question (the
+// session ending, or a kill, waits for no answer): the training wizard is saved as after any
+// end of the loop (main.cpp), and unsaved edits of the current panel are not kept.
 
 #include <QObject>
 

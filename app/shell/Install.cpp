@@ -1,5 +1,6 @@
 #include "shell/Install.h"
 
+#include "base/QuitQuestions.h"
 #include "base/UsbNoticeRelay.h"
 #include "device/Install.h"
 #include "devicelist/Install.h"
@@ -8,6 +9,7 @@
 #include "tools/devicelog/Install.h"
 #include "tools/firmware/FirmwareHooks.h"
 #include "tools/firmware/Install.h"
+#include "shell/MainFrame.h"
 #include "shell/USBDeviceManager.h"
 #include "vision/Install.h"
 #include "visioneditor/Install.h"
@@ -26,6 +28,8 @@ void installSubsystems()
                         [](bool enabled) { USBDeviceManager::instance()->setEnabled(enabled); }});
     installVisionEditor();
     installScannerEditor();
+    // The updater below the shell ends the program too: it asks what the main window's close asks.
+    setQuitQuestions(&MainFrame::quitQuestions);
     // The scanner pages below the shell follow a device's removal through the relay.
     QObject::connect(USBDeviceManager::instance(), &USBDeviceManager::signal_DeviceArrival, UsbNoticeRelay::instance(),
                      &UsbNoticeRelay::deviceArrival, Qt::UniqueConnection);

@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include "ZDDeviceKit.h"
+#include "base/QuitQuestions.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "controls/ZDCoreUiLibrary.h"
@@ -203,6 +204,19 @@ bool MainFrame::isCurrentPanelBusy()
     return panel && panel->isBusy();
 }
 
+bool MainFrame::quitQuestions()
+{
+    if (!ZDTrainingMainDlg::confirmQuit())
+        return false;
+    auto *frame = qobject_cast<MainFrame *>(::mainFrame);
+    QPointer<IPluginWidget> panel = frame ? frame->currentPanel() : nullptr;
+    if (!panel)
+        return true;
+    if (panel->isBusy())
+        panel->stopWork();
+    return !panel || panel->canLeave();
+}
+
 void MainFrame::showPanel(MainFramePanel panelId, QString device_id, QVariant param)
 {
     // USB changes act only on the main page; discovery pauses while a device is edited.
@@ -330,23 +344,16 @@ void MainFrame::startFtpServer()
 
 void MainFrame::closeEvent(QCloseEvent *event)
 {
-    // The training wizard is a window of its own: closing the main window ends the program, so a
-    // training run is given up only when the user agrees.
-    if (!ZDTrainingMainDlg::confirmQuit()) {
+    // Closing the main window ends the program: the training wizard, a window of its own, goes
+    // with it, so its run is asked about as the current panel's edits are.
+    if (!askBeforeQuit()) {
         event->ignore();
         return;
     }
-    IPluginWidget *panel = currentPanel();
-    if (panel && panel->isBusy())
-        panel->stopWork();
-    if (!panel || panel->canLeave()) {
-        event->accept();
-        if (panel)
-            panel->aboutToClose(QVariant());
-        ZDTrainingMainDlg::closeOpenWindow();
-        return;
-    }
-    event->ignore();
+    event->accept();
+    if (IPluginWidget *panel = currentPanel())
+        panel->aboutToClose(QVariant());
+    ZDTrainingMainDlg::closeOpenWindow();
 }
 
 void MainFrame::showEvent(QShowEvent *event)

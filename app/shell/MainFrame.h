@@ -31,6 +31,11 @@ public:
 
     bool canCurrentPanelLeave();
     bool isCurrentPanelBusy();
+    // Everything ending the program gives up, asked in this order: the training run (its wizard
+    // brought up for the question), then the current panel, whose work stops when it is busy and
+    // whose leave check asks about unsaved edits. True when the program may end. The quit hook
+    // (base/QuitQuestions.h) asks through it, for every way the user ends the program.
+    static bool quitQuestions();
     void startFtpServer();
 
     MainFrameTitle *titleBar() const { return m_title; }

@@ -1,6 +1,7 @@
 #include "shell/MainFrameTitle.h"
 
 #include "base/AppVersion.h"
+#include "base/QuitQuestions.h"
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
@@ -8,7 +9,6 @@
 #include "shell/AboutDlg.h"
 #include "shell/CheckUpdateDlg.h"
 #include "shell/MainFrame.h"
-#include "training/ZDTrainingMainDlg.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
@@ -246,14 +246,14 @@ void MainFrameTitle::changeLanguage(const QString &language)
         showToast(translateText(QStringLiteral("#IDS_RUNNING_Tips")), 3000, 12, -1, -1);
         return;
     }
-    // The program restarts: a training run is given up only when the user agrees.
-    if ((!m_mainFrame || m_mainFrame->canCurrentPanelLeave()) && ZDTrainingMainDlg::confirmQuit()) {
+    // The program restarts: what ending it gives up is asked first.
+    if (askBeforeQuit()) {
         const int answer = NMessageBox::showMessage(translateText(QStringLiteral("#IDS_ChangeLanguage")),
                                                     translateText(QStringLiteral("#IDS_ChangeLanguage_Tips")),
                                                     QString(), 350, nullptr);
         if (answer == 1 && ZDSettings::instance()->setLanguage(language)) {
             QCoreApplication::quit();
-            QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+            QProcess::startDetached(ZDConfig::instance()->programFilePath(), QStringList());
         }
     }
     updateLanguageMarks();
@@ -265,8 +265,7 @@ void MainFrameTitle::showCheckUpdateDlg()
         showToast(translateText(QStringLiteral("#IDS_RUNNING_Tips")), 3000, 12, -1, -1);
         return;
     }
-    if (m_mainFrame && !m_mainFrame->canCurrentPanelLeave())
-        return;
+    // Checking ends nothing: what the program would give up is asked when an update is installed.
     CheckUpdateDlg dialog(nullptr);
     dialog.exec();
 }

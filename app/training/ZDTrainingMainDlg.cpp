@@ -228,6 +228,8 @@ bool ZDTrainingMainDlg::confirmLeavingRun()
 {
     if (m_released || !m_trainDetailPage->isTraining())
         return true;
+    // Asked for the program's quit, the wizard may be minimised: its question is seen with it.
+    bringToFront(this);
     // Yes or no only: the window that would show the run goes away.
     return NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
                                     translateText(QStringLiteral("#IDS_Training_Close_While_Running")),

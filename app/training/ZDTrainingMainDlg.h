@@ -30,8 +30,9 @@ public:
     static bool isOpen();
     // The wizard window, null when none is open.
     static ZDTrainingMainDlg *openWindow();
-    // For quitting the program: true when no wizard is open, when no run is going, or when the
-    // user agrees to give the run up.
+    // For quitting the program (the shell's quit questions): true when no wizard is open, when no
+    // run is going, or when the user agrees to give the run up; a minimised wizard is shown for
+    // the question. Nothing is given up here: closeOpenWindow does that as the program ends.
     static bool confirmQuit();
     // Closes and deletes an open wizard without a question (the program is ending): the run is
     // given up, the image and the image list are saved.

@@ -322,6 +322,16 @@ void keepOnScreen(QWidget *window)
         window->move(x, y);
 }
 
+void bringToFront(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 void setFramelessForm(QWidget *widget, bool tool, bool stayOnTop, bool minMaxButtons)
 {
     if (!widget)

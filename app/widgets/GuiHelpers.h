@@ -81,6 +81,8 @@ QRect currentScreenRect(bool available);
 int screenWidth();
 int screenHeight();
 void keepOnScreen(QWidget *window);
+// Shows a minimised window again, raises and activates it: a question about it is then seen.
+void bringToFront(QWidget *window);
 void setFramelessForm(QWidget *widget, bool tool = false, bool stayOnTop = false, bool minMaxButtons = false);
 
 // Layouts.

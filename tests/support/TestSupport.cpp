@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -137,6 +140,23 @@ bool usePrivatePortFolders()
     qputenv("ZD_SYSFS_ROOT", QFile::encodeName(dir.filePath(QStringLiteral("sysfs"))));
     qputenv("ZD_DEV_ROOT", QFile::encodeName(dir.filePath(QStringLiteral("dev"))));
     return true;
+}
+
+bool endsEventLoop(const std::function<void()> &call)
+{
+    bool ended = false;
+    QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+        QEventLoop programLoop;
+        QTimer::singleShot(0, &programLoop, [&] {
+            call();
+            ended = !programLoop.isRunning();
+            programLoop.exit();
+        });
+        programLoop.exec();
+        QCoreApplication::exit();
+    });
+    QCoreApplication::exec();
+    return ended;
 }
 
 } // namespace zdtest

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtTest/QTest>
 
+#include <functional>
+
 namespace zdtest {
 
 // True when every non-loopback IPv4 address of this machine is one of the two test hosts
@@ -52,6 +54,13 @@ private:
     int m_fd = -1;
     quint16 m_port = 0;
 };
+
+// Runs `call` from an event loop, as the program runs everything from its main loop; true when
+// the call ended that loop, as the program's quit ends its main loop (QCoreApplication::quit
+// ends every loop of the thread). The application's own loop runs around it, so that the mark a
+// quit leaves on the thread is cleared once it has ended and later loops of the test run again.
+// Not from inside an event loop.
+bool endsEventLoop(const std::function<void()> &call);
 
 // The two test host addresses.
 inline const char *testHostA() { return "198.51.100.1"; }

@@ -392,7 +392,9 @@ void SolutionEditFrame::doRestoreSolution()
 
 void SolutionEditFrame::checkSolutionChanged()
 {
-    const bool changed = pagesChanged();
+    // A refused save leaves edits the camera lacks, though the pages no longer count them: the
+    // solution manager, which would switch them away, stays off and Save stays offered.
+    const bool changed = pagesChanged() || m_saveFailed;
     if (VisionEditFrame *vision = VisionEditFrame::instance())
         vision->setSolutionChanged(changed);
     m_ui->widgetBottom->setVisible(changed);

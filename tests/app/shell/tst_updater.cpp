@@ -18,7 +18,9 @@
 #include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -220,7 +222,41 @@ private slots:
                  fileLeft.isEmpty() ? QStringList() : QStringList{fileLeft});
         QCOMPARE(updater.packageFile().isFile(), result == 1);
         // There is no updater program here: installing fails and the program keeps running.
-        QVERIFY(!updater.installUpdate());
+        QCOMPARE(updater.installUpdate(), ZDUpdater::Install::Failed);
+    }
+
+    // An updater program that is there but cannot be started: the install fails, and the
+    // program keeps running instead of ending without its update.
+    void updaterThatCannotStart()
+    {
+        if (!m_listening)
+            ZD_REQUIRE_TEST_NETWORK();
+        QVERIFY(m_listening);
+        answerCheck(offer(md5Of(kPackage)));
+        servePackage(kPackage);
+        setHost(QStringLiteral("127.0.0.1"));
+        QTemporaryDir program;
+        const QString updaterFile = program.filePath(QStringLiteral("update/Update.exe"));
+        QVERIFY(QDir().mkpath(QFileInfo(updaterFile).path()));
+        QFile file(updaterFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n") > 0);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)); // not executable
+        ZDConfig::instance()->setProgramFolderForTest(program.path());
+        auto restore = qScopeGuard([] { ZDConfig::instance()->setProgramFolderForTest(QString()); });
+        QCOMPARE(ZDUpdater::updaterProgramPath(), updaterFile);
+
+        ZDUpdater updater;
+        QSignalSpy checked(&updater, &ZDUpdater::checkForUpdateResult);
+        QSignalSpy finished(&updater, &ZDUpdater::downloadFinished);
+        updater.checkForUpdate();
+        QVERIFY(checked.wait(5000));
+        QVERIFY(updater.downloadInstaller());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        ZDUpdater::Install result = ZDUpdater::Install::Started;
+        QVERIFY(!zdtest::endsEventLoop([&] { result = updater.installUpdate(); }));
+        QCOMPARE(result, ZDUpdater::Install::Failed);
     }
 
     void downloadWithoutCheckFails()

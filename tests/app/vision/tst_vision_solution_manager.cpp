@@ -320,7 +320,8 @@ void TestVisionSolutionManager::deleteAndApply()
             QVERIFY(cancel.texts.first().contains(QStringLiteral("{gamma}")));
             QVERIFY(cancel.texts.first().contains(QStringLiteral("[%1]").arg(idsText("#IDS_Cancel"))));
         }
-        QTest::qWait(50);
+        // The box ran inside the delete handler's own event loop, so its answer showed only after
+        // the handler had returned: a SOLDEL would have been sent and answered by then.
         QVERIFY(!cam.codes().contains(QStringLiteral("SOLDEL")));
         {
             BoxAnswerer ok(1);

@@ -4,6 +4,7 @@
 // page through the edit frame, selection mode, and results after the dialog closed or went).
 
 #include "ResCameraFixture.h"
+#include "TestSupport.h"
 #include "WidgetTestEnv.h"
 
 #include "base/NamedFieldBlock.h"
@@ -573,9 +574,12 @@ void TestVisionTemplates::importFromPc()
         }
     } unmount;
     if (readOnlyMount) {
+        // The test network's wrapper (scripts/netns-run.sh) also gives the test a mount namespace
+        // of its own, as root: only there may a folder be mounted.
+        ZD_REQUIRE_TEST_NETWORK();
         const QByteArray path = QFile::encodeName(dir.path());
-        if (getuid() != 0 || mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
-            QSKIP("no bind mount here");
+        QCOMPARE(getuid(), uid_t(0));
+        QVERIFY(mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0);
         unmount.path = path;
         QVERIFY(mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
         QFile writable(file);
@@ -683,9 +687,19 @@ void TestVisionTemplates::liveImage()
     QVERIFY(!m.button("btnNew")->isEnabled() && !m.button("btnImport")->isEnabled() && !m.groups->isEnabled());
     QCOMPARE(toasts(&window), QStringList{idsText("#IDS_GetImage_Failed")});
     QVERIFY(view->imageData.isEmpty());
-    setAsTemplate->click();
-    QTest::qWait(50);
-    QVERIFY(!QApplication::activeModalWidget());
+    // The button runs its import dialog inside the click: one that opened would be seen (and
+    // closed) before the click returned.
+    const auto opensNoDialog = [setAsTemplate] {
+        bool opened = false;
+        QPointer<QTimer> watch = widgettest::whenModal<QDialog>([&opened](QDialog *dialog) {
+            opened = true;
+            dialog->reject();
+        });
+        setAsTemplate->click();
+        delete watch.data();
+        return !opened;
+    };
+    QVERIFY(opensNoDialog());
 
     // The open edit frame's camera answers RUNQTR with its picture.
     ZDLoginedDevicesManage::instance()->addDevice(QStringLiteral("TPL8"), m.cam.camera.connector.get());
@@ -726,9 +740,7 @@ void TestVisionTemplates::liveImage()
     // Without a selected group set-as-template does nothing either.
     m.button("btnGetImage")->click();
     m.groups->clearSelection();
-    setAsTemplate->click();
-    QTest::qWait(50);
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(opensNoDialog());
     setVisionEditFrameAccess(nullptr);
     mainFrame = nullptr;
 }

@@ -539,9 +539,12 @@ void TstVisionEditorFrame::invalidPushesDropped()
     d.push(block({{"JsonResult", "nak"}}), kNakByte);
     d.frame->OnMessageReceived(QByteArray("not a frame"));
     d.push(block({{"JsonResult", "ok"}}));
-    QTRY_COMPARE(d.frame->resultCount(), 1);
-    QTest::qWait(100);
+    // The pushes arrive in order on one link: once the last one is shown, the NAK before it has
+    // been handled.
+    QTextBrowser *shown = d.frame->resultOutput()->textBrowser();
+    QTRY_VERIFY(shown->toPlainText().endsWith(QLatin1String("ok")));
     QCOMPARE(d.frame->resultCount(), 1);
+    QVERIFY(!shown->toPlainText().contains(QLatin1String("nak")));
 }
 
 // ---- images from the camera

@@ -709,8 +709,8 @@ void TstVisionEditorNodes::moveContainerBlock()
     QVERIFY(inner->item()->isHidden()); // hidden rows stay hidden
     QVERIFY(list.moveNode(first, WFNodeOpMoveUp));
     QCOMPARE(list.allNodes(), (QList<WFNode *>{first, inner, branch, tool, second, body}));
-    // The widgets survived their moves.
-    QTest::qWait(1);
+    // The widgets survived their moves: none was handed to a deferred delete.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(qobject_cast<WFNode *>(list.itemWidget(list.item(3))), tool);
 }
 

@@ -691,8 +691,9 @@ void TstVisionEditorSolution::clearAndDelete()
         ++boxes;
         box->reject();
     });
+    // The clear asks inside the click, as above: a box would have come up, and been counted,
+    // before the click returned.
     QTest::mouseClick(clear, Qt::LeftButton);
-    QTest::qWait(100);
     delete late;
     QCOMPARE(boxes, before);
 }
@@ -761,6 +762,21 @@ void TstVisionEditorSolution::workflowEditorSaveRefused()
     QVERIFY(!d.editor()->ui().widgetBottom->isVisible());
     editor->on_btnBack_clicked();
     QVERIFY(!d.editor()->findPopupPanel(QStringLiteral("WFEditFrame")));
+    // Out of the editor the refused save still counts as unsaved: the solution manager, which
+    // would switch the edit away without a question, stays off, and Save is offered.
+    auto *manage = d.frame->findChild<QToolButton *>(QStringLiteral("Id_Btn_SolutionManage"));
+    QVERIFY(manage);
+    QVERIFY(d.editor()->hasUnsavedEdits());
+    QVERIFY(!manage->isEnabled());
+    QVERIFY(d.editor()->ui().widgetBottom->isVisible());
+    // Saved at last (the camera refused once), the manager is back.
+    const int saves = d.saved().size();
+    d.editor()->ui().btnSave->click();
+    QCOMPARE(d.saved().size(), saves + 1);
+    QVERIFY(d.saved().last().contains(QStringLiteral("blob0001")));
+    QVERIFY(!d.editor()->hasUnsavedEdits());
+    QVERIFY(manage->isEnabled());
+    QVERIFY(!d.editor()->ui().widgetBottom->isVisible());
 }
 
 // A second editor is refused before it is built: the open one stays, and so do its regions on

@@ -647,15 +647,18 @@ void TstVisionEditorView::saverDestructorWritesQueuedPromptly()
 {
     QTemporaryDir dir;
     QElapsedTimer timer;
+    // An idle time of two minutes: a destructor that waited it out would take that long, which
+    // no load stretches writing thirty small files to.
+    const int idleMs = 120000;
     {
-        DeviceImageSaver saver; // the default idle time: 5 s
+        DeviceImageSaver saver(idleMs);
         saver.setSaveDir(dir.path());
         for (int i = 0; i < 30; ++i)
             saver.saveImage(QByteArray(1000, char(i)), QStringLiteral("bmp"), QStringLiteral("q%1").arg(i));
-        QThread::msleep(50);
+        QTRY_VERIFY(saver.queuedCount() < 30); // the worker is at it
         timer.start();
     }
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < idleMs / 2, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(filesIn(dir.path()).size(), 30);
 }
 
@@ -697,15 +700,23 @@ void TstVisionEditorView::diskIntervalZeroChecksOncePerSecond()
                                      QStringLiteral("IMGSAVER"));
     QTemporaryDir dir;
     int checks = 0;
+    qint64 checkingMs = 0;
     {
+        // The limit no disk stays above: every check reports.
         DiskChecker checker;
         connect(&checker, &DiskChecker::diskFulled, this, [&] { ++checks; });
+        QElapsedTimer checking;
+        checking.start();
         checker.startChecking(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(checks >= 1, 10000);
+        // A real interval the count is taken over; load only makes the count smaller.
         QTest::qWait(1500);
+        checkingMs = checking.elapsed();
     }
     ZDSettings::instance()->remove(QStringLiteral("IMGSAVER"), QStringLiteral("check_interval_sec"));
     ZDSettings::instance()->remove(QStringLiteral("IMGSAVER"), QStringLiteral("disk_limit_mb"));
-    QVERIFY2(checks >= 1 && checks <= 3, qPrintable(QString::number(checks)));
+    // Once a second, not at every turn of the event loop: the first check at once, then one a second.
+    QVERIFY2(checks <= checkingMs / 1000 + 1, qPrintable(QStringLiteral("%1 in %2 ms").arg(checks).arg(checkingMs)));
 }
 
 void TstVisionEditorView::diskLimit()
@@ -722,7 +733,9 @@ void TstVisionEditorView::diskLimit()
         if (row.second)
             QVERIFY(full.wait(3000));
         else
-            QVERIFY(!full.wait(500)); // the check's thread reports a full disk only: nothing marks a check that found room
+            // The check's thread reports a full disk only: nothing marks a check that found room.
+            // Half a second bounds its one storage query, started at once on a thread of its own.
+            QVERIFY(!full.wait(500));
         QCOMPARE(full.size(), row.second);
     }
     ZDSettings::instance()->remove(QStringLiteral("IMGSAVER"), QStringLiteral("disk_limit_mb"));

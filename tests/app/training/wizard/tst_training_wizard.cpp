@@ -3,6 +3,7 @@
 // wizard window on a real project (steps, augmentation, keys, closing with everything saved).
 // Python's json reads the files written.
 
+#include "TrainingRun.h"
 #include "WizardFixture.h"
 #include "WidgetTestEnv.h"
 
@@ -18,12 +19,9 @@
 #include "training/project/ROILabelStore.h"
 #include "training/project/TrainingTaskTypes.h"
 #include "training/service/TrainDetailDialog.h"
-#include "training/service/TrainingServiceTiming.h"
 #include "widgets/ComboBoxEx.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/NMessageBox.h"
-
-#include "SimTrainingService.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -32,12 +30,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
-
-#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -368,17 +363,7 @@ void TestTrainingWizard::eventsFlowDuringLoad()
 
 ZDTrainingMainDlg *TestTrainingWizard::openWizard(int images)
 {
-    const QString parent = name("wizard") + QString::number(++m_count);
-    makeProject(parent, "w", images);
-    std::atomic<int> result{ZDTrainingIndexDlg::kLoadPending};
-    ZDTrainingIndexDlg::loadProject(parent + "/w", &result);
-    if (result.load() != 0)
-        return nullptr;
-    auto *wizard = new ZDTrainingMainDlg(nullptr);
-    wizard->show();
-    if (!QTest::qWaitForWindowExposed(wizard))
-        qWarning("the wizard was not shown");
-    return wizard;
+    return wizardtest::openWizard(name("wizard") + QString::number(++m_count), images);
 }
 
 void TestTrainingWizard::steps()
@@ -529,23 +514,17 @@ void TestTrainingWizard::quitClosingSavesToo()
     QCOMPARE(TrainingImageList::instance()->size(), 0);
 }
 
-namespace {
-const QString kStatusPath = QStringLiteral("/python/process/task/status");
-const QString kLogPath = QStringLiteral("/python/process/task/log");
-} // namespace
-
 void TestTrainingWizard::closeDuringRun_data()
 {
-    // "no", "yes": the close button and its answer; "quit no", "quit yes": the program is asked to
-    // end (its main window closed) and the answer; "quit": ended without a question (a signal).
+    // "no", "yes": the close button and its answer; "quit": ended without a question, as the
+    // program ends its wizard once its event loop has ended (a signal). The questions of the
+    // program's own ways out are tested through them (tests/app/shell/tst_quit_questions).
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("pending");      // the pollers wait on unanswered requests, else in their pauses
     QTest::newRow("close button, no") << "no" << false;
     QTest::newRow("close button, yes, between polls") << "yes" << false;
     QTest::newRow("close button, yes, requests pending") << "yes" << true;
     QTest::newRow("quit, requests pending") << "quit" << true;
-    QTest::newRow("quit asked, no") << "quit no" << false;
-    QTest::newRow("quit asked, yes, requests pending") << "quit yes" << true;
 }
 
 // Closing the wizard while a run is under way asks first; giving the run up ends every poller at
@@ -554,56 +533,9 @@ void TestTrainingWizard::closeDuringRun()
 {
     QFETCH(QString, how);
     QFETCH(bool, pending);
-    simtraining::Service service(name("service") + QString::number(++m_count));
-    QVERIFY(service.start());
-    ZDSettings::instance()->setValue(QStringLiteral("url"), service.baseUrl(), kGroup);
-    service.setStatusScript({QStringLiteral("TRAIN TASK IS TRAINING")});
-    service.setTaskId(7);
-    // The program's request bound (a close that waited out a pending request would take two
-    // minutes) and, between polls, its pauses of seconds; short ones where the pollers are to
-    // poll on or to reach their unanswered requests soon.
-    TrainingServiceTiming timing;
-    timing.firstPollMs = 20;
-    if (how == QLatin1String("no") || pending)
-        timing.statusIntervalMs = timing.logIntervalMs = 30;
-    setTrainingServiceTiming(timing);
-    const TrainingServiceTiming programTiming;
-    auto restoreTiming = qScopeGuard([&] { setTrainingServiceTiming(programTiming); });
-
-    QPointer<ZDTrainingMainDlg> wizard = openWizard(1);
-    QVERIFY(wizard);
-    emit wizard->imageTree()->selectImageFile(TrainingImageList::instance()->recordAt(0).imageFilePathName, QString());
-    wizard->annotationPage()->toolButton("toolButtonRect")->click();
-    CanvasMouse{wizard->annotationPage()->canvas()}.drag({10, 10}, {60, 50});
-    wizard->trainButton()->click();
-    TrainDetailDialog *page = wizard->trainDetailPage();
-    QVERIFY(page->isVisible());
-    widgettest::whenModal<NMessageBox>([](NMessageBox *box) { box->accept(); });   // the parameters are right
-    page->findChild<QPushButton *>(QStringLiteral("stopTrainBtn"))->click();
-    QVERIFY(page->isTraining());
-    // The page's results arrive through this thread's event loop: the waits keep it turning.
-    const auto requestsReach = [&service](const QString &path, int count) {
-        return QTest::qWaitFor([&] { return service.requestCount(path) >= count; }, 20000);
-    };
-    QVERIFY(requestsReach(kStatusPath, 1) && requestsReach(kLogPath, 1));
-    if (pending) {
-        // From now on status and log requests stay unanswered: each poller is left waiting on one.
-        simtraining::Reply silent;
-        silent.silent = true;
-        service.scriptAlways(kStatusPath, silent);
-        service.scriptAlways(kLogPath, silent);
-        const auto waitingOn = [&service](const QString &path) {
-            return QTest::qWaitFor([&] {
-                const QList<simtraining::Request> seen = service.requests(path);
-                return std::any_of(seen.cbegin(), seen.cend(), [](const simtraining::Request &r) { return r.unanswered; });
-            }, 20000);
-        };
-        QVERIFY(waitingOn(kStatusPath) && waitingOn(kLogPath));
-    }
-    QList<QPointer<QThread>> threads;
-    for (QThread *thread : page->callThreads())
-        threads.append(thread);
-    QCOMPARE(threads.size(), 2);   // the status and the log poller
+    TrainingRun run(name("run") + QString::number(++m_count));
+    QVERIFY(run.start(how == QLatin1String("no"), pending));
+    QPointer<ZDTrainingMainDlg> wizard = run.wizard;
 
     QString question;
     bool asked = false;
@@ -611,17 +543,13 @@ void TestTrainingWizard::closeDuringRun()
         asked = true;
         for (QLabel *label : box->findChildren<QLabel *>())
             question += label->text();
-        how.endsWith(QLatin1String("no")) ? box->reject() : box->accept();
+        how == QLatin1String("no") ? box->reject() : box->accept();
     });
     QElapsedTimer took;
     took.start();
     if (how == QLatin1String("quit")) {
         // What the program does once its event loop has ended: no question can keep it open.
         ZDTrainingMainDlg::closeOpenWindow();
-    } else if (how.startsWith(QLatin1String("quit "))) {
-        // What the main window's close does: ask, and close the wizard only on yes.
-        if (ZDTrainingMainDlg::confirmQuit())
-            ZDTrainingMainDlg::closeOpenWindow();
     } else {
         QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -632,33 +560,17 @@ void TestTrainingWizard::closeDuringRun()
     if (asked)
         QVERIFY2(question.contains(translateText(QStringLiteral("#IDS_Training_Close_While_Running"))), qPrintable(question));
 
-    if (how.endsWith(QLatin1String("no"))) {
-        // The wizard stays and the run goes on polling.
-        QVERIFY(wizard && wizard->isVisible() && page->isTraining());
-        QVERIFY(std::all_of(threads.cbegin(), threads.cend(), [](const QPointer<QThread> &t) { return t && t->isRunning(); }));
-        QVERIFY(requestsReach(kStatusPath, service.requestCount(kStatusPath) + 2));
+    if (how == QLatin1String("no")) {
+        run.verifyGoingOn();
+        if (QTest::currentTestFailed())
+            return;
         widgettest::whenModal<NMessageBox>([](NMessageBox *box) { box->accept(); });
         QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!wizard);
         return;
     }
-    QVERIFY2(closing < 1000, qPrintable(QString::number(closing)));
-    QVERIFY(!wizard);
-    QVERIFY(!ZDTrainingMainDlg::isOpen());
-    for (const QPointer<QThread> &thread : threads)
-        QVERIFY(!thread);   // ended and deleted
-    // The project is saved as after any close.
-    QVERIFY(pythonJson(TrainingContext::instance()->projectFolder() + "imagelist").contains("imageFilePathName"));
-    // Nothing reaches the service after the close: the pollers' threads have ended, so whatever
-    // they sent came before; the marker, sent now, is the next and last request it sees.
-    const int atClose = service.requests().size();
-    QVERIFY(service.exchangeMarker());
-    const QList<simtraining::Request> seen = service.requests();
-    QCOMPARE(seen.size(), atClose + 1);
-    QCOMPARE(seen.last().path, QStringLiteral("/marker"));
-    // The run was abandoned, not stopped: no kill was sent either.
-    QCOMPARE(service.requestCount(QStringLiteral("/python/process/kill/")), 0);
+    run.verifyGivenUp(closing);
 }
 
 QTEST_MAIN(TestTrainingWizard)
