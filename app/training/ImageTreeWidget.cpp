@@ -67,6 +67,28 @@ QStandardItem *newLabelCell()
     cell->setEnabled(false);
     return cell;
 }
+
+// The LabelMe file beside a removed result image goes only when it is that image's: a.jpg and
+// a.png of one results folder share a.json, and one we cannot read may be anyone's.
+void removeOwnLabelMeFile(const QString &imagePath)
+{
+    const QString path = labelme::filePathFor(imagePath);
+    QJsonObject document;
+    const labelme::ReadResult read = labelme::readDocument(path, &document);
+    if (read == labelme::ReadResult::Missing)
+        return;
+    if (read != labelme::ReadResult::Read) {
+        qWarning() << "augmentation results:" << path << labelme::describe(read) << "- kept for" << imagePath;
+        return;
+    }
+    if (!labelme::belongsTo(document, imagePath)) {
+        qInfo() << "augmentation results:" << path << "describes"
+                << document.value(QStringLiteral("imagePath")).toString() << "- kept for" << imagePath;
+        return;
+    }
+    if (!QFile::remove(path))
+        qWarning() << "augmentation results: cannot delete" << path;
+}
 } // namespace
 
 MultiFileDirDialog::MultiFileDirDialog(QWidget *parent, const QString &caption, const QString &directory)
@@ -729,7 +751,7 @@ void ImageTreeWidget::onRemoveImageBtnClick()
         }
         for (const QString &path : qAsConst(removed)) {
             QFile::remove(path);
-            QFile::remove(labelme::filePathFor(path));
+            removeOwnLabelMeFile(path);
         }
     }
     updateMarkedCount();

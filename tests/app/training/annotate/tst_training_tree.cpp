@@ -120,6 +120,23 @@ struct Harness
     ImageTreeWidget *tree = nullptr;
     ImageOperWidget *page = nullptr;
 };
+
+// Selects the result rows of these file names in a mode-1 tree and presses remove.
+void removeResults(ImageTreeWidget *tree, const QStringList &names)
+{
+    QItemSelectionModel *selection = tree->treeView()->selectionModel();
+    selection->clearSelection();
+    const QAbstractItemModel *model = tree->treeView()->model();
+    for (int f = 0; f < model->rowCount(); ++f) {
+        const QModelIndex folder = model->index(f, 0);
+        for (int r = 0; r < model->rowCount(folder); ++r) {
+            const QModelIndex index = model->index(r, 0, folder);
+            if (names.contains(index.data().toString()))
+                selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    tree->findChild<QPushButton *>("removeImageBtn")->click();
+}
 } // namespace
 
 class TestTrainingTree : public QObject
@@ -142,6 +159,8 @@ private slots:
     void searchTakesLastShownInTreeOrder();
     void classificationLabels();
     void augmentationResults();
+    void removedResultTakesOnlyItsLabelMe_data();
+    void removedResultTakesOnlyItsLabelMe();
 
 private:
     QStringList toasts() const;
@@ -476,17 +495,7 @@ void TestTrainingTree::augmentationResults()
     QCOMPARE(folders, (QStringList{"noise", "rotate"}));
     QCOMPARE(tree->resultRecords().size(), 3);
 
-    QItemSelectionModel *selection = tree->treeView()->selectionModel();
-    const QAbstractItemModel *model = tree->treeView()->model();
-    for (int f = 0; f < model->rowCount(); ++f) {
-        const QModelIndex folder = model->index(f, 0);
-        for (int r = 0; r < model->rowCount(folder); ++r) {
-            const QModelIndex index = model->index(r, 0, folder);
-            if (index.data().toString() == QLatin1String("x.jpeg"))
-                selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
-    tree->findChild<QPushButton *>("removeImageBtn")->click();
+    removeResults(tree, {"x.jpeg"});
     QVERIFY(!QFileInfo::exists(root + "rotate/x.jpeg"));
     QVERIFY(!QFileInfo::exists(root + "rotate/x.json"));
     QVERIFY(QFileInfo::exists(root + "private/keep.png"));
@@ -506,6 +515,40 @@ void TestTrainingTree::augmentationResults()
     }
     names.sort();
     QCOMPARE(names, (QStringList{root + "noise/n.bmp", root + "rotate/y.png"}));
+}
+
+void TestTrainingTree::removedResultTakesOnlyItsLabelMe_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("names the removed image") << QByteArray(R"({"imagePath": "a.jpg", "shapes": []})") << true;
+    QTest::newRow("names it by a path") << QByteArray(R"({"imagePath": "..\\rotate\\a.jpg"})") << true;
+    QTest::newRow("names the other image") << QByteArray(R"({"imagePath": "a.png", "shapes": []})") << false;
+    QTest::newRow("no JSON object") << QByteArray("[1, 2]") << false;
+    QTest::newRow("no JSON") << QByteArray("{\"imagePath\": ") << false;
+}
+
+// a.jpg and a.png of one results folder share a.json: removing one result takes the file only
+// when it is that image's, and never one that cannot be read.
+void TestTrainingTree::removedResultTakesOnlyItsLabelMe()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, gone);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/");
+    writeImage(root + "rotate/a.jpg");
+    writeImage(root + "rotate/a.png");
+    writeBytes(root + "rotate/a.json", json);
+    QWidget host;
+    auto *tree = new ImageTreeWidget(1, &host);
+    tree->addDataEnhanceResult(root);
+    removeResults(tree, {"a.jpg"});
+    QVERIFY(!QFileInfo::exists(root + "rotate/a.jpg"));
+    QVERIFY(QFileInfo::exists(root + "rotate/a.png"));
+    QCOMPARE(!QFileInfo::exists(root + "rotate/a.json"), gone);
+    if (!gone)
+        QCOMPARE(readBytes(root + "rotate/a.json"), json);
+    QCOMPARE(tree->resultRecords().size(), 1);
 }
 
 QTEST_MAIN(TestTrainingTree)
