@@ -10,6 +10,7 @@
 #include "training/project/TrainingProjectFile.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/StyleConstants.h"
 
 #include <QAction>
@@ -341,9 +342,14 @@ void ImageTreeWidget::loadImageList()
 
 void ImageTreeWidget::onAddDirBtnClick()
 {
-    const QStringList folders = fileDialogCalls().existingDirectories(
-        this, translateText(QStringLiteral("#ID_ADD_FOLDERS")), QDir::homePath());
-    for (const QString &chosen : folders) {
+    // The wizard, and the tree with it, may go while the dialog is open (the program quits).
+    const std::optional<QStringList> chosenFolders = runModalFor(this, [this] {
+        return fileDialogCalls().existingDirectories(this, translateText(QStringLiteral("#ID_ADD_FOLDERS")),
+                                                     QDir::homePath());
+    });
+    if (!chosenFolders)
+        return;
+    for (const QString &chosen : *chosenFolders) {
         if (chosen.isEmpty())
             continue;
         const QDir dir(chosen);
@@ -381,10 +387,13 @@ void ImageTreeWidget::onAddDirBtnClick()
 
 void ImageTreeWidget::onAddImageBtnClick()
 {
-    const QStringList files = fileDialogCalls().openFiles(this, translateText(QStringLiteral("#IDS_SelectFile")),
-                                                          QString(),
-                                                          QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.png)"));
-    for (const QString &file : files) {
+    const std::optional<QStringList> files = runModalFor(this, [this] {
+        return fileDialogCalls().openFiles(this, translateText(QStringLiteral("#IDS_SelectFile")), QString(),
+                                           QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.png)"));
+    });
+    if (!files)
+        return;
+    for (const QString &file : *files) {
         const QFileInfo info(file);
         const QString folderPath = info.absolutePath();
         const QString name = info.fileName();
@@ -618,10 +627,15 @@ void ImageTreeWidget::showContextMenu(QPoint pos)
 
 void ImageTreeWidget::onBatchAnnotation()
 {
-    ZDBatchLabelDlg dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    // On the heap: the tree's child, it goes along when the tree goes while it is open.
+    auto *dialog = new ZDBatchLabelDlg(this);
+    const std::optional<int> answer = execModalFor(this, dialog);
+    if (!answer)
         return;
-    const QString label = dialog.text();
+    const QString label = dialog->text();
+    delete dialog;
+    if (*answer != QDialog::Accepted)
+        return;
     TrainingImageList *images = TrainingImageList::instance();
     QStringList paths;
     const QModelIndexList selected = m_treeView->selectionModel()->selectedIndexes();

@@ -3,6 +3,7 @@
 // and the augmentation results; with a real annotation page, inside the training wizard.
 
 #include "../project/TrainingFixture.h"
+#include "WidgetTestEnv.h"
 
 #include "annotation/ROIGraphicsStore.h"
 #include "training/ImageLabelWidgets.h"
@@ -18,6 +19,7 @@
 #include "widgets/ToastLabel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -161,6 +164,8 @@ private slots:
     void augmentationResults();
     void removedResultTakesOnlyItsLabelMe_data();
     void removedResultTakesOnlyItsLabelMe();
+    void dialogsGoWithWizard_data();
+    void dialogsGoWithWizard();
 
 private:
     QStringList toasts() const;
@@ -549,6 +554,47 @@ void TestTrainingTree::removedResultTakesOnlyItsLabelMe()
     if (!gone)
         QCOMPARE(readBytes(root + "rotate/a.json"), json);
     QCOMPARE(tree->resultRecords().size(), 1);
+}
+
+void TestTrainingTree::dialogsGoWithWizard_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("add folders") << "addDirBtn";
+    QTest::newRow("add files") << "addImageBtn";
+    QTest::newRow("batch label") << "batch";
+}
+
+// The tree's dialogs run for a wizard that may go while they are open (the program quits): the
+// dialog goes along and nothing of the tree is touched afterwards.
+void TestTrainingTree::dialogsGoWithWizard()
+{
+    QFETCH(QString, command);
+    fileDialogCalls() = FileDialogCalls::standard();
+    TrainingContext::instance()->setTrainType(kClassification);
+    Harness h;
+    writeImage(m_images + "/A/a1.png");
+    h.addFiles({m_images + "/A/a1.png"});
+    fileDialogCalls() = FileDialogCalls::standard();
+    h.select({m_images + "/A/a1.png"});
+    const QPointer<ImageTreeWidget> tree(h.tree);
+    QPointer<QDialog> dialog;
+    widgettest::ModalDrop seen;
+    ZDTrainingMainDlg *wizard = h.wizard.release();
+    widgettest::dropWhileModal([&] {
+        dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (auto *batch = qobject_cast<ZDBatchLabelDlg *>(dialog.data()))
+            batch->lineEdit()->setText(QStringLiteral("cat"));
+        delete wizard;
+    }, m_images + "/A", &seen);
+    if (command == QLatin1String("batch"))
+        tree->batchAnnotationAction()->trigger();
+    else
+        tree->findChild<QPushButton *>(command)->click();
+    QVERIFY(!tree);
+    QCOMPARE(seen.dialogs, 1);
+    QVERIFY(seen.closed);
+    QVERIFY(!dialog);
+    QCOMPARE(TrainingImageList::instance()->imageLabelOf(m_images + "/A/a1.png"), QString());
 }
 
 QTEST_MAIN(TestTrainingTree)
