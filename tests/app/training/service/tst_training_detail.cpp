@@ -247,28 +247,31 @@ private slots:
     void killAfterFinishWaitsForDownload()
     {
         fx->service->setStatusScript({QStringLiteral("TRAIN TASK FINISH")});
-        fx->service->setDelay(kStatus, 150);
-        fx->service->setDelay(kKill, 400);
-        // The download outlasts the kill's answer and the stop timer's first tick (a second later)
-        // by a wide margin.
-        fx->service->setDelay(kDownload, 2500);
+        // Each answer is let go only once the page has done what must come before it.
+        fx->service->hold(kStatus);
+        fx->service->hold(kKill);
+        fx->service->hold(kDownload);
         fx->service->setDownloadBody("zip");
         startRun();
         waitForTraining();
         startButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(statusLine(), line("blue", "#IDS_Training_Getting_Result"), 5000);
         QVERIFY(fx->service->waitForRequests(kKill, 1));
+        fx->service->release(kStatus);
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(), line("blue", "#IDS_Training_Getting_Result"), 10000);
+        QVERIFY(fx->service->waitForRequests(kDownload, 1));
+        QCOMPARE(fx->service->release(kKill), 1);
         // The stop timer is made when the kill is answered; its first tick finds the download
         // running and leaves the run going.
         QTimer *timer = nullptr;
-        QTRY_VERIFY((timer = page->findChild<QTimer *>(QStringLiteral("killTimer"))) != nullptr);
-        QVERIFY(QSignalSpy(timer, &QTimer::timeout).wait(3000));
+        QTRY_VERIFY_WITH_TIMEOUT((timer = page->findChild<QTimer *>(QStringLiteral("killTimer"))) != nullptr, 10000);
+        QVERIFY(QSignalSpy(timer, &QTimer::timeout).wait(10000));
         QVERIFY(page->isTraining());
         QCOMPARE(startButton()->isEnabled(), false);
+        QCOMPARE(fx->service->release(kDownload), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isTraining(), 10000);
         QCOMPARE(statusLine(), line("green", "#IDS_Training_All_Completed"));
         // The next tick stops the timer and must leave the line alone.
-        QTRY_VERIFY(!timer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
         QCOMPARE(statusLine(), line("green", "#IDS_Training_All_Completed"));
         QCOMPARE(readBytes(models + QStringLiteral("/task_9.zip")), QByteArray("zip"));
     }
