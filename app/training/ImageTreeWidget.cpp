@@ -75,18 +75,9 @@ void removeOwnLabelMeFile(const QString &imagePath)
 {
     const QString path = labelme::filePathFor(imagePath);
     QJsonObject document;
-    const labelme::ReadResult read = labelme::readDocument(path, &document);
-    if (read == labelme::ReadResult::Missing)
+    if (labelme::readOwnDocument(path, imagePath, &document, "augmentation results:", "kept")
+        != labelme::OwnResult::Read)
         return;
-    if (read != labelme::ReadResult::Read) {
-        qWarning() << "augmentation results:" << path << labelme::describe(read) << "- kept for" << imagePath;
-        return;
-    }
-    if (!labelme::belongsTo(document, imagePath)) {
-        qInfo() << "augmentation results:" << path << "describes"
-                << document.value(QStringLiteral("imagePath")).toString() << "- kept for" << imagePath;
-        return;
-    }
     if (!QFile::remove(path))
         qWarning() << "augmentation results: cannot delete" << path;
 }
