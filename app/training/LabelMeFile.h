@@ -27,7 +27,7 @@ ReadResult readDocument(const QString &path, QJsonObject *document);
 const char *describe(ReadResult result);
 // The existing file at path as imagePath's own: Read (with *document) when it can be read and
 // belongs to the image; Missing when there is none; otherwise one log line, `who` (the caller)
-// and `action` (what it will not do, e.g. "not rewritten"), and the refusal.
+// and `action` (what it will not do, e.g. "not updated"), and the refusal.
 enum class OwnResult { Read, Missing, Refused };
 OwnResult readOwnDocument(const QString &path, const QString &imagePath, QJsonObject *document, const char *who,
                           const char *action);

@@ -208,7 +208,7 @@ void ZDTrainingMainDlg::onAugmentationClicked()
     }
     m_augmentationDlg->loadImages();
     // The window may go while the dialog is open (the program quits); its child, the dialog,
-    // goes along, and the close has written the results list.
+    // goes along (the program's close of the window has written the results list first).
     if (!execModalFor(this, m_augmentationDlg))
         return;
     m_augmentationDlg->saveResultImageList();
