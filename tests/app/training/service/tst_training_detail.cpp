@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(seen.dialogs, 1);
         QCOMPARE(ZDSettings::instance()->value(QStringLiteral("trainResult"), QStringLiteral("training")).toString(), models);
         QCOMPARE(readBytes(TrainingContext::instance()->paramFilePath()), param);
-        // Nothing was started: the service's first request is the marker.
+        // Nothing has reached the service either.
         QVERIFY(fx->service->exchangeMarker());
         QCOMPARE(fx->service->requests().size(), 1);
     }
