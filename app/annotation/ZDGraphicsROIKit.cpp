@@ -8,6 +8,7 @@
 #include "training/project/OCRPicData.h"
 #include "training/project/TrainingContext.h"
 #include "training/project/ZDAddOCRDialog.h"
+#include "widgets/ModalGuard.h"
 
 #include <QAction>
 #include <QDebug>
@@ -802,8 +803,10 @@ void ZDGraphicsROIKit::OnMenuAddActionTriggered(bool)
     const QByteArray data = OCRPicDataItemsManager::instance()->sampleByHashId(fileName).cropImageData(cut);
     const QByteArray binData = OCRPicDataItemsManager::instance()->sampleByHashId(fileName).cropImageBinData(cut);
 
+    // The canvas, and this kit with it, may go while the dialog is open: the dialog is then
+    // closed and no template is made for a region that is gone.
     ZDAddOCRDialog dialog(crop, nullptr);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execModalFor(this, &dialog) != QDialog::Accepted)
         return;
     OCRTempletItem templet;
     templet.setLabel(dialog.text());

@@ -583,18 +583,10 @@ void ImageOperWidget::writeLabelMeFile(const QString &imageFile)
     QByteArray text;
     if (QFileInfo(path).isFile()) {
         QJsonObject document;
-        const labelme::ReadResult read = labelme::readDocument(path, &document);
-        if (read != labelme::ReadResult::Read) {
-            // Another program wrote it, maybe with keys ("imageData") we would lose: what we
-            // cannot read is never replaced.
-            qWarning() << "annotation page:" << path << labelme::describe(read) << "- not updated for" << imageFile;
+        // What we cannot read, or another image's file, is never replaced.
+        if (labelme::readOwnDocument(path, imageFile, &document, "annotation page:", "not updated")
+            != labelme::OwnResult::Read)
             return;
-        }
-        if (!labelme::belongsTo(document, imageFile)) {
-            qInfo() << "annotation page:" << path << "describes"
-                    << document.value(QStringLiteral("imagePath")).toString() << "- not rewritten for" << imageFile;
-            return;
-        }
         if (isDetection())
             document.insert(QStringLiteral("shapes"), ROIGraphicsStore::instance()->toLabelMeShapes(imageFile));
         else if (m_taskType == PageClassification)

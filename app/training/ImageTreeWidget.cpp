@@ -10,6 +10,7 @@
 #include "training/project/TrainingProjectFile.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/StyleConstants.h"
 
 #include <QAction>
@@ -66,6 +67,19 @@ QStandardItem *newLabelCell()
     cell->setWhatsThis(LabelItem);
     cell->setEnabled(false);
     return cell;
+}
+
+// The LabelMe file beside a removed result image goes only when it is that image's: a.jpg and
+// a.png of one results folder share a.json, and one we cannot read may be anyone's.
+void removeOwnLabelMeFile(const QString &imagePath)
+{
+    const QString path = labelme::filePathFor(imagePath);
+    QJsonObject document;
+    if (labelme::readOwnDocument(path, imagePath, &document, "augmentation results:", "kept")
+        != labelme::OwnResult::Read)
+        return;
+    if (!QFile::remove(path))
+        qWarning() << "augmentation results: cannot delete" << path;
 }
 } // namespace
 
@@ -319,9 +333,14 @@ void ImageTreeWidget::loadImageList()
 
 void ImageTreeWidget::onAddDirBtnClick()
 {
-    const QStringList folders = fileDialogCalls().existingDirectories(
-        this, translateText(QStringLiteral("#ID_ADD_FOLDERS")), QDir::homePath());
-    for (const QString &chosen : folders) {
+    // The wizard, and the tree with it, may go while the dialog is open (the program quits).
+    const std::optional<QStringList> chosenFolders = runModalFor(this, [this] {
+        return fileDialogCalls().existingDirectories(this, translateText(QStringLiteral("#ID_ADD_FOLDERS")),
+                                                     QDir::homePath());
+    });
+    if (!chosenFolders)
+        return;
+    for (const QString &chosen : *chosenFolders) {
         if (chosen.isEmpty())
             continue;
         const QDir dir(chosen);
@@ -359,10 +378,13 @@ void ImageTreeWidget::onAddDirBtnClick()
 
 void ImageTreeWidget::onAddImageBtnClick()
 {
-    const QStringList files = fileDialogCalls().openFiles(this, translateText(QStringLiteral("#IDS_SelectFile")),
-                                                          QString(),
-                                                          QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.png)"));
-    for (const QString &file : files) {
+    const std::optional<QStringList> files = runModalFor(this, [this] {
+        return fileDialogCalls().openFiles(this, translateText(QStringLiteral("#IDS_SelectFile")), QString(),
+                                           QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.png)"));
+    });
+    if (!files)
+        return;
+    for (const QString &file : *files) {
         const QFileInfo info(file);
         const QString folderPath = info.absolutePath();
         const QString name = info.fileName();
@@ -596,10 +618,15 @@ void ImageTreeWidget::showContextMenu(QPoint pos)
 
 void ImageTreeWidget::onBatchAnnotation()
 {
-    ZDBatchLabelDlg dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    // On the heap: the tree's child, it goes along when the tree goes while it is open.
+    auto *dialog = new ZDBatchLabelDlg(this);
+    const std::optional<int> answer = execModalFor(this, dialog);
+    if (!answer)
         return;
-    const QString label = dialog.text();
+    const QString label = dialog->text();
+    delete dialog;
+    if (*answer != QDialog::Accepted)
+        return;
     TrainingImageList *images = TrainingImageList::instance();
     QStringList paths;
     const QModelIndexList selected = m_treeView->selectionModel()->selectedIndexes();
@@ -729,7 +756,7 @@ void ImageTreeWidget::onRemoveImageBtnClick()
         }
         for (const QString &path : qAsConst(removed)) {
             QFile::remove(path);
-            QFile::remove(labelme::filePathFor(path));
+            removeOwnLabelMeFile(path);
         }
     }
     updateMarkedCount();

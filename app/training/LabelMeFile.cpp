@@ -119,6 +119,25 @@ const char *describe(ReadResult result)
     return "cannot be read";
 }
 
+OwnResult readOwnDocument(const QString &path, const QString &imagePath, QJsonObject *document, const char *who,
+                          const char *action)
+{
+    const ReadResult read = readDocument(path, document);
+    if (read == ReadResult::Missing)
+        return OwnResult::Missing;
+    if (read != ReadResult::Read) {
+        // Another program wrote it, maybe with keys ("imageData") we would lose.
+        qWarning().noquote() << who << path << describe(read) << "-" << action << "for" << imagePath;
+        return OwnResult::Refused;
+    }
+    if (!belongsTo(*document, imagePath)) {
+        qInfo().noquote() << who << path << "describes" << document->value(QStringLiteral("imagePath")).toString()
+                          << "-" << action << "for" << imagePath;
+        return OwnResult::Refused;
+    }
+    return OwnResult::Read;
+}
+
 } // namespace labelme
 
 QByteArray TrainingContext::labelMeDocument(const QString &imagePath)

@@ -25,6 +25,12 @@ enum class ReadResult { Read, Missing, TooLarge, Unreadable, NotAnObject };
 ReadResult readDocument(const QString &path, QJsonObject *document);
 // Why a file was not read, for the log.
 const char *describe(ReadResult result);
+// The existing file at path as imagePath's own: Read (with *document) when it can be read and
+// belongs to the image; Missing when there is none; otherwise one log line, `who` (the caller)
+// and `action` (what it will not do, e.g. "not updated"), and the refusal.
+enum class OwnResult { Read, Missing, Refused };
+OwnResult readOwnDocument(const QString &path, const QString &imagePath, QJsonObject *document, const char *who,
+                          const char *action);
 
 } // namespace labelme
 

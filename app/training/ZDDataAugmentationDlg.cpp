@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -359,13 +360,17 @@ void ZDDataAugmentationDlg::onDataEnhanceButtonClicked()
         closeWaitingDlg();
         return;
     }
+    const QPointer<ZDDataAugmentationDlg> self(this);
     m_running = true;
     while (!done->tryAcquire()) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
-    m_running = false;
     closeWaitingDlg();
+    // The wizard, and this dialog with it, may have gone meanwhile (the program quits).
+    if (!self)
+        return;
+    m_running = false;
     showResultFolder(m_resultPathEdit->text());
 }
 

@@ -5,6 +5,7 @@
 #include "training/project/OCRItemWidget.h"
 #include "training/project/OCRPicData.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/NMessageBox.h"
 
 #include <QApplication>
@@ -231,12 +232,17 @@ void ZDOCRAnnotationDlg::deleteTicked()
 bool ZDOCRAnnotationDlg::onClose()
 {
     m_templatesJson = OCRTempletsItemsManager::instance()->toJson();
-    const int answer = NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
-                                                translateText(QStringLiteral("#IDS_IS_SAVE_OCR_ANNOTATION_RESULT")),
-                                                translateText(QStringLiteral("#IDS_OK")) + QLatin1Char('|')
-                                                    + translateText(QStringLiteral("#IDS_Cancel")),
-                                                350, nullptr);
-    if (answer == 1)
+    const std::optional<int> answer = runModalFor(this, [] {
+        return NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
+                                        translateText(QStringLiteral("#IDS_IS_SAVE_OCR_ANNOTATION_RESULT")),
+                                        translateText(QStringLiteral("#IDS_OK")) + QLatin1Char('|')
+                                            + translateText(QStringLiteral("#IDS_Cancel")),
+                                        350, nullptr);
+    });
+    // Deleted while the question was open: nothing of it may be touched, nor closed.
+    if (!answer)
+        return false;
+    if (*answer == 1)
         m_isSaved = true;
     return true;
 }

@@ -14,6 +14,7 @@
 #include "training/service/TrainDetailDialog.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
 
@@ -206,14 +207,19 @@ void ZDTrainingMainDlg::onAugmentationClicked()
         m_augmentationDlg->setWhatsThis(QStringLiteral("DataAugmentationDialog"));
     }
     m_augmentationDlg->loadImages();
-    m_augmentationDlg->exec();
+    // The window may go while the dialog is open (the program quits); its child, the dialog,
+    // goes along (the program's close of the window has written the results list first).
+    if (!execModalFor(this, m_augmentationDlg))
+        return;
     m_augmentationDlg->saveResultImageList();
 }
 
 void ZDTrainingMainDlg::onParamSettingClicked()
 {
-    ZDParamSettingDlg dialog(this);
-    dialog.exec();
+    // On the heap, the window's child: it goes along when the window goes while it is open.
+    auto *dialog = new ZDParamSettingDlg(this);
+    if (execModalFor(this, dialog))
+        delete dialog;
 }
 
 void ZDTrainingMainDlg::keyPressEvent(QKeyEvent *event)
@@ -245,6 +251,10 @@ void ZDTrainingMainDlg::saveAndRelease()
     // The run's calls first: none of them may outlive the window or keep polling the service.
     m_trainDetailPage->abandonRun();
     m_annotationPage->saveSettingSlot();
+    // A close while the augmentation dialog is open (the program quits) ends it without its
+    // own save of the results list.
+    if (m_augmentationDlg && m_augmentationDlg->isVisible())
+        m_augmentationDlg->saveResultImageList();
     // The regions and label lists are freed by the event loop after the close (nothing refers to
     // them any more).
     ROIGraphicsStore::instance()->releaseAll();

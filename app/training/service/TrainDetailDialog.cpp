@@ -8,6 +8,7 @@
 #include "training/project/TrainingProjectFile.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
+#include "widgets/ModalGuard.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
 
@@ -16,7 +17,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -320,9 +320,14 @@ void TrainDetailDialog::onStopTrainBtnClicked()
         showToast(translateText(QStringLiteral("#IDS_Training_Select_Model_Path")), 3000, 12, -1, -1);
         return;
     }
-    if (NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
-                                 translateText(QStringLiteral("#IDS_Training_Select_Confirm_Param")),
-                                 translateText(QStringLiteral("#IDS_OK|Cancel")), 350, nullptr) != 1)
+    // The page goes with the wizard, which may close while the question is open (the program
+    // quits): nothing may start for a page that is gone.
+    const std::optional<int> answer = runModalFor(this, [] {
+        return NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
+                                        translateText(QStringLiteral("#IDS_Training_Select_Confirm_Param")),
+                                        translateText(QStringLiteral("#IDS_OK|Cancel")), 350, nullptr);
+    });
+    if (answer != 1)
         return;
 
     m_isTraining = true;
@@ -525,17 +530,33 @@ void TrainDetailDialog::killTrainTimer()
 
 void TrainDetailDialog::onModelPathBtnClicked()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, translateText(QStringLiteral("#IDS_Training_Select_Model_Path")), QString(), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty())
+    // The wizard, and this page with it, may go while the dialog is open (the program quits).
+    const std::optional<QString> chosen = runModalFor(this, [this] {
+        return fileDialogCalls().existingDirectory(
+            this, translateText(QStringLiteral("#IDS_Training_Select_Model_Path")), QString());
+    });
+    if (!chosen || chosen->isEmpty())
         return;
-    ui->modelPathLineEdit->setText(folder);
+    const QString folder = *chosen;
     ZDSettings::instance()->setValue(kResultKey, folder, kGroup);
-    // The download goes where "param" says, so the choice goes there too.
+    // The download goes where "param" says, so the choice goes there too; a file we cannot read
+    // keeps what it holds (rewritten with the folder alone, every other parameter would be lost).
     const QString param = TrainingContext::instance()->paramFilePath();
     if (!param.isEmpty() && QFileInfo::exists(param)) {
-        QJsonObject obj = trainingfile::readJson(param).object();
-        obj.insert(QStringLiteral("modelPath"), folder);
-        trainingfile::writeJson(param, QJsonDocument(obj));
+        const QJsonDocument document = trainingfile::readJson(param);
+        bool stored = false;
+        if (!document.isObject()) {
+            qWarning() << "training page:" << param << "cannot be read as a JSON object - left as it is";
+        } else {
+            QJsonObject obj = document.object();
+            obj.insert(QStringLiteral("modelPath"), folder);
+            stored = trainingfile::writeJson(param, QJsonDocument(obj));
+            if (!stored)
+                qWarning() << "training page: cannot write" << param << "- the model folder is not stored there";
+        }
+        if (!stored)
+            showToast(translateText(QStringLiteral("#IDS_Training_Param_File_Unchanged")), 3000, 12, -1, -1);
     }
+    // Where the download goes now: the choice, unless "param" kept another folder.
+    ui->modelPathLineEdit->setText(resultFolder());
 }

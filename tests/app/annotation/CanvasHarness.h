@@ -163,10 +163,15 @@ struct Canvas
 
     // Opens the region menu at p; actionText names the action a timer triggers on the open popup
     // (empty: the popup is closed). The texts the menu offered come back; empty when none opened.
+    // The kit runs its menu modally inside the event's delivery, and only this timer ends it: once
+    // sendEvent has returned, a menu that opened has been answered, its action (and any dialog
+    // the action opened) has run, and one that did not open never will.
     QStringList contextMenu(const QPointF &p, const QString &actionText)
     {
         QStringList offered;
-        QTimer::singleShot(50, [&]() {
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&]() {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu)
                 return;
@@ -181,10 +186,10 @@ struct Canvas
                 }
             }
         });
+        answer.start(50);
         const QPoint vp = at(p);
         QContextMenuEvent event(QContextMenuEvent::Mouse, vp, viewport()->mapToGlobal(vp));
         QApplication::sendEvent(viewport(), &event);
-        QTest::qWait(120);
         return offered;
     }
 

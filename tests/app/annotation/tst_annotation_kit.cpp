@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -77,6 +78,7 @@ private slots:
     void ocrAddCropsPlanes();
     void ocrAddRefusals_data();
     void ocrAddRefusals();
+    void ocrAddCanvasGone();
 
     void storeExchange();
     void newProjectStartsWithOneState();
@@ -553,7 +555,8 @@ void TestAnnotationKit::ocrAddRefusals()
     const QStringList offered = canvas.contextMenu(inside, translateText("#IDS_Add"));
     QCOMPARE(offered.size(), 2);
     if (templateRect.isEmpty()) {
-        QTest::qWait(100);
+        // The Add action ran inside the menu, before contextMenu returned (see there): a dialog
+        // it opened would have been answered by now.
         delete poll;
         QVERIFY(!opened);
         QCOMPARE(shown.size(), 0);
@@ -566,6 +569,24 @@ void TestAnnotationKit::ocrAddRefusals()
     QCOMPARE(QSize(int(t.imageWidth()), int(t.imageHeight())), templateRect.size());
     QCOMPARE(t.imageData(), pythonCrop(ocr.data, templateRect));
     QCOMPARE(t.imageData().size(), templateRect.width() * templateRect.height());
+}
+
+// The canvas, and its region kit with it, may go while the dialog is open: the dialog closes and
+// no template is made for a region that is gone.
+void TestAnnotationKit::ocrAddCanvasGone()
+{
+    OcrCanvas ocr;
+    QVERIFY(ocr.canvas->drawRect(QPointF(40, 30), QPointF(101, 70)));
+    const QPointer<ZDGraphicsROIKit> kit(ocr.canvas->kit());
+    widgettest::ModalDrop seen;
+    widgettest::dropWhileModal([&] { ocr.canvas.reset(); }, QString(), &seen);
+    Canvas *canvas = ocr.canvas.get();
+    // Nothing of the canvas is touched after the menu's event, inside which it goes.
+    canvas->contextMenu(QPointF(70, 50), translateText("#IDS_Add"));
+    QVERIFY(!kit);
+    QCOMPARE(seen.dialogs, 1);
+    QVERIFY(seen.closed);
+    QCOMPARE(OCRTempletsItemsManager::instance()->templets().size(), 0);
 }
 
 // Regions drawn on image A survive a visit to image B with their undo steps.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegExp>
+#include <QSet>
 #include <QHash>
 #include <QMap>
 #include <QNetworkAccessManager>
@@ -20,6 +21,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <functional>
 #include <utility>
 
 namespace simtraining {
@@ -135,6 +137,11 @@ public:
     int taskId = 7;
     QList<Request> recorded;
     QString merged;
+    QSet<QString> holding;
+    // The held replies' senders, oldest first (the service's thread only; their count is also
+    // kept in heldCounts under the mutex for other threads).
+    QMap<QString, QList<std::function<void()>>> heldSends;
+    QMap<QString, int> heldCounts;
 
     void listen(quint16 port, bool *ok)
     {
@@ -329,10 +336,14 @@ public:
         int delay = 0;
         bool stream = false;
         qint64 streamSize = 0;
+        bool held = false;
+        const QString key = scriptKey(r.path);
         {
             std::lock_guard<std::mutex> lock(q->m_mutex);
             recorded.append(r);
-            const QString key = scriptKey(r.path);
+            held = holding.contains(key);
+            if (held)
+                ++heldCounts[key];
             delay = delays.value(key, 0);
             if (!oneTime.value(key).isEmpty()) {
                 reply = oneTime[key].takeFirst();
@@ -369,10 +380,30 @@ public:
                 process(sock, cc);
             }
         };
-        if (wait > 0)
+        if (held)
+            heldSends[key].append(send);
+        else if (wait > 0)
             QTimer::singleShot(wait, this, send);
         else
             send();
+    }
+
+    // In the service's thread.
+    int releaseHeld(const QString &key, int count)
+    {
+        QList<std::function<void()>> &queue = heldSends[key];
+        const int n = count < 0 ? queue.size() : qMin(count, queue.size());
+        const QList<std::function<void()>> sends = queue.mid(0, n);
+        queue.erase(queue.begin(), queue.begin() + n);
+        {
+            std::lock_guard<std::mutex> lock(q->m_mutex);
+            heldCounts[key] -= n;
+            if (count < 0)
+                holding.remove(key);
+        }
+        for (const auto &send : sends)
+            send();
+        return n;
     }
 
     void streamBody(QTcpSocket *sock, qint64 size)
@@ -541,6 +572,26 @@ void Service::setDelay(const QString &path, int delayMs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_impl->delays[scriptKey(path)] = delayMs;
+}
+
+void Service::hold(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_impl->holding.insert(scriptKey(path));
+}
+
+int Service::release(const QString &path, int count)
+{
+    int sent = 0;
+    QMetaObject::invokeMethod(m_impl, [&] { sent = m_impl->releaseHeld(scriptKey(path), count); },
+                              Qt::BlockingQueuedConnection);
+    return sent;
+}
+
+int Service::heldCount(const QString &path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_impl->heldCounts.value(scriptKey(path), 0);
 }
 
 void Service::setStatusScript(const QStringList &statuses)

@@ -76,6 +76,14 @@ public:
     void scriptAlways(const QString &path, const Reply &reply);
     // The delay before each reply to path.
     void setDelay(const QString &path, int delayMs);
+    // Replies to path wait, whatever they are, until release(path) lets them go: a test orders
+    // the service's answers after what the program does meanwhile, with no time in between.
+    void hold(const QString &path);
+    // Sends the oldest `count` held replies to path (all when negative), in the order their
+    // requests came; with all of them, path is no longer held. Returns how many were sent.
+    int release(const QString &path, int count = -1);
+    // How many replies to path are held now.
+    int heldCount(const QString &path) const;
     // Each status request takes the next text; the last repeats.
     void setStatusScript(const QStringList &statuses);
     // Each log request takes the next chunk (text, rows, progress as JSON text); then empty ones.

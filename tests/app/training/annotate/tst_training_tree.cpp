@@ -3,6 +3,7 @@
 // and the augmentation results; with a real annotation page, inside the training wizard.
 
 #include "../project/TrainingFixture.h"
+#include "WidgetTestEnv.h"
 
 #include "annotation/ROIGraphicsStore.h"
 #include "training/ImageLabelWidgets.h"
@@ -18,6 +19,7 @@
 #include "widgets/ToastLabel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -120,6 +123,23 @@ struct Harness
     ImageTreeWidget *tree = nullptr;
     ImageOperWidget *page = nullptr;
 };
+
+// Selects the result rows of these file names in a mode-1 tree and presses remove.
+void removeResults(ImageTreeWidget *tree, const QStringList &names)
+{
+    QItemSelectionModel *selection = tree->treeView()->selectionModel();
+    selection->clearSelection();
+    const QAbstractItemModel *model = tree->treeView()->model();
+    for (int f = 0; f < model->rowCount(); ++f) {
+        const QModelIndex folder = model->index(f, 0);
+        for (int r = 0; r < model->rowCount(folder); ++r) {
+            const QModelIndex index = model->index(r, 0, folder);
+            if (names.contains(index.data().toString()))
+                selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    tree->findChild<QPushButton *>("removeImageBtn")->click();
+}
 } // namespace
 
 class TestTrainingTree : public QObject
@@ -142,6 +162,10 @@ private slots:
     void searchTakesLastShownInTreeOrder();
     void classificationLabels();
     void augmentationResults();
+    void removedResultTakesOnlyItsLabelMe_data();
+    void removedResultTakesOnlyItsLabelMe();
+    void dialogsGoWithWizard_data();
+    void dialogsGoWithWizard();
 
 private:
     QStringList toasts() const;
@@ -476,17 +500,7 @@ void TestTrainingTree::augmentationResults()
     QCOMPARE(folders, (QStringList{"noise", "rotate"}));
     QCOMPARE(tree->resultRecords().size(), 3);
 
-    QItemSelectionModel *selection = tree->treeView()->selectionModel();
-    const QAbstractItemModel *model = tree->treeView()->model();
-    for (int f = 0; f < model->rowCount(); ++f) {
-        const QModelIndex folder = model->index(f, 0);
-        for (int r = 0; r < model->rowCount(folder); ++r) {
-            const QModelIndex index = model->index(r, 0, folder);
-            if (index.data().toString() == QLatin1String("x.jpeg"))
-                selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
-    tree->findChild<QPushButton *>("removeImageBtn")->click();
+    removeResults(tree, {"x.jpeg"});
     QVERIFY(!QFileInfo::exists(root + "rotate/x.jpeg"));
     QVERIFY(!QFileInfo::exists(root + "rotate/x.json"));
     QVERIFY(QFileInfo::exists(root + "private/keep.png"));
@@ -506,6 +520,81 @@ void TestTrainingTree::augmentationResults()
     }
     names.sort();
     QCOMPARE(names, (QStringList{root + "noise/n.bmp", root + "rotate/y.png"}));
+}
+
+void TestTrainingTree::removedResultTakesOnlyItsLabelMe_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("names the removed image") << QByteArray(R"({"imagePath": "a.jpg", "shapes": []})") << true;
+    QTest::newRow("names it by a path") << QByteArray(R"({"imagePath": "..\\rotate\\a.jpg"})") << true;
+    QTest::newRow("names the other image") << QByteArray(R"({"imagePath": "a.png", "shapes": []})") << false;
+    QTest::newRow("no JSON object") << QByteArray("[1, 2]") << false;
+    QTest::newRow("no JSON") << QByteArray("{\"imagePath\": ") << false;
+}
+
+// a.jpg and a.png of one results folder share a.json: removing one result takes the file only
+// when it is that image's, and never one that cannot be read.
+void TestTrainingTree::removedResultTakesOnlyItsLabelMe()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, gone);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/");
+    writeImage(root + "rotate/a.jpg");
+    writeImage(root + "rotate/a.png");
+    writeBytes(root + "rotate/a.json", json);
+    QWidget host;
+    auto *tree = new ImageTreeWidget(1, &host);
+    tree->addDataEnhanceResult(root);
+    removeResults(tree, {"a.jpg"});
+    QVERIFY(!QFileInfo::exists(root + "rotate/a.jpg"));
+    QVERIFY(QFileInfo::exists(root + "rotate/a.png"));
+    QCOMPARE(!QFileInfo::exists(root + "rotate/a.json"), gone);
+    if (!gone)
+        QCOMPARE(readBytes(root + "rotate/a.json"), json);
+    QCOMPARE(tree->resultRecords().size(), 1);
+}
+
+void TestTrainingTree::dialogsGoWithWizard_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("add folders") << "addDirBtn";
+    QTest::newRow("add files") << "addImageBtn";
+    QTest::newRow("batch label") << "batch";
+}
+
+// The tree's dialogs run for a wizard that may go while they are open (the program quits): the
+// dialog goes along and nothing of the tree is touched afterwards.
+void TestTrainingTree::dialogsGoWithWizard()
+{
+    QFETCH(QString, command);
+    fileDialogCalls() = FileDialogCalls::standard();
+    TrainingContext::instance()->setTrainType(kClassification);
+    Harness h;
+    writeImage(m_images + "/A/a1.png");
+    h.addFiles({m_images + "/A/a1.png"});
+    fileDialogCalls() = FileDialogCalls::standard();
+    h.select({m_images + "/A/a1.png"});
+    const QPointer<ImageTreeWidget> tree(h.tree);
+    QPointer<QDialog> dialog;
+    widgettest::ModalDrop seen;
+    ZDTrainingMainDlg *wizard = h.wizard.release();
+    widgettest::dropWhileModal([&] {
+        dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (auto *batch = qobject_cast<ZDBatchLabelDlg *>(dialog.data()))
+            batch->lineEdit()->setText(QStringLiteral("cat"));
+        delete wizard;
+    }, m_images + "/A", &seen);
+    if (command == QLatin1String("batch"))
+        tree->batchAnnotationAction()->trigger();
+    else
+        tree->findChild<QPushButton *>(command)->click();
+    QVERIFY(!tree);
+    QCOMPARE(seen.dialogs, 1);
+    QVERIFY(seen.closed);
+    QVERIFY(!dialog);
+    QCOMPARE(TrainingImageList::instance()->imageLabelOf(m_images + "/A/a1.png"), QString());
 }
 
 QTEST_MAIN(TestTrainingTree)

@@ -1,7 +1,8 @@
 // A stand-in for the image augmentation library in the dialog tests: it exports imageAugFromFoder,
 // writes what it was handed (the parameter record field by field and the file list, strings as
 // their raw bytes) as JSON into the file named by MORVANE_AUGSTUB_RECORD and returns 0. With
-// MORVANE_AUGSTUB_DELAY_MS it first waits that long, so a test can act while a run is under way.
+// MORVANE_AUGSTUB_GATE it first waits until the file of that name exists, so a test acts while a
+// run is surely under way and then lets it end.
 
 #include "ImageVary.h"
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,8 +65,11 @@ void appendRealRange(std::string &out, const char *name, const ImageAugRealRange
 extern "C" __attribute__((visibility("default"))) int imageAugFromFoder(char **files, int count,
                                                                          ImageAugParams *params, int *counter)
 {
-    if (const char *delay = std::getenv("MORVANE_AUGSTUB_DELAY_MS"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+    if (const char *gate = std::getenv("MORVANE_AUGSTUB_GATE")) {
+        // Bounded (a minute): a test that never opens the gate fails on its checks, not by hanging.
+        for (int i = 0; i < 6000 && ::access(gate, F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const char *recordPath = std::getenv("MORVANE_AUGSTUB_RECORD");
     if (!recordPath || !params || !files || !counter)
         return -1;

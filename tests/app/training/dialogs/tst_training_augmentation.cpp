@@ -128,6 +128,7 @@ private slots:
     void chosenFolderGetsSlash();
     void missingLibrary();
     void changesDuringRunDoNotReachIt();
+    void ownerGoneDuringRun();
     void realLibrary();
 
 private:
@@ -187,7 +188,7 @@ void TestTrainingAugmentation::init()
 
 void TestTrainingAugmentation::cleanup()
 {
-    qunsetenv("MORVANE_AUGSTUB_DELAY_MS");
+    qunsetenv("MORVANE_AUGSTUB_GATE");
     fileDialogCalls() = FileDialogCalls::standard();
 }
 
@@ -381,7 +382,10 @@ void TestTrainingAugmentation::missingLibrary()
 
 void TestTrainingAugmentation::changesDuringRunDoNotReachIt()
 {
-    qputenv("MORVANE_AUGSTUB_DELAY_MS", "600");
+    // The run waits at the gate until the changes below are made.
+    const QString gate = m_dir.filePath(QStringLiteral("gate"));
+    QFile::remove(gate);
+    qputenv("MORVANE_AUGSTUB_GATE", gate.toUtf8());
     auto dialog = openDialog(rows(resultFolder()));
     QTableWidget *table = dialog->imageTable();
     DataAugmentationParamWidget *translation = nullptr;
@@ -393,10 +397,14 @@ void TestTrainingAugmentation::changesDuringRunDoNotReachIt()
     }
     QVERIFY(translation);
     bool changed = false;
-    QTimer::singleShot(100, this, [&]() {
+    // Runs in the dialog's wait for its run, which cannot end before the gate opens.
+    QTimer::singleShot(0, this, [&]() {
         table->cellWidget(0, 0)->findChild<QCheckBox *>()->setChecked(false);
         translation->checkBox()->setChecked(false);
-        // A second click while the run is under way starts nothing.
+        // The run may end now; the dialog learns of it only after this returns.
+        QVERIFY(writeBytes(gate, QByteArray()));
+        // A second click while the run is under way starts nothing (a second run would write
+        // the record again, with the changes).
         dialog->augmentButton()->click();
         changed = true;
     });
@@ -408,6 +416,30 @@ void TestTrainingAugmentation::changesDuringRunDoNotReachIt()
     QCOMPARE(m_frame.shown, 1);
     // The change counts for the next run.
     QCOMPARE(dialog->checkStates().first(), Qt::Unchecked);
+}
+
+// The wizard, and the dialog with it, may go while the dialog waits for its run (the program
+// quits): the wait ends with the run, the waiting overlay closes, nothing of the dialog is touched.
+void TestTrainingAugmentation::ownerGoneDuringRun()
+{
+    const QString gate = m_dir.filePath(QStringLiteral("gate"));
+    QFile::remove(gate);
+    qputenv("MORVANE_AUGSTUB_GATE", gate.toUtf8());
+    writeBytes(TrainingContext::instance()->augmentationSettingsPath(), QJsonDocument(rows(resultFolder())).toJson());
+    auto *wizard = new QWidget;
+    auto *dialog = new ZDDataAugmentationDlg(wizard);
+    dialog->loadImages();
+    const QPointer<ZDDataAugmentationDlg> alive(dialog);
+    QTimer::singleShot(0, this, [&]() {
+        delete wizard;
+        QVERIFY(writeBytes(gate, QByteArray()));
+    });
+    run(*dialog);
+    QVERIFY(!alive);
+    QCOMPARE(m_frame.shown, 1);
+    QVERIFY(!m_frame.open);
+    // The run itself went through.
+    QCOMPARE(pythonObject(recordPath())["files"].toArray(), QJsonArray::fromStringList(m_images));
 }
 
 void TestTrainingAugmentation::realLibrary()

@@ -47,8 +47,9 @@ class TestTrainingCalls : public QObject
 private:
     std::unique_ptr<Fixture> fx;
 
+    // `whileRunning` runs once the upload's thread has started, before its end is waited for.
     void upload(UploadRun &run, const QString &zip, const QStringList &files = {},
-                std::function<void(FileUpload *)> prepare = nullptr)
+                std::function<void(FileUpload *)> prepare = nullptr, std::function<void()> whileRunning = nullptr)
     {
         auto *call = new FileUpload(files);
         if (!zip.isEmpty())
@@ -63,6 +64,8 @@ private:
         if (prepare)
             prepare(call);
         QThread *thread = runCall(call, &FileUpload::doUpload);
+        if (whileRunning)
+            whileRunning();
         QTRY_VERIFY_WITH_TIMEOUT(run.done, 60000);
         endCall(thread, call);
     }
@@ -238,27 +241,43 @@ private slots:
         setTrainingServiceTiming(fastTiming(256));
         const QString zip = fx->path(QStringLiteral("prepared.zip"));
         QVERIFY(writeBytes(zip, noise(12 * 256)));
+        // The answers in the order the parts' requests come (which part sends first is open):
+        // a failure, a second failure, then successes, each let go after the one before it
+        // reached the upload.
         Reply first;
         first.body = envelope(500, QStringLiteral("first"));
         Reply second;
         second.body = envelope(500, QStringLiteral("second"));
-        second.delayMs = 150;
-        Reply slow;
-        slow.body = envelope(200, QStringLiteral("ok"));
-        slow.delayMs = 300;
+        Reply ok;
+        ok.body = envelope(200, QStringLiteral("ok"));
         fx->service->script(kUpload, first);
         fx->service->script(kUpload, second);
         for (int i = 0; i < 8; ++i)
-            fx->service->script(kUpload, slow);
+            fx->service->script(kUpload, ok);
+        fx->service->hold(kUpload);
         UploadRun run;
-        upload(run, zip);
+        const auto finishedParts = [&run] { return run.events.filter(QRegularExpression(QStringLiteral("^f"))).size(); };
+        upload(run, zip, {}, nullptr, [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(fx->service->heldCount(kUpload), 10, 30000);
+            QCOMPARE(fx->service->release(kUpload, 1), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(finishedParts(), 1, 30000);
+            QCOMPARE(fx->service->release(kUpload, 1), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(finishedParts(), 2, 30000);
+            QVERIFY(!run.done);
+            QCOMPARE(fx->service->release(kUpload), 8);
+        });
         QVERIFY(!run.success);
         QCOMPARE(run.msg, QStringLiteral("second"));
         QCOMPARE(run.events.last(), QStringLiteral("end"));
         QCOMPARE(run.events.count(QStringLiteral("end")), 1);
         QVERIFY(!run.events.contains(QStringLiteral("s10")));
         QVERIFY(!run.events.contains(QStringLiteral("s11")));
-        QCOMPARE(run.events.filter(QRegularExpression(QStringLiteral("^f"))).size(), 10);
+        QCOMPARE(finishedParts(), 10);
+        // No part was sent after the ten (their threads have ended): the marker is the next request.
+        const int before = fx->service->requests().size();
+        QVERIFY(fx->service->exchangeMarker());
+        QCOMPARE(fx->service->requests().size(), before + 1);
+        QCOMPARE(fx->service->requestCount(kUpload), 10);
         QCOMPARE(fx->service->requestCount(kMerge), 0);
     }
 

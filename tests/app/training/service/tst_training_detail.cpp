@@ -2,16 +2,17 @@
 // per state, status lines, progress colours, stopping, the result folder and the files written.
 
 #include "TrainingServiceFixture.h"
+#include "WidgetTestEnv.h"
 
 #include "training/service/TrainDetailDialog.h"
 #include "base/ZDI18nUtil.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -110,6 +111,7 @@ private slots:
 
     void cleanup()
     {
+        fileDialogCalls() = FileDialogCalls::standard();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), 30000);
         page.reset();
         fx.reset();
@@ -207,8 +209,11 @@ private slots:
         QVERIFY(!page->isTraining());
         QCOMPARE(startButton()->text(), translateText(QStringLiteral("#IDS_Training_Start")));
         QCOMPARE(statusLine(), QString());
-        QTest::qWait(100);
-        QCOMPARE(fx->service->requests().size(), 0);
+        // Every request comes from a call object the click would have made before returning:
+        // there is none, and the service's first request is the marker.
+        QVERIFY(page->callThreads().isEmpty());
+        QVERIFY(fx->service->exchangeMarker());
+        QCOMPARE(fx->service->requests().size(), 1);
     }
 
     void stopWithKillFailures_data()
@@ -242,28 +247,31 @@ private slots:
     void killAfterFinishWaitsForDownload()
     {
         fx->service->setStatusScript({QStringLiteral("TRAIN TASK FINISH")});
-        fx->service->setDelay(kStatus, 150);
-        fx->service->setDelay(kKill, 400);
-        // The download outlasts the kill's answer and the stop timer's first tick (a second later)
-        // by a wide margin.
-        fx->service->setDelay(kDownload, 2500);
+        // Each answer is let go only once the page has done what must come before it.
+        fx->service->hold(kStatus);
+        fx->service->hold(kKill);
+        fx->service->hold(kDownload);
         fx->service->setDownloadBody("zip");
         startRun();
         waitForTraining();
         startButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(statusLine(), line("blue", "#IDS_Training_Getting_Result"), 5000);
         QVERIFY(fx->service->waitForRequests(kKill, 1));
+        fx->service->release(kStatus);
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(), line("blue", "#IDS_Training_Getting_Result"), 10000);
+        QVERIFY(fx->service->waitForRequests(kDownload, 1));
+        QCOMPARE(fx->service->release(kKill), 1);
         // The stop timer is made when the kill is answered; its first tick finds the download
         // running and leaves the run going.
         QTimer *timer = nullptr;
-        QTRY_VERIFY((timer = page->findChild<QTimer *>(QStringLiteral("killTimer"))) != nullptr);
-        QVERIFY(QSignalSpy(timer, &QTimer::timeout).wait(3000));
+        QTRY_VERIFY_WITH_TIMEOUT((timer = page->findChild<QTimer *>(QStringLiteral("killTimer"))) != nullptr, 10000);
+        QVERIFY(QSignalSpy(timer, &QTimer::timeout).wait(10000));
         QVERIFY(page->isTraining());
         QCOMPARE(startButton()->isEnabled(), false);
+        QCOMPARE(fx->service->release(kDownload), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isTraining(), 10000);
         QCOMPARE(statusLine(), line("green", "#IDS_Training_All_Completed"));
         // The next tick stops the timer and must leave the line alone.
-        QTRY_VERIFY(!timer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
         QCOMPARE(statusLine(), line("green", "#IDS_Training_All_Completed"));
         QCOMPARE(readBytes(models + QStringLiteral("/task_9.zip")), QByteArray("zip"));
     }
@@ -331,23 +339,97 @@ private slots:
         // The folder button writes the choice into "param" too, where the download looks.
         const QString chosen = fx->path(QStringLiteral("chosen"));
         QVERIFY(QDir().mkpath(chosen));
-        auto *timer = new QTimer(page.get());
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, [timer, chosen] {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                timer->stop();
-                dialog->setDirectory(chosen);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
-        });
-        timer->start();
+        QString caption;
+        fileDialogCalls().existingDirectory = [&](QWidget *parent, const QString &text, const QString &) {
+            caption = text;
+            return parent == page.get() ? chosen : QString();
+        };
         w<QPushButton>("modelPathBtn")->click();
+        QCOMPARE(caption, translateText(QStringLiteral("#IDS_Training_Select_Model_Path")));
         QCOMPARE(w<QLineEdit>("modelPathLineEdit")->text(), chosen);
         QCOMPARE(ZDSettings::instance()->value(QStringLiteral("trainResult"), QStringLiteral("training")).toString(), chosen);
         const QJsonObject param =
             QJsonDocument::fromJson(readBytes(TrainingContext::instance()->paramFilePath())).object();
         QCOMPARE(param.value(QStringLiteral("modelPath")).toString(), chosen);
         QCOMPARE(param.value(QStringLiteral("trainRound")).toInt(), 2);
+
+        // Cancelled: nothing changes.
+        fileDialogCalls().existingDirectory = [](QWidget *, const QString &, const QString &) { return QString(); };
+        w<QPushButton>("modelPathBtn")->click();
+        QCOMPARE(w<QLineEdit>("modelPathLineEdit")->text(), chosen);
+        QCOMPARE(ZDSettings::instance()->value(QStringLiteral("trainResult"), QStringLiteral("training")).toString(), chosen);
+    }
+
+    void unreadableParamKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no JSON") << "text";
+        QTest::newRow("a JSON array") << "array";
+        QTest::newRow("a folder") << "folder";
+    }
+
+    // A "param" that cannot be read as an object is left as it is (rewritten with the folder
+    // alone, every other parameter would be lost), and the page says so; the choice still holds
+    // for the download, which then falls back on the setting.
+    void unreadableParamKept()
+    {
+        QFETCH(QString, kind);
+        QWidget frame;
+        mainFrame = &frame;
+        const QString param = TrainingContext::instance()->paramFilePath();
+        const QByteArray text = kind == QLatin1String("array") ? QByteArray("[{\"trainRound\": 2}]\n")
+                                                               : QByteArray("{\"trainRound\": 2, modelPath\n");
+        QVERIFY(QFile::remove(param));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(param));
+        else
+            QVERIFY(writeBytes(param, text));
+        const QString chosen = fx->path(QStringLiteral("chosen"));
+        fileDialogCalls().existingDirectory = [chosen](QWidget *, const QString &, const QString &) { return chosen; };
+        w<QPushButton>("modelPathBtn")->click();
+        mainFrame = nullptr;
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QFileInfo(param).isDir());
+        else
+            QCOMPARE(readBytes(param), text);
+        const auto toasts = frame.findChildren<ToastLabel *>();
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts[0]->text(), translateText(QStringLiteral("#IDS_Training_Param_File_Unchanged")));
+        QCOMPARE(ZDSettings::instance()->value(QStringLiteral("trainResult"), QStringLiteral("training")).toString(), chosen);
+        QCOMPARE(w<QLineEdit>("modelPathLineEdit")->text(), chosen);
+    }
+
+    // The folder dialog and the start question run for a page that may go while they are open
+    // (the wizard closes when the program quits): once it has gone, nothing is stored or started.
+    void pageGoneWhileAsking_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("folder dialog") << "modelPathBtn";
+        QTest::newRow("start question") << "stopTrainBtn";
+    }
+
+    void pageGoneWhileAsking()
+    {
+        QFETCH(QString, button);
+        fileDialogCalls() = FileDialogCalls::standard();
+        const QString chosen = fx->path(QStringLiteral("chosen"));
+        QVERIFY(QDir().mkpath(chosen));
+        const QByteArray param = readBytes(TrainingContext::instance()->paramFilePath());
+        ZDSettings::instance()->setValue(QStringLiteral("trainResult"), models, QStringLiteral("training"));
+        auto *wizard = new QWidget;
+        auto *other = new TrainDetailDialog(wizard);
+        other->resetProgress();
+        const QPointer<TrainDetailDialog> alive(other);
+        widgettest::ModalDrop seen;
+        widgettest::deleteWhileModal(wizard, chosen, &seen);
+        other->findChild<QPushButton *>(button)->click();
+        QVERIFY(!alive);
+        QCOMPARE(seen.dialogs, 1);
+        QCOMPARE(ZDSettings::instance()->value(QStringLiteral("trainResult"), QStringLiteral("training")).toString(), models);
+        QCOMPARE(readBytes(TrainingContext::instance()->paramFilePath()), param);
+        // Nothing has reached the service either.
+        QVERIFY(fx->service->exchangeMarker());
+        QCOMPARE(fx->service->requests().size(), 1);
     }
 };
 

@@ -104,6 +104,7 @@ private slots:
     void deleteAndTicks();
     void closePrompt_data();
     void closePrompt();
+    void closePromptDialogGone();
     void regionsStayPerSample();
     void resizeZones_data();
     void resizeZones();
@@ -327,6 +328,19 @@ void TestTrainingOcrDialog::closePrompt()
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->isSaved(), ok);
     QCOMPARE(pythonTemplates(m_dialog->templatesJson()), QByteArray("CD,short"));
+}
+
+// The dialog deleted while its close question is open: nothing of it is touched afterwards (the
+// question, which has no parent, is answered OK all the same).
+void TestTrainingOcrDialog::closePromptDialogGone()
+{
+    ZDOCRAnnotationDlg *dialog = m_dialog.release();
+    const QPointer<ZDOCRAnnotationDlg> alive(dialog);
+    widgettest::ModalDrop seen;
+    widgettest::dropWhileModal([dialog] { delete dialog; }, QString(), &seen);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "onBtnMenu_Close_Clicked"));
+    QVERIFY(!alive);
+    QCOMPARE(seen.dialogs, 1);
 }
 
 void TestTrainingOcrDialog::regionsStayPerSample()

@@ -81,6 +81,8 @@ private slots:
 
     void steps();
     void augmentationDialogMadeOnce();
+    void dialogsGoWithWindow_data();
+    void dialogsGoWithWindow();
     void returnAndEscapeKeepItOpen();
     void closeSavesAndReleases();
     void quitClosingSavesToo();
@@ -441,6 +443,55 @@ void TestTrainingWizard::augmentationDialogMadeOnce()
     QCOMPARE(seen.at(0)->whatsThis(), QStringLiteral("DataAugmentationDialog"));
     QCOMPARE(wizard->annotationButton()->isHidden(), true);
     delete wizard;
+}
+
+void TestTrainingWizard::dialogsGoWithWindow_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("quit"); // closed and deleted as the program's end does; else deleted
+    QTest::newRow("augmentation, quit") << "augmentation" << true;
+    QTest::newRow("augmentation, deleted") << "augmentation" << false;
+    QTest::newRow("parameters, quit") << "parameters" << true;
+    QTest::newRow("parameters, deleted") << "parameters" << false;
+}
+
+// The wizard may go while its augmentation or parameter dialog is open (the program quits): the
+// dialog goes along, nothing of either is touched afterwards, and the quit's close still writes
+// the augmentation results listed so far.
+void TestTrainingWizard::dialogsGoWithWindow()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, quit);
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(1);
+    QVERIFY(wizard);
+    const QString results = name("results") + QString::number(m_count) + "/";
+    writeImage(results + "rotate/r.png");
+    fileDialogCalls().existingDirectory = [results](QWidget *, const QString &, const QString &) { return results; };
+    const QString list = TrainingContext::instance()->augmentedImageListPath();
+    const QString param = TrainingContext::instance()->paramFilePath();
+    const QByteArray paramBefore = readBytes(param);
+    QPointer<QDialog> dialog;
+    widgettest::ModalDrop seen;
+    widgettest::dropWhileModal([&] {
+        dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (auto *augmentation = qobject_cast<ZDDataAugmentationDlg *>(dialog.data()))
+            augmentation->resultPathButton()->click(); // lists r.png
+        if (quit)
+            ZDTrainingMainDlg::closeOpenWindow();
+        else
+            delete wizard;
+    }, QString(), &seen);
+    (step == QLatin1String("augmentation") ? wizard->augmentationButton() : wizard->paramButton())->click();
+    QVERIFY(!wizard);
+    QVERIFY(!ZDTrainingMainDlg::isOpen());
+    QCOMPARE(seen.dialogs, 1);
+    QVERIFY(seen.closed);
+    QVERIFY(!dialog);
+    QCOMPARE(readBytes(param), paramBefore);
+    if (step == QLatin1String("augmentation") && quit) {
+        const QByteArray written = pythonJson(list);
+        QVERIFY2(written.contains("r.png"), written.constData());
+    }
 }
 
 void TestTrainingWizard::returnAndEscapeKeepItOpen()
