@@ -1,16 +1,18 @@
 // The resource task thread on its own: order, worker reuse within the idle time and a new run
-// after it, destruction with pending, running and idle work, a receiver of taskAdded that adds a
-// task, and the hand-over race around the idle end (also run under MORVANE_SANITIZE=thread).
+// after it, destruction with pending (each reports once, queued, then goes), running and idle
+// work, a receiver of taskAdded that adds a task, and the hand-over race around the idle end
+// (also run under MORVANE_SANITIZE=thread).
 
 #include "vision/ResTaskThread.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <mutex>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Journal
     QList<Qt::HANDLE> threads;
     std::atomic<int> runs{0};
     std::atomic<int> deleted{0};
+    QList<Qt::HANDLE> dropThreads; // where each drop was reported
 
     void add(const QString &event)
     {
@@ -34,6 +37,9 @@ struct Journal
         return events;
     }
 };
+
+// Work that lasts until the thread's destruction asks it to end.
+constexpr int kUntilInterrupted = -1;
 
 class JournalTask : public ResTaskBase
 {
@@ -56,8 +62,22 @@ public:
         }
         if (m_workMs > 0)
             QThread::msleep(m_workMs);
+        if (m_workMs == kUntilInterrupted) {
+            // Bounded, should the destruction never ask.
+            const QDeadlineTimer bound(60000);
+            while (!QThread::currentThread()->isInterruptionRequested() && !bound.hasExpired())
+                QThread::msleep(1);
+            if (QThread::currentThread()->isInterruptionRequested())
+                m_journal->add(QStringLiteral("interrupted ") + id());
+        }
         ++m_journal->runs;
         return true;
+    }
+    void reportDropped() override
+    {
+        m_journal->add(QStringLiteral("drop ") + id());
+        std::lock_guard<std::mutex> l(m_journal->lock);
+        m_journal->dropThreads << QThread::currentThreadId();
     }
 
 private:
@@ -115,21 +135,26 @@ void TestResTaskThread::idleTime()
 void TestResTaskThread::destroyedWithWork()
 {
     auto journal = std::make_shared<Journal>();
-    auto *thread = new ResTaskThread(nullptr, 5000);
-    thread->addTask(new JournalTask(journal, QStringLiteral("running"), 300));
+    // An idle time far beyond the bound below: the destruction must not wait it out.
+    auto *thread = new ResTaskThread(nullptr, 60000);
+    thread->addTask(new JournalTask(journal, QStringLiteral("running"), kUntilInterrupted));
     QTRY_VERIFY(journal->all().contains(QStringLiteral("run running")));
     for (const char *name : {"p1", "p2", "p3"})
         thread->addTask(new JournalTask(journal, QString::fromLatin1(name)));
     QElapsedTimer clock;
     clock.start();
     delete thread;
-    // The running task was waited for, the pending ones deleted unrun, and no idle time waited out.
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    // The running task was asked to end and waited for; the pending ones report from the event
+    // loop, never from inside the destruction (a receiver may open a box), each once, in order,
+    // then go.
     QCOMPARE(journal->runs.load(), 1);
-    QCOMPARE(journal->deleted.load(), 4);
-    const QStringList events = journal->all();
-    QCOMPARE(events.first(), QStringLiteral("run running"));
-    QVERIFY(events.contains(QStringLiteral("del p1")) && events.contains(QStringLiteral("del p3")));
+    const QStringList ran{"run running", "interrupted running", "del running"};
+    QCOMPARE(journal->all(), ran);
+    QTRY_COMPARE(journal->deleted.load(), 4);
+    QCOMPARE(journal->all(), ran + QStringList({"drop p1", "del p1", "drop p2", "del p2", "drop p3", "del p3"}));
+    const Qt::HANDLE here = QThread::currentThreadId();
+    QCOMPARE(journal->dropThreads, (QList<Qt::HANDLE>{here, here, here}));
 }
 
 void TestResTaskThread::nullTask()
