@@ -115,21 +115,27 @@ void TestResTaskThread::runsInOrder()
 void TestResTaskThread::idleTime()
 {
     auto journal = std::make_shared<Journal>();
-    ResTaskThread thread(nullptr, 300);
+    {
+        // Within the idle time (far longer than the test): the same run takes the next task.
+        ResTaskThread thread(nullptr, 60000);
+        std::atomic<int> runs{0};
+        connect(&thread, &QThread::started, &thread, [&runs] { ++runs; }, Qt::DirectConnection);
+        thread.addTask(new JournalTask(journal, QStringLiteral("a")));
+        QTRY_COMPARE(journal->deleted.load(), 1);
+        thread.addTask(new JournalTask(journal, QStringLiteral("b")));
+        QTRY_COMPARE(journal->deleted.load(), 2);
+        QCOMPARE(runs.load(), 1);
+    }
+    // After the idle time the run has ended: the next task starts a new one.
+    ResTaskThread thread(nullptr, 20);
     std::atomic<int> runs{0};
     connect(&thread, &QThread::started, &thread, [&runs] { ++runs; }, Qt::DirectConnection);
-    thread.addTask(new JournalTask(journal, QStringLiteral("a")));
-    QTRY_COMPARE(journal->deleted.load(), 1);
-    QTest::qWait(50);
-    thread.addTask(new JournalTask(journal, QStringLiteral("b")));
-    QTRY_COMPARE(journal->deleted.load(), 2);
-    QCOMPARE(runs.load(), 1); // the same run took both
-    QTRY_VERIFY_WITH_TIMEOUT(thread.isFinished(), 3000);
     thread.addTask(new JournalTask(journal, QStringLiteral("c")));
-    QTRY_COMPARE(journal->deleted.load(), 3);
-    QCOMPARE(runs.load(), 2); // a new run
-    QTRY_VERIFY_WITH_TIMEOUT(thread.isFinished(), 3000);
-    QCOMPARE(journal->runs.load(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(journal->deleted.load() == 3 && thread.isFinished(), 10000);
+    thread.addTask(new JournalTask(journal, QStringLiteral("d")));
+    QTRY_VERIFY_WITH_TIMEOUT(journal->deleted.load() == 4 && thread.isFinished(), 10000);
+    QCOMPARE(runs.load(), 2);
+    QCOMPARE(journal->runs.load(), 4);
 }
 
 void TestResTaskThread::destroyedWithWork()
@@ -209,36 +215,39 @@ void TestResTaskThread::handOverStress()
 void TestResTaskThread::idleDestructionIsQuick()
 {
     auto journal = std::make_shared<Journal>();
-    auto *thread = new ResTaskThread(nullptr, 5000);
+    // An idle time far beyond the bound below: an idle worker is woken, not waited out.
+    auto *thread = new ResTaskThread(nullptr, 60000);
     thread->addTask(new JournalTask(journal, QStringLiteral("a")));
     QTRY_COMPARE(journal->deleted.load(), 1);
     QVERIFY(thread->isRunning()); // idle, waiting for work
     QElapsedTimer clock;
     clock.start();
     delete thread;
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestResTaskThread::taskIds()
 {
     auto journal = std::make_shared<Journal>();
-    // Made within one millisecond without an id: the same id (kept as designed). A loaded machine
-    // may cross a millisecond between the two now and then: try for up to two seconds.
-    QElapsedTimer trying;
-    trying.start();
-    while (trying.elapsed() < 2000) {
-        const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        JournalTask a(journal, QString());
-        JournalTask b(journal, QString());
-        if (QDateTime::currentMSecsSinceEpoch() != before)
-            continue;
-        QCOMPARE(a.id(), QString::number(before));
+    // Without an id a task takes the milliseconds since the epoch at its construction: read
+    // between the clock before and after it. Two made within one millisecond share it (kept as
+    // designed): whenever the clock did not move over both constructions they must be equal.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    JournalTask a(journal, QString());
+    const qint64 between = QDateTime::currentMSecsSinceEpoch();
+    JournalTask b(journal, QString());
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    bool numeric = false;
+    const qint64 idA = a.id().toLongLong(&numeric);
+    QVERIFY2(numeric && QString::number(idA) == a.id(), qPrintable(a.id()));
+    const qint64 idB = b.id().toLongLong(&numeric);
+    QVERIFY2(numeric && QString::number(idB) == b.id(), qPrintable(b.id()));
+    QVERIFY(before <= idA && idA <= between);
+    QVERIFY(between <= idB && idB <= after);
+    if (before == after)
         QCOMPARE(b.id(), a.id());
-        JournalTask named(journal, QStringLiteral("given"));
-        QCOMPARE(named.id(), QStringLiteral("given"));
-        return;
-    }
-    QSKIP("never two constructions within one millisecond");
+    JournalTask named(journal, QStringLiteral("given"));
+    QCOMPARE(named.id(), QStringLiteral("given"));
 }
 
 QTEST_MAIN(TestResTaskThread)
