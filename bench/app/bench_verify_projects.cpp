@@ -79,22 +79,19 @@ int main(int argc, char **argv)
     struct Case {
         const char *name;
         QString limit;
-        std::vector<double> times;
-        std::vector<double> base;
         int rows = 0;
     };
-    std::vector<Case> cases{{"one project repeated", oneProjectRepeated(), {}, {}},
-                            {"three projects repeated", threeProjectsRepeated(kSize), {}, {}}};
+    std::vector<Case> cases{{"one project repeated", oneProjectRepeated()},
+                            {"three projects repeated", threeProjectsRepeated(kSize)}};
     int baseRows = 0;
     bool allWithin = true;
     std::printf("baseline: one project in a long list, %d characters\n", int(baseline.size()));
     for (Case &c : cases) {
-        alternate([&] { c.times.push_back(buildMs(c.limit, c.rows)); },
-                  [&] { c.base.push_back(buildMs(baseline, baseRows)); }, kRounds);
-        const double ratio = median(c.times) / median(c.base);
-        allWithin = allWithin && ratio <= 2;
+        const MedianRatio m = medianRatio([&] { return buildMs(c.limit, c.rows); },
+                                          [&] { return buildMs(baseline, baseRows); }, kRounds);
+        allWithin = allWithin && m.ratio <= 2;
         std::printf("%-24s %7d chars %d rows  %8.2f ms vs %8.2f ms  ratio %5.2f  (goal <= 2)\n", c.name,
-                    int(c.limit.size()), c.rows, median(c.times), median(c.base), ratio);
+                    int(c.limit.size()), c.rows, m.ms, m.baseMs, m.ratio);
     }
     return baseRows == 1 && allWithin ? 0 : 1;
 }
