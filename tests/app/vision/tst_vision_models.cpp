@@ -361,9 +361,9 @@ void TestVisionModels::createAndDeleteGroups()
         BoxAnswerer cancel(0);
         const int sent = m.cam.codes().count(QStringLiteral("AMODGR"));
         QTest::mouseClick(m.groups->itemWidget(m.groups->item(0))->findChild<QPushButton *>("ID_Delete"), Qt::LeftButton);
+        // The box runs inside the delete handler's own event loop, so its answer shows here only
+        // after the handler has returned: a delete would have been sent and answered by then.
         QTRY_VERIFY(!cancel.texts.isEmpty());
-        // A marker on the camera's link comes back after anything sent before it.
-        QVERIFY(m.cam.exchangeMarker());
         QCOMPARE(m.cam.codes().count(QStringLiteral("AMODGR")), sent);
     }
     m.cam.change([](zdsim::SimVisionCamera &c) { c.overrideReply(QStringLiteral("AMODGR"), QByteArray(), 0x15, 1); });
@@ -402,8 +402,8 @@ void TestVisionModels::deleteModelAndRefresh()
     m.cam.change([](zdsim::SimVisionCamera &c) { c.overrideReply(QStringLiteral("AMODEL"), QByteArray(), 0x15, 1); });
     {
         BoxAnswerer ok(1);
-        // The click runs the whole delete (box, command, answer) before it returns: a box for the
-        // refusal would have been answered and counted by then.
+        // The click runs the whole delete before it returns: the question, the refused command
+        // and whatever the refusal would show.
         m.card(QStringLiteral("m3"))->deleteButton()->click();
         QCOMPARE(m.cam.codes().count(QStringLiteral("AMODEL")), 2);
         QCOMPARE(ok.texts.size(), 1);
@@ -464,8 +464,7 @@ void TestVisionModels::importEndToEnd()
         file = writeFile(dir.filePath(QStringLiteral("net-V4.0.zip")), bytes);
     } else {
         QFile source(fixed);
-        if (!source.open(QIODevice::ReadOnly))
-            QSKIP("no such attribute here");
+        QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(fixed + QStringLiteral(": Linux's sysfs attribute")));
         bytes = source.readAll();
         QFile writable(fixed);
         QVERIFY(!writable.open(QIODevice::ReadWrite));
