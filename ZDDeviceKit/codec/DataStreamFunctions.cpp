@@ -207,18 +207,22 @@ bool ZDParseDataStreamValue(const QString &text, _tagDataStreamSubTagValue &valu
 {
     if (text.isEmpty())
         return false;
-    const QStringList parts = text.split(QLatin1Char('_'));
-    for (const QString &item : parts[0].split(QLatin1Char('|'))) {
+    // Pieces are read as references into the text: a device's list of tens of thousands of
+    // ranges makes a string only for each bound it keeps.
+    const QVector<QStringRef> parts = text.splitRef(QLatin1Char('_'));
+    for (const QStringRef &item : parts[0].split(QLatin1Char('|'))) {
         if (item.isEmpty())
             continue;
-        const QStringList bounds = item.split(QLatin1Char('-'));
-        if (bounds.size() == 2)
-            value.ranges.append({bounds[0], bounds[1]});
-        else if (bounds.size() == 1)
-            value.ranges.append({bounds[0], bounds[0]});
+        const int dash = item.indexOf(QLatin1Char('-'));
+        if (dash < 0) {
+            const QString bound = item.toString();
+            value.ranges.append({bound, bound});
+        } else if (item.indexOf(QLatin1Char('-'), dash + 1) < 0) {
+            value.ranges.append({item.left(dash).toString(), item.mid(dash + 1).toString()});
+        }
     }
     if (parts.size() > 1) {
-        for (const QString &item : parts[1].split(QLatin1Char('|'))) {
+        for (const QString &item : parts[1].toString().split(QLatin1Char('|'))) {
             const QStringList pair = item.split(QLatin1Char(':'));
             if (pair.size() == 2)
                 value.values.append({pair[0], pair[1]});
@@ -244,7 +248,11 @@ bool forEachRange(const QList<QPair<QVariant, QVariant>> &ranges, Take take)
         const QString lowText = range.first.toString();
         const QString highText = range.second.toString();
         const qint64 low = qint64(lowText.toULongLong(&lowOk));
-        const qint64 high = qint64(highText.toULongLong(&highOk));
+        // A single value holds the same text twice: it is read once.
+        const bool single = highText == lowText;
+        const qint64 high = single ? low : qint64(highText.toULongLong(&highOk));
+        if (single)
+            highOk = lowOk;
         // QString accepts a sign where an unsigned bound has none.
         if (!lowOk || !highOk || lowText.startsWith(QLatin1Char('-')) || highText.startsWith(QLatin1Char('-')))
             return false;
@@ -275,6 +283,11 @@ bool ZDParseRangesToInt(const QList<QPair<QVariant, QVariant>> &ranges, QList<qi
 bool ZDParseRangeBounds(const QList<QPair<QVariant, QVariant>> &ranges, QList<QPair<qint64, qint64>> &bounds)
 {
     return forEachRange(ranges, [&bounds](qint64 low, qint64 high) { bounds.append({low, high}); });
+}
+
+bool ZDForEachRangeBound(const QList<QPair<QVariant, QVariant>> &ranges, const std::function<void(qint64, qint64)> &take)
+{
+    return forEachRange(ranges, take);
 }
 
 bool ZDSplitValues(const QString &text, const QList<QString> &keys, QList<QPair<QString, QString>> &out)

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // ---------------------------------------------------------------------------------------------
 // Frames
 
@@ -144,6 +146,11 @@ constexpr int ZDMaxExpandedRangeValues = 65536;
 // integers of these (ranges that hold none are left out) and fails where this fails.
 ZDDEVICEKIT_EXPORT bool ZDParseRangeBounds(const QList<QPair<QVariant, QVariant>> &ranges,
                                            QList<QPair<qint64, qint64>> &bounds);
+// The same bounds handed to `take` (low, high) one by one, in order, without a list: for a caller
+// that keeps a few values of a list of thousands. False where ZDParseRangeBounds fails, after the
+// ranges before the one that failed were handed over.
+ZDDEVICEKIT_EXPORT bool ZDForEachRangeBound(const QList<QPair<QVariant, QVariant>> &ranges,
+                                            const std::function<void(qint64, qint64)> &take);
 // Splits text such as 640W480H by unit letters.
 ZDDEVICEKIT_EXPORT bool ZDSplitValues(const QString &text, const QList<QString> &keys,
                                       QList<QPair<QString, QString>> &out);

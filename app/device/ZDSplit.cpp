@@ -121,3 +121,14 @@ bool parseRangeBounds(const QString &text, QList<QPair<qint64, qint64>> &out)
     }
     return !out.isEmpty();
 }
+
+bool forEachRangeBound(const QString &text, const std::function<void(qint64, qint64)> &take)
+{
+    _tagDataStreamSubTagValue parsed;
+    bool any = false;
+    const auto counted = [&any, &take](qint64 low, qint64 high) {
+        any = true;
+        take(low, high);
+    };
+    return readRangeList(text, parsed) && ZDForEachRangeBound(parsed.ranges, counted) && any;
+}

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class ZDSplit
 {
 public:
@@ -46,3 +48,7 @@ bool parseRangeValues(const QString &text, QStringList &out);
 // exactly the integers of these, in order, and fails where this fails, but this reads a list of
 // 65536 values in the time of its text.
 bool parseRangeBounds(const QString &text, QList<QPair<qint64, qint64>> &out);
+// The same bounds handed to `take` (low, high) in order instead of kept: for a caller that keeps
+// a few values of a list of thousands. False where parseRangeBounds fails (the ranges before the
+// one that failed were handed over).
+bool forEachRangeBound(const QString &text, const std::function<void(qint64, qint64)> &take);

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QIcon>
 #include <QLineEdit>
+#include <QSet>
 #include <QVBoxLayout>
 
 void fillParamCombo(ComboBoxEx *box, const QString &key, const QStringList &values, const QString &current)
@@ -19,9 +20,12 @@ void fillParamCombo(ComboBoxEx *box, const QString &key, const QStringList &valu
     if (!box)
         return;
     box->clear();
+    // A value the device's range names again is one item.
+    QSet<QString> seen;
     for (const QString &v : values) {
-        if (v.isEmpty())
+        if (v.isEmpty() || seen.contains(v))
             continue;
+        seen.insert(v);
         bool found = false;
         const QString label = translateText(key, v, &found);
         if (found)

@@ -162,3 +162,9 @@ bool AddResTask::run()
     emit onResult(ok, m_groupId, info);
     return ok;
 }
+
+void AddResTask::reportDropped()
+{
+    qDebug() << "AddResTask::reportDropped..." << m_id << m_groupId << m_name;
+    emit onResult(false, m_groupId, VisionResInfo());
+}

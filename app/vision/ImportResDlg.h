@@ -4,7 +4,8 @@
 // resource task thread.
 //
 // The dialog runs in the GUI thread, on the caller's stack for one exec(). The task is made in
-// the GUI thread, run and deleted on the resource task thread; onResult reaches receivers queued.
+// the GUI thread, run and deleted on the resource task thread; onResult reaches receivers queued,
+// once, also (as a failure) when the task was dropped unrun.
 
 #include "vision/ResTaskThread.h"
 #include "vision/VisionResInfo.h"
@@ -56,6 +57,8 @@ public:
     ~AddResTask() override;
 
     bool run() override;
+    // Failure, as when the camera refused it.
+    void reportDropped() override;
 
 signals:
     void onResult(bool success, QString group_id, VisionResInfo info);

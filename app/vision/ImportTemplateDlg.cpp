@@ -148,6 +148,12 @@ bool AddTemplateTask::run()
     return ok;
 }
 
+void AddTemplateTask::reportDropped()
+{
+    qDebug() << "AddTemplateTask::reportDropped..." << m_id << m_groupId << m_name;
+    emit onResult(false, m_groupId, VisionResInfo());
+}
+
 // ---------------------------------------------------------------------------------------------
 // GetTemplateTask
 
@@ -173,4 +179,10 @@ bool GetTemplateTask::run()
         ok = resource->getTemplate(m_groupId, m_templateId, m_thumbnail, QString());
     emit onResult(ok, m_groupId, m_templateId);
     return ok;
+}
+
+void GetTemplateTask::reportDropped()
+{
+    qDebug() << "GetTemplateTask::reportDropped..." << m_id << m_groupId << m_templateId;
+    emit onResult(false, m_groupId, m_templateId);
 }

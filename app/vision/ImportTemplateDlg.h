@@ -7,7 +7,8 @@
 //
 // The dialog runs in the GUI thread. A task is made in the GUI thread, handed to
 // ZDVisionResource::addTask, run and deleted on the resource task thread; onResult reaches
-// receivers in the GUI thread queued and carries all a receiver needs.
+// receivers in the GUI thread queued, once, also (as a failure) when the task was dropped unrun,
+// and carries all a receiver needs.
 
 #include "vision/ResTaskThread.h"
 #include "vision/VisionResInfo.h"
@@ -60,6 +61,8 @@ public:
     ~AddTemplateTask() override;
 
     bool run() override;
+    // Failure, as when the camera refused it.
+    void reportDropped() override;
 
 signals:
     void onResult(bool success, QString group_id, VisionResInfo info);
@@ -82,6 +85,8 @@ public:
 
     // True when the image is in the cache file ZDVisionResource::templateCachePath names.
     bool run() override;
+    // Failure, as when the camera refused it.
+    void reportDropped() override;
 
 signals:
     void onResult(bool success, QString group_id, QString template_id);

@@ -2,8 +2,34 @@
 
 #include "vision/ZDVisionResource.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+
+#include <memory>
+
+namespace {
+
+// Posts each task's reportDropped to the application object, in order; the task is deleted once
+// it has reported (or with the event, when the application ends first).
+void dropTasks(const QList<ResTaskBase *> &tasks)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    for (ResTaskBase *task : tasks) {
+        // Owned by the posted call: deleted after its report, or with the event when the
+        // application ends before delivering it.
+        std::shared_ptr<ResTaskBase> owned(task);
+        if (!app) {
+            owned->reportDropped();
+            continue;
+        }
+        // Queued, never from inside the destruction: a receiver may open a box or delete what
+        // is being destroyed.
+        QMetaObject::invokeMethod(app, [owned] { owned->reportDropped(); }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace
 
 ResTaskBase::ResTaskBase(QPointer<ZDVisionResource> resource, const QString &id)
     : m_id(id), m_resource(std::move(resource))
@@ -13,6 +39,8 @@ ResTaskBase::ResTaskBase(QPointer<ZDVisionResource> resource, const QString &id)
 }
 
 ResTaskBase::~ResTaskBase() = default;
+
+void ResTaskBase::reportDropped() {}
 
 ResTaskThread::ResTaskThread(QObject *parent, int idleMs) : QThread(parent), m_idleMs(idleMs)
 {
@@ -28,10 +56,15 @@ ResTaskThread::~ResTaskThread()
         m_running = false;
         pending.swap(m_tasks);
     }
-    // An idle worker ends now instead of at the end of its idle time.
+    // An idle worker ends now instead of at the end of its idle time; a running task may look at
+    // the interruption to end early (the pending ones are out of the queue by then).
     m_wake.notify_all();
-    qDeleteAll(pending);
+    requestInterruption();
+    // The running task's result is queued before it returns: the dropped ones report after it.
     joinRun();
+    if (!pending.isEmpty())
+        qDebug() << "ResTaskThread::~ResTaskThread..." << pending.size() << "tasks not run, reported as failed";
+    dropTasks(pending);
 }
 
 void ResTaskThread::joinRun()

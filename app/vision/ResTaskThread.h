@@ -4,8 +4,11 @@
 // ends after an idle time and starts again with the next task.
 //
 // A task is made by its user without a parent, handed over with ZDVisionResource::addTask and
-// owned by the thread from then on: it is run and deleted on the worker, or deleted unrun when
-// the thread is destroyed. Its result signals reach the GUI thread queued.
+// owned by the thread from then on: it is run and deleted on the worker. Every task reports once:
+// the one that runs by its own result signal, reaching the GUI thread queued; one still queued
+// when the thread is destroyed through reportDropped, run in the application object's thread from
+// its event loop after the destruction, and is deleted after that report. A waiting caller (an
+// overlay closed on the result) is never left waiting.
 
 #include <QList>
 #include <QObject>
@@ -33,6 +36,9 @@ public:
 
     // The work, on the worker thread; its result is the task's own business.
     virtual bool run() = 0;
+    // The task was dropped unrun: it reports failure by its own result signal. Called once, in
+    // the application object's thread, from its event loop; the base reports nothing.
+    virtual void reportDropped();
 
 signals:
     void taskAdded(QString taskId);
@@ -51,7 +57,9 @@ public:
 
     // idleMs: how long the worker waits for the next task before it ends.
     explicit ResTaskThread(QObject *parent = nullptr, int idleMs = kDefaultIdleMs);
-    // Deletes pending tasks unrun, wakes an idle worker and waits for a running task to end.
+    // Takes the pending tasks out of the queue, wakes an idle worker, requests the interruption
+    // of a running task and waits for it to end, then drops the pending tasks: each reports
+    // (queued) and is deleted after.
     ~ResTaskThread() override;
 
     // Queues the task (null is ignored) and makes sure the worker runs it; any thread.

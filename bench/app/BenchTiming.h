@@ -119,4 +119,25 @@ inline void alternate(const std::function<void()> &a, const std::function<void()
     }
 }
 
+// The medians of `run` and `baseline` (each returning its time in ms), timed alternately,
+// `rounds` times each, and their ratio.
+struct MedianRatio
+{
+    double ms = 0;
+    double baseMs = 0;
+    double ratio = 0;
+};
+inline MedianRatio medianRatio(const std::function<double()> &run, const std::function<double()> &baseline,
+                               int rounds)
+{
+    std::vector<double> times;
+    std::vector<double> base;
+    alternate([&] { times.push_back(run()); }, [&] { base.push_back(baseline()); }, rounds);
+    MedianRatio out;
+    out.ms = median(times);
+    out.baseMs = median(base);
+    out.ratio = out.ms / out.baseMs;
+    return out;
+}
+
 } // namespace benchtiming

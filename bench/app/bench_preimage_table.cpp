@@ -117,25 +117,22 @@ int main(int argc, char **argv)
     struct Case {
         const char *name;
         QString definition;
-        std::vector<double> times;
-        std::vector<double> base;
         int methods = 0;
     };
-    std::vector<Case> cases{{"one id repeated", oneIdRepeated(kSize), {}, {}},
-                            {"wrapped ids", wrappedIds(kSize), {}, {}},
-                            {"every code", everyCode(kSize), {}, {}},
-                            {"long id list", longIdList(kSize), {}, {}},
-                            {"many keys", manyKeys(kSize), {}, {}}};
+    std::vector<Case> cases{{"one id repeated", oneIdRepeated(kSize)},
+                            {"wrapped ids", wrappedIds(kSize)},
+                            {"every code", everyCode(kSize)},
+                            {"long id list", longIdList(kSize)},
+                            {"many keys", manyKeys(kSize)}};
     int baseMethods = 0;
     bool allWithin = true;
     std::printf("baseline: one method, %d characters\n", int(baseline.size()));
     for (Case &c : cases) {
-        alternate([&] { c.times.push_back(loadMs(c.definition, c.methods)); },
-                  [&] { c.base.push_back(loadMs(baseline, baseMethods)); }, kRounds);
-        const double ratio = median(c.times) / median(c.base);
-        allWithin = allWithin && ratio <= 2;
+        const MedianRatio m = medianRatio([&] { return loadMs(c.definition, c.methods); },
+                                          [&] { return loadMs(baseline, baseMethods); }, kRounds);
+        allWithin = allWithin && m.ratio <= 2;
         std::printf("%-16s %7d chars %4d methods  %8.2f ms vs %8.2f ms  ratio %5.2f  (goal <= 2)\n", c.name,
-                    int(c.definition.size()), c.methods, median(c.times), median(c.base), ratio);
+                    int(c.definition.size()), c.methods, m.ms, m.baseMs, m.ratio);
     }
     return baseMethods == 1 && allWithin ? 0 : 1;
 }

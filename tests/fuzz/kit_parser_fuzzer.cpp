@@ -76,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     QList<QPair<qint64, qint64>> bounds;
     if (ZDParseRangeBounds(value.ranges, bounds) != expanded)
         std::abort();
+    QList<QPair<qint64, qint64>> handed;
+    if (ZDForEachRangeBound(value.ranges, [&handed](qint64 low, qint64 high) { handed.append({low, high}); })
+            != expanded
+        || handed != bounds)
+        std::abort();
     if (expanded) {
         int at = 0;
         for (const auto &b : bounds)

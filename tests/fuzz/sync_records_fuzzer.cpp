@@ -2,7 +2,9 @@
 // a terminator length (0-3) and its bytes, a step, then the output. Properties: no record is
 // empty, none holds the terminator, a record cut into time stamp and data gives the record back,
 // and, for ASCII output with a terminator, the records do not depend on where the messages were
-// cut (a frame or record cut across messages comes out as from one message).
+// cut (a frame or record cut across messages comes out as from one message); printable output
+// without a terminator and without a brand gives each message as one record, whatever bytes of
+// a possible header start it ended in.
 #include "tools/sync/SyncRecords.h"
 
 #include <QByteArray>
@@ -41,7 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ascii = ascii && uchar(c) < 0x80;
     if (ascii) {
         syncrecords::Splitter whole(terminator);
-        require(whole.take(stream) + whole.finish() == records);
+        // In two statements: the operands of + may be evaluated in either order.
+        QStringList wholeRecords = whole.take(stream);
+        wholeRecords += whole.finish();
+        require(wholeRecords == records);
+    }
+    bool printable = true;
+    for (const char c : stream)
+        printable = printable && uchar(c) >= 0x20 && uchar(c) < 0x7f;
+    if (termText.isEmpty() && printable && !stream.contains("QOMRAX")) {
+        QStringList messages;
+        for (int at = 0; at < stream.size(); at += step)
+            messages << QString::fromLatin1(stream.mid(at, step));
+        require(records == messages);
     }
     for (const QString &r : records) {
         require(!r.isEmpty());

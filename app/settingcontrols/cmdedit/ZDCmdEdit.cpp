@@ -229,6 +229,7 @@ void CmdEditWidget::init(const QString &cmd, const QString &split, const QString
         const CmdPairs defaultPairs = i < defaults.size() ? splitByKeys(defaults.at(i)) : CmdPairs();
         addRecordPage(i, info.release(), rangePairs, defaultPairs, splitByKeys(records.at(i)));
     }
+    m_pagedRecords = std::min(int(records.size()), kMaxRecords);
     m_unshownRecords = records.mid(kMaxRecords);
     if (!m_unshownRecords.isEmpty())
         qDebug() << "CmdEditWidget::init..." << cmd << "records beyond" << kMaxRecords << "kept unshown:"
@@ -327,10 +328,15 @@ void CmdEditWidget::setValue(const QVariant &value, bool restoring)
     if (!value.isValid() || value == QVariant(QString()))
         return;
     const QStringList records = value.toString().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    // A restore puts the device's value back: once the pages hold the first records, those
+    // beyond them are the device's as they now are, however many that is. Kept from before, the
+    // records it no longer holds would go back to it with the next edit.
+    if (restoring && m_pagedRecords == kMaxRecords)
+        m_unshownRecords = records.mid(kMaxRecords);
     for (int n = 0; n < records.size(); ++n) {
         if (n >= kMaxRecords) {
             // An unshown record takes the value's record of its place, as a page does.
-            if (n - kMaxRecords < m_unshownRecords.size())
+            if (!restoring && n - kMaxRecords < m_unshownRecords.size())
                 m_unshownRecords[n - kMaxRecords] = records.at(n);
             continue;
         }

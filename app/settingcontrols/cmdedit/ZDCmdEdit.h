@@ -4,7 +4,8 @@
 // its index and "N"). One small property page per record of the device's current value, built
 // from the device's page description "CmdEdit Settings", one setting control per field; the
 // pages compose the value back. Pages are made for the first 64 records; further records are kept
-// as they came and written back unchanged. GUI thread.
+// as they came and written back unchanged, and a restore replaces them with those the device's
+// value now holds. GUI thread.
 
 #include "controls/ZDControlBase.h"
 #include "controls/ZDPropertyWidget.h"
@@ -77,6 +78,7 @@ private:
     bool isIoControl() const { return objectName() == QLatin1String("IOCSET"); }
 
     QList<CmdPropertyWidget *> m_pages;
+    int m_pagedRecords = 0; // records of the device's value the pages were made for
     QStringList m_unshownRecords;
     QStringList m_keys;
     QStringList m_format;

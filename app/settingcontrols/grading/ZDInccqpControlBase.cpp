@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const char *const kVerifyProjects[] = {
@@ -22,8 +25,18 @@ const char *const kVerifyProjects[] = {
 
 bool ZDInccqpControlBase::createWidget(QWidget *parent)
 {
-    QStringList offered;
-    if (!ZDSplit(m_item->limit).rangeValues(QStringLiteral("N"), offered) || offered.isEmpty())
+    // The range is the device's: it may name a project thousands of times ("0|0|…|0N") or in
+    // ranges far beyond the known ones. Read as bounds, never value by value, it gives one row
+    // per known project, in the order first named.
+    const int known = int(std::size(kVerifyProjects));
+    QList<int> offered;
+    const auto take = [&offered, known](qint64 low, qint64 high) {
+        for (qint64 n = low; n <= std::min<qint64>(high, known - 1); ++n)
+            if (!offered.contains(int(n)))
+                offered << int(n);
+    };
+    // A range the codec refuses offers nothing; so do projects this program does not know.
+    if (!forEachRangeBound(ZDSplit(m_item->limit).value(QStringLiteral("N")), take) || offered.isEmpty())
         return false;
     m_widget = new QWidget(parent);
     m_grid = new QGridLayout(m_widget);
@@ -38,13 +51,9 @@ bool ZDInccqpControlBase::createWidget(QWidget *parent)
     m_grid->addWidget(threshold, 0, 1);
 
     int row = 1;
-    for (const QString &text : offered) {
-        bool ok = false;
-        const int n = text.toInt(&ok);
-        if (!ok || n < 0 || n > 2)
-            continue;
+    for (int n : qAsConst(offered)) {
         auto *box = new QCheckBox(tr(kVerifyProjects[n]), m_widget);
-        box->setProperty("N", text);
+        box->setProperty("N", QString::number(n));
         auto *list = new ComboBoxEx(m_widget);
         list->addItem(translateText(QStringLiteral("#IDS_Disable")), 0);
         list->addItem(QStringLiteral("A"), 4);
@@ -60,13 +69,6 @@ bool ZDInccqpControlBase::createWidget(QWidget *parent)
         };
         connect(box, &QCheckBox::clicked, this, changed);
         connect(list, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
-    }
-    if (row == 1) {
-        // Only projects this program does not know: no control.
-        delete m_widget;
-        m_widget = nullptr;
-        m_grid = nullptr;
-        return false;
     }
     m_value = m_item->value.toString();
     return ZDControlBase::createWidget(parent);

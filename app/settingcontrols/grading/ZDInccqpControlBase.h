@@ -1,8 +1,9 @@
 #pragma once
 // "ZDBQ": which print-quality verification projects the scanner runs and the grade each must
 // reach. One row per project the value range offers before "N" (0 ISO/IEC 15416, 1 ISO/IEC 15415,
-// 2 ISO/IEC TR 29158), each an on/off box and a threshold list (disabled, A … D as 4 … 1). The
-// value is "<n>N<on>E<threshold>T" per row, joined by "|", e.g. 0N1E4T|1N0E0T. GUI thread.
+// 2 ISO/IEC TR 29158), once however often the range names it, each an on/off box and a threshold
+// list (disabled, A … D as 4 … 1). The value is "<n>N<on>E<threshold>T" per row, joined by "|",
+// e.g. 0N1E4T|1N0E0T. GUI thread.
 
 #include "controls/ZDControlBase.h"
 

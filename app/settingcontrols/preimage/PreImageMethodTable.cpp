@@ -172,6 +172,24 @@ QString PreImageMethodTable::levelName(int level) const
     return level >= 0 && level < m_levelNames.size() ? m_levelNames.at(level) : QString::number(level);
 }
 
+QList<int> PreImageMethodTable::levelsOf(const STRU_PREIMAGE_METHOD &method)
+{
+    QList<int> levels;
+    QSet<int> seen;
+    forEachRangeBound(method.levelText, [&](qint64 low, qint64 high) {
+        for (qint64 v = low;; ++v) {
+            const int level = decimalInt(v);
+            if (!seen.contains(level)) {
+                seen.insert(level);
+                levels << level;
+            }
+            if (v == high)
+                break;
+        }
+    });
+    return levels;
+}
+
 QString PreImageMethodTable::methodName(int id)
 {
     if (id < 0)

@@ -66,6 +66,9 @@ public:
     bool isLoaded() const { return m_loaded; }
 
     QString levelName(int level) const;
+    // The levels a method's level list names, each once, in the order first named (the codec's
+    // expansion limit bounds them).
+    static QList<int> levelsOf(const STRU_PREIMAGE_METHOD &method);
     // The method's display name; an id the list does not reach extends it (up to
     // kMaxNamedMethodId), a larger one is named the same way without growing it. Empty for a
     // negative id.

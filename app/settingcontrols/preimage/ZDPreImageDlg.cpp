@@ -1,7 +1,6 @@
 #include "settingcontrols/preimage/ZDPreImageDlg.h"
 
 #include "base/ZDI18nUtil.h"
-#include "device/ZDSplit.h"
 #include "widgets/ComboBoxEx.h"
 #include "widgets/StyleConstants.h"
 
@@ -194,13 +193,10 @@ void ZDPreImageDlg::fillLevels(STRU_PREIMAGE_METHOD *method, bool forStep, int s
         combo->hide();
         return;
     }
-    // The expansion is capped, so a device's level range never fills the combo without end.
-    QStringList levels;
-    parseRangeValues(method->levelText, levels);
-    for (const QString &text : qAsConst(levels)) {
-        const int level = text.toInt();
+    // A level the device names again is one item; the expansion is capped, so a device's level
+    // range never fills the combo without end.
+    for (int level : PreImageMethodTable::levelsOf(*method))
         combo->addItem(m_table->levelName(level), level);
-    }
     const int at = forStep ? combo->findData(stepLevel) : -1;
     combo->setCurrentIndex(at >= 0 ? at : 0);
     combo->show();

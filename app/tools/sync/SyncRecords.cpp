@@ -112,18 +112,15 @@ QStringList Splitter::split(const QByteArray &bytes) const
 QStringList Splitter::take(const QByteArray &message)
 {
     QStringList out;
-    // Plain text without a terminator: each message is one record, but one that ended in what
-    // could begin a frame header was left open. It is ended now, with those bytes when this
-    // message does not go on with the header ("...Q" is a record that ends in Q).
-    if (!m_framed && m_terminator.isEmpty() && !m_pending.isEmpty()) {
-        const QByteArray joined = m_pending + message;
-        if (!joined.startsWith(kBrand) && !kBrand.startsWith(joined)) {
-            outside(m_pending, out);
-            m_pending.clear();
-        }
-        endRecord(out);
-    }
     const QByteArray in = m_pending + message;
+    const bool plainEnds = !m_framed && m_terminator.isEmpty();
+    // Plain text without a terminator: each message is one record. A record that ended in what
+    // could begin a frame header was left open with those bytes held; where it ended is held
+    // too, and so is the end of each further message that went on with the header. Once the
+    // bytes turn out to be no header, each goes to the record of its own message ("...Q" is a
+    // record that ends in Q).
+    if (plainEnds && !m_pending.isEmpty())
+        m_heldEnds.append(m_pending.size());
     m_pending.clear();
     int pos = 0;
     while (pos < in.size()) {
@@ -139,20 +136,25 @@ QStringList Splitter::take(const QByteArray &message)
         const int at = in.indexOf(kBrand, pos);
         if (at < 0) {
             const int keep = brandStartAtEnd(in, pos);
-            outside(in.mid(pos, in.size() - keep - pos), out);
-            m_pending = in.right(keep);
+            outsideUpTo(in, pos, in.size() - keep, out);
+            holdFrom(in, in.size() - keep);
             break;
         }
-        outside(in.mid(pos, at - pos), out);
+        outsideUpTo(in, pos, at, out);
         if (in.size() - at < kHeaderSize) {
-            m_pending = in.mid(at);
+            holdFrom(in, at);
             break;
         }
         const quint32 length = bigEndian32(in, at + 8);
         if (length > kMaxFramePayload) {
-            outside(in.mid(at, kBrand.size()), out);
+            outsideUpTo(in, at, at + kBrand.size(), out);
             pos = at + kBrand.size();
             continue;
+        }
+        // A message ended inside the header: the record before it was that message's own.
+        if (!m_heldEnds.isEmpty()) {
+            m_heldEnds.clear();
+            endRecord(out);
         }
         frameStarts();
         pos = at + kHeaderSize;
@@ -171,12 +173,32 @@ QStringList Splitter::finish()
     // A header that never came whole is no frame.
     const QByteArray pending = m_pending;
     m_pending.clear();
-    outside(pending, out);
+    outsideUpTo(pending, 0, pending.size(), out);
     if (m_frameLeft > 0)
         qInfo() << "stored records: the last frame ended" << m_frameLeft << "bytes short";
     m_frameLeft = 0;
     endRecord(out);
     return out;
+}
+
+void Splitter::holdFrom(const QByteArray &in, int from)
+{
+    m_pending = in.mid(from);
+    // Message ends among the held bytes move with them.
+    for (int &end : m_heldEnds)
+        end -= from;
+}
+
+void Splitter::outsideUpTo(const QByteArray &in, int from, int to, QStringList &out)
+{
+    // A held message end among these bytes ends its record there.
+    while (!m_heldEnds.isEmpty() && m_heldEnds.first() <= to) {
+        const int end = std::max(m_heldEnds.takeFirst(), from);
+        outside(in.mid(from, end - from), out);
+        endRecord(out);
+        from = end;
+    }
+    outside(in.mid(from, to - from), out);
 }
 
 void Splitter::outside(const QByteArray &bytes, QStringList &out)

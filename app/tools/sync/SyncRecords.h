@@ -5,6 +5,7 @@
 // one splitter per read, used in one thread.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +41,8 @@ QString recordLine(const Record &record, const QString &serialNumber, bool withS
 // record, and unterminated plain text before the first frame is dropped the same way. Output
 // without any frame is record text as it comes, and a record whose terminator has not arrived
 // waits for the next message (or finish()). With an empty terminator each frame's payload, or
-// each message of plain text, is one record.
+// each message of plain text, is one record, also when its last bytes, held because they could
+// begin a frame header, turn out to be none, whatever the following messages cut.
 class Splitter
 {
 public:
@@ -56,6 +58,11 @@ public:
 private:
     QStringList split(const QByteArray &bytes) const;
     void outside(const QByteArray &bytes, QStringList &out);
+    // Bytes from..to of `in` outside any frame, each held message end among them ending its
+    // record there.
+    void outsideUpTo(const QByteArray &in, int from, int to, QStringList &out);
+    // Holds the bytes of `in` from `from` on, with the message ends among them.
+    void holdFrom(const QByteArray &in, int from);
     void recordBytes(const QByteArray &bytes, QStringList &out);
     void endRecord(QStringList &out);
     void frameStarts();
@@ -63,6 +70,7 @@ private:
     QByteArray m_terminator;
     QString m_terminatorText;
     QByteArray m_pending;    // bytes that may begin a frame header, waiting for the rest
+    QList<int> m_heldEnds;   // plain text without a terminator: where messages ended in m_pending
     QByteArray m_record;     // record bytes behind the last terminator
     int m_scanFrom = 0;      // no terminator starts in m_record before this
     qint64 m_frameLeft = 0;  // payload bytes of the current frame still to come

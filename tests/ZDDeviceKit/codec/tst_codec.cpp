@@ -476,6 +476,10 @@ private slots:
         QTest::newRow("two dashes") << "1-2-3" << false << QStringList() << QStringList();
         QTest::newRow("values only") << "_0:Off" << true << QStringList() << QStringList{"0", "Off"};
         QTest::newRow("empty lower bound") << "-5" << true << QStringList{"", "5"} << QStringList();
+        QTest::newRow("empty upper bound") << "5-" << true << QStringList{"5", ""} << QStringList();
+        QTest::newRow("repeats and empty items") << "0||0|1-0|" << true << QStringList{"0", "0", "0", "0", "1", "0"}
+                                                 << QStringList();
+        QTest::newRow("a third part ignored") << "1_0:a_2:b" << true << QStringList{"1", "1"} << QStringList{"0", "a"};
         QTest::newRow("bad value item") << "_0:a:b|x" << false << QStringList() << QStringList();
         QTest::newRow("empty") << "" << false << QStringList() << QStringList();
     }
@@ -505,6 +509,8 @@ private slots:
         QTest::newRow("reversed adds nothing") << QStringList{"5", "3"} << true << 0 << qint64(0);
         QTest::newRow("empty lower bound") << QStringList{"1", "2", "", "5"} << false << 2 << qint64(2);
         QTest::newRow("negative bound") << QStringList{"-1", "5"} << false << 0 << qint64(0);
+        QTest::newRow("single value not a number") << QStringList{"7", "7", "x", "x"} << false << 1 << qint64(7);
+        QTest::newRow("single negative value") << QStringList{"-1", "-1"} << false << 0 << qint64(0);
         QTest::newRow("exactly the cap") << QStringList{"1", "65536"} << true << 65536 << qint64(65536);
         QTest::newRow("over the cap") << QStringList{"0", "65536"} << false << 0 << qint64(0);
         QTest::newRow("cap over several ranges") << QStringList{"1", "40000", "1", "40000"} << false << 40000
@@ -527,6 +533,10 @@ private slots:
         // The bounds without the values: the same answer, and on success exactly those values.
         QList<QPair<qint64, qint64>> checked;
         QTEST(ZDParseRangeBounds(ranges, checked), "ok");
+        // Handed over one by one: the same bounds and the same answer.
+        QList<QPair<qint64, qint64>> handed;
+        QTEST(ZDForEachRangeBound(ranges, [&handed](qint64 low, qint64 high) { handed.append({low, high}); }), "ok");
+        QCOMPARE(handed, checked);
         QFETCH(bool, ok);
         if (ok) {
             QList<qint64> expanded;

@@ -71,6 +71,13 @@ private slots:
         QVERIFY(bounds.isEmpty());
         QVERIFY(!parseRangeBounds(QStringLiteral("9-4"), bounds));
         QVERIFY(!parseRangeBounds(QStringLiteral("_0:Off"), bounds));
+        // Handed over one by one: the same bounds; false where the list fails or gives none.
+        QList<QPair<qint64, qint64>> handed;
+        const auto take = [&handed](qint64 low, qint64 high) { handed.append({low, high}); };
+        QVERIFY(forEachRangeBound(QStringLiteral("1-3|9-4|5_0:Off"), take));
+        QCOMPARE(handed, (QList<QPair<qint64, qint64>>{{1, 3}, {5, 5}}));
+        for (const char *refused : {"0-4294967295", "9-4", "_0:Off", ""})
+            QVERIFY2(!forEachRangeBound(QString::fromLatin1(refused), take), refused);
     }
 
     void parseRange_data()

@@ -779,7 +779,8 @@ private slots:
         devtest::LoggedInScanner scanner;
         QVERIFY(scanner.start(QStringLiteral("SVLIVE17"), {}, [](devtest::SimScanner &s) {
             prepareImaging(s);
-            s.set(QStringLiteral("IMGGET"), "0-2T0-2R0-2F", "0-2T0-2R0-2F", "0-2T0-2R0-2F");
+            // The range names some values again: one item each.
+            s.set(QStringLiteral("IMGGET"), "0-2T0-2R0-2F", "0-2|1|0-1T0-2R0-2|2|2F", "0-2T0-2R0-2F");
         }));
         {
             // Nothing offered without a device: OK keeps the dialog open.
@@ -788,6 +789,8 @@ private slots:
         }
         GetImageSettingDlg dlg(scanner.model);
         QCOMPARE(dlg.qualityBox()->count(), 0);
+        QCOMPARE(dlg.typeBox()->count(), 3);
+        QCOMPARE(dlg.formatBox()->count(), 3);
         dlg.typeBox()->setCurrentIndex(dlg.typeBox()->findData(QStringLiteral("1")));
         dlg.ratioBox()->setCurrentIndex(dlg.ratioBox()->findData(QStringLiteral("2")));
         dlg.formatBox()->setCurrentIndex(dlg.formatBox()->findData(QStringLiteral("2")));

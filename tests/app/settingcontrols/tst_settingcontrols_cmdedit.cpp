@@ -77,6 +77,8 @@ private slots:
     void deviceRecords();
     void editReachesDevice();
     void recordsBeyondThePagesKept();
+    void restoreReplacesUnshownRecords_data();
+    void restoreReplacesUnshownRecords();
     void putAndRestore();
     void restoreIsShownNotWritten();
     void nothingToBuild_data();
@@ -317,6 +319,43 @@ void TestSettingControlsCmdEdit::recordsBeyondThePagesKept()
     expected.replace(0, int(qstrlen("0N1A")), "0N5A");
     QCOMPARE(edit->value().toByteArray(), expected);
     QTRY_VERIFY(d.payloads().contains("#IOCSET" + expected));
+}
+
+void TestSettingControlsCmdEdit::restoreReplacesUnshownRecords_data()
+{
+    QTest::addColumn<int>("now"); // records the device's value holds at the restore
+    QTest::newRow("fewer than taken") << 66;
+    QTest::newRow("only the pages' records") << 64;
+    QTest::newRow("more than taken") << 72;
+}
+
+// The editor took 70 records (six unshown); then the device's value changes its number of
+// records. A restore shows it: the records beyond the pages are those it now holds, and an edit
+// on the first page writes exactly them back, none of the ones it no longer has.
+void TestSettingControlsCmdEdit::restoreReplacesUnshownRecords()
+{
+    QFETCH(int, now);
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, nextId(), ioItem(QStringLiteral("Split=\"N|A|B\" Format=\"A|B\"")), ioDevice(manyRecords(70))));
+    auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
+    QVERIFY(edit);
+    QCOMPARE(edit->editWidget()->unshownRecords().size(), 6);
+
+    // Its last record differs from what the device held before.
+    const QByteArray value = manyRecords(now - 1) + "|" + QByteArray::number(now - 1) + "N9A9B";
+    edit->item()->value = QString::fromLatin1(value);
+    edit->restoreValue(true);
+    QCOMPARE(edit->editWidget()->unshownRecords().size(), now - 64);
+    QCOMPARE(edit->value().toByteArray(), value);
+    QVERIFY(!edit->isChanged());
+
+    auto *level = qobject_cast<ZDCustomSpinBox *>(edit->editWidget()->pages().first()->control(QStringLiteral("A")));
+    QVERIFY(level);
+    level->combo()->setCurrentIndex(5);
+    QByteArray expected = value;
+    expected.replace(0, int(qstrlen("0N1A")), "0N5A");
+    QTRY_VERIFY(d.payloads().contains("#IOCSET" + expected));
+    QCOMPARE(d.payloads().last(), "#IOCSET" + expected);
 }
 
 // Values put in fill the pages that exist; the empty text changes nothing; a restore goes back

@@ -228,6 +228,16 @@ void TestSettingControlsGrading::projects_data()
     QTest::newRow("empty parts") << "0-2N" << all << "0N1E4T||1N0E0T" << "0N1E4T||1N0E0T" << "0N0E4T|1N0E0T|2N0E0T";
     QTest::newRow("unknown threshold kept as it was") << "0|2N" << QStringList{all[0], all[2]} << "2N1E9T|5N1E1T"
                                                       << "2N1E9T|5N1E1T" << "0N1E0T|2N1E0T";
+    // One row per project, in the order first named, however often the range names it.
+    QTest::newRow("projects named again") << "1|0|1|0-2N" << QStringList{all[1], all[0], all[2]} << "0N1E4T"
+                                          << "0N1E4T" << "1N1E0T|0N1E4T|2N0E0T";
+    QString repeated = QStringLiteral("0");
+    for (int i = 1; i < 65536; ++i) // the codec's expansion limit
+        repeated += QStringLiteral("|0");
+    QTest::newRow("one project named 65 536 times") << repeated + "N" << QStringList{all[0]} << "0N1E4T"
+                                                    << "0N1E4T" << "0N0E4T";
+    QTest::newRow("range far beyond the projects") << "1-65535N" << QStringList{all[1], all[2]} << "2N1E1T"
+                                                   << "2N1E1T" << "1N1E0T|2N1E1T";
     QTest::newRow("only project 3") << "3N" << QStringList{} << "" << "" << "";
     QTest::newRow("no range") << "" << QStringList{} << "" << "" << "";
 }

@@ -218,6 +218,21 @@ void TestSettingControlsImaging::editorEdgeCases()
     padded.setValue(QStringLiteral("5ZI2ZF3AC"));
     QCOMPARE(padded.listWidget()->count(), 0);
 
+    // A level the device names again is one item, in the order first named, also when the
+    // list names two levels 65 536 times (the codec's expansion limit).
+    QString twoLevels = QStringLiteral("3|5");
+    for (int i = 1; i < 32768; ++i)
+        twoLevels += QStringLiteral("|3|5");
+    for (const QString &levels : {QStringLiteral("3|5|3|3-5"), twoLevels}) {
+        PreImageMethodTable repeats;
+        repeats.load(QStringLiteral("1-3ZS2ZF") + levels + QStringLiteral("AC"));
+        ZDPreImageDlg again(connector.deviceCommand(), &repeats);
+        QList<int> items;
+        for (int i = 0; i < again.levelCombo()->count(); ++i)
+            items << again.levelCombo()->itemData(i).toInt();
+        QCOMPARE(items, levels.size() < 20 ? (QList<int>{3, 5, 4}) : (QList<int>{3, 5}));
+    }
+
     // A table without methods: Add adds nothing and emits nothing.
     PreImageMethodTable empty;
     empty.load(QStringLiteral("1-4ZS"));

@@ -1,7 +1,8 @@
 // The model manager, its import dialog and the upload task against the simulated camera: the
 // version of a model file, the import dialog's refusals, the operator filter, the card names,
 // creating, deleting and refreshing groups, an import end to end with its progress, selection
-// mode, and the dialog closed or deleted while the camera has not answered yet.
+// mode, the dialog closed or deleted while the camera has not answered yet, and an import queued
+// behind another upload when the camera's resource object goes.
 
 #include "ResCameraFixture.h"
 #include "WidgetTestEnv.h"
@@ -123,6 +124,23 @@ struct Manager
     }
 };
 
+// Holds the resource object's task thread until its destruction asks the task to end (bounded,
+// should it never ask).
+class HoldingTask : public ResTaskBase
+{
+public:
+    explicit HoldingTask(ZDVisionResource *resource) : ResTaskBase(resource, QStringLiteral("holding")) {}
+    bool run() override
+    {
+        running = true;
+        const QDeadlineTimer bound(60000);
+        while (!QThread::currentThread()->isInterruptionRequested() && !bound.hasExpired())
+            QThread::msleep(1);
+        return false;
+    }
+    static inline std::atomic<bool> running{false};
+};
+
 QString writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -156,6 +174,7 @@ private slots:
     void selectionMode();
     void closedWhileListing();
     void deletedBeforeUploadResult();
+    void queuedImportWhenResourceGoes();
 };
 
 void TestVisionModels::initTestCase()
@@ -668,6 +687,43 @@ void TestVisionModels::deletedBeforeUploadResult()
                              10000);
     QVERIFY(restest::drainResourceTasks(m.cam.resource));
     QVERIFY(boxes.texts.isEmpty());
+    fileDialogCalls() = saved;
+}
+
+void TestVisionModels::queuedImportWhenResourceGoes()
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(QStringLiteral("n-V1.zip")), QByteArray(1024, 'n'));
+    const FileDialogCalls saved = fileDialogCalls();
+    fileDialogCalls().openFile = [&](QWidget *, const QString &, const QString &, const QString &) { return file; };
+    BoxAnswerer boxes(1);
+    Manager m;
+    QVERIFY(m.start(QStringLiteral("MOD13"), QStringLiteral("det"), fourGroups));
+    QVERIFY(m.listed());
+    QTRY_VERIFY(m.groups->count() > 0);
+    // Another transfer holds the task thread until the resource object goes.
+    HoldingTask::running = false;
+    m.cam.resource->addTask(new HoldingTask(m.cam.resource));
+    QTRY_VERIFY(HoldingTask::running.load());
+
+    widgettest::whenModal<ImportResDlg>([&](ImportResDlg *import) {
+        import->findChild<QLineEdit *>(QStringLiteral("editName"))->setText(QStringLiteral("n"));
+        import->selectModelFile();
+        import->accept();
+    });
+    QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnImport")), Qt::LeftButton);
+    QVERIFY(m.dlg->findChild<WaittingWidget *>()); // the import waits behind the other transfer
+
+    delete m.cam.resource.data();
+    // What the resource object's end reported is queued before this marker.
+    bool marked = false;
+    QMetaObject::invokeMethod(qApp, [&marked] { marked = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(marked && !QApplication::activeModalWidget(), 10000);
+    // Reported once, failed: the overlay closed with the failure box.
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(boxes.saw(idsText("#IDS_ImportModel_failed")));
+    QTRY_VERIFY(!m.dlg->findChild<WaittingWidget *>());
+    QVERIFY(m.cam.state().uploads.isEmpty()); // the import never reached the camera
     fileDialogCalls() = saved;
 }
 

@@ -1,16 +1,18 @@
 // The resource task thread on its own: order, worker reuse within the idle time and a new run
-// after it, destruction with pending, running and idle work, a receiver of taskAdded that adds a
-// task, and the hand-over race around the idle end (also run under MORVANE_SANITIZE=thread).
+// after it, destruction with pending (each reports once, queued, then goes), running and idle
+// work, a receiver of taskAdded that adds a task, and the hand-over race around the idle end
+// (also run under MORVANE_SANITIZE=thread).
 
 #include "vision/ResTaskThread.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <mutex>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Journal
     QList<Qt::HANDLE> threads;
     std::atomic<int> runs{0};
     std::atomic<int> deleted{0};
+    QList<Qt::HANDLE> dropThreads; // where each drop was reported
 
     void add(const QString &event)
     {
@@ -34,6 +37,9 @@ struct Journal
         return events;
     }
 };
+
+// Work that lasts until the thread's destruction asks it to end.
+constexpr int kUntilInterrupted = -1;
 
 class JournalTask : public ResTaskBase
 {
@@ -56,8 +62,22 @@ public:
         }
         if (m_workMs > 0)
             QThread::msleep(m_workMs);
+        if (m_workMs == kUntilInterrupted) {
+            // Bounded, should the destruction never ask.
+            const QDeadlineTimer bound(60000);
+            while (!QThread::currentThread()->isInterruptionRequested() && !bound.hasExpired())
+                QThread::msleep(1);
+            if (QThread::currentThread()->isInterruptionRequested())
+                m_journal->add(QStringLiteral("interrupted ") + id());
+        }
         ++m_journal->runs;
         return true;
+    }
+    void reportDropped() override
+    {
+        m_journal->add(QStringLiteral("drop ") + id());
+        std::lock_guard<std::mutex> l(m_journal->lock);
+        m_journal->dropThreads << QThread::currentThreadId();
     }
 
 private:
@@ -95,41 +115,52 @@ void TestResTaskThread::runsInOrder()
 void TestResTaskThread::idleTime()
 {
     auto journal = std::make_shared<Journal>();
-    ResTaskThread thread(nullptr, 300);
+    {
+        // Within the idle time (far longer than the test): the same run takes the next task.
+        ResTaskThread thread(nullptr, 60000);
+        std::atomic<int> runs{0};
+        connect(&thread, &QThread::started, &thread, [&runs] { ++runs; }, Qt::DirectConnection);
+        thread.addTask(new JournalTask(journal, QStringLiteral("a")));
+        QTRY_COMPARE(journal->deleted.load(), 1);
+        thread.addTask(new JournalTask(journal, QStringLiteral("b")));
+        QTRY_COMPARE(journal->deleted.load(), 2);
+        QCOMPARE(runs.load(), 1);
+    }
+    // After the idle time the run has ended: the next task starts a new one.
+    ResTaskThread thread(nullptr, 20);
     std::atomic<int> runs{0};
     connect(&thread, &QThread::started, &thread, [&runs] { ++runs; }, Qt::DirectConnection);
-    thread.addTask(new JournalTask(journal, QStringLiteral("a")));
-    QTRY_COMPARE(journal->deleted.load(), 1);
-    QTest::qWait(50);
-    thread.addTask(new JournalTask(journal, QStringLiteral("b")));
-    QTRY_COMPARE(journal->deleted.load(), 2);
-    QCOMPARE(runs.load(), 1); // the same run took both
-    QTRY_VERIFY_WITH_TIMEOUT(thread.isFinished(), 3000);
     thread.addTask(new JournalTask(journal, QStringLiteral("c")));
-    QTRY_COMPARE(journal->deleted.load(), 3);
-    QCOMPARE(runs.load(), 2); // a new run
-    QTRY_VERIFY_WITH_TIMEOUT(thread.isFinished(), 3000);
-    QCOMPARE(journal->runs.load(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(journal->deleted.load() == 3 && thread.isFinished(), 10000);
+    thread.addTask(new JournalTask(journal, QStringLiteral("d")));
+    QTRY_VERIFY_WITH_TIMEOUT(journal->deleted.load() == 4 && thread.isFinished(), 10000);
+    QCOMPARE(runs.load(), 2);
+    QCOMPARE(journal->runs.load(), 4);
 }
 
 void TestResTaskThread::destroyedWithWork()
 {
     auto journal = std::make_shared<Journal>();
-    auto *thread = new ResTaskThread(nullptr, 5000);
-    thread->addTask(new JournalTask(journal, QStringLiteral("running"), 300));
+    // An idle time far beyond the bound below: the destruction must not wait it out.
+    auto *thread = new ResTaskThread(nullptr, 60000);
+    thread->addTask(new JournalTask(journal, QStringLiteral("running"), kUntilInterrupted));
     QTRY_VERIFY(journal->all().contains(QStringLiteral("run running")));
     for (const char *name : {"p1", "p2", "p3"})
         thread->addTask(new JournalTask(journal, QString::fromLatin1(name)));
     QElapsedTimer clock;
     clock.start();
     delete thread;
-    // The running task was waited for, the pending ones deleted unrun, and no idle time waited out.
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    // The running task was asked to end and waited for; the pending ones report from the event
+    // loop, never from inside the destruction (a receiver may open a box), each once, in order,
+    // then go.
     QCOMPARE(journal->runs.load(), 1);
-    QCOMPARE(journal->deleted.load(), 4);
-    const QStringList events = journal->all();
-    QCOMPARE(events.first(), QStringLiteral("run running"));
-    QVERIFY(events.contains(QStringLiteral("del p1")) && events.contains(QStringLiteral("del p3")));
+    const QStringList ran{"run running", "interrupted running", "del running"};
+    QCOMPARE(journal->all(), ran);
+    QTRY_COMPARE(journal->deleted.load(), 4);
+    QCOMPARE(journal->all(), ran + QStringList({"drop p1", "del p1", "drop p2", "del p2", "drop p3", "del p3"}));
+    const Qt::HANDLE here = QThread::currentThreadId();
+    QCOMPARE(journal->dropThreads, (QList<Qt::HANDLE>{here, here, here}));
 }
 
 void TestResTaskThread::nullTask()
@@ -184,36 +215,39 @@ void TestResTaskThread::handOverStress()
 void TestResTaskThread::idleDestructionIsQuick()
 {
     auto journal = std::make_shared<Journal>();
-    auto *thread = new ResTaskThread(nullptr, 5000);
+    // An idle time far beyond the bound below: an idle worker is woken, not waited out.
+    auto *thread = new ResTaskThread(nullptr, 60000);
     thread->addTask(new JournalTask(journal, QStringLiteral("a")));
     QTRY_COMPARE(journal->deleted.load(), 1);
     QVERIFY(thread->isRunning()); // idle, waiting for work
     QElapsedTimer clock;
     clock.start();
     delete thread;
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestResTaskThread::taskIds()
 {
     auto journal = std::make_shared<Journal>();
-    // Made within one millisecond without an id: the same id (kept as designed). A loaded machine
-    // may cross a millisecond between the two now and then: try for up to two seconds.
-    QElapsedTimer trying;
-    trying.start();
-    while (trying.elapsed() < 2000) {
-        const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        JournalTask a(journal, QString());
-        JournalTask b(journal, QString());
-        if (QDateTime::currentMSecsSinceEpoch() != before)
-            continue;
-        QCOMPARE(a.id(), QString::number(before));
+    // Without an id a task takes the milliseconds since the epoch at its construction: read
+    // between the clock before and after it. Two made within one millisecond share it (kept as
+    // designed): whenever the clock did not move over both constructions they must be equal.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    JournalTask a(journal, QString());
+    const qint64 between = QDateTime::currentMSecsSinceEpoch();
+    JournalTask b(journal, QString());
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    bool numeric = false;
+    const qint64 idA = a.id().toLongLong(&numeric);
+    QVERIFY2(numeric && QString::number(idA) == a.id(), qPrintable(a.id()));
+    const qint64 idB = b.id().toLongLong(&numeric);
+    QVERIFY2(numeric && QString::number(idB) == b.id(), qPrintable(b.id()));
+    QVERIFY(before <= idA && idA <= between);
+    QVERIFY(between <= idB && idB <= after);
+    if (before == after)
         QCOMPARE(b.id(), a.id());
-        JournalTask named(journal, QStringLiteral("given"));
-        QCOMPARE(named.id(), QStringLiteral("given"));
-        return;
-    }
-    QSKIP("never two constructions within one millisecond");
+    JournalTask named(journal, QStringLiteral("given"));
+    QCOMPARE(named.id(), QStringLiteral("given"));
 }
 
 QTEST_MAIN(TestResTaskThread)

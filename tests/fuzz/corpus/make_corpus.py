@@ -310,6 +310,10 @@ put('sync_records_fuzzer', 'crlf_stray.bin', b'\x02\r\n\x04' + b'STRAY' + brand(
 put('sync_records_fuzzer', 'overlapping_terminator.bin', b'\x02||\x03' + b'a||||b||' * 3)
 put('sync_records_fuzzer', 'bar_bare.bin', b'\x01|\x05' + b'a,b,c|d,e|f||' * 4)
 put('sync_records_fuzzer', 'no_terminator.bin', b'\x00\x07' + b'\xd6\xd0\xce\xc4,\xe9\xff,\x00z' * 3)
+# No terminator: messages of two bytes ending in the brand's first bytes without going on with it.
+put('sync_records_fuzzer', 'no_terminator_brand_start.bin', b'\x00\x01' + b'ab,QOMxyQcdQOMRzz,Q')
+# Frames whose record no terminator ends before the read does, cut in the last payload byte.
+put('sync_records_fuzzer', 'unterminated_frames.bin', b'\x02|\n\x19' + brand(b'Aa') + brand(b'\r'))
 # settingcontrols_grading_fuzzer and settingcontrols_ocr_fuzzer: the grading and OCR tests'
 # fixtures (first byte: hex case, or which reader), each with a cut-off variant.
 import importlib.util

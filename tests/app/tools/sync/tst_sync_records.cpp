@@ -148,6 +148,22 @@ void TstSyncRecords::splitter_data()
         << crlf << QList<QByteArray>{"d,t,P\r\n", both} << QStringList{"d,t,P", "d,t,A", "d,t,B"};
     QTest::newRow("empty terminator: text before a header cut across messages")
         << QByteArray() << QList<QByteArray>{"ab,QOM", frame("d,t,A").mid(3)} << QStringList{"ab,", "d,t,A"};
+    // A brand's start cut over three messages, at every byte: each message that turns out to
+    // hold no header is its own record, bytes held for the header included; one that does
+    // begin a frame ends the record before it.
+    QTest::newRow("empty terminator: a brand's start over three messages")
+        << QByteArray() << QList<QByteArray>{"abcQ", "OM", "xyz"} << QStringList{"abcQ", "OM", "xyz"};
+    for (int first = 1; first < 6; ++first) {
+        for (int second = first + 1; second <= 6; ++second) {
+            const QByteArray a = "ab," + frame("d,t,A").left(first);
+            const QByteArray b = frame("d,t,A").mid(first, second - first);
+            QTest::addRow("empty terminator: brand cut at %d and %d, then text", first, second)
+                << QByteArray() << QList<QByteArray>{a, b, "xyz"}
+                << QStringList{QString::fromLatin1(a), QString::fromLatin1(b), "xyz"};
+            QTest::addRow("empty terminator: brand cut at %d and %d, then its frame", first, second)
+                << QByteArray() << QList<QByteArray>{a, b, frame("d,t,A").mid(second)} << QStringList{"ab,", "d,t,A"};
+        }
+    }
     QTest::newRow("empty terminator: a frame is a record")
         << QByteArray() << QList<QByteArray>{frame("ab"), frame("cd").left(9), frame("cd").mid(9), "STRAY"}
         << QStringList{"ab", "cd"};
