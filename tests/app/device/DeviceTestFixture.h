@@ -247,4 +247,14 @@ struct SimCamera
     }
 };
 
+// The payloads without the marker queries: what the program itself sent around them.
+inline QList<QByteArray> withoutMarkers(const QList<QByteArray> &payloads)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &p : payloads)
+        if (p.mid(1) != markerCode().toLatin1())
+            out << p;
+    return out;
+}
+
 } // namespace devtest

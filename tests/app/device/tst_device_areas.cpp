@@ -158,8 +158,8 @@ void TestDeviceAreas::areaChange()
         return;
     d.scanner.device()->clearReceivedFrames();
     QVERIFY(d.model->setROIData(kind, rect));
-    QTest::qWait(100);
-    QCOMPARE(d.payloads(), QList<QByteArray>());
+    QVERIFY(devtest::settleDevice(d.model));
+    QCOMPARE(devtest::withoutMarkers(d.payloads()), QList<QByteArray>());
 }
 
 void TestDeviceAreas::areaChangeRefused()

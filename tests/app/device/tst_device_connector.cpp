@@ -116,17 +116,19 @@ void TestDeviceConnector::connectReportsOnceAndFiltersOtherIds()
     emit ZDDeviceKit::Instance()->deviceConnectChanged(scanner.id, true);
     emit ZDDeviceKit::Instance()->deviceConnectChanged(QStringLiteral("OTHER"), false);
     emit ZDDeviceKit::Instance()->messageReceived(QStringLiteral("OTHER"), "frame");
-    emit ZDDeviceKit::Instance()->barcodeReceived(QStringLiteral("OTHER"), "data");
-    QTest::qWait(50);
-    QCOMPARE(connected.size(), 1);
-    QCOMPARE(messages.size(), 0);
-    QCOMPARE(barcodes.size(), 0);
+    emit ZDDeviceKit::Instance()->barcodeReceived(QStringLiteral("OTHER"), brandFrame("OTHER-CODE"));
 
-    // The kit's pushes for this device are passed on.
+    // The kit's pushes for this device are passed on, behind anything the reports above set off:
+    // a message comes through the event queue, a barcode through the same stream ring.
     QTRY_COMPARE(scanner.device()->connectionCount(), 1); // pushes go to the connections it has taken
     scanner.device()->pushRunData("CODE-1");
-    QTRY_COMPARE(messages.size(), 1);
+    emit ZDDeviceKit::Instance()->barcodeReceived(scanner.id, brandFrame("OWN-CODE"));
+    QTRY_VERIFY(!messages.isEmpty() && !barcodes.isEmpty());
+    QCOMPARE(messages.size(), 1);
     QVERIFY(messages.at(0).at(0).toByteArray().contains("CODE-1"));
+    QCOMPARE(barcodes.size(), 1);
+    QCOMPARE(barcodes.at(0).at(0).toByteArray(), brandFrame("OWN-CODE"));
+    QCOMPARE(connected.size(), 1);
     c.disconnectDevice();
     QTRY_COMPARE(connected.size(), 2);
 }

@@ -233,8 +233,9 @@ private slots:
         reader.stop();
         QVERIFY(reader.wait(5000));
         QVERIFY(timer.elapsed() < 1000); // woken, not left to its bounded wait
+        // The thread has ended: a frame written now stays in the ring, uncut.
         QVERIFY(reader.ring.write(f.constData(), unsigned(f.size())));
-        QTest::qWait(50);
+        QCOMPARE(reader.ring.fillLevel(), unsigned(f.size()));
         QCOMPARE(frames.load(), 1);
         // A stop requested before the start ends run at once.
         ZDBarcodeConsumerThread early;

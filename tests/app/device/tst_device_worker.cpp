@@ -193,9 +193,11 @@ void TestDeviceWorker::statisticsRequestsReplaceEachOther()
     d.model->requestStatistics(first);
     d.model->requestStatistics(second);
     block.release.store(true);
-    QTRY_COMPARE(d.payloads().size(), 1);
-    QTest::qWait(100);
-    QCOMPARE(d.payloads(), QList<QByteArray>{sent});
+    QTRY_VERIFY(!d.payloads().isEmpty());
+    // The worker serves a waiting request before it takes the next job: the replaced one would
+    // be ahead of the marker.
+    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>{sent});
 }
 
 void TestDeviceWorker::imageRequestConditions()

@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -321,8 +323,9 @@ void TstScannerCompare::copyDefersAndLoadsLibraries()
     QVariant exposure;
     QVERIFY(d.model->configLib(1)->value(QStringLiteral("EXPFET"), exposure));
     QCOMPARE(exposure.toString(), QStringLiteral("555"));
-    // INTERF is recorded as a change to save, never sent.
-    QTest::qWait(200);
+    // INTERF is recorded as a change to save, never sent: not with the copy's writes, nor by
+    // anything their answers set off.
+    QVERIFY(devtest::settleDevice(d.model));
     bool recorded = false;
     for (const ChangedCmdInfo &c : d.model->changedCmds())
         recorded = recorded || (c.cmd == QLatin1String("INTERF") && c.value.toString() == QLatin1String("2"));
@@ -361,17 +364,28 @@ void TstScannerCompare::closedDuringUnknownCheck()
 {
     OpenScanner d;
     QVERIFY(open(d, QStringLiteral("GONE1")));
-    // The device answers the query about the unknown code late: the dialog is gone by then.
-    d.scanner.device()->setLateReplyMs(400);
-    d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
+    // The device holds its answer to the query about the unknown code until the dialog is gone
+    // (at most 10 s, in the device's thread, before the reply is sent).
+    auto answer = std::make_shared<QSemaphore>();
+    auto letGo = qScopeGuard([answer] { answer->release(); });
+    connect(d.scanner.device(), &zdsim::SimulatedDevice::frameReceived, d.scanner.device(),
+            [answer](int, const QByteArray &payload) {
+                if (payload.startsWith("@ZZZQQQ^"))
+                    answer->tryAcquire(1, 10000);
+            },
+            Qt::DirectConnection);
     QVERIFY(browse(settingsFile("Morvane", "<Command CommandName=\"ZZZQQQ\" Value=\"1\"/>\n")));
     QVERIFY(overlayUp(m_frame.data()));
     QTRY_VERIFY(d.payloads().contains("@ZZZQQQ^"));
     delete m_dialog;
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(overlayUp(m_frame.data())); // still waiting for the device
+    letGo.dismiss();
+    answer->release();
     QTRY_VERIFY_WITH_TIMEOUT(!overlayUp(m_frame.data()), 10000);
-    QTest::qWait(100);
+    // The job's late report found no dialog; whatever else it set off is behind the markers.
+    QVERIFY(devtest::settleDevice(d.model));
 }
 
 QTEST_MAIN(TstScannerCompare)

@@ -608,14 +608,14 @@ void TstScannerFrame::trainingEntry()
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(ZDTrainingMainDlg::isOpen());
 
-    // While it is open the entry shows no dialog.
+    // While it is open the entry shows no dialog. The entry runs its dialog in exec(): one that
+    // opened was answered by the poll before the call returned, so no wait is needed after it.
     bool asked = false;
     QPointer<QTimer> poll = widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
         asked = true;
         index->reject();
     });
     frame->OnMenuActionTriggered_Training();
-    QTest::qWait(50);
     delete poll;
     QVERIFY(!asked);
     QCOMPARE(frame->trainingWindow(), wizard.data());
@@ -638,7 +638,7 @@ void TstScannerFrame::trainingEntry()
     QVERIFY(!wizard);
     QVERIFY(!ZDTrainingMainDlg::isOpen());
 
-    // Without a device connection the entry shows nothing.
+    // Without a device connection the entry shows nothing (in exec(), as above).
     QVERIFY(!frame->setParam(QStringLiteral("no such device"), QVariant()));
     asked = false;
     poll = widgettest::whenModal<ZDTrainingIndexDlg>([&](ZDTrainingIndexDlg *index) {
@@ -646,7 +646,6 @@ void TstScannerFrame::trainingEntry()
         index->reject();
     });
     frame->OnMenuActionTriggered_Training();
-    QTest::qWait(50);
     delete poll;
     QVERIFY(!asked && !frame->trainingWindow());
 }

@@ -272,11 +272,10 @@ void TstScannerGrading::onePointPerSecond()
     QCOMPARE(perf.percentChart()->points().size(), 1);
     QCOMPARE(perf.percentChart()->points().first(), 9000);
     QCOMPARE(perf.timeChart()->points().first(), 1000);
-    QTest::qWait(300);
     perf.updateStatistics(20, 19, 200);
-    QCOMPARE(perf.percentChart()->points().size(), 1); // 300 ms later: table only
+    QCOMPARE(perf.percentChart()->points().size(), 1); // within the same second: table only
     QCOMPARE(perf.table()->item(0, 0)->text(), QStringLiteral("20"));
-    QTest::qWait(800);
+    QTest::qWait(1100);
     perf.updateStatistics(30, 28, 290);
     // Differences since the last point: 20 reads, 19 decodes, 200 ms.
     QCOMPARE(perf.percentChart()->points().size(), 2);

@@ -241,7 +241,8 @@ private slots:
 
 private:
     QuickSettingsWidget *openQuick(OpenScanner &d, const QString &id, const Prepare &prepare = {});
-    // Waits until no test, focus or learning run is going on.
+    // Whether, and waits until, no test, focus or learning run is going on.
+    static bool isIdle(QuickSettingsWidget *page);
     bool waitIdle(QuickSettingsWidget *page, int ms = 15000);
     QScopedPointer<MainFrame> m_frame;
 };
@@ -278,14 +279,19 @@ QuickSettingsWidget *TstScannerQuickRuns::openQuick(OpenScanner &d, const QStrin
     return frame ? qobject_cast<QuickSettingsWidget *>(frame->quickPage()) : nullptr;
 }
 
+bool TstScannerQuickRuns::isIdle(QuickSettingsWidget *page)
+{
+    // A stop request sets the idle flag at once; the completion enables the tools again.
+    const std::shared_ptr<QuickToolFlags> flags = page->toolFlags();
+    return flags->testIdle && flags->deviceTestIdle && flags->learningIdle && flags->focusTaskIdle
+           && page->isFocusIdle() && page->form()->widgetConfigLib->isEnabled();
+}
+
 bool TstScannerQuickRuns::waitIdle(QuickSettingsWidget *page, int ms)
 {
-    const std::shared_ptr<QuickToolFlags> flags = page->toolFlags();
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-        // A stop request sets the idle flag at once; the completion enables the tools again.
-        if (flags->testIdle && flags->deviceTestIdle && flags->learningIdle && flags->focusTaskIdle
-            && page->isFocusIdle() && page->form()->widgetConfigLib->isEnabled())
+        if (isIdle(page))
             return true;
         QTest::qWait(10);
     }
@@ -542,7 +548,9 @@ void TstScannerQuickRuns::removalEndsRun()
     else
         emit qobject_cast<ToolButtonIconAndArrow *>(page->toolButton(QStringLiteral("Id_Tool_SelfLearning")))->clickedButton();
     QTRY_VERIFY_WITH_TIMEOUT(device->received().count(running) >= times, 10000);
-    QVERIFY(!waitIdle(page, 300)); // still running
+    // Running: the loop has gone round (the trigger test holds its one trigger for ten minutes),
+    // and none of these runs ends by itself, so nothing needs waiting out before the removal.
+    QVERIFY(!isIdle(page));
 
     QElapsedTimer clock;
     clock.start();

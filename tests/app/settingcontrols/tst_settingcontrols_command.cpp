@@ -222,8 +222,9 @@ void TestSettingControlsCommand::wlsclpDeclined()
     QVERIFY2(text.contains(translateText(QStringLiteral("#IDS_WLSCLP_Reboot"))), qPrintable(text));
     QVERIFY2(buttonTexts.contains(QStringLiteral("Cancel")) && buttonTexts.contains(translateText(QStringLiteral("#IDS_OK"))),
              qPrintable(buttonTexts.join(QLatin1Char(','))));
-    QTest::qWait(100);
-    QVERIFY(d.payloads().isEmpty());
+    // An accepted pairing is sent on the command thread: it would be ahead of the marker.
+    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(devtest::beforeMarker(d.payloads()), QList<QByteArray>());
     QCOMPARE(m_fx.frame->getCurPanelId(), DeviceEditPanel);
     QCOMPARE(button->saveValue().toString(), QStringLiteral("Pair again"));
 }

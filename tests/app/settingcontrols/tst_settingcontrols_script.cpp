@@ -245,8 +245,8 @@ void TestSettingControlsScript::panelShowsStoredProgram()
     for (const auto &e : js->assistance()->entries())
         rows << e->name;
     QCOMPARE(rows, (QStringList{QStringLiteral("send"), QStringLiteral("beep"), QStringLiteral("print")}));
-    QTest::qWait(100);
-    QVERIFY(d.payloads().isEmpty());
+    QVERIFY(devtest::settleDevice(d.model));
+    QCOMPARE(devtest::withoutMarkers(d.payloads()), QList<QByteArray>());
 }
 
 // The names come from SCRQFN's accepted values, else SCRQAA's, and each creation replaces the

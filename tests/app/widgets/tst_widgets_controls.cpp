@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -46,9 +47,6 @@ void sendEnterLeave(QWidget *widget, QEvent::Type type)
         QApplication::sendEvent(widget, &event);
     }
 }
-
-// A line edit's clear button fades in or out in 160 ms.
-constexpr int kClearButtonFadeMs = 200;
 
 QCheckBox *itemBox(MultiSelectComboBox *box, const QString &name)
 {
@@ -265,9 +263,14 @@ private slots:
         box.searchEdit()->setText(search);
         for (int row = 0; row < hidden.size(); ++row)
             QCOMPARE(box.listWidget()->isRowHidden(row), hidden.at(row));
-        // The clear button fades in over 160 ms on an animation of its own: let it end while the
-        // box is still there, so no animation outlives the test.
-        QTest::qWait(kClearButtonFadeMs);
+        // The clear button fades in on an animation of Qt's own that deletes itself once it has
+        // ended: let it end while the box is still there, so no animation outlives the test.
+        if (!search.isEmpty()) {
+            auto *clear = box.searchEdit()->findChild<QToolButton *>();
+            QVERIFY(clear);
+            QTRY_COMPARE(clear->property("opacity").toReal(), 1.0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     void multiSelectElidesButKeepsFullText()

@@ -573,7 +573,11 @@ private slots:
         QVERIFY(full->isVisible()); // stays until the owner deletes it
         full->actions().first()->trigger();
         full->close();
-        QTest::qWait(20);
+        // A close that gave the content back again would do it from a zero timer set before
+        // this one.
+        bool after = false;
+        QTimer::singleShot(0, &view, [&after] { after = true; });
+        QTRY_VERIFY(after);
         QCOMPARE(released, 1);
         delete full;
     }

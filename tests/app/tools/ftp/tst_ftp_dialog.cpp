@@ -162,17 +162,21 @@ void TstFtpDialog::folderChoiceThenCancel()
     QCOMPARE(storedValue(QStringLiteral("dir")).toString(), before);
 }
 
-// A picture of the dialog for a look by eye (FTP_DIALOG_PNG names the file).
+// The dialog paints, and is saved for a look by eye when FTP_DIALOG_PNG names a file.
 void TstFtpDialog::grab()
 {
-    const QString path = qEnvironmentVariable("FTP_DIALOG_PNG");
-    if (path.isEmpty())
-        QSKIP("FTP_DIALOG_PNG not set");
     FtpSettingDialog dialog(nullptr);
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.grab().save(path));
+    const QImage picture = dialog.grab().toImage();
+    QVERIFY(!picture.isNull());
+    QImage blank(picture.size(), picture.format());
+    blank.fill(picture.pixel(0, 0));
+    QVERIFY(picture != blank); // its fields and buttons are drawn
+    const QString path = qEnvironmentVariable("FTP_DIALOG_PNG");
+    if (!path.isEmpty())
+        QVERIFY(picture.save(path));
 }
 
 QTEST_MAIN(TstFtpDialog)

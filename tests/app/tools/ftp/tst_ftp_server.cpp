@@ -377,9 +377,11 @@ void TstFtpServer::downloadEdges()
     const quint16 first = client.pasv();
     const quint16 second = client.pasv();
     QVERIFY(first && second);
+    QVERIFY(first != second);
     QTcpSocket stale;
     stale.connectToHost(QStringLiteral("127.0.0.1"), first);
-    QVERIFY(!stale.waitForConnected(1000) || (stale.waitForDisconnected(1000), true));
+    QVERIFY(waitFor([&]() { return stale.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QCOMPARE(stale.error(), QAbstractSocket::ConnectionRefusedError);
     DataReader data;
     QVERIFY(data.connectTo(second));
     QCOMPARE(client.command(QStringLiteral("RETR empty.bin")).left(3), QStringLiteral("150"));
@@ -400,8 +402,8 @@ void TstFtpServer::downloadEdges()
     QVERIFY(slow.connectTo(client.pasv()));
     QCOMPARE(client.command(QStringLiteral("RETR big.bin")).left(3), QStringLiteral("150"));
     QCOMPARE(client.command(QStringLiteral("QUIT")), QStringLiteral("221 Quitting..."));
-    QTest::qWait(200);
-    QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
+    // The control connection stays until the data connection is done: the whole file, then the
+    // 226 on it, and only then its close.
     slow.socket.setReadBufferSize(0);
     QCOMPARE(sha256(slow.readAll(30000)), sha256(pattern(64 * 1024 * 1024)));
     QCOMPARE(client.readReply(10000).left(3), QStringLiteral("226"));
