@@ -46,6 +46,28 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, qint64 offset)
     return file.error() == QFileDevice::NoError;
 }
 
+// Flushes and checks the buffer before the commit; the reason of a failure goes to `reason`.
+bool commitChecked(QSaveFile &file, QString *reason)
+{
+    if (!file.isOpen()) {
+        if (reason)
+            *reason = QStringLiteral("the file is not open");
+        return false;
+    }
+    // A write that fit into the buffer fails only here; commit() would not look.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        if (reason)
+            *reason = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (file.commit())
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes, bool overwrite, qint64 offset)
 {
     return overwrite ? ZDFile::replaceWholeFile(path, bytes) : writeInPlace(path, bytes, offset);
@@ -153,26 +175,34 @@ bool writeFile(const QString &path, QString text, bool overwrite, qint64 offset)
 
 bool commitSaveFile(QSaveFile &file)
 {
-    if (!file.isOpen())
-        return false;
-    // A write that fit into the buffer fails only here; commit() would not look.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return commitChecked(file, nullptr);
 }
 
-bool replaceWholeFile(const QString &path, const QByteArray &bytes)
+bool replaceWholeFile(const QString &path, const WholeFileWriter &write, QString *error)
 {
+    QString reason;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (!ok) {
+        reason = file.errorString();
+    } else if (!write(file)) {
+        // A write the device refused says why; otherwise the writer had nothing whole to give.
+        reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                      : QStringLiteral("the content could not be written");
         file.cancelWriting();
-        return false;
+        ok = false;
+    } else {
+        ok = commitChecked(file, &reason);
     }
-    return commitSaveFile(file);
+    if (error)
+        *error = ok ? QString() : reason;
+    return ok;
+}
+
+bool replaceWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return replaceWholeFile(
+        path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); }, error);
 }
 
 QStringList readDirectory(const QString &path, bool recursive, bool, bool)
