@@ -182,8 +182,14 @@ bool replaceWholeFile(const QString &path, const WholeFileWriter &write, QString
 {
     QString reason;
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    // Only a regular file is replaced: a device node or a pipe at the path (after its links) would
+    // itself be swapped for a plain file.
+    const QFileInfo existing(path);
+    bool ok = !existing.exists() || existing.isFile();
     if (!ok) {
+        reason = existing.isDir() ? QStringLiteral("a folder stands at the path")
+                                  : QStringLiteral("what stands at the path is no regular file");
+    } else if (!(ok = file.open(QIODevice::WriteOnly))) {
         reason = file.errorString();
     } else if (!write(file)) {
         // A write the device refused says why; otherwise the writer had nothing whole to give.

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -321,8 +322,8 @@ void TestZDFile::appendCutShort()
 }
 
 // What stands at the path decides where the new content goes: a symbolic link stays a link and
-// its target is replaced, as readers read through it; a folder (or a link to one) is refused
-// and kept with what it holds.
+// its target is replaced, as readers read through it; a folder or a pipe (or a link to one) is
+// refused and kept as it was: a QSaveFile would put a plain file in a pipe's or device's place.
 void TestZDFile::replaceKeepsLinksAndRefusesFolders_data()
 {
     QTest::addColumn<QString>("linkTo");  // what the link at the path names; empty: no link
@@ -331,6 +332,7 @@ void TestZDFile::replaceKeepsLinksAndRefusesFolders_data()
     QTest::newRow("link to a link") << "second" << "target";
     QTest::newRow("dangling link") << "missing" << "missing";
     QTest::newRow("link to a folder") << "folder" << "";
+    QTest::newRow("link to a pipe") << "pipe" << "";
     QTest::newRow("folder") << "" << "";
 }
 
@@ -345,6 +347,7 @@ void TestZDFile::replaceKeepsLinksAndRefusesFolders()
     QVERIFY(QDir().mkdir(dir.filePath("folder")));
     QVERIFY(writeBytes(dir.filePath("folder/inside"), "kept"));
     QCOMPARE(::symlink("target", QFile::encodeName(dir.filePath("second")).constData()), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
     if (linkTo.isEmpty())
         QVERIFY(QDir().mkdir(path));
     else
@@ -358,6 +361,7 @@ void TestZDFile::replaceKeepsLinksAndRefusesFolders()
     if (!linkTo.isEmpty())
         QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(dir.filePath(linkTo)).absoluteFilePath());
     QCOMPARE(readAll(dir.filePath("folder/inside")), QByteArray("kept"));
+    QCOMPARE(QFileInfo(dir.filePath("pipe")).isFile(), false);
     if (ok) {
         QCOMPARE(readAll(dir.filePath(readFrom)), QByteArray("new"));
         if (readFrom == QLatin1String("target")) // a replaced file keeps its permissions
