@@ -53,9 +53,9 @@ using WholeFileWriter = std::function<bool(QIODevice &out)>;
 // The one way a whole file is replaced: `write` fills a temporary file beside `path`, which takes
 // the path's place (commitSaveFile) only when `write` returned true and every byte reached the
 // file. When anything fails the earlier file stays byte for byte and no temporary file is left.
-// Nothing at the path is deleted first: a folder there is refused, and so is anything else that
-// is no regular file (a device node, a pipe); a symbolic link stays a link whose target gets the
-// new content (readers read through it). `error`, when given, gets
+// Nothing at the path is deleted first: a folder there is refused, a symbolic link stays a link
+// whose target gets the new content (readers read through it), and what is no regular file (a
+// pipe, a device node such as /dev/null) is written into as it stands, never replaced by a file. `error`, when given, gets
 // the reason of a failure, empty on success.
 ZDCORE_EXPORT bool replaceWholeFile(const QString &path, const WholeFileWriter &write, QString *error = nullptr);
 // The same for content that is at hand as a whole.

@@ -68,6 +68,23 @@ bool commitChecked(QSaveFile &file, QString *reason)
     return false;
 }
 
+// Writes into what is no regular file (a pipe, a device) as it stands; false when a byte did not
+// get through.
+bool writeIntoStream(const QString &path, const ZDFile::WholeFileWriter &write, QString *reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (!write(file) || file.error() != QFileDevice::NoError) {
+        *reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                       : QStringLiteral("the content could not be written");
+        return false;
+    }
+    return true;
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes, bool overwrite, qint64 offset)
 {
     return overwrite ? ZDFile::replaceWholeFile(path, bytes) : writeInPlace(path, bytes, offset);
@@ -181,24 +198,26 @@ bool commitSaveFile(QSaveFile &file)
 bool replaceWholeFile(const QString &path, const WholeFileWriter &write, QString *error)
 {
     QString reason;
-    QSaveFile file(path);
-    // Only a regular file is replaced: a device node or a pipe at the path (after its links) would
-    // itself be swapped for a plain file.
-    const QFileInfo existing(path);
-    bool ok = !existing.exists() || existing.isFile();
-    if (!ok) {
-        reason = existing.isDir() ? QStringLiteral("a folder stands at the path")
-                                  : QStringLiteral("what stands at the path is no regular file");
-    } else if (!(ok = file.open(QIODevice::WriteOnly))) {
-        reason = file.errorString();
-    } else if (!write(file)) {
-        // A write the device refused says why; otherwise the writer had nothing whole to give.
-        reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                      : QStringLiteral("the content could not be written");
-        file.cancelWriting();
-        ok = false;
+    const QFileInfo existing(path); // after its links
+    bool ok = false;
+    if (existing.isDir()) {
+        reason = QStringLiteral("a folder stands at the path");
+    } else if (existing.exists() && !existing.isFile()) {
+        // A pipe, a terminal or a device node keeps no earlier content, and a file renamed into
+        // its place would end it: the content goes into it as into a stream.
+        ok = writeIntoStream(path, write, &reason);
     } else {
-        ok = commitChecked(file, &reason);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            reason = file.errorString();
+        } else if (!write(file)) {
+            // A write the device refused says why; otherwise the writer had nothing whole to give.
+            reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                          : QStringLiteral("the content could not be written");
+            file.cancelWriting();
+        } else {
+            ok = commitChecked(file, &reason);
+        }
     }
     if (error)
         *error = ok ? QString() : reason;

@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,8 +324,9 @@ void TestZDFile::appendCutShort()
 }
 
 // What stands at the path decides where the new content goes: a symbolic link stays a link and
-// its target is replaced, as readers read through it; a folder or a pipe (or a link to one) is
-// refused and kept as it was: a QSaveFile would put a plain file in a pipe's or device's place.
+// its target is replaced, as readers read through it; a folder (or a link to one) is refused and
+// kept with what it holds; a pipe is written into and stays a pipe (a QSaveFile alone would put a
+// plain file in a pipe's or a device's place).
 void TestZDFile::replaceKeepsLinksAndRefusesFolders_data()
 {
     QTest::addColumn<QString>("linkTo");  // what the link at the path names; empty: no link
@@ -332,7 +335,7 @@ void TestZDFile::replaceKeepsLinksAndRefusesFolders_data()
     QTest::newRow("link to a link") << "second" << "target";
     QTest::newRow("dangling link") << "missing" << "missing";
     QTest::newRow("link to a folder") << "folder" << "";
-    QTest::newRow("link to a pipe") << "pipe" << "";
+    QTest::newRow("link to a pipe") << "pipe" << "pipe";
     QTest::newRow("folder") << "" << "";
 }
 
@@ -353,6 +356,10 @@ void TestZDFile::replaceKeepsLinksAndRefusesFolders()
     else
         QCOMPARE(::symlink(QFile::encodeName(linkTo).constData(), QFile::encodeName(path).constData()), 0);
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    // The pipe's reader is there before the write, so opening it for writing does not wait.
+    const int pipeReader = ::open(QFile::encodeName(dir.filePath("pipe")).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(pipeReader >= 0);
+    auto closeReader = qScopeGuard([pipeReader] { ::close(pipeReader); });
 
     QString error;
     const bool ok = ZDFile::replaceWholeFile(path, QByteArray("new"), &error);
@@ -362,7 +369,11 @@ void TestZDFile::replaceKeepsLinksAndRefusesFolders()
         QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(dir.filePath(linkTo)).absoluteFilePath());
     QCOMPARE(readAll(dir.filePath("folder/inside")), QByteArray("kept"));
     QCOMPARE(QFileInfo(dir.filePath("pipe")).isFile(), false);
-    if (ok) {
+    if (readFrom == QLatin1String("pipe")) {
+        char got[8] = {};
+        QCOMPARE(::read(pipeReader, got, sizeof got), ssize_t(3));
+        QCOMPARE(QByteArray(got), QByteArray("new"));
+    } else if (ok) {
         QCOMPARE(readAll(dir.filePath(readFrom)), QByteArray("new"));
         if (readFrom == QLatin1String("target")) // a replaced file keeps its permissions
             QCOMPARE(QFile::permissions(dir.filePath("target")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
