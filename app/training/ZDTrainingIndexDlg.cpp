@@ -212,7 +212,13 @@ void ZDTrainingIndexDlg::onNewProjectClicked()
     context->setDevice(m_deviceName);
     context->setTrainType(index >= 0 && index < ids.size() ? ids.at(index) : QString());
     context->setLocation(path);
-    context->writeProjectFile();
+    if (!context->writeProjectFile()) {
+        // Nothing of the project is there: the folder made above goes again, so the name can be
+        // used once the cause (a full disk) is mended.
+        QDir().rmdir(folder);
+        showToast(fileFailureText(QStringLiteral("#IDS_Save_Failed"), context->projectFolder() + name), 3000, 12, -1, -1);
+        return;
+    }
     context->writeDefaultParamFile();
     done(NewProject);
 }

@@ -128,13 +128,14 @@ void TestTrainingContext::writeProjectFile()
     QCOMPARE(pythonJson(path), QByteArray(R"({"dataEnhanceResultPath": "/from/old/", "device": "", )"
                                           R"("projectName": "fresh", "trainType": "OCR_ANNOTATION"})"));
 
-    // A file that cannot be deleted (a folder with something in it) stays, and so does the flag.
+    // A folder at the file's path is refused with a message naming it; it stays, and so does the
+    // flag.
     QVERIFY(context->readProjectFile(m_root.filePath(QStringLiteral("w/old"))));
     QVERIFY(QFile::remove(m_root.filePath(QStringLiteral("w/old/old"))));
     QVERIFY(writeBytes(m_root.filePath(QStringLiteral("w/old/old/inside")), "x"));
     context->setDevice(QStringLiteral("changed"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot delete")));
-    context->writeProjectFile();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("w/old/old.*failed:.*a folder")));
+    QVERIFY(!context->writeProjectFile());
     QVERIFY(!context->isNewProject());
     QVERIFY(QFileInfo(m_root.filePath(QStringLiteral("w/old/old/inside"))).isFile());
 }
