@@ -68,6 +68,52 @@ bool commitChecked(QSaveFile &file, QString *reason)
     return false;
 }
 
+// The device a whole-file writer writes into: every write goes on to the file, and one that did
+// not take all its bytes is remembered. Qt reports a write cut short by a full disk or a size
+// limit only in its count, with no error on the file, and writers such as QPdfWriter or the
+// image encoders never look at the count: the cut file would be committed as complete.
+class CountedWrites : public QIODevice
+{
+public:
+    explicit CountedWrites(QFileDevice &file) : m_file(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    bool cut() const { return m_cut; }
+    bool isSequential() const override { return m_file.isSequential(); }
+    qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 pos) override { return m_file.seek(pos) && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 written = m_file.write(data, length);
+        if (written != length)
+            m_cut = true;
+        return written;
+    }
+
+private:
+    QFileDevice &m_file;
+    bool m_cut = false;
+};
+
+// Runs the writer on `file` through CountedWrites; false, with the reason, when it gave up or a
+// write was cut short.
+bool runWriter(QFileDevice &file, const ZDFile::WholeFileWriter &write, QString *reason)
+{
+    CountedWrites out(file);
+    if (write(out) && !out.cut() && file.error() == QFileDevice::NoError)
+        return true;
+    // A write the file refused says why; otherwise the writer had nothing whole to give.
+    if (file.error() != QFileDevice::NoError)
+        *reason = file.errorString();
+    else if (out.cut())
+        *reason = QStringLiteral("a write was cut short (the disk is full or the file too large)");
+    else
+        *reason = QStringLiteral("the content could not be written");
+    return false;
+}
+
 // Writes into what is no regular file (a pipe, a device) as it stands; false when a byte did not
 // get through.
 bool writeIntoStream(const QString &path, const ZDFile::WholeFileWriter &write, QString *reason)
@@ -77,12 +123,7 @@ bool writeIntoStream(const QString &path, const ZDFile::WholeFileWriter &write, 
         *reason = file.errorString();
         return false;
     }
-    if (!write(file) || file.error() != QFileDevice::NoError) {
-        *reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                       : QStringLiteral("the content could not be written");
-        return false;
-    }
-    return true;
+    return runWriter(file, write, reason);
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes, bool overwrite, qint64 offset)
@@ -210,10 +251,7 @@ bool replaceWholeFile(const QString &path, const WholeFileWriter &write, QString
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
             reason = file.errorString();
-        } else if (!write(file)) {
-            // A write the device refused says why; otherwise the writer had nothing whole to give.
-            reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                          : QStringLiteral("the content could not be written");
+        } else if (!runWriter(file, write, &reason)) {
             file.cancelWriting();
         } else {
             ok = commitChecked(file, &reason);

@@ -233,6 +233,7 @@ void TestZDFile::failedReplaceKeepsOldFile_data()
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("limit");
     for (const char *writer : {"writeFile", "writeBinaryFile", "replaceWholeFile", "replaceWholeFile, streamed",
+                               "replaceWholeFile, counts unread",
                                "commitSaveFile", "exportExcel", "compressFiles", "extractFile"}) {
         QTest::addRow("%s, three lines over 64 bytes", writer) << writer << 3 << 64;
         QTest::addRow("%s, beyond the buffer", writer) << writer << 4000 << 16 * 1024;
@@ -279,6 +280,14 @@ void TestZDFile::failedReplaceKeepsOldFile()
                     if (out.write(bytes) != bytes.size())
                         return false;
                 }
+                return true;
+            });
+        }
+        if (writer == QLatin1String("replaceWholeFile, counts unread")) {
+            // As QPdfWriter and the image encoders write: what the device took is never looked at,
+            // and a write cut short is no error on the file, only a short count.
+            return ZDFile::replaceWholeFile(path, [&](QIODevice &out) {
+                out.write(text);
                 return true;
             });
         }
