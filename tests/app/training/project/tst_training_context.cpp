@@ -138,6 +138,18 @@ void TestTrainingContext::writeProjectFile()
     QVERIFY(!context->writeProjectFile());
     QVERIFY(!context->isNewProject());
     QVERIFY(QFileInfo(m_root.filePath(QStringLiteral("w/old/old/inside"))).isFile());
+
+    // A project file that is a symbolic link stays one: the file it names gets the new text, as
+    // the reader reads through it.
+    const QString kept = m_root.filePath(QStringLiteral("w/elsewhere"));
+    QVERIFY(writeBytes(kept, "{}"));
+    QVERIFY(QDir(m_root.filePath(QStringLiteral("w/old/old"))).removeRecursively());
+    QVERIFY(QFile::link(kept, m_root.filePath(QStringLiteral("w/old/old"))));
+    QVERIFY(context->writeProjectFile());
+    QCOMPARE(QFileInfo(m_root.filePath(QStringLiteral("w/old/old"))).symLinkTarget(), kept);
+    QVERIFY(pythonJson(kept).contains(R"("device": "changed")"));
+    QVERIFY(context->readProjectFile(m_root.filePath(QStringLiteral("w/old"))));
+    QCOMPARE(context->device(), QStringLiteral("changed"));
 }
 
 void TestTrainingContext::taskDirectory_data()
