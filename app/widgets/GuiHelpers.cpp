@@ -11,6 +11,7 @@
 #include "ZDFile.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
@@ -172,7 +173,13 @@ QString saveWithDialog(const QString &caption, const QByteArray &content, const 
             }
         }
     }
-    return ZDFile::replaceWholeFile(target, content) ? target : QString();
+    QString reason;
+    if (ZDFile::replaceWholeFile(target, content, &reason))
+        return target;
+    // The caller learns only that nothing was saved; the user learns which file failed.
+    reportFileNotWritten(parent ? parent : QApplication::activeWindow(), QStringLiteral("#IDS_SaveFile_Failed"),
+                         target, reason);
+    return QString();
 }
 
 template <typename Button>

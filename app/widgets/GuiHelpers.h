@@ -65,8 +65,9 @@ void readFileWithDialog(const QString &caption, const QString &filter, const Fil
                         QWidget *parent = nullptr, const QString &startFolder = QString());
 
 // Writes `content` to `path` when that file exists, else to a file chosen in a save dialog
-// (with `suffix` appended when the chosen name lacks it). Returns the path written, or the
-// empty text when the user cancelled or the file could not be written.
+// (with `suffix` appended when the chosen name lacks it), replacing the file whole. Returns the
+// path written, or the empty text when the user cancelled or the file could not be written; the
+// latter is told with reportFileNotWritten over `parent` (or the active window).
 QString saveTextWithDialog(const QString &caption, const QByteArray &content, const QString &path,
                            const QString &filter, const QString &suffix, QWidget *parent = nullptr,
                            const QString &folder = QString());
