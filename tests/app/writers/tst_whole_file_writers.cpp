@@ -83,13 +83,26 @@ void answerSaveDialog(const QString &path)
     fileDialogCalls().saveFile = [path](QWidget *, const QString &, const QString &, const QString &) { return path; };
 }
 
-QByteArray bmpOf(const QImage &image)
+QByteArray encoded(const QImage &image, const char *format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
+    image.save(&buffer, format);
     return bytes;
+}
+
+// Runs a view's "save image" action ("SAVE_IMAGE") into `path`; the toasts are those over `view`.
+Said triggerImageSave(QAction &action, const QString &path, rlim_t limit, const QObject *view)
+{
+    action.setData(QStringLiteral("SAVE_IMAGE"));
+    answerSaveDialog(path);
+    {
+        Cut cut(limit);
+        action.trigger();
+    }
+    const QStringList toasts = toastsIn(view);
+    return Said{toasts.isEmpty(), toasts};
 }
 
 // A grey pattern that does not compress, `side` pixels square.
@@ -378,12 +391,12 @@ void TestWholeFileWriters::addWriters()
         writeEarlier,
         [](const QString &path, int units, rlim_t limit) {
             SaveImageRunnable job(QFileInfo(path).path(), QStringLiteral("BMP"), QStringLiteral("chosen"), QString(),
-                                  QString(), bmpOf(pattern(units)));
+                                  QString(), encoded(pattern(units), "BMP"));
             Cut cut(limit);
             job.run();
             return Said{job.writtenPath() == path, {}};
         },
-        [](const QString &path, int units) { QCOMPARE(readAll(path), bmpOf(pattern(units))); }};
+        [](const QString &path, int units) { QCOMPARE(readAll(path), encoded(pattern(units), "BMP")); }};
 
     // A camera's resource package, fetched at login and kept as a zip until it is unpacked.
     m_writers["camera resource package"] = Writer{
@@ -429,15 +442,8 @@ void TestWholeFileWriters::addWriters()
             scene.addItem(item);
             item->setImage(QPixmap::fromImage(pattern(units)), QSize(units, units), {});
             QAction action(QStringLiteral("Save"), nullptr);
-            action.setData(QStringLiteral("SAVE_IMAGE"));
             QObject::connect(&action, SIGNAL(triggered(bool)), item, SLOT(OnMenuActionTriggered(bool)));
-            answerSaveDialog(path);
-            {
-                Cut cut(limit);
-                action.trigger();
-            }
-            const QStringList toasts = toastsIn(&view);
-            return Said{toasts.isEmpty(), toasts};
+            return triggerImageSave(action, path, limit, &view);
         },
         [](const QString &path, int units) {
             const QImage back(path, "BMP");
@@ -450,21 +456,10 @@ void TestWholeFileWriters::addWriters()
         writeEarlier,
         [](const QString &path, int units, rlim_t limit) {
             VisionImageWidget widget;
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            pattern(units).save(&buffer, "PNG");
-            widget.setImageData(png, {});
+            widget.setImageData(encoded(pattern(units), "PNG"), {});
             QAction action(QStringLiteral("Save"));
-            action.setData(QStringLiteral("SAVE_IMAGE"));
             QObject::connect(&action, &QAction::triggered, widget.graphicsItem(), &VisionGraphicsItem::OnMenuActionTriggered);
-            answerSaveDialog(path);
-            {
-                Cut cut(limit);
-                action.trigger();
-            }
-            const QStringList toasts = toastsIn(&widget);
-            return Said{toasts.isEmpty(), toasts};
+            return triggerImageSave(action, path, limit, &widget);
         },
         [](const QString &path, int units) { QCOMPARE(QImage(path, "BMP").size(), QSize(units, units)); }};
 }
