@@ -52,7 +52,9 @@ using WholeFileWriter = std::function<bool(QIODevice &out)>;
 
 // The one way a whole file is replaced: `write` fills a temporary file beside `path`, which takes
 // the path's place (commitSaveFile) only when `write` returned true and every byte reached the
-// file. When anything fails the earlier file stays byte for byte and no temporary file is left.
+// file; a write the device took only in part counts as failed even when `write` never looked at
+// the count (QPdfWriter, the image encoders). When anything fails the earlier file stays byte
+// for byte and no temporary file is left.
 // Nothing at the path is deleted first: a folder there is refused, a symbolic link stays a link
 // whose target gets the new content (readers read through it), and what is no regular file (a
 // pipe, a device node such as /dev/null) is written into as it stands, never replaced by a file. `error`, when given, gets
