@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
+class QIODevice;
 class QSaveFile;
 
 namespace ZDFile {
@@ -43,9 +46,22 @@ ZDCORE_EXPORT bool writeFile(const QString &path, QString text, bool overwrite, 
 // limit) cancels the file and leaves the earlier one as it was; Qt's commit() alone would put a
 // file in place whose last buffered write had failed, and report success.
 ZDCORE_EXPORT bool commitSaveFile(QSaveFile &file);
-// Replaces the file at `path` as a whole by `bytes` through a QSaveFile and commitSaveFile: the
-// earlier file stays as it was when anything fails.
-ZDCORE_EXPORT bool replaceWholeFile(const QString &path, const QByteArray &bytes);
+
+// Writes the whole content of a file into `out`; false when it could not make or write all of it.
+using WholeFileWriter = std::function<bool(QIODevice &out)>;
+
+// The one way a whole file is replaced: `write` fills a temporary file beside `path`, which takes
+// the path's place (commitSaveFile) only when `write` returned true and every byte reached the
+// file; a write the device took only in part counts as failed even when `write` never looked at
+// the count (QPdfWriter, the image encoders). When anything fails the earlier file stays byte
+// for byte and no temporary file is left.
+// Nothing at the path is deleted first: a folder there is refused, a symbolic link stays a link
+// whose target gets the new content (readers read through it), and what is no regular file (a
+// pipe, a device node such as /dev/null) is written into as it stands, never replaced by a file. `error`, when given, gets
+// the reason of a failure, empty on success.
+ZDCORE_EXPORT bool replaceWholeFile(const QString &path, const WholeFileWriter &write, QString *error = nullptr);
+// The same for content that is at hand as a whole.
+ZDCORE_EXPORT bool replaceWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Full paths of the folder's entries (files and folders, not hidden ones), descending into
 // subfolders when `recursive`. The two trailing flags are accepted and do not change the result.

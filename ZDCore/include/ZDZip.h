@@ -3,7 +3,8 @@
 //
 // Extraction refuses entries that would land outside the target folder (absolute names, "..",
 // a folder of the target that is a symbolic link) and symbolic-link entries; a refused entry is
-// left out of the returned list and the others are extracted.
+// left out of the returned list and the others are extracted. An extracted entry replaces a file
+// of its name whole, so one that cannot be read whole leaves that file as it was.
 
 #include "ZDCoreGlobal.h"
 
@@ -19,14 +20,16 @@
 class ZDCORE_EXPORT ZDZip
 {
 public:
+    // The archive is made beside `zipFile` and replaces it only when complete; a failed one leaves
+    // an earlier file of that name as it was.
     // The files of `dir` (and its subfolders when `recursive`) under their relative paths.
     static bool compressDir(QString zipFile, QString dir, bool recursive = true);
     static bool compressFile(QString zipFile, QString file);
     static bool compressFiles(QString zipFile, QStringList files);
     // Each (entry name, file) pair added deflated under its entry name, in list order; fails as
     // compressFiles does (missing or unreadable file, archive not created or not closed cleanly).
-    // `cancelled`, when given, is asked before each entry: true stops the packing, removes the
-    // archive and fails.
+    // `cancelled`, when given, is asked before each entry: true stops the packing, drops the
+    // unfinished archive and fails.
     static bool compressEntries(const QString &zipFile, const QList<QPair<QString, QString>> &entries,
                                 const std::function<bool()> &cancelled = {});
 

@@ -46,6 +46,86 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, qint64 offset)
     return file.error() == QFileDevice::NoError;
 }
 
+// Flushes and checks the buffer before the commit; the reason of a failure goes to `reason`.
+bool commitChecked(QSaveFile &file, QString *reason)
+{
+    if (!file.isOpen()) {
+        if (reason)
+            *reason = QStringLiteral("the file is not open");
+        return false;
+    }
+    // A write that fit into the buffer fails only here; commit() would not look.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        if (reason)
+            *reason = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (file.commit())
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
+}
+
+// The device a whole-file writer writes into: every write goes on to the file, and one that did
+// not take all its bytes is remembered. Qt reports a write cut short by a full disk or a size
+// limit only in its count, with no error on the file, and writers such as QPdfWriter or the
+// image encoders never look at the count: the cut file would be committed as complete.
+class CountedWrites : public QIODevice
+{
+public:
+    explicit CountedWrites(QFileDevice &file) : m_file(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    bool cut() const { return m_cut; }
+    bool isSequential() const override { return m_file.isSequential(); }
+    qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 pos) override { return m_file.seek(pos) && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 written = m_file.write(data, length);
+        if (written != length)
+            m_cut = true;
+        return written;
+    }
+
+private:
+    QFileDevice &m_file;
+    bool m_cut = false;
+};
+
+// Runs the writer on `file` through CountedWrites; false, with the reason, when it gave up or a
+// write was cut short.
+bool runWriter(QFileDevice &file, const ZDFile::WholeFileWriter &write, QString *reason)
+{
+    CountedWrites out(file);
+    if (write(out) && !out.cut() && file.error() == QFileDevice::NoError)
+        return true;
+    // A write the file refused says why; otherwise the writer had nothing whole to give.
+    if (file.error() != QFileDevice::NoError)
+        *reason = file.errorString();
+    else if (out.cut())
+        *reason = QStringLiteral("a write was cut short (the disk is full or the file too large)");
+    else
+        *reason = QStringLiteral("the content could not be written");
+    return false;
+}
+
+// Writes into what is no regular file (a pipe, a device) as it stands; false when a byte did not
+// get through.
+bool writeIntoStream(const QString &path, const ZDFile::WholeFileWriter &write, QString *reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *reason = file.errorString();
+        return false;
+    }
+    return runWriter(file, write, reason);
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes, bool overwrite, qint64 offset)
 {
     return overwrite ? ZDFile::replaceWholeFile(path, bytes) : writeInPlace(path, bytes, offset);
@@ -153,26 +233,39 @@ bool writeFile(const QString &path, QString text, bool overwrite, qint64 offset)
 
 bool commitSaveFile(QSaveFile &file)
 {
-    if (!file.isOpen())
-        return false;
-    // A write that fit into the buffer fails only here; commit() would not look.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return commitChecked(file, nullptr);
 }
 
-bool replaceWholeFile(const QString &path, const QByteArray &bytes)
+bool replaceWholeFile(const QString &path, const WholeFileWriter &write, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    QString reason;
+    const QFileInfo existing(path); // after its links
+    bool ok = false;
+    if (existing.isDir()) {
+        reason = QStringLiteral("a folder stands at the path");
+    } else if (existing.exists() && !existing.isFile()) {
+        // A pipe, a terminal or a device node keeps no earlier content, and a file renamed into
+        // its place would end it: the content goes into it as into a stream.
+        ok = writeIntoStream(path, write, &reason);
+    } else {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            reason = file.errorString();
+        } else if (!runWriter(file, write, &reason)) {
+            file.cancelWriting();
+        } else {
+            ok = commitChecked(file, &reason);
+        }
     }
-    return commitSaveFile(file);
+    if (error)
+        *error = ok ? QString() : reason;
+    return ok;
+}
+
+bool replaceWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return replaceWholeFile(
+        path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); }, error);
 }
 
 QStringList readDirectory(const QString &path, bool recursive, bool, bool)

@@ -1,5 +1,6 @@
 #include "ZDZip.h"
 
+#include "ZDFile.h"
 #include "ZipExtractor.h"
 
 #include <quazip/JlCompress.h>
@@ -23,27 +24,24 @@ void useUtf8Names(QuaZip &zip)
     zip.setUtf8Enabled(true);
 }
 
-// Creates the archive file, lets `add` put the entries in and closes it; a failed archive is
-// removed.
+// Makes the archive in a temporary file beside `zipFile`, lets `add` put the entries in, and puts
+// it in the file's place only once it is complete: a failed archive leaves an earlier file of that
+// name as it was.
 template<typename AddEntries>
 bool createArchive(const QString &zipFile, AddEntries add)
 {
-    QuaZip zip(zipFile);
-    useUtf8Names(zip);
     QDir().mkpath(QFileInfo(zipFile).absolutePath());
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    if (!add(zip)) {
+    return ZDFile::replaceWholeFile(zipFile, [&](QIODevice &out) {
+        QuaZip zip(&out);
+        useUtf8Names(zip);
+        // The device stays open for the commit: closing the archive only finishes the zip.
+        zip.setAutoClose(false);
+        if (!zip.open(QuaZip::mdCreate))
+            return false;
+        const bool added = add(zip);
         zip.close();
-        QFile::remove(zipFile);
-        return false;
-    }
-    zip.close();
-    if (zip.getZipError() != ZIP_OK) {
-        QFile::remove(zipFile);
-        return false;
-    }
-    return true;
+        return added && zip.getZipError() == ZIP_OK;
+    });
 }
 
 bool openForUnzip(QuaZip &zip)

@@ -1,5 +1,7 @@
 #include "ZipExtractor.h"
 
+#include "ZDFile.h"
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
@@ -162,32 +164,24 @@ ZipExtractor::Outcome ZipExtractor::extractCurrentTo(const QString &dest)
         return Outcome::Written;
     }
 
-    QFile out(dest);
-    if (!out.open(QIODevice::WriteOnly))
-        return Outcome::Failed;
-    char buffer[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const qint64 got = in.read(buffer, sizeof buffer);
-        if (got < 0 || in.getZipError() != UNZ_OK) {
-            ok = false;
-            break;
+    // An entry replaces a file of its name whole: a cut or corrupt entry leaves that file as it was.
+    const bool written = ZDFile::replaceWholeFile(dest, [&in](QIODevice &out) {
+        char buffer[64 * 1024];
+        for (;;) {
+            const qint64 got = in.read(buffer, sizeof buffer);
+            if (got < 0 || in.getZipError() != UNZ_OK)
+                return false;
+            if (got == 0)
+                break;
+            if (out.write(buffer, got) != got)
+                return false;
         }
-        if (got == 0)
-            break;
-        if (out.write(buffer, got) != got) {
-            ok = false;
-            break;
-        }
-    }
-    ok = out.flush() && ok;
-    out.close();
-    in.close(); // checks the CRC
-    if (!ok || in.getZipError() != UNZ_OK || out.error() != QFileDevice::NoError) {
-        QFile::remove(dest);
+        in.close(); // checks the CRC
+        return in.getZipError() == UNZ_OK;
+    });
+    if (!written)
         return Outcome::Failed;
-    }
     if (permissions != 0)
-        out.setPermissions(permissions);
+        QFile::setPermissions(dest, permissions);
     return Outcome::Written;
 }

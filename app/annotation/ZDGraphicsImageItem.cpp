@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsView>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
@@ -385,7 +387,12 @@ void ZDGraphicsImageItem::OnMenuActionTriggered(bool)
     } else if (data == QLatin1String("SAVE_IMAGE")) {
         image = image.convertToFormat(QImage::Format_Grayscale8);
     }
-    image.save(chosen.first(), "BMP");
+    // Replaced whole: a write cut short leaves an earlier file as it was, and says so.
+    QString reason;
+    if (!saveImageWhole(image, chosen.first(), "BMP", -1, &reason)) {
+        QWidget *view = scene() && !scene()->views().isEmpty() ? scene()->views().first() : nullptr;
+        reportFileNotWritten(view, QStringLiteral("#IDS_SaveImage_Failed"), chosen.first(), reason);
+    }
 }
 
 // ---- view

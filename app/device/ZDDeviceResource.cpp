@@ -9,6 +9,7 @@
 #include "base/ZDI18nUtil.h"
 #include "controls/ZDPropertyReader.h"
 
+#include "ZDFile.h"
 #include "ZDZip.h"
 
 #include <cJSON.h>
@@ -146,20 +147,11 @@ bool ZDDeviceResource::fetchPackage()
         return false;
     }
 
+    // Replaced whole: a write cut short (a full disk) leaves no cut archive to be unpacked.
     const QString zipPath = QStringLiteral("%1/%2.zip").arg(models, folder);
-    if (QFileInfo::exists(zipPath) && !QFile::remove(zipPath)) {
-        qWarning() << "ZDDeviceResource::init(), remove file fail!" << zipPath;
-        return false;
-    }
-    QFile zip(zipPath);
-    if (!zip.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "ZDDeviceResource::init(), open file fail!" << zipPath;
-        return false;
-    }
-    const bool written = zip.write(package) == package.size() && zip.flush();
-    zip.close();
-    if (!written) {
-        qWarning() << "ZDDeviceResource::init(), open file fail!" << zipPath;
+    QString reason;
+    if (!ZDFile::replaceWholeFile(zipPath, package, &reason)) {
+        qWarning() << "ZDDeviceResource::init(), open file fail!" << zipPath << reason;
         return false;
     }
 

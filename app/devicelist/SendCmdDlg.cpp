@@ -15,6 +15,8 @@
 #include "widgets/StyleConstants.h"
 #include "widgets/ToastLabel.h"
 
+#include "ZDFile.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -492,17 +494,14 @@ void SendCmdDlg::saveLog()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".txt");
     showWaitingDlg(keyText("#IDS_FileSaving"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        closeWaitingDlg();
-        ToastLabel::showToast(this, keyText("#IDS_SaveFile_Failed"), kToastMs, 12);
-        return;
-    }
-    const bool written = file.write("\xEF\xBB\xBF") == 3 && file.write(m_log->allText().toUtf8()) >= 0;
-    file.close();
+    const QByteArray text = m_log->allText().toUtf8();
+    QString reason;
+    const bool written = ZDFile::replaceWholeFile(
+        path, [&text](QIODevice &out) { return out.write("\xEF\xBB\xBF") == 3 && out.write(text) == text.size(); },
+        &reason);
     closeWaitingDlg();
-    if (!written || file.error() != QFileDevice::NoError) {
-        ToastLabel::showToast(this, keyText("#IDS_SaveFile_Failed"), kToastMs, 12);
+    if (!written) {
+        reportFileNotWritten(this, QStringLiteral("#IDS_SaveFile_Failed"), path, reason);
         return;
     }
     ZDSettings::instance()->setValue(QStringLiteral("dir"), QFileInfo(path).canonicalPath(), QStringLiteral("send_cmd"));
@@ -536,11 +535,11 @@ void SendCmdDlg::loadHistoryCmds()
 
 void SendCmdDlg::saveHistoryCmds()
 {
-    QFile file(historyFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug() << "SendCmdDlg::saveHistoryCmds fail!" << file.errorString();
-        return;
-    }
+    QByteArray text;
     for (const QString &cmd : qAsConst(m_history))
-        file.write(cmd.toUtf8() + '\n');
+        text += cmd.toUtf8() + '\n';
+    // Replaced whole: a write cut short keeps the history saved last time.
+    QString reason;
+    if (!ZDFile::replaceWholeFile(historyFilePath(), text, &reason))
+        qDebug() << "SendCmdDlg::saveHistoryCmds fail!" << reason;
 }

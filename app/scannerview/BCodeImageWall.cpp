@@ -459,7 +459,7 @@ bool BCodeImageWall::writeEntry(const WallImageData &entry, const QString &path,
     if (picture.isNull() || path.isEmpty())
         return false;
     if (bmp && entry.format == QLatin1String("0"))
-        return picture.save(path, "BMP");
+        return saveImageWhole(picture, path, "BMP");
     if (deviceFormat == 0)
         picture = picture.convertToFormat(QImage::Format_Grayscale8);
     const QByteArray format = extension.toUpper().toLatin1();
@@ -467,7 +467,7 @@ bool BCodeImageWall::writeEntry(const WallImageData &entry, const QString &path,
         return false;
     // Only JPEG has a quality; the other encoders take -1 as their own default.
     const bool jpeg = format == "JPG" || format == "JPEG";
-    return picture.save(path, format.constData(), jpeg ? quality : -1);
+    return saveImageWhole(picture, path, format.constData(), jpeg ? quality : -1);
 }
 
 bool BCodeImageWall::saveCheckedImage(QString path, int quality, int deviceFormat)
@@ -523,10 +523,12 @@ void BCodeImageWall::saveCheckedImageAs(int deviceFormat)
         written = !entry.raw.isEmpty() && writeWholeFile(path, entry.raw);
     else
         written = writeEntry(entry, path, 100, deviceFormat);
-    if (self)
-        ToastLabel::showToast(parentWidget(),
-                          translateText(written ? QStringLiteral("#IDS_SaveImage_Success") : QStringLiteral("#IDS_SaveImage_Failed")),
-                          3000, 12);
+    if (!self)
+        return;
+    if (written)
+        ToastLabel::showToast(parentWidget(), translateText(QStringLiteral("#IDS_SaveImage_Success")), 3000, 12);
+    else
+        reportFileNotWritten(parentWidget(), QStringLiteral("#IDS_SaveImage_Failed"), path, QString());
 }
 
 bool BCodeImageWall::eventFilter(QObject *watched, QEvent *event)

@@ -277,14 +277,14 @@ void ResultOutputNetWidget::exportResults()
     if (!paths || paths->size() != 1)
         return;
     showWaitingDlg(translateText(QStringLiteral("#IDS_FileSaving")));
-    const bool ok = exportTo(paths->first());
+    QStringList written;
+    const bool ok = exportTo(paths->first(), &written);
     closeWaitingDlg();
-    showToast(translateText(ok ? QStringLiteral("#IDS_ExportExcel_Success") : QStringLiteral("#IDS_ExportExcel_Failed")),
-              3000, 12);
+    showExportResult(ok, paths->first(), written);
     storeResultExportFolder(paths->first());
 }
 
-bool ResultOutputNetWidget::exportTo(const QString &path)
+bool ResultOutputNetWidget::exportTo(const QString &path, QStringList *written)
 {
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : path.mid(dot + 1);
@@ -294,7 +294,7 @@ bool ResultOutputNetWidget::exportTo(const QString &path)
         ToastLabel::showToast(this, translateText(QStringLiteral("#IDS_ExportExcel_Success")), 3000, 12, -1, -1);
         return true;
     }
-    return ZDXls::exportExcel(path, shownHeaders(), shownCells());
+    return ZDXls::exportExcel(path, shownHeaders(), shownCells(), written);
 }
 
 void ResultOutputNetWidget::applyColumnVisibility()

@@ -32,7 +32,8 @@ public:
     // The table as tab-separated text: a tab after every shown cell, "\r\n" after every line.
     QString copyText() const;
     void exportResults();
-    bool exportTo(const QString &path);
+    // `written`, when given, gets the files put in place (a large table is split over several).
+    bool exportTo(const QString &path, QStringList *written = nullptr);
     void chooseColumns();
     void applyColumnVisibility();
 

@@ -101,7 +101,6 @@ void ResultOutputWidget::exportResults()
     showWaitingDlg(translateText(QStringLiteral("#IDS_FileSaving")));
     const bool ok = exportTo(paths->first());
     closeWaitingDlg();
-    showToast(translateText(ok ? QStringLiteral("#IDS_ExportExcel_Success") : QStringLiteral("#IDS_ExportExcel_Failed")),
-              3000, 12);
+    showExportResult(ok, paths->first());
     storeResultExportFolder(paths->first());
 }

@@ -168,8 +168,9 @@ void ZDParamSettingDlg::saveParam()
         widget->writeValue(values);
     values.insert(QStringLiteral("modelPath"), m_savePathEdit->text());
     values.insert(QStringLiteral("modelDesc"), m_modelDescEdit->text());
-    // Replaced whole: an old file that cannot be removed stays as it is.
-    trainingfile::writeJson(path, QJsonDocument(values));
+    // Replaced whole: a write that fails leaves the earlier file as it was.
+    if (!trainingfile::writeJson(path, QJsonDocument(values)))
+        reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path, QString());
 }
 
 void ZDParamSettingDlg::onSelectPathBtnClicked()

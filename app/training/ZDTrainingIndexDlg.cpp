@@ -208,11 +208,22 @@ void ZDTrainingIndexDlg::onNewProjectClicked()
     const QStringList ids = TrainingTaskTypes::instance()->ids();
     const int index = m_trainTypeBox->currentIndex();
     TrainingContext *context = TrainingContext::instance();
+    const QStringList was{context->projectName(), context->device(), context->trainType(), context->location()};
     context->setProjectName(name);
     context->setDevice(m_deviceName);
     context->setTrainType(index >= 0 && index < ids.size() ? ids.at(index) : QString());
     context->setLocation(path);
-    context->writeProjectFile();
+    if (!context->writeProjectFile()) {
+        // Nothing of the project is there: the folder made above goes again, so the name can be
+        // used once the cause (a full disk) is mended, and the open project stays the one it was.
+        showToast(fileFailureText(QStringLiteral("#IDS_Save_Failed"), context->projectFolder() + name), 3000, 12, -1, -1);
+        QDir().rmdir(folder);
+        context->setProjectName(was.at(0));
+        context->setDevice(was.at(1));
+        context->setTrainType(was.at(2));
+        context->setLocation(was.at(3));
+        return;
+    }
     context->writeDefaultParamFile();
     done(NewProject);
 }

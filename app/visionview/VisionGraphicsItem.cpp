@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsView>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
@@ -298,6 +300,10 @@ void VisionGraphicsItem::OnMenuActionTriggered(bool)
     } else {
         out = m_image.toImage().convertToFormat(QImage::Format_Grayscale8);
     }
-    if (!out.save(names->first(), "BMP"))
-        qWarning() << "VisionGraphicsItem: cannot write" << names->first();
+    // Replaced whole: a write cut short leaves an earlier file as it was, and says so.
+    QString reason;
+    if (!saveImageWhole(out, names->first(), "BMP", -1, &reason)) {
+        QWidget *view = scene() && !scene()->views().isEmpty() ? scene()->views().first() : nullptr;
+        reportFileNotWritten(view, QStringLiteral("#IDS_SaveImage_Failed"), names->first(), reason);
+    }
 }

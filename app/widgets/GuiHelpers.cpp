@@ -11,9 +11,11 @@
 #include "ZDFile.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QListView>
@@ -170,7 +173,13 @@ QString saveWithDialog(const QString &caption, const QByteArray &content, const 
             }
         }
     }
-    return ZDFile::replaceWholeFile(target, content) ? target : QString();
+    QString reason;
+    if (ZDFile::replaceWholeFile(target, content, &reason))
+        return target;
+    // The caller learns only that nothing was saved; the user learns which file failed.
+    reportFileNotWritten(parent ? parent : QApplication::activeWindow(), QStringLiteral("#IDS_SaveFile_Failed"),
+                         target, reason);
+    return QString();
 }
 
 template <typename Button>
@@ -247,6 +256,24 @@ QString saveBytesWithDialog(const QString &caption, const QByteArray &content, c
                             const QString &filter, const QString &suffix, QWidget *parent, const QString &folder)
 {
     return saveWithDialog(caption, content, path, filter, suffix, parent, folder);
+}
+
+bool saveImageWhole(const QImage &image, const QString &path, const char *format, int quality, QString *reason)
+{
+    return ZDFile::replaceWholeFile(
+        path, [&](QIODevice &out) { return image.save(&out, format, quality); }, reason);
+}
+
+QString fileFailureText(const QString &key, const QString &path)
+{
+    return QStringLiteral("%1 (%2)").arg(translateText(key), QDir::toNativeSeparators(path));
+}
+
+void reportFileNotWritten(QWidget *parent, const QString &key, const QString &path, const QString &reason)
+{
+    if (!reason.isEmpty())
+        qWarning() << "file not written:" << path << "-" << reason;
+    ToastLabel::showToast(parent, fileFailureText(key, path), 3000, 12);
 }
 
 bool openLocalFile(const QString &path)

@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QComboBox;
 class QFont;
+class QImage;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -64,14 +65,27 @@ void readFileWithDialog(const QString &caption, const QString &filter, const Fil
                         QWidget *parent = nullptr, const QString &startFolder = QString());
 
 // Writes `content` to `path` when that file exists, else to a file chosen in a save dialog
-// (with `suffix` appended when the chosen name lacks it). Returns the path written, or the
-// empty text when the user cancelled or the file could not be written.
+// (with `suffix` appended when the chosen name lacks it), replacing the file whole. Returns the
+// path written, or the empty text when the user cancelled or the file could not be written; the
+// latter is told with reportFileNotWritten over `parent` (or the active window).
 QString saveTextWithDialog(const QString &caption, const QByteArray &content, const QString &path,
                            const QString &filter, const QString &suffix, QWidget *parent = nullptr,
                            const QString &folder = QString());
 QString saveBytesWithDialog(const QString &caption, const QByteArray &content, const QString &path,
                             const QString &filter, const QString &suffix, QWidget *parent = nullptr,
                             const QString &folder = QString());
+
+// Writes `image` in `format` (`quality` as QImage::save takes it) over `path`, replacing an
+// earlier file whole (ZDFile::replaceWholeFile); `reason`, when given, says why it failed.
+bool saveImageWhole(const QImage &image, const QString &path, const char *format, int quality = -1,
+                    QString *reason = nullptr);
+
+// The text of a file that could not be written, naming it: the translated `key` with the file's
+// native path after it, as in "Save failed (/home/me/sheet.pdf)".
+QString fileFailureText(const QString &key, const QString &path);
+// Tells the user that the file they chose could not be written: a toast of fileFailureText over
+// `parent` (3 s, 12 pt; none when `parent` is null), and `reason`, when given, in the log.
+void reportFileNotWritten(QWidget *parent, const QString &key, const QString &path, const QString &reason);
 
 bool openLocalFile(const QString &path);
 bool openWebUrl(const QString &url);

@@ -5,12 +5,19 @@
 #include "Oracle.h"
 #include "ZDFile.h"
 #include "ZDXls.h"
+#include "ZDZip.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +69,9 @@ private slots:
     void failedReplaceKeepsOldFile_data();
     void failedReplaceKeepsOldFile();
     void appendCutShort();
+    void replaceKeepsLinksAndRefusesFolders_data();
+    void replaceKeepsLinksAndRefusesFolders();
+    void writerThatGivesUp();
     void filesAndFolders();
     void readDirectory();
     void textBase64_data();
@@ -222,7 +232,9 @@ void TestZDFile::failedReplaceKeepsOldFile_data()
     QTest::addColumn<QString>("writer");
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("limit");
-    for (const char *writer : {"writeFile", "writeBinaryFile", "replaceWholeFile", "commitSaveFile", "exportExcel"}) {
+    for (const char *writer : {"writeFile", "writeBinaryFile", "replaceWholeFile", "replaceWholeFile, streamed",
+                               "replaceWholeFile, counts unread",
+                               "commitSaveFile", "exportExcel", "compressFiles", "extractFile"}) {
         QTest::addRow("%s, three lines over 64 bytes", writer) << writer << 3 << 64;
         QTest::addRow("%s, beyond the buffer", writer) << writer << 4000 << 16 * 1024;
     }
@@ -234,13 +246,25 @@ void TestZDFile::failedReplaceKeepsOldFile()
     QFETCH(int, lines);
     QFETCH(int, limit);
     QTemporaryDir dir;
-    const QString path = dir.filePath(writer == QLatin1String("exportExcel") ? "results.xls" : "settings.txt");
+    QTemporaryDir sources; // what the zip writers pack or unpack, apart from the file replaced
+    const bool zip = writer == QLatin1String("compressFiles") || writer == QLatin1String("extractFile");
+    const QString path = dir.filePath(writer == QLatin1String("exportExcel") ? "results.xls"
+                                      : writer == QLatin1String("compressFiles") ? "images.zip"
+                                                                                 : "settings.txt");
     const QByteArray old("old content");
     QVERIFY(writeBytes(path, old));
     QStringList cells;
     for (int i = 0; i < lines; ++i)
         cells << QStringLiteral("2024/01/02,13:30:%1,CODE-%2").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i);
-    const QByteArray text = cells.join(QStringLiteral("\r\n")).toUtf8();
+    QByteArray text = cells.join(QStringLiteral("\r\n")).toUtf8();
+    if (zip) {
+        // Bytes that do not compress, so the archive is as large as the text.
+        QRandomGenerator random(7);
+        for (int i = 0; i < text.size(); ++i)
+            text[i] = char(random.bounded(256));
+        QVERIFY(writeBytes(sources.filePath("settings.txt"), text));
+        QVERIFY(ZDZip::compressFiles(sources.filePath("packed.zip"), {sources.filePath("settings.txt")}));
+    }
     QVERIFY(text.size() > limit);
     auto write = [&] {
         if (writer == QLatin1String("writeFile"))
@@ -249,10 +273,32 @@ void TestZDFile::failedReplaceKeepsOldFile()
             return ZDFile::writeBinaryFile(path, toVector(text), true, 0);
         if (writer == QLatin1String("replaceWholeFile"))
             return ZDFile::replaceWholeFile(path, text);
+        if (writer == QLatin1String("replaceWholeFile, streamed")) {
+            return ZDFile::replaceWholeFile(path, [&](QIODevice &out) {
+                for (const QString &line : qAsConst(cells)) {
+                    const QByteArray bytes = (line == cells.first() ? line : QStringLiteral("\r\n") + line).toUtf8();
+                    if (out.write(bytes) != bytes.size())
+                        return false;
+                }
+                return true;
+            });
+        }
+        if (writer == QLatin1String("replaceWholeFile, counts unread")) {
+            // As QPdfWriter and the image encoders write: what the device took is never looked at,
+            // and a write cut short is no error on the file, only a short count.
+            return ZDFile::replaceWholeFile(path, [&](QIODevice &out) {
+                out.write(text);
+                return true;
+            });
+        }
         if (writer == QLatin1String("commitSaveFile")) {
             QSaveFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && ZDFile::commitSaveFile(file);
         }
+        if (writer == QLatin1String("compressFiles"))
+            return ZDZip::compressFiles(path, {sources.filePath("settings.txt")});
+        if (writer == QLatin1String("extractFile"))
+            return !ZDZip::extractFile(sources.filePath("packed.zip"), "settings.txt", path).isEmpty();
         return ZDXls::exportExcel(path, {QStringLiteral("Data")}, cells);
     };
     {
@@ -265,7 +311,9 @@ void TestZDFile::failedReplaceKeepsOldFile()
     // The same replacement succeeds without the limit.
     QVERIFY(write());
     QVERIFY(readAll(path) != old);
-    if (writer != QLatin1String("exportExcel"))
+    if (writer == QLatin1String("compressFiles"))
+        QCOMPARE(ZDZip::getFileList(path), QStringList{"settings.txt"});
+    else if (writer != QLatin1String("exportExcel"))
         QCOMPARE(readAll(path), text);
 }
 
@@ -282,6 +330,82 @@ void TestZDFile::appendCutShort()
         QVERIFY(!ZDFile::writeFile(path, QString(100, QLatin1Char('n')), false, -1));
     }
     QVERIFY(readAll(path).startsWith("old content"));
+}
+
+// What stands at the path decides where the new content goes: a symbolic link stays a link and
+// its target is replaced, as readers read through it; a folder (or a link to one) is refused and
+// kept with what it holds; a pipe is written into and stays a pipe (a QSaveFile alone would put a
+// plain file in a pipe's or a device's place).
+void TestZDFile::replaceKeepsLinksAndRefusesFolders_data()
+{
+    QTest::addColumn<QString>("linkTo");  // what the link at the path names; empty: no link
+    QTest::addColumn<QString>("readFrom"); // where the new content must land; empty: refused
+    QTest::newRow("link to a file") << "target" << "target";
+    QTest::newRow("link to a link") << "second" << "target";
+    QTest::newRow("dangling link") << "missing" << "missing";
+    QTest::newRow("link to a folder") << "folder" << "";
+    QTest::newRow("link to a pipe") << "pipe" << "pipe";
+    QTest::newRow("folder") << "" << "";
+}
+
+void TestZDFile::replaceKeepsLinksAndRefusesFolders()
+{
+    QFETCH(QString, linkTo);
+    QFETCH(QString, readFrom);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("file");
+    QVERIFY(writeBytes(dir.filePath("target"), "old"));
+    QVERIFY(QFile::setPermissions(dir.filePath("target"), QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QDir().mkdir(dir.filePath("folder")));
+    QVERIFY(writeBytes(dir.filePath("folder/inside"), "kept"));
+    QCOMPARE(::symlink("target", QFile::encodeName(dir.filePath("second")).constData()), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    if (linkTo.isEmpty())
+        QVERIFY(QDir().mkdir(path));
+    else
+        QCOMPARE(::symlink(QFile::encodeName(linkTo).constData(), QFile::encodeName(path).constData()), 0);
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    // The pipe's reader is there before the write, so opening it for writing does not wait.
+    const int pipeReader = ::open(QFile::encodeName(dir.filePath("pipe")).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(pipeReader >= 0);
+    auto closeReader = qScopeGuard([pipeReader] { ::close(pipeReader); });
+
+    QString error;
+    const bool ok = ZDFile::replaceWholeFile(path, QByteArray("new"), &error);
+    QCOMPARE(ok, !readFrom.isEmpty());
+    QCOMPARE(error.isEmpty(), ok);
+    if (!linkTo.isEmpty())
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(dir.filePath(linkTo)).absoluteFilePath());
+    QCOMPARE(readAll(dir.filePath("folder/inside")), QByteArray("kept"));
+    QCOMPARE(QFileInfo(dir.filePath("pipe")).isFile(), false);
+    if (readFrom == QLatin1String("pipe")) {
+        char got[8] = {};
+        QCOMPARE(::read(pipeReader, got, sizeof got), ssize_t(3));
+        QCOMPARE(QByteArray(got), QByteArray("new"));
+    } else if (ok) {
+        QCOMPARE(readAll(dir.filePath(readFrom)), QByteArray("new"));
+        if (readFrom == QLatin1String("target")) // a replaced file keeps its permissions
+            QCOMPARE(QFile::permissions(dir.filePath("target")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    } else {
+        QCOMPARE(readAll(dir.filePath("target")), QByteArray("old"));
+    }
+    // Nothing left beside: only the dangling link's target is new.
+    QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    after.removeAll(QStringLiteral("missing"));
+    QCOMPARE(after, before);
+}
+
+void TestZDFile::writerThatGivesUp()
+{
+    // A writer that cannot make its whole content leaves the earlier file and no temporary one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    QVERIFY(writeBytes(path, "old"));
+    QString error;
+    QVERIFY(!ZDFile::replaceWholeFile(path, [](QIODevice &out) { return out.write("half") == 4 && false; }, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"f"});
 }
 
 void TestZDFile::filesAndFolders()

@@ -113,8 +113,10 @@ void TestZDXls::splitsLargeTables()
     const QString path = dir.filePath("b.xls");
     const QStringList headers{"code", "time"};
     const QStringList cells = numberedCells(2 * (2 * 60000 + 1));
-    QVERIFY(ZDXls::exportExcel(path, headers, cells));
+    QStringList written;
+    QVERIFY(ZDXls::exportExcel(path, headers, cells, &written));
     QCOMPARE(filesIn(dir.path()), (QStringList{"b_0.xls", "b_1.xls", "b_2.xls"}));
+    QCOMPARE(written, (QStringList{dir.filePath("b_0.xls"), dir.filePath("b_1.xls"), dir.filePath("b_2.xls")}));
 
     const int block = 2 * 60000;
     const int counts[] = {block, block, 2};
@@ -192,14 +194,21 @@ void TestZDXls::refusesTablesItCannotWrite()
 
 void TestZDXls::stopsAtTheWorkbookThatFails()
 {
-    // A folder stands where the second workbook goes: the first stays, the second fails
-    // without leaving a file, the third is never written.
+    // A folder stands where the second workbook goes: it fails, and since every workbook is
+    // written before any takes its name, the earlier first one stays as it was and no temporary
+    // file is left.
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("b_1.xls"));
-    QVERIFY(!ZDXls::exportExcel(dir.filePath("b.xls"), {"A"}, numberedCells(2 * 60000 + 1)));
+    QFile earlier(dir.filePath("b_0.xls"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    earlier.close();
+    QStringList written{"stale"};
+    QVERIFY(!ZDXls::exportExcel(dir.filePath("b.xls"), {"A"}, numberedCells(2 * 60000 + 1), &written));
+    QVERIFY(written.isEmpty());
     QCOMPARE(filesIn(dir.path()), (QStringList{"b_0.xls", "b_1.xls"}));
     QVERIFY(QFileInfo(dir.filePath("b_1.xls")).isDir());
-    QCOMPARE(readBack(dir.filePath("b_0.xls"))["nrows"].toInt(), 60001);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
 }
 
 QTEST_GUILESS_MAIN(TestZDXls)

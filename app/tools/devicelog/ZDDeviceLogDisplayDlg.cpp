@@ -10,6 +10,7 @@
 
 #include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
+#include "ZDFile.h"
 
 #include <QCoreApplication>
 
@@ -463,11 +464,19 @@ void ZDDeviceLogDisplayDlg::saveBtnClicked()
                                              QStringLiteral("Log (*.txt)"), QStringLiteral("txt"), this, QString());
     if (!self || paths.size() != 1)
         return;
-    QFile file(paths.first());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    for (const DeviceLogRecord &record : qAsConst(records))
-        out << record.time << '\t' << levelNames.value(record.level) << '\t' << record.data << '\n';
+    // Replaced whole: a save cut short (a full disk) leaves the earlier file and says so.
+    QString reason;
+    const bool written = ZDFile::replaceWholeFile(
+        paths.first(),
+        [this](QIODevice &file) {
+            QTextStream out(&file);
+            out.setCodec("UTF-8");
+            for (const DeviceLogRecord &record : qAsConst(records))
+                out << record.time << '\t' << levelNames.value(record.level) << '\t' << record.data << '\n';
+            out.flush();
+            return out.status() == QTextStream::Ok;
+        },
+        &reason);
+    if (!written)
+        reportFileNotWritten(this, QStringLiteral("#IDS_SaveFile_Failed"), paths.first(), reason);
 }

@@ -10,6 +10,8 @@
 #include "widgets/SpinSlider.h"
 #include "widgets/ToastLabel.h"
 
+#include "ZDFile.h"
+
 #include <QCheckBox>
 #include <QFile>
 #include <QGridLayout>
@@ -474,29 +476,30 @@ void BarcodeProgramming::OnBtnClickPdf()
                                               QStringLiteral("pdf (*.pdf)"), QString(), nullptr, QString());
     if (chosen.size() != 1)
         return;
-    const QString failed = translateText(QStringLiteral("#IDS_Save_Failed"));
-    QFile file(chosen.first());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ToastLabel::showToast(this, failed, 3000, 12, -1, -1);
+    const QString path = chosen.first();
+    // The PDF goes into a file beside the chosen one and replaces it only when complete: a disk
+    // that fills on the way leaves an earlier file as it was.
+    QString reason;
+    const bool ok = ZDFile::replaceWholeFile(
+        path,
+        [this](QIODevice &file) {
+            QPdfWriter writer(&file);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(96);
+            writer.setPageMargins(QMarginsF(20, 20, 20, 20));
+            QPainter painter;
+            if (!painter.begin(&writer))
+                return false;
+            writeHeader();
+            sheet->printSheet(&painter, &writer);
+            return painter.end();
+        },
+        &reason);
+    if (!ok) {
+        reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path, reason);
         return;
     }
-    QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(96);
-    writer.setPageMargins(QMarginsF(20, 20, 20, 20));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        file.close();
-        ToastLabel::showToast(this, failed, 3000, 12, -1, -1);
-        return;
-    }
-    writeHeader();
-    sheet->printSheet(&painter, &writer);
-    painter.end();
-    file.close();
-    // A write that failed on the way (a full disk) is not reported as saved.
-    const bool ok = file.error() == QFileDevice::NoError;
-    ToastLabel::showToast(this, ok ? translateText(QStringLiteral("#IDS_Save_Success")) : failed, 3000, 12, -1, -1);
+    ToastLabel::showToast(this, translateText(QStringLiteral("#IDS_Save_Success")), 3000, 12, -1, -1);
 }
 
 void BarcodeProgramming::OnBtnClickPrint()
@@ -513,20 +516,22 @@ void BarcodeProgramming::OnBtnClickWord()
                                               QString());
     if (chosen.size() != 1)
         return;
-    const QString failed = translateText(QStringLiteral("#IDS_Save_Failed"));
+    const QString path = chosen.first();
     writeHeader();
     QTextDocument doc;
-    const bool imagesSaved = sheet->exportToDocument(&doc, chosen.first());
-    QFile file(chosen.first());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        ToastLabel::showToast(this, failed, 3000, 12, -1, -1);
+    // The symbols are new files in the "<name>_files" folder beside the document; the document
+    // itself replaces an earlier one only when written whole.
+    const bool imagesSaved = sheet->exportToDocument(&doc, path);
+    QString reason;
+    if (!ZDFile::replaceWholeFile(path, doc.toHtml("utf-8").toUtf8(), &reason)) {
+        reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path, reason);
         return;
     }
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    out << doc.toHtml("utf-8");
-    out.flush();
-    file.close();
-    const bool ok = imagesSaved && out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
-    ToastLabel::showToast(this, ok ? translateText(QStringLiteral("#IDS_Save_Success")) : failed, 3000, 12, -1, -1);
+    if (!imagesSaved) {
+        // The document refers to pictures that are not all there.
+        reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path,
+                             QStringLiteral("the symbol pictures could not all be written"));
+        return;
+    }
+    ToastLabel::showToast(this, translateText(QStringLiteral("#IDS_Save_Success")), 3000, 12, -1, -1);
 }

@@ -157,15 +157,17 @@ bool TrainingContext::readProjectFile(const QString &folder)
     return true;
 }
 
-void TrainingContext::writeProjectFile()
+bool TrainingContext::writeProjectFile()
 {
     QJsonObject object;
     object.insert(QStringLiteral("projectName"), m_projectName);
     object.insert(QStringLiteral("device"), m_device);
     object.insert(QStringLiteral("trainType"), m_trainType);
     object.insert(QStringLiteral("dataEnhanceResultPath"), m_dataEnhanceResultPath);
-    if (trainingfile::writeJson(projectFolder() + m_projectName, QJsonDocument(object)))
-        m_newProject = true;
+    if (!trainingfile::writeJson(projectFolder() + m_projectName, QJsonDocument(object)))
+        return false;
+    m_newProject = true;
+    return true;
 }
 
 void TrainingContext::writeDefaultParamFile()

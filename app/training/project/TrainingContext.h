@@ -60,8 +60,8 @@ public:
     // follows), then reads the project file. False when it is missing, unreadable, no JSON, or
     // lacks "projectName" (or names another project), "device" or "trainType".
     bool readProjectFile(const QString &folder);
-    // Writes P + projectName; newProject is set only when the file was written.
-    void writeProjectFile();
+    // Writes P + projectName; true, and newProject set, only when the file was written.
+    bool writeProjectFile();
     // Writes T + "param" with the defaults of a new project.
     void writeDefaultParamFile();
 

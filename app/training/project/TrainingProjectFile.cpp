@@ -1,5 +1,7 @@
 #include "TrainingProjectFile.h"
 
+#include "ZDFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -16,23 +18,11 @@ bool writeProjectBytes(const QString &path, const QByteArray &utf8)
 {
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    // A folder or a dangling link at the path must go as well (a folder cannot), or the new text
-    // would land somewhere else than the readers look.
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
-        if (!file.remove()) {
-            qWarning() << "project file: cannot delete" << path << "- not written:" << file.errorString();
-            return false;
-        }
-    }
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning() << "project file: cannot open" << path << "-" << file.errorString();
-        return false;
-    }
-    const bool written = file.write(utf8) == utf8.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        qWarning() << "project file: writing" << path << "failed:" << file.errorString();
+    // Replaced whole, never deleted first: a write cut short leaves the earlier file, a folder at
+    // the path is refused, and a link stays a link to the file the readers read.
+    QString reason;
+    if (!ZDFile::replaceWholeFile(path, utf8, &reason)) {
+        qWarning() << "project file: writing" << path << "failed:" << reason;
         return false;
     }
     return true;
@@ -161,8 +151,9 @@ bool createEmpty(const QString &path)
 {
     if (path.isEmpty())
         return false;
+    // Appending creates a missing file and never cuts one that appeared meanwhile.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return false;
     file.close();
     return true;

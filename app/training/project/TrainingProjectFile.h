@@ -1,10 +1,12 @@
 #pragma once
 // The one way the training project's files are written and read (project file, "imagelist",
 // "labelColorList", "param", label files, "hislabel", the augmented-image list):
-// - writing deletes an existing file first and writes nothing when that fails; the file is
-//   opened in text mode and gets the text as UTF-8 without a byte-order mark (the program's 8-bit
-//   encoding on every system, whatever the locale); JSON is the indented form with sorted keys;
-//   no folder is created;
+// - writing replaces the file whole (ZDFile::replaceWholeFile): the new text goes into a file
+//   beside it that takes its place only when complete, so a failed write leaves the earlier file
+//   as it was; nothing is deleted first, a folder at the path is refused and a symbolic link
+//   stays a link to the file it names; a failure is logged with the path. The text is UTF-8
+//   without a byte-order mark (the program's 8-bit encoding on every system, whatever the
+//   locale); JSON is the indented form with sorted keys; no folder is created;
 // - reading needs an existing file that opens; its whole text is read as UTF-8 (a leading
 //   byte-order mark is dropped, bytes that are no UTF-8 read as U+FFFD).
 // Project files written elsewhere in another 8-bit code page are read as UTF-8 all the same.
@@ -34,7 +36,8 @@ bool readText(const QString &path, QString *text);
 // given, tells the first two apart from the last).
 QJsonDocument readJson(const QString &path, bool *opened = nullptr);
 
-// Creates an empty file (nothing written); false when it cannot be opened.
+// Creates an empty file when none is there (an existing one is left as it is); false when it
+// cannot be opened.
 bool createEmpty(const QString &path);
 
 // A name taken from a project file that is used as a file name inside a project folder (an

@@ -12,6 +12,8 @@
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
 
+#include "ZDFile.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -452,12 +454,10 @@ void TrainDetailDialog::writeAccuracyFile()
     TrainingContext *ctx = TrainingContext::instance();
     const QString path = ctx->modelDirectory() + QStringLiteral("task_") + QString::number(ctx->taskId()) +
                          QStringLiteral("_accuracy.txt");
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(ui->modelAccuracLineEdit->text().toUtf8());
+    // Replaced whole: a write cut short leaves the accuracy of an earlier run with that task id.
+    QString reason;
+    if (!ZDFile::replaceWholeFile(path, ui->modelAccuracLineEdit->text().toUtf8(), &reason))
+        reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path, reason);
 }
 
 void TrainDetailDialog::downloadFinishedSlot(bool success, QString msg)

@@ -3,6 +3,7 @@
 #include "TrainingServiceTiming.h"
 #include "base/ZDSettings.h"
 #include "training/project/TrainingContext.h"
+#include "ZDFile.h"
 #include "ZDZip.h"
 
 #include <QCoreApplication>
@@ -735,62 +736,35 @@ void FileDownload::doDownload()
         return;
     }
     const QString target = ctx->modelDirectory() + QStringLiteral("task_") + taskId + QStringLiteral(".zip");
-    const QString partPath = target + QStringLiteral(".part");
 
-    // The body goes straight into a ".part" file beside the target and replaces it only whole.
-    QFile part(partPath);
-    if (QFileInfo(partPath).isFile())
-        QFile::remove(partPath);
-    const bool partOpen = part.open(QIODevice::WriteOnly);
-    bool writeFailed = !partOpen;
-
-    QNetworkAccessManager manager;
-    QNetworkReply *reply =
-        manager.get(makeRequest(withQuery(m_url, {{QStringLiteral("task_id"), taskId}})));
-    // Bounded buffering: the transfer waits for the file instead of piling up in memory.
-    reply->setReadBufferSize(kDownloadBuffer);
-    auto drain = [&] {
-        const QByteArray chunk = reply->readAll();
-        if (!writeFailed && part.write(chunk) != chunk.size())
-            writeFailed = true;
-        if (writeFailed)
-            reply->abort();
-    };
-    connect(reply, &QIODevice::readyRead, reply, drain);
-    if (!partOpen)
-        reply->abort();
-    waitForReply(reply);
-
-    bool ok = false;
-    QString msg;
-    if (writeFailed) {
-        msg = QStringLiteral("open file fault");
-    } else if (reply->error() != QNetworkReply::NoError) {
-        msg = reply->errorString();
-        qDebug() << msg;
-    } else {
-        drain();
-        // The last chunks may still sit in the file's buffer: a write that fails there must not
-        // put a cut archive in the target's place.
-        if (!part.flush())
-            writeFailed = true;
-        part.close();
-        if (writeFailed)
-            msg = QStringLiteral("open file fault");
-        else if (QFileInfo::exists(target) && !QFile::remove(target))
-            msg = QStringLiteral("remove file fault");
-        else if (!part.rename(target))
-            msg = QStringLiteral("open file fault");
-        else {
-            ok = true;
-            msg = QStringLiteral("success");
+    // The body goes straight into a file beside the target, which takes the target's place only
+    // once the whole body is written: a failed or cut transfer leaves an earlier archive as it was.
+    bool writeFailed = false;
+    QString replyError;
+    const bool ok = ZDFile::replaceWholeFile(target, [&](QIODevice &out) {
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.get(makeRequest(withQuery(m_url, {{QStringLiteral("task_id"), taskId}})));
+        // Bounded buffering: the transfer waits for the file instead of piling up in memory.
+        reply->setReadBufferSize(kDownloadBuffer);
+        auto drain = [&] {
+            const QByteArray chunk = reply->readAll();
+            if (!writeFailed && out.write(chunk) != chunk.size())
+                writeFailed = true;
+            if (writeFailed)
+                reply->abort();
+        };
+        connect(reply, &QIODevice::readyRead, reply, drain);
+        waitForReply(reply);
+        if (!writeFailed && reply->error() != QNetworkReply::NoError) {
+            replyError = reply->errorString();
+            qDebug() << replyError;
+        } else if (!writeFailed) {
+            drain();
         }
-    }
-    if (!ok) {
-        part.close();
-        QFile::remove(partPath);
-    }
-    reply->disconnect();
-    reply->deleteLater();
+        reply->disconnect(); // the manager deletes it as it goes
+        return !writeFailed && replyError.isEmpty();
+    });
+    // What is left (the last buffered chunks, the commit) fails as a file fault.
+    const QString msg = ok ? QStringLiteral("success") : !replyError.isEmpty() ? replyError : QStringLiteral("open file fault");
     emit downloadFinished(ok, msg);
 }

@@ -21,6 +21,7 @@
 #include "widgets/MainFrameHandle.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
+#include "ZDFile.h"
 #include "ZDZip.h"
 
 #include <QApplication>
@@ -66,9 +67,9 @@ void writeDebugCopy(const char *setting, const QByteArray &data)
     const QString path = ZDSettings::instance()->value(QString::fromLatin1(setting), QStringLiteral("DEBUG")).toString();
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(data);
+    QString reason;
+    if (!ZDFile::replaceWholeFile(path, data, &reason))
+        qWarning() << "debug copy not written:" << path << reason;
 }
 
 PushButtonEx *iconButton(QWidget *container, const char *tip, const QString &icon, const QString &hover)

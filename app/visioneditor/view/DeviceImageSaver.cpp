@@ -2,6 +2,8 @@
 
 #include "base/ZDSettings.h"
 
+#include "ZDFile.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -58,11 +60,12 @@ void SaveImageRunnable::run()
         qWarning() << "SaveImageRunnable::run...image type refused, saved as bin:" << m_format.left(40);
 
     if (!m_name.isEmpty()) {
-        // A name the caller chose is written as it stands, over an existing file.
+        // A name the caller chose replaces an existing file, whole: a write cut short leaves
+        // the earlier image.
         const QString path = QStringLiteral("%1/%2.%3").arg(m_folder, m_name, ext);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(m_data) != m_data.size()) {
-            qWarning() << "SaveImage fail!" << path << m_data.size();
+        QString reason;
+        if (!ZDFile::replaceWholeFile(path, m_data, &reason)) {
+            qWarning() << "SaveImage fail!" << path << m_data.size() << reason;
             return;
         }
         m_written = path;
@@ -80,8 +83,12 @@ void SaveImageRunnable::run()
     for (int n = 1; n <= kMaxNameTries; ++n) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.write(m_data) != m_data.size()) {
-                qWarning() << "SaveImage fail!" << path << m_data.size();
+            // The file is new and ours: a write cut short (also in the last flush) removes it.
+            const bool written = file.write(m_data) == m_data.size() && file.flush();
+            file.close();
+            if (!written || file.error() != QFileDevice::NoError) {
+                qWarning() << "SaveImage fail!" << path << m_data.size() << file.errorString();
+                file.remove();
                 return;
             }
             m_written = path;

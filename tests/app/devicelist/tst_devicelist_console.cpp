@@ -530,12 +530,13 @@ void TestDeviceListConsole::logFileUtf8WithBomAndCrLf()
              QFileInfo(folder.path()).canonicalFilePath());
     QVERIFY(!m_main->frame.overlayShown);
 
-    // A file that cannot be written: a toast, nothing stored.
+    // A file that cannot be written: a toast naming it, nothing stored.
     fileDialogCalls().saveFile = [&](QWidget *, const QString &, const QString &, const QString &) {
         return folder.filePath(QStringLiteral("missing/console.txt"));
     };
     dialog.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
-    QVERIFY(toastTexts(&dialog).contains(key("#IDS_SaveFile_Failed")));
+    QVERIFY(toastTexts(&dialog).contains(
+        fileFailureText(QStringLiteral("#IDS_SaveFile_Failed"), folder.filePath(QStringLiteral("missing/console.txt")))));
     QVERIFY(!m_main->frame.overlayShown);
 }
 

@@ -381,8 +381,8 @@ private slots:
         pane.widget.toolButtons()->findChild<ToolButtonEx *>(QStringLiteral("report"))->click();
         QCOMPARE(filter, QStringLiteral("excel (*.xls);;txt (*.txt)"));
         QCOMPARE(startFolder, QDir::homePath());
-        QCOMPARE(toastsOver(&m_main), QStringList{translateText(ok ? QStringLiteral("#IDS_ExportExcel_Success")
-                                                                   : QStringLiteral("#IDS_ExportExcel_Failed"))});
+        QCOMPARE(toastsOver(&m_main), QStringList{ok ? translateText(QStringLiteral("#IDS_ExportExcel_Success"))
+                                                     : fileFailureText(QStringLiteral("#IDS_ExportExcel_Failed"), path)});
         QCOMPARE(ZDSettings::instance()->value(QStringLiteral("dir"), QStringLiteral("output_export")).toString(),
                  kind == QLatin1String("none") ? QDir::currentPath() : dir.path());
         if (kind == QLatin1String("txt")) {
@@ -453,7 +453,7 @@ private slots:
             }
             pane.widget.exportResults();
         }
-        QCOMPARE(toastsOver(&m_main), QStringList{translateText(QStringLiteral("#IDS_ExportExcel_Failed"))});
+        QCOMPARE(toastsOver(&m_main), QStringList{fileFailureText(QStringLiteral("#IDS_ExportExcel_Failed"), path)});
         QVERIFY(toastsOver(&pane.widget).isEmpty());
         QCOMPARE(readFile(earlierPath), QByteArray("earlier contents\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
@@ -629,7 +629,7 @@ private slots:
             QVERIFY(limit.active());
             pane.toolButtons()->findChild<ToolButtonEx *>(QStringLiteral("report"))->click();
         }
-        QCOMPARE(toastsOver(&m_main), QStringList{translateText(QStringLiteral("#IDS_ExportExcel_Failed"))});
+        QCOMPARE(toastsOver(&m_main), QStringList{fileFailureText(QStringLiteral("#IDS_ExportExcel_Failed"), path)});
         QCOMPARE(readFile(path), QByteArray("kept"));
     }
 };

@@ -4,6 +4,7 @@
 #include "base/ZDSettings.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/ToastLabel.h"
 #include "widgets/ModalGuard.h"
 #include "widgets/NInputDialog.h"
 #include "widgets/NMessageBox.h"
@@ -335,8 +336,12 @@ private slots:
 
     void saveReportsFailureAndCancel()
     {
-        // An existing file that cannot be written, even by root.
-        QCOMPARE(saveBytesWithDialog("Save", "x", "/proc/version", "*", QString()), QString());
+        // An existing file that cannot be written, even by root: a toast names it.
+        QWidget parent;
+        QCOMPARE(saveBytesWithDialog("Save", "x", "/proc/version", "*", QString(), &parent), QString());
+        const QList<ToastLabel *> toasts = parent.findChildren<ToastLabel *>();
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first()->text(), fileFailureText(QStringLiteral("#IDS_SaveFile_Failed"), QStringLiteral("/proc/version")));
         const QString folder = sub("cancelled");
         ScriptedFileDialogs dialogs; // answers nothing: cancelled
         QCOMPARE(saveTextWithDialog("Save", "x", QString(), "*", "xml", nullptr, folder), QString());

@@ -298,14 +298,19 @@ void TstSettingCodeOutput::pdfUnwritable()
     const QString before = QDir::currentPath();
     QTemporaryDir work;
     QDir::setCurrent(work.path());
-    p.saveTo(m_dir.filePath(QStringLiteral("missing/folder/sheet.pdf")), "pdfButton");
-    QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Failed")));
-    p.saveTo(m_dir.filePath(QStringLiteral("missing/folder/sheet.doc")), "wordButton");
-    QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Failed")));
-    // A file that opens but takes no bytes (a full disk) is not reported as saved.
+    // The failure names the file.
+    const QString pdf = m_dir.filePath(QStringLiteral("missing/folder/sheet.pdf"));
+    p.saveTo(pdf, "pdfButton");
+    QCOMPARE(p.toast(), fileFailureText(QStringLiteral("#IDS_Save_Failed"), pdf));
+    const QString doc = m_dir.filePath(QStringLiteral("missing/folder/sheet.doc"));
+    p.saveTo(doc, "wordButton");
+    QCOMPARE(p.toast(), fileFailureText(QStringLiteral("#IDS_Save_Failed"), doc));
+    // A file that opens but takes no bytes (a full disk) is not reported as saved, and the device
+    // stays a device.
     if (QFileInfo(QStringLiteral("/dev/full")).exists()) {
         p.saveTo(QStringLiteral("/dev/full"), "pdfButton");
-        QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Failed")));
+        QCOMPARE(p.toast(), fileFailureText(QStringLiteral("#IDS_Save_Failed"), QStringLiteral("/dev/full")));
+        QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
     }
     // A cancelled file dialog does nothing.
     p.saveTo(QString(), "pdfButton");
@@ -469,7 +474,7 @@ void TstSettingCodeOutput::wordImageSaveFails()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     p.saveTo(m_dir.filePath(QStringLiteral("blocked.doc")), "wordButton");
-    QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Failed")));
+    QCOMPARE(p.toast(), fileFailureText(QStringLiteral("#IDS_Save_Failed"), m_dir.filePath(QStringLiteral("blocked.doc"))));
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
 }
 

@@ -128,15 +128,28 @@ void TestTrainingContext::writeProjectFile()
     QCOMPARE(pythonJson(path), QByteArray(R"({"dataEnhanceResultPath": "/from/old/", "device": "", )"
                                           R"("projectName": "fresh", "trainType": "OCR_ANNOTATION"})"));
 
-    // A file that cannot be deleted (a folder with something in it) stays, and so does the flag.
+    // A folder at the file's path is refused with a message naming it; it stays, and so does the
+    // flag.
     QVERIFY(context->readProjectFile(m_root.filePath(QStringLiteral("w/old"))));
     QVERIFY(QFile::remove(m_root.filePath(QStringLiteral("w/old/old"))));
     QVERIFY(writeBytes(m_root.filePath(QStringLiteral("w/old/old/inside")), "x"));
     context->setDevice(QStringLiteral("changed"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot delete")));
-    context->writeProjectFile();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("w/old/old.*failed:.*a folder")));
+    QVERIFY(!context->writeProjectFile());
     QVERIFY(!context->isNewProject());
     QVERIFY(QFileInfo(m_root.filePath(QStringLiteral("w/old/old/inside"))).isFile());
+
+    // A project file that is a symbolic link stays one: the file it names gets the new text, as
+    // the reader reads through it.
+    const QString kept = m_root.filePath(QStringLiteral("w/elsewhere"));
+    QVERIFY(writeBytes(kept, "{}"));
+    QVERIFY(QDir(m_root.filePath(QStringLiteral("w/old/old"))).removeRecursively());
+    QVERIFY(QFile::link(kept, m_root.filePath(QStringLiteral("w/old/old"))));
+    QVERIFY(context->writeProjectFile());
+    QCOMPARE(QFileInfo(m_root.filePath(QStringLiteral("w/old/old"))).symLinkTarget(), kept);
+    QVERIFY(pythonJson(kept).contains(R"("device": "changed")"));
+    QVERIFY(context->readProjectFile(m_root.filePath(QStringLiteral("w/old"))));
+    QCOMPARE(context->device(), QStringLiteral("changed"));
 }
 
 void TestTrainingContext::taskDirectory_data()

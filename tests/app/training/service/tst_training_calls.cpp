@@ -564,7 +564,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("new file") << QString() << true << QStringLiteral("success");
         QTest::newRow("old file replaced") << QStringLiteral("file") << true << QStringLiteral("success");
-        QTest::newRow("folder at target") << QStringLiteral("dir") << false << QStringLiteral("remove file fault");
+        // Nothing is asked of the service for a file that cannot be written.
+        QTest::newRow("folder at target") << QStringLiteral("dir") << false << QStringLiteral("open file fault");
         QTest::newRow("connection cut") << QStringLiteral("cut") << false << QString();
     }
 
@@ -602,8 +603,13 @@ private slots:
             QCOMPARE(msg, message);
         else
             QVERIFY(!msg.isEmpty());
-        QCOMPARE(fx->service->requests(kDownload)[0].queryValue(QStringLiteral("task_id")), QStringLiteral("12"));
-        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+        if (obstacle == QLatin1String("dir"))
+            QVERIFY(fx->service->requests(kDownload).isEmpty());
+        else
+            QCOMPARE(fx->service->requests(kDownload)[0].queryValue(QStringLiteral("task_id")), QStringLiteral("12"));
+        // Nothing is left beside the target.
+        QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("task_12.zip.")),
+                 QStringList());
         if (success)
             QVERIFY(readBytes(target) == body);
         else if (obstacle == QLatin1String("dir"))

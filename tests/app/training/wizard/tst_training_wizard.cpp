@@ -5,6 +5,7 @@
 
 #include "TrainingRun.h"
 #include "WizardFixture.h"
+#include "FileSizeLimit.h"
 #include "WidgetTestEnv.h"
 
 #include "annotation/ROIGraphicsStore.h"
@@ -72,6 +73,7 @@ private slots:
     void entryRowsAndOcrMode();
     void newProject_data();
     void newProject();
+    void newProjectFileCutShort();
     void missingDocumentsFolderIsMade();
     void openWithFinalSlash();
     void openFailures_data();
@@ -222,6 +224,32 @@ void TestTrainingWizard::newProject()
     QCOMPARE(file.value("device").toString(), QStringLiteral("ZDS-H100"));
     const QByteArray param = pythonJson(context->paramFilePath());
     QVERIFY2(param.startsWith('{'), param.constData());
+}
+
+void TestTrainingWizard::newProjectFileCutShort()
+{
+    // The project file cannot be written whole (a full disk): the failure names it, the folder
+    // made for it goes again, and the project open before stays.
+    QTemporaryDir dir;
+    TrainingContext::instance()->setProjectName("before");
+    ZDTrainingIndexDlg dialog;
+    dialog.setDeviceName("ZDS-H100");
+    dialog.trainTypeBox()->setCurrentIndex(TrainingTaskTypes::instance()->ids().indexOf("OBJECT_DETECTION"));
+    dialog.projectNameEdit()->setText("cut");
+    dialog.projectPathEdit()->setText(dir.path());
+    {
+        FileSizeLimit limit(16);
+        QVERIFY(limit.active());
+        dialog.newButton()->click();
+    }
+    QCOMPARE(m_frame.toasts(), QStringList{fileFailureText(QStringLiteral("#IDS_Save_Failed"), dir.filePath("cut/cut"))});
+    QCOMPARE(dialog.result(), 0);
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(TrainingContext::instance()->projectName(), QStringLiteral("before"));
+    // Once there is room again the same name makes the project.
+    dialog.newButton()->click();
+    QCOMPARE(dialog.result(), 100);
+    QVERIFY(QFileInfo(dir.filePath("cut/cut")).isFile());
 }
 
 void TestTrainingWizard::missingDocumentsFolderIsMade()
