@@ -313,8 +313,9 @@ void TestKit::defaultPortsForScannedDevices()
 {
     SimDeviceThread device;
     kittest::LogPortThread logPort;
-    if (!device.start(ZDDeviceKitPrivate::kDefaultCommandPort) || !logPort.listen(ZDDeviceKitPrivate::kDefaultLogPort))
-        QSKIP("the default device ports are taken on this machine");
+    // The test network keeps these ports out of the ephemeral range (scripts/netns-run.sh).
+    QVERIFY2(device.start(ZDDeviceKitPrivate::kDefaultCommandPort), "the default command port is taken");
+    QVERIFY2(logPort.listen(ZDDeviceKitPrivate::kDefaultLogPort), "the default log port is taken");
     ZDDeviceKitPrivate kit;
     const QString id = QStringLiteral("DEFAULTS");
     kit.OnBroadcastDeviceUpdated(id, loopbackInfo(0)); // neither "Tcp Port Number" nor "Log Port"
