@@ -70,6 +70,10 @@ private:
     Shared *m_shared = nullptr;
 };
 
+// How many threads wait in an Event or GlobalEvent (its handle, operator void *), for white-box
+// tests that must know a wait has begun; -1 for a null handle.
+int eventWaiterCount(void *handle);
+
 // The mutex attribute every process-shared robust mutex of the library uses.
 void initRobustSharedMutex(pthread_mutex_t *mutex, bool recursive);
 // pthread_mutex_clocklock with EOWNERDEAD made consistent; ms < 0 waits without limit.

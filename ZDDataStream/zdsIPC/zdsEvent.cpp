@@ -203,6 +203,17 @@ private:
     bool m_mapped = false;
 };
 
+int eventWaiterCount(void *handle)
+{
+    auto *state = static_cast<EventState *>(handle);
+    if (!state || !lockRobust(&state->mutex, -1))
+        return -1;
+    // Counted under the mutex, which a waiter holds from its count until its wait releases it.
+    const int waiters = state->waiters;
+    pthread_mutex_unlock(&state->mutex);
+    return waiters;
+}
+
 } // namespace zds
 
 using namespace zds;

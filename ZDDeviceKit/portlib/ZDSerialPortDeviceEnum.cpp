@@ -47,10 +47,17 @@ bool ZDSerialPortDeviceEnum::claim(DSEnumDeviceSetting *pDeviceSetting)
     return pDeviceSetting && m_unclaimed.compare_exchange_strong(expected, nullptr);
 }
 
+void ZDSerialPortDeviceEnum::start(QThread::Priority priority)
+{
+    if (isRunning())
+        return;
+    m_stop.store(false);
+    QThread::start(priority);
+}
+
 void ZDSerialPortDeviceEnum::run()
 {
     std::lock_guard<std::mutex> running(m_runLock);
-    m_stop.store(false);
     qCDebug(lcPortLib) << "ZDSerialPortDeviceEnum::run()...start... [Thread]:" << QThread::currentThreadId();
     const int delay = m_delayEnumTime.load();
     if (delay >= 1 && delay <= 19999) {

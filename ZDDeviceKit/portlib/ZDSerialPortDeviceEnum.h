@@ -21,6 +21,9 @@ public:
     // Stops a running pass and waits for it.
     ~ZDSerialPortDeviceEnum() override;
 
+    // Starts a run unless one is under way. The stop flag is cleared here rather than when the
+    // run begins, so that a stop between this call and the run's first step still ends the run.
+    void start(QThread::Priority priority = QThread::InheritPriority);
     void stop() { m_stop.store(true); }
     // The receiver of deviceEnumEnd takes the map with this: true when it is the latest result and
     // nobody took it yet. A result superseded by a newer pass is freed by the thread instead, so a

@@ -67,6 +67,7 @@ private slots:
 private:
     QByteArray log() const;
     int logCount(const QByteArray &line) const { return log().count(line); }
+    bool arrivalsHandled(ThreadData &awaited);
 
     QTemporaryDir m_dir;
     QString m_comFolder;
@@ -119,6 +120,35 @@ QByteArray TstZddsArrival::log() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The monitor thread handles arrivals in the order they came. A marker arrival of the watched
+// class that names no awaited device is logged once handled (while the event is not set), so
+// everything that came before it has been handled by then. A COM port watcher's marker is a new
+// COM<n> entry of the folder, behind every earlier change of the folder in the watch's queue;
+// any other is queued behind the injected arrivals. A set event ends the wait too: the caller's
+// absence check then fails on it.
+bool TstZddsArrival::arrivalsHandled(ThreadData &awaited)
+{
+    static int serial = 90;
+    const int n = ++serial;
+    QString entry;
+    QByteArray logged;
+    if (awaited.watchedClass() == ArrivalClass::ComPort) {
+        entry = QDir(m_comFolder).filePath(QStringLiteral("COM%1").arg(n));
+        QFile file(entry);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        logged = "dbcc_name=\\\\?\\com#" + QByteArray::number(n) + '#';
+    } else {
+        const QString path = QStringLiteral("\\\\?\\marker#%1#").arg(n);
+        awaited.injectArrival(path.toStdU16String(), awaited.watchedClass());
+        logged = "dbcc_name=" + path.toLatin1();
+    }
+    const bool handled = QTest::qWaitFor([&] { return awaited.m_hevent.is_set() || log().contains(logged); }, 5000);
+    if (!entry.isEmpty())
+        QFile::remove(entry);
+    return handled;
+}
+
 void TstZddsArrival::comPortReboot()
 {
     SimPtyDevice device(m_comFolder, 7);
@@ -134,7 +164,8 @@ void TstZddsArrival::comPortReboot()
     QVERIFY(awaited.watchedClass() == ArrivalClass::ComPort);
     QVERIFY(awaited.start());
     device.vanish();
-    QVERIFY(!awaited.m_hevent.wait(100));
+    QVERIFY(arrivalsHandled(awaited));
+    QVERIFY(!awaited.m_hevent.is_set());
     QVERIFY(device.comeBack());
     QVERIFY(awaited.m_hevent.wait(3000));
     QCOMPARE(int(awaited.m_found.portKind), int(Com));
@@ -147,11 +178,12 @@ void TstZddsArrival::comPortReboot()
     // The first watcher's event is set, so only the second one checks the arrival; the check's
     // result in the log marks the arrival handled.
     const int checks = logCount("check_result=0");
+    const int unmatched = logCount("New device: not matched");
     SimPtyDevice moved(m_comFolder, 9);
     QVERIFY(moved.start());
     QTRY_VERIFY_WITH_TIMEOUT(logCount("check_result=0") > checks, 3000);
     QVERIFY(!other.m_hevent.is_set());
-    QVERIFY(log().contains("New device: not matched"));
+    QVERIFY(logCount("New device: not matched") > unmatched);
     QVERIFY(!other.check(u"\\\\?\\com#9#{86e0d1e0-8089-11d0-9ce4-08003e301f73}", ArrivalClass::ComPort));
 }
 
@@ -167,7 +199,8 @@ void TstZddsArrival::cdcDeviceArrival()
     QVERIFY(awaited.watchedClass() == ArrivalClass::UsbDevice);
     QVERIFY(awaited.start());
     awaited.injectDeviceEvent(added("usb", "usb_interface", SysfsFixture::interfaceFolder(m_cdcDevice, 0)));
-    QVERIFY(!awaited.m_hevent.wait(200));   // only the USB device counts
+    QVERIFY(arrivalsHandled(awaited));
+    QVERIFY(!awaited.m_hevent.is_set());   // only the USB device counts
     awaited.injectDeviceEvent(added("usb", "usb_device", m_cdcDevice));
     QVERIFY(awaited.m_hevent.wait(3000));
     QCOMPARE(int(awaited.m_found.portKind), int(Com));
@@ -202,8 +235,8 @@ void TstZddsArrival::hidSameDevice()
     QVERIFY(!awaited.m_hevent.is_set());
     // A bulk arrival is of another class: not seen.
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_bulkInterface));
-    QTest::qWait(100);
-    QCOMPARE(logCount("dbcc_name="), 2);
+    QVERIFY(arrivalsHandled(awaited));
+    QCOMPARE(logCount("dbcc_name=") - logCount("dbcc_name=\\\\?\\marker#"), 2);
 }
 
 void TstZddsArrival::bulkOtherDevice()

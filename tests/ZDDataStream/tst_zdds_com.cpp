@@ -299,14 +299,15 @@ void TestZddsCom::readAfterClose()
 {
     SimPtyDevice device(comFolder(), 5);
     QVERIFY(device.start());
+    zdtest::ByteCounter counter;
     PortHandle handle;
     const strucSerialSetting setting = serialSetting(5);
     int err = -1;
     QCOMPARE(lib().zdds_open_com(handle, &setting, &err), 1);
+    QCOMPARE(lib().zdds_register_notify(handle, nullptr, &zdtest::ByteCounter::onData, &counter, &err), 1);
     device.send("0123456789");
-    QVERIFY(device.waitReceived(0, 10));
-    // Wait until the bytes are buffered (a read with time-out 0 would take them).
-    QTest::qSleep(200);
+    // Buffered before the close (a read would take them).
+    QVERIFY(counter.waitFor(10, 2000));
     lib().zdds_close(handle);
     QCOMPARE(lib().zdds_is_open(handle), 0);
     char buffer[64];
@@ -356,10 +357,13 @@ void TestZddsCom::rawModeBothWays()
     const QByteArray special("\r\n\x03\x7f\x11\x13\x04\x1a", 8);
     device.send(special);
     QCOMPARE(readSome(handle, special.size(), 2000), special);
+    // An echo of what the device sent would reach it before the host's bytes, and a marker
+    // written after them arrives last.
     QCOMPARE(lib().zdds_write(handle, special.constData(), special.size()), 1);
-    QVERIFY(device.waitReceived(special.size(), 2000));
-    QTest::qSleep(100);
-    QCOMPARE(device.received(), special);   // as written, and nothing echoed back
+    QCOMPARE(lib().zdds_write(handle, "M", 1), 1);
+    QVERIFY(device.waitReceived(special.size() + 1, 2000));
+    QTRY_VERIFY_WITH_TIMEOUT(device.received().endsWith('M'), 2000);
+    QCOMPARE(device.received(), special + 'M');   // as written, and nothing echoed back
     SimPtyDevice::SlaveLine line;
     QVERIFY(device.slaveLine(&line));
     QVERIFY(!(line.lflag & (ECHO | ICANON | ISIG | IEXTEN)));

@@ -5,9 +5,12 @@
 #include "ZDNetDeviceList.h"
 #include "discovery/DiscoveryMessage.h"
 #include "discovery/NetDiscovery.h"
+#include "ModuleSettings.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <arpa/inet.h>
@@ -135,6 +138,13 @@ private:
     int m_delayMs = 0;
 };
 
+// Ends the module's registration with the scope, also when a check fails on the way: its
+// threads must not outlive the test.
+struct Registration
+{
+    ~Registration() { zdds_UnRegisterUPnPNotify(); }
+};
+
 QList<const NetDeviceEntry *> entries(void *list)
 {
     QList<const NetDeviceEntry *> out;
@@ -150,6 +160,7 @@ class TestZddsDiscovery : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void parser_data();
     void parser();
     void items();
@@ -162,7 +173,16 @@ private slots:
     void settingsResult();
     void settingsRefused();
     void linksWxBaseOnly();
+
+private:
+    QTemporaryDir m_dir;    // the module's settings and log
 };
+
+void TestZddsDiscovery::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    zds::setModuleFolderForTest(m_dir.path().toStdString());
+}
 
 void TestZddsDiscovery::parser_data()
 {
@@ -289,30 +309,54 @@ void TestZddsDiscovery::searchAndList()
     QVERIFY(device.start());
     const QByteArray a = "Product Name=P;Serial Number=S1;MAC Address=AA:BB:CC:DD:EE:01;Ip Address=198.51.100.2;"
                          "Tcp Port Number=55256";
+    // The replies go out in this order on one socket and are handled in it: S2, last, comes
+    // from another address so that its entry marks them all handled.
     device.answer(zds::CmdSearch,
                   {datagram("QOMRAX", 0x10, 0x31, a),
                    datagram("QOMRAX", 0x10, 0x31, a), // a repeat changes nothing
-                   datagram("QOMRAX", 0x10, 0x31, "Serial Number=S2;MAC Address=AA:BB:CC:DD:EE:01;Ip Address=198.51.100.2"),
                    datagram("QOMRAX", 0x10, 0x31, "Serial Number=S3;MAC Address=AA:BB:CC:DD:EE:03;Ip Address="),
                    datagram("QOMRAX", 0x10, 0x3A, "Serial Number=S4;MAC Address=AA:BB:CC:DD:EE:04;Ip Address=1.2.3.4"),
-                   QByteArray("QOMRAX\x10\x31\xff\xff\xff\xff", 12)});
+                   QByteArray("QOMRAX\x10\x31\xff\xff\xff\xff", 12),
+                   datagram("QOMRAX", 0x10, 0x31, "Serial Number=S2;MAC Address=AA:BB:CC:DD:EE:01;Ip Address=198.51.100.1")});
 
     NetDeviceList mine;
     mine.DeleteContents(true);
+    const int savedLevel = zds::logLevel(), savedFileLevel = zds::fileLevel();
+    ZDSetLogLevel(5);
+    ZDSetLogFileLevel(5);
+    QFile::remove(QString::fromStdString(zds::logPath()));
+    const auto log = [] {
+        QFile file(QString::fromStdString(zds::logPath()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     QCOMPARE(zdds_RegisterUPnPNotify(&mine, 0), 1);
+    const Registration registration;
     QCOMPARE(zdds_RegisterUPnPNotify(&mine, 0), 0);
-    // Period 0: nothing goes out until asked, then at once. A search would come from the
-    // module's own thread, not from a request, so its absence is checked after a bounded wait.
-    QTest::qWait(300);
-    QVERIFY(device.received().isEmpty());
+    // Period 0: nothing goes out until asked, then at once. The module's thread opens its
+    // sockets (it logs the adapter), makes its first round, a search then logged, and only
+    // then waits and drains: a datagram it drops after that marks the round done.
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("Ip=198.51.100.1"), 2000);
+    const QByteArray marker = QByteArray("QOMRAX\x10\x31\xff\xff\xff\xff", 12) + "m";
+    const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in answer{};
+    answer.sin_family = AF_INET;
+    answer.sin_port = htons(zds::kAnswerPort + 2);
+    answer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(sendto(sender, marker.constData(), size_t(marker.size()), 0, reinterpret_cast<sockaddr *>(&answer),
+                    sizeof answer), ssize_t(marker.size()));
+    ::close(sender);
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("malformed datagram of 13 bytes dropped"), 2000);
+    QVERIFY(!log().contains("UPnP Send Time"));
+    ZDSetLogLevel(savedLevel);
+    ZDSetLogFileLevel(savedFileLevel);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(zdds_UPnPControl(0, true, false), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!device.received().isEmpty(), 2000);
     QVERIFY(clock.elapsed() < 500);
+    QTRY_COMPARE_WITH_TIMEOUT(zds::discoveredSerial("198.51.100.1"), std::u16string(u"S2"), 2000);
     QCOMPARE(device.received().first().mid(12), QByteArray("Answer Port=36513;"));
-    QTRY_COMPARE_WITH_TIMEOUT(zds::discoveredSerial("198.51.100.2"), std::u16string(u"S1"), 2000);
-    QTest::qWait(200);
+    QCOMPARE(zds::discoveredSerial("198.51.100.2"), std::u16string(u"S1"));
     zdds_UnRegisterUPnPNotify();
     ::close(held);
 
@@ -347,6 +391,7 @@ void TestZddsDiscovery::settingsResult()
     Responder device;
     QVERIFY(device.start());
     QCOMPARE(zdds_RegisterUPnPNotify(zdds_GetDeviceNetLst(), 0), 1);
+    const Registration registration;
     const std::u16string request = u"Serial Number=S;MAC Address=M;Device Use DHCP=0;Answer Port=36513";
     device.answer(zds::CmdNetSettings, {datagram("QOMRAX", 0x10, uint8_t(command), payload)});
     QElapsedTimer clock;

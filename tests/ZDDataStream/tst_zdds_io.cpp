@@ -14,6 +14,7 @@
 #include <vector>
 
 using zdsim::SimPtyDevice;
+using zdtest::ByteCounter;
 using zdtest::PortHandle;
 using zdtest::PortLibrary;
 using zdtest::serialSetting;
@@ -36,24 +37,6 @@ struct OpenPort
     SimPtyDevice device;
     PortHandle handle;
     bool ok = false;
-};
-
-// Waits until the library has buffered `count` bytes (seen through the data callback).
-struct ByteCounter
-{
-    std::atomic<qint64> bytes{0};
-    static void onData(const uint8_t *, int length, void *context)
-    {
-        static_cast<ByteCounter *>(context)->bytes += length;
-    }
-    bool waitFor(qint64 count, int ms) const
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (bytes.load() < count && timer.elapsed() < ms)
-            QThread::msleep(2);
-        return bytes.load() >= count;
-    }
 };
 
 QByteArray pattern(qint64 from, qint64 count)
@@ -214,10 +197,12 @@ void TestZddsIo::negativeSizes()
 {
     OpenPort port(23);
     QVERIFY(port.ok);
-    port.device.send("abc");
-    QTest::qWait(100);
-    char buffer[8];
+    ByteCounter counter;
     int err = -1;
+    QCOMPARE(lib().zdds_register_notify(port.handle, nullptr, &ByteCounter::onData, &counter, &err), 1);
+    port.device.send("abc");
+    QVERIFY(counter.waitFor(3, 2000));   // buffered: the refused reads below leave it there
+    char buffer[8];
     QCOMPARE(lib().zdds_read_ex(port.handle, buffer, -5, 100, 20, &err), 0);
     QCOMPARE(err, 0);
     QCOMPARE(lib().zdds_read(port.handle, nullptr, 8, 100, &err), 0);

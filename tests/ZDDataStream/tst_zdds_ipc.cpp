@@ -302,10 +302,12 @@ void TestZddsIpc::eventPulseDoesNotLatch()
     std::atomic<int> woken{0};
     std::thread a([&] { woken += event.wait(5000) ? 1 : 0; });
     std::thread b([&] { woken += event.wait(5000) ? 1 : 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A pulse wakes only those already waiting: both are, once counted as waiters.
+    const bool bothWaiting = QTest::qWaitFor([&] { return zds::eventWaiterCount(static_cast<void *>(event)) == 2; }, 4000);
     event.pulse();
     a.join();
     b.join();
+    QVERIFY(bothWaiting);
     QCOMPARE(woken.load(), 2);          // a manual-reset pulse wakes every waiter
     QVERIFY(!event.is_set());
 }
@@ -320,7 +322,8 @@ void TestZddsIpc::namedEventAcrossProcesses()
         return same.wait(5000) ? 0 : 1;
     });
     QVERIFY(waiter.waitReady());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Set once the other process waits, so that the set wakes it across the processes.
+    QTRY_COMPARE(zds::eventWaiterCount(static_cast<void *>(event)), 1);
     QVERIFY(event.set());
     QCOMPARE(waiter.finish(), 0);
     shm_unlink(zds::posixObjectName(name).c_str());

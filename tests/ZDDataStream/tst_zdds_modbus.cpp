@@ -163,10 +163,15 @@ void TestZddsModbus::framing()
         QTest::qWait(20);
     }
     QCOMPARE(readAll(handle, delivered.size(), 2000), delivered);
-    if (readerEnds)
+    if (readerEnds) {
         QTRY_VERIFY_WITH_TIMEOUT(calls.stopped(), 2000);
-    else
+    } else {
+        // Only a reader that still runs delivers a message sent after them.
+        const QByteArray marker = SimModbusSlave::message(9, kUnit, 66, "!");
+        slave.sendRaw(marker);
+        QCOMPARE(readAll(handle, marker.size(), 2000), marker);
         QVERIFY(!calls.stopped());
+    }
     QCOMPARE(lib().zdds_is_open(handle), 1);
     lib().zdds_close(handle);
     QCOMPARE(lib().zdds_is_open(handle), 0);

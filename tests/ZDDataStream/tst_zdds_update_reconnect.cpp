@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -368,12 +369,17 @@ void TestZddsUpdateReconnect::twoHidDownloadsInTurn()
 {
     // Two devices of one model, two threads: a returning HID device is known by vendor and
     // product only, so the second download's first byte comes after the first one is back and
-    // reconnected.
+    // the host has reopened it.
     QVERIFY(writeIni("[main]\nWaitResetTimeout=2000\nWaitResetRepeat=2\n"));
     strucPortInfo recordA, recordB;
     const auto a = addHidLoader(QStringLiteral("1-5"), "HIDB", &recordA);
     const auto b = addHidLoader(QStringLiteral("1-6"), "HIDC", &recordB);
     QVERIFY(a && b);
+    // When a device gets its first byte, the host's opens of the other one so far: the host
+    // finished them before it sent that byte, so they show on that device's node by then.
+    std::atomic<int> opensOfBAtA{-1}, opensOfAAtB{-1};
+    a->setOnFirstByte([&] { opensOfBAtA = b->hostOpens(); });
+    b->setOnFirstByte([&] { opensOfAAtB = a->hostOpens(); });
     const QByteArray pak = pakThreeBlocks();
     int codeA = -1, codeB = -1;
     std::thread first([&] { codeA = usbDownload(recordA, pak, 1); });
@@ -392,6 +398,13 @@ void TestZddsUpdateReconnect::twoHidDownloadsInTurn()
     QVERIFY(earlier->backNs() > earlier->firstByteNs());
     QTRY_VERIFY_WITH_TIMEOUT(earlier->lastConnectNs() > earlier->backNs(), 5000);   // it was reconnected
     QVERIFY2(later->firstByteNs() > earlier->backNs(), "the downloads overlapped");
+    // Every open of the earlier device, its last reconnect included, came before the later
+    // download's first byte.
+    const int opensBeforeLater = later == b.get() ? opensOfAAtB.load() : opensOfBAtA.load();
+    QVERIFY2(opensBeforeLater == earlier->hostOpens(),
+             qPrintable(QStringLiteral("%1 of %2 opens").arg(opensBeforeLater).arg(earlier->hostOpens())));
+    a->setOnFirstByte({});
+    b->setOnFirstByte({});
 }
 
 QTEST_GUILESS_MAIN(TestZddsUpdateReconnect)

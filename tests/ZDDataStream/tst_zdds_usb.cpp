@@ -280,8 +280,13 @@ void TestZddsUsb::hidInput()
         m_hid->sendRaw(message);
     QCOMPARE(readAll(handle, data.size(), 2000), data);
     if (staysOpen) {
-        QTest::qWait(100);
+        // A last report is read once every message before it was handled, the port still open.
+        m_hid->sendReport(SimUsbDevice::inputReport("!"));
+        QCOMPARE(readAll(handle, 1, 2000), QByteArray("!"));
         QCOMPARE(lib().zdds_is_open(handle), 1);
+        // An output report reaches the device after anything the host sent before it.
+        QCOMPARE(lib().zdds_write(handle, "w", 1), 1);
+        QVERIFY(m_hid->waitReports(1, 2000));
         QVERIFY(m_hid->features().isEmpty());   // HidPos sends no feature
     } else {
         QVERIFY(waitClosed(handle, 2000));

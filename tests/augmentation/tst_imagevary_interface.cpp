@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <dlfcn.h>
+#include <link.h>
 
 using namespace augtest;
 
@@ -46,6 +47,23 @@ bool sanitized()
 #endif
 #endif
     return false;
+}
+
+// The sanitizer runtime libraries loaded into this program, ':'-separated: a program that loads
+// the sanitized library must load them first (LD_PRELOAD).
+QByteArray sanitizerRuntimes()
+{
+    QByteArrayList found;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const QByteArray name(info->dlpi_name);
+            const QByteArray file = name.mid(name.lastIndexOf('/') + 1);
+            if (file.startsWith("libasan.so") || file.startsWith("libubsan.so"))
+                static_cast<QByteArrayList *>(data)->append(name);
+            return 0;
+        },
+        &found);
+    return found.join(':');
 }
 
 // Makes its first copy, then fails the way OpenCV does.
@@ -145,8 +163,16 @@ void TestImageVaryInterface::loadsThroughDlopen()
 
 void TestImageVaryInterface::ctypesLaysOutTheRecord()
 {
-    if (sanitized())
-        QSKIP("a sanitized library cannot be loaded into the system Python");
+    // The sanitized library needs its runtime first in Python's process; Python's own leaks at its
+    // exit are not ours. The variables go back as they were once Python has run.
+    QList<QPair<const char *, QByteArray>> saved;
+    if (sanitized()) {
+        QVERIFY(!sanitizerRuntimes().isEmpty());
+        for (const char *name : {"LD_PRELOAD", "ASAN_OPTIONS"})
+            saved.append({name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
+        qputenv("LD_PRELOAD", sanitizerRuntimes());
+        qputenv("ASAN_OPTIONS", "detect_leaks=0");
+    }
     QTemporaryDir dir;
     const QString image = writeAnnotated(dir.path(), "cat.png", patternImage(40, 30), oneRectangle(40, 30));
     // ctypes lays the record out on its own; a wrong offset would read another block.
@@ -172,6 +198,12 @@ print(rc, counter.value)
 )");
     const oracle::Result r =
         oracle::run(oracle::python(), {"-c", script, IMAGEVARY_LIBRARY_PATH, dir.path(), image});
+    for (const auto &variable : saved) {
+        if (variable.second.isNull())
+            qunsetenv(variable.first);
+        else
+            qputenv(variable.first, variable.second);
+    }
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(r.out.trimmed().split('\n').last(), QByteArray("0 3"));
     QCOMPARE(filesIn(dir.path() + "/contrast").size(), 6);

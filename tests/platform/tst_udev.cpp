@@ -53,7 +53,8 @@ void TstUdev::pendingEventsDieWithTheMonitor()
     connect(monitor, &UdevMonitor::deviceEvent, this, [&received]() { ++received; });
     monitor->injectEvent({QStringLiteral("add"), QStringLiteral("usb"), QStringLiteral("usb_device"), QStringLiteral("/sys/a")});
     delete monitor;
-    QTest::qWait(50);
+    // Injected events are posted to this thread's queue: delivering what it holds shows them.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(received, 0);
 }
 

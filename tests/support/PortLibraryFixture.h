@@ -7,10 +7,13 @@
 #include "ZDDataStream.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -92,6 +95,24 @@ struct NotifyCalls
     {
         std::lock_guard<std::mutex> guard(lock);
         return statuses.contains(1);
+    }
+};
+
+// Waits until the library has buffered `count` bytes (seen through the data callback).
+struct ByteCounter
+{
+    std::atomic<qint64> bytes{0};
+    static void onData(const uint8_t *, int length, void *context)
+    {
+        static_cast<ByteCounter *>(context)->bytes += length;
+    }
+    bool waitFor(qint64 count, int ms) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (bytes.load() < count && timer.elapsed() < ms)
+            QThread::msleep(2);
+        return bytes.load() >= count;
     }
 };
 

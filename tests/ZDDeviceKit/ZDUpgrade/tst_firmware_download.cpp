@@ -2,6 +2,7 @@
 
 #include "tst_firmware_fixtures.h"
 
+#include "LoaderPrompt.h"
 #include "SimFirmwareLoader.h"
 #include "ZDUpgrade/network/ZDFirmwareDownloadEngine.h"
 #include "ZDUpgrade/network/ZDLoaderLink.h"
@@ -301,8 +302,7 @@ void tst_FirmwareDownload::invalidFilesSendNothing()
     Rig rig;
     QVERIFY(rig.up());
     QVERIFY(!rig.download(file, name, 512));
-    QTest::qWait(50);
-    QCOMPARE(rig.loader().bytesReceived(), 0);
+    QCOMPARE(fwtest::receivedBeforePrompt(rig.loader(), rig.transport), 0);
 }
 
 void tst_FirmwareDownload::progressWhileDownloading()

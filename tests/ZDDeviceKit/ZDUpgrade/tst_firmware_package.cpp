@@ -3,6 +3,7 @@
 
 #include "tst_firmware_fixtures.h"
 
+#include "LoaderPrompt.h"
 #include "SimFirmwareLoader.h"
 #include "ZDUpgrade/ZDFirmwarePackageStore.h"
 #include "ZDUpgrade/lua/LuaFn.h"
@@ -439,8 +440,7 @@ void tst_FirmwarePackage::installOverLoader()
         QCOMPARE(rig.device.loader().violations(), QStringList());
         QCOMPARE(rig.device.loader().blocks().first().frameSize, 1024u);
     } else {
-        QTest::qWait(50);
-        QCOMPARE(rig.device.loader().bytesReceived(), 0);
+        QCOMPARE(fwtest::receivedBeforePrompt(rig.device.loader(), rig.transport), 0);
     }
     QVERIFY(store.isCurrent(package));  // stays for the next device
     store.discard(package);
@@ -464,7 +464,7 @@ void tst_FirmwarePackage::concurrentInstallsOfOnePackage()
     bool okA = false, okB = false;
     std::thread ta([&] { okA = store.install(package, &a.transport, &pa); });
     std::thread tb([&] { okB = store.install(package, &b.transport, &pb); });
-    QTest::qWait(150);
+    QTRY_VERIFY_WITH_TIMEOUT(a.device.loader().bytesReceived() > 0 && b.device.loader().bytesReceived() > 0, 5000);
     // A third device refuses the package meanwhile: the running installs keep it.
     store.discard(package);
     QVERIFY(store.isCurrent(package));
@@ -512,8 +512,8 @@ void tst_FirmwarePackage::anotherPackageDuringAnInstall()
     QVERIFY(ok);  // the running install finished with A's own firmware
     QCOMPARE(running.device.loader().blocks().size(), 1);
     QCOMPARE(running.device.loader().blocks().first().data, first.entries[0].data);
-    QTest::qWait(50);
-    QCOMPARE(late.device.loader().bytesReceived(), 0);
+    QCOMPARE(fwtest::receivedBeforePrompt(late.device.loader(), late.transport), 0);
+    late.device.loader().clear();
 
     QVERIFY(store.install(packageB, &late.transport, &lateProgress));
     QCOMPARE(late.device.loader().blocks().first().data, second.entries[0].data);

@@ -83,6 +83,35 @@ struct Collector
     QList<QByteArray> pushes, raw;
 };
 
+std::mutex g_logLock;
+QStringList g_log;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::lock_guard<std::mutex> guard(g_logLock);
+    g_log.append(message);
+}
+
+// The requests a connector queued since the capture began: it logs "[PUSH]" once a request is
+// in its queue.
+int requestsQueued()
+{
+    std::lock_guard<std::mutex> guard(g_logLock);
+    return g_log.filter(QStringLiteral("[PUSH]")).size();
+}
+
+// Captures every log message for the scope (see captureLog), from an empty log.
+struct LogCapture
+{
+    LogCapture()
+    {
+        std::lock_guard<std::mutex> guard(g_logLock);
+        g_log.clear();
+        previous = qInstallMessageHandler(captureLog);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous = nullptr;
+};
+
 // A send from another thread, so the test's thread can close, pause or stop meanwhile.
 struct BackgroundSend
 {
@@ -543,10 +572,11 @@ void ConnectorTest::closeEndsWaitsAtOnce()
     ZDDeviceConnector connector;
     QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
 
+    const LogCapture capture;
     BackgroundSend inFlight(connector, cmd07("#232BAD*"), 300000); // a vision call's time-out
     QTRY_COMPARE(device.device()->receivedFrames().size(), 1);
     BackgroundSend queued(connector, cmd01("#SCNMOD*"), 1000);
-    QTest::qWait(50);
+    QTRY_COMPARE(requestsQueued(), 2);
     QElapsedTimer timer;
     timer.start();
     QVERIFY(connector.closeDevice());
@@ -675,13 +705,33 @@ void ConnectorTest::keepAlive()
     QTest::qWait(1300);
     QVERIFY(marker());
     QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 0);
+
+    // On: each keep-alive comes one period after the one before (the first after the start), so
+    // the device, on the same monotonic clock, takes the k-th no earlier than k periods after
+    // the start, however late this thread looks.
+    const auto keepAliveTimes = [&device] {
+        QList<qint64> times;
+        for (const auto &frame : device.device()->receivedFrames())
+            if (frame.kind == 7 && frame.payload == "#KEPALV")
+                times.append(frame.receivedMs);
+        return times;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 startedMs = clock.msecsSinceReference();
     connector.startKeepAlive(1001);
-    QTest::qWait(2300);
-    QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(keepAliveTimes().size() >= 2, 10000);
+    const QList<qint64> times = keepAliveTimes();
+    for (int k = 0; k < times.size(); ++k)
+        QVERIFY2(times.at(k) - startedMs >= (k + 1) * 1001, qPrintable(QString::number(times.at(k) - startedMs)));
+
+    // Off again: what was sent before the stop has arrived once the marker is answered.
     connector.stopKeepAlive();
+    QVERIFY(marker());
+    const int sent = kindCount(device.device(), 7, "#KEPALV");
     QTest::qWait(1200);
     QVERIFY(marker());
-    QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 2);
+    QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), sent);
 }
 
 void ConnectorTest::idleProbe()
@@ -715,10 +765,14 @@ void ConnectorTest::idleLoopSleepsUntilDue()
     SleepyPort *port = SleepyPort::last;
     QVERIFY(port);
 
-    // Nothing is due: a handful of reads a second, not one every idle read time.
+    // Nothing is due: each idle read sleeps its longest (2 s), not one idle read time (30 ms).
+    // Counted against the port's own clock over the span watched, however long it became.
     const int readsBefore = port->idleReads.load();
+    const qint64 watchedFrom = port->now();
     QTest::qWait(1000);
-    QVERIFY2(port->idleReads.load() - readsBefore <= 5, QByteArray::number(port->idleReads.load() - readsBefore));
+    const int reads = port->idleReads.load() - readsBefore;
+    const qint64 watchedMs = port->now() - watchedFrom;
+    QVERIFY2(reads <= 2 + watchedMs / 1000, qPrintable(QStringLiteral("%1 reads in %2 ms").arg(reads).arg(watchedMs)));
 
     // Raw output is let go when its hold-back ends, not at the end of a long sleep.
     QElapsedTimer timer;
@@ -803,16 +857,6 @@ void ConnectorTest::offlineDevice()
     QVERIFY2(cpuMs(after) - cpuMs(before) < 100, qPrintable(QString::number(cpuMs(after) - cpuMs(before))));
 }
 
-namespace {
-std::mutex g_logLock;
-QStringList g_log;
-void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    std::lock_guard<std::mutex> guard(g_logLock);
-    g_log.append(message);
-}
-}
-
 void ConnectorTest::loginIsNotLogged()
 {
     SimDeviceThread device;
@@ -822,18 +866,17 @@ void ConnectorTest::loginIsNotLogged()
     connector.setTimeOut_7E01(200);
     QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
     const QByteArray login = cmd01("@USRLGIusrName=admin&usrPwd=Secr3tPass");
-    QtMessageHandler previous = qInstallMessageHandler(captureLog);
     {
+        const LogCapture capture;
         BackgroundSend inFlight(connector, login, 1000);
         QTRY_COMPARE(device.device()->receivedFrames().size(), 1);
         BackgroundSend discarded(connector, login, 1000); // ends with -999: its frame is logged
-        QTest::qWait(30);
+        QTRY_COMPARE(requestsQueued(), 2);
         connector.discardAllMessages();
         QVERIFY(discarded.finish());
         QCOMPARE(discarded.result.load(), -999);
         QVERIFY(inFlight.finish());
     }
-    qInstallMessageHandler(previous);
     std::lock_guard<std::mutex> guard(g_logLock);
     QVERIFY(!g_log.isEmpty());
     for (const QString &line : qAsConst(g_log)) {

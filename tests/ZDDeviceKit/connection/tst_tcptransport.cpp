@@ -418,7 +418,9 @@ void TcpTransportTest::closedOnPurposeStaysClosed()
     QVERIFY(!adaptor.write("x"));
     QTRY_COMPARE(device.device()->connectionCount(), 0);
     QVERIFY(!inWorker(adaptor, [&] { return adaptor.worker()->socket()->reconnectPending(); }));
-    QTest::qWait(5500); // one reconnect period
+    // A reconnection would come from the socket's own timers, which no exchange on the closed
+    // link can show: a bounded wait of one reconnect period.
+    QTest::qWait(5500);
     QCOMPARE(device.device()->connectionCount(), 0);
     QVERIFY(!adaptor.is_open());
     // A later connect works as usual.
@@ -438,7 +440,8 @@ void TcpTransportTest::noReconnectWhenDisabled()
     QVERIFY(adaptor.connectToHost(QStringLiteral("127.0.0.1"), port, true));
     device.stop();
     QTRY_VERIFY(!adaptor.is_open());
-    QTest::qWait(100);
+    // The link went down in one handling of the socket's close in the worker thread, which would
+    // also have started the reconnect timer; the job below runs in that thread after it.
     QVERIFY(!inWorker(adaptor, [&] { return adaptor.worker()->socket()->reconnectPending(); }));
 }
 

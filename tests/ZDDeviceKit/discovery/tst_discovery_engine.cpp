@@ -239,8 +239,9 @@ void TestDiscoveryEngine::silentDeviceGoesOffline()
     QTRY_VERIFY(!engine.storedInfo("M-A").isEmpty());
     engine.pauseOfflineCheck(true);
     engine.seconds += 500;
+    seen.last.remove("M-B");
     sendToEngine(informationReply("SB", "M-B"));
-    QTest::qWait(200);
+    QTRY_VERIFY(seen.last.contains("M-B"));   // the reply that would have reported M-A
     QCOMPARE(offline.count(), 1);
 }
 

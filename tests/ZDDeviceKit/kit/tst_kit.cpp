@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "ZDDataStreamCodec.h"
 #include "ZDDeviceKit.h"
+#include "discovery/ZDBroadcastDeviceEnum.h"
 #include "portlib/ZDDataStreamLibrary.h"
 #include "kit/ZDDeviceKitPrivate.h"
 #include "portlib/ZDPortRecords.h"
@@ -108,7 +109,12 @@ void TestKit::versionsAndNothingStarted()
     QSignalSpy updated(kit, &ZDDeviceKit::deviceUpdated);
     QCOMPARE(kit->getKitVersion(), 1u);
     QCOMPARE(kit->getDataStreamVersion(), 0u);
-    QTest::qWait(100);
+    // Device updates come only from a scan's enumerator, and none has been made.
+    const auto *priv = kit->findChild<ZDDeviceKitPrivate *>();
+    QVERIFY(priv);
+    QVERIFY(!priv->findChild<ZDSerialPortDeviceEnum *>());
+    QVERIFY(!priv->findChild<ZDBroadcastDeviceEnum *>());
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(updated.count(), 0);
     // Broadcast commands need a discovery engine, which only a broadcast scan creates.
     QCOMPARE(kit->blinkNotify(ZDDeviceInfoMap()), -3);
@@ -307,8 +313,9 @@ void TestKit::defaultPortsForScannedDevices()
 {
     SimDeviceThread device;
     kittest::LogPortThread logPort;
-    if (!device.start(ZDDeviceKitPrivate::kDefaultCommandPort) || !logPort.listen(ZDDeviceKitPrivate::kDefaultLogPort))
-        QSKIP("the default device ports are taken on this machine");
+    // The test network keeps these ports out of the ephemeral range (scripts/netns-run.sh).
+    QVERIFY2(device.start(ZDDeviceKitPrivate::kDefaultCommandPort), "the default command port is taken");
+    QVERIFY2(logPort.listen(ZDDeviceKitPrivate::kDefaultLogPort), "the default log port is taken");
     ZDDeviceKitPrivate kit;
     const QString id = QStringLiteral("DEFAULTS");
     kit.OnBroadcastDeviceUpdated(id, loopbackInfo(0)); // neither "Tcp Port Number" nor "Log Port"
@@ -365,9 +372,11 @@ void TestKit::replacingAConnection()
     QVERIFY(kit.connectToDevice(id, ConnectType_Network, false, DevicePort_Command));
     QTRY_COMPARE(device.device()->connectionCount(), 1);
     QVERIFY(kit.connectToDevice(id, ConnectType_Network, false, DevicePort_Command));
-    // The old link is closed; no "disconnected" is reported for it.
+    // The old link is closed; no "disconnected" is reported for it. Its close ran in its worker
+    // thread before the second connect returned, so its report, if any, waits in this thread's
+    // queue.
     QTRY_COMPARE(device.device()->connectionCount(), 1);
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(connectStates(changed, id), (QList<bool>{true, true}));
     QByteArray reply;
     QCOMPARE(kit.sendBinaryMessage(id, query("QRYPSN"), reply, 3000, DevicePort_Command), 0);

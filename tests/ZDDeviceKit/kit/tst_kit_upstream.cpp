@@ -362,9 +362,12 @@ void TestKitUpstream::storedLogQueryRefusesBrokenHeader()
     QVERIFY(kit->connectToDevice(id, ConnectType_Network, true, DevicePort_Log));
     QSignalSpy data(kit, &ZDDeviceKit::logDataReceived);
     QVERIFY(!kit->logQuery(id));
-    QTest::qWait(50);
     QCOMPARE(data.count(), 0);
+    // The connection's loop is the only other reader of the link, and disconnecting ends it:
+    // whatever it passed on is queued in this thread by then.
     QVERIFY(kit->disconnectFromDeviceEx(id, DevicePort_Log));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(data.count(), 0);
 }
 
 void TestKitUpstream::liveLogStream()
@@ -381,6 +384,7 @@ void TestKitUpstream::liveLogStream()
     QSignalSpy gone(kit, &ZDDeviceKit::logDisconnect);
 
     // Log bytes that arrive before the stream is read are kept for it, not taken by the loop.
+    // Held bytes show nowhere until read: a bounded wait lets them arrive before the reading.
     logPort.port()->pushLog("early line\r\n");
     QTest::qWait(150);
     std::atomic<bool> ended{false};
@@ -400,13 +404,14 @@ void TestKitUpstream::liveLogStream()
     reader.join();
     QCOMPARE(gone.count(), 0);
 
-    // The device closes the log port while the stream is read.
+    // The device closes the log port while the stream is read (a line read shows it is).
     ended = false;
     std::thread again([&] {
         kit->logRecv(id);
         ended = true;
     });
-    QTest::qWait(50);
+    logPort.port()->pushLog("reading;\x03");
+    QTRY_COMPARE(joined(data, id), expected + "reading;\x03");
     logPort.port()->dropConnections();
     QTRY_VERIFY(ended.load());
     again.join();
@@ -495,7 +500,12 @@ void TestKitUpstream::decodeImage()
         QString same = id;
         firstOk = kit->decodeImage(same, big, 300, 300, r, &c);
     });
-    QTest::qWait(100);
+    // The device has the first call's announcement: its image chunks follow for a while.
+    QTRY_VERIFY([&] {
+        int width = 0;
+        device.device()->decodedImage(&width);
+        return width == 300;
+    }());
     QElapsedTimer refused;
     refused.start();
     QVERIFY(!kit->decodeImage(id, image, 120, 90, result, &count));

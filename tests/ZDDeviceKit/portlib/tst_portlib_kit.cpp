@@ -128,14 +128,14 @@ void TestPortLibKit::adaptorExchangesOverACom()
     QCOMPARE(ZDGetDataStreamResult(reply, QStringLiteral("QRYPSN"), serial, QString()), DataResult_ACK);
     QVERIFY(serial.contains("SIM0001"));
 
-    // read_data takes the caller's buffer; clean drops what is buffered.
+    // read_data takes the caller's buffer; clean drops the rest, what is buffered and what
+    // arrives within its time-out, so every byte sent is accounted for before the last read.
     device.send("0123456789");
     QVERIFY(device.waitSent(2000));
-    QTest::qWait(50);
     quint8 buffer[4] = {};
     QCOMPARE(adaptor.read_data(buffer, 4, 1000), 4u);
     QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), 4), QByteArray("0123"));
-    adaptor.clean(0);
+    QCOMPARE(adaptor.clean(2000), 6);
     QByteArray rest;
     QCOMPARE(adaptor.read_ex(rest, 100, uint(-2), nullptr), 0);
 

@@ -113,21 +113,20 @@ void TestPortLibKitScan::comDevicePathsOfAUsbDevice()
 
 void TestPortLibKitScan::scanStops()
 {
-    // A stop during the start delay: no result at all.
+    // A stop during the start delay, also one before the thread runs: no result at all. The
+    // spy counts in the scan's own thread, which has ended.
     ZDSerialPortDeviceEnum delayed;
     QSignalSpy delayedEnd(&delayed, &ZDSerialPortDeviceEnum::deviceEnumEnd);
     delayed.setDelayEnumTime(5000);
     QElapsedTimer timer;
     timer.start();
     delayed.start();
-    QTest::qWait(150);
     delayed.stop();
     QVERIFY(delayed.wait(2000));
     QVERIFY(timer.elapsed() < 1000);
-    QTest::qWait(50);
     QCOMPARE(delayedEnd.count(), 0);
 
-    // A stop once the passes run still ends with the signal and what was found. The result is
+    // A stop without a start delay still ends with the signal and what was found. The result is
     // taken in this thread through a queued connection, as the kit takes it.
     ZDSerialPortDeviceEnum running;
     QVERIFY(runScan(running, true, 10000));

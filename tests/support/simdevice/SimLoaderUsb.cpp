@@ -45,6 +45,26 @@ void SimLoaderUsb::setOnBack(const std::function<void()> &onBack)
     m_onBack = onBack;
 }
 
+void SimLoaderUsb::setOnFirstByte(const std::function<void()> &onFirstByte)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_onFirstByte = onFirstByte;
+}
+
+int SimLoaderUsb::hostOpens() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    // A connect returns once the connection waits on the listener: it shows there until taken,
+    // and taking it counts it under this lock. A host opens again only after the device took
+    // its last connection (the download talks over it), so at most one waits.
+    int waiting = 0;
+    if (m_listenShared >= 0) {
+        struct pollfd pending = {m_listenShared, POLLIN, 0};
+        waiting = ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN) ? 1 : 0;
+    }
+    return m_accepted + waiting;
+}
+
 void SimLoaderUsb::clearTimes()
 {
     m_firstByteNs = 0;
@@ -57,6 +77,10 @@ bool SimLoaderUsb::listen()
     m_listen = listenOnNode(m_nodePath, (m_side == Hid ? SOCK_SEQPACKET : SOCK_STREAM) | SOCK_NONBLOCK);
     if (m_listen < 0)
         return false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_listenShared = m_listen;
+    }
     m_listenNotifier = new QSocketNotifier(m_listen, QSocketNotifier::Read);
     QObject::connect(m_listenNotifier, &QSocketNotifier::activated, m_loader, [this] { accept(); });
     return true;
@@ -67,6 +91,10 @@ void SimLoaderUsb::closeAll()
     delete m_clientNotifier;
     delete m_listenNotifier;
     m_clientNotifier = m_listenNotifier = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_listenShared = -1;
+    }
     for (int *fd : {&m_client, &m_listen}) {
         if (*fd >= 0)
             ::close(*fd);
@@ -77,9 +105,14 @@ void SimLoaderUsb::closeAll()
 
 void SimLoaderUsb::accept()
 {
-    const int incoming = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (incoming < 0)
-        return;
+    int incoming;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        incoming = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (incoming < 0)
+            return;
+        ++m_accepted;
+    }
     // A new host connection is a new open of the interface: the one before is gone.
     delete m_clientNotifier;
     if (m_client >= 0)
@@ -109,7 +142,8 @@ void SimLoaderUsb::takeMessages()
             return;
         qint64 expected = 0;
         if (m_side == Bulk) {
-            m_firstByteNs.compare_exchange_strong(expected, nowNs());
+            if (m_firstByteNs.compare_exchange_strong(expected, nowNs()))
+                firstByte();
             m_loader->feed(QByteArray(message, int(n)));
             if (m_client < 0)
                 return;
@@ -123,11 +157,23 @@ void SimLoaderUsb::takeMessages()
         // An output report: ID 4, length 1..56, data.
         if (n != 1 + kReportSize || message[1] != 4 || quint8(message[2]) == 0 || quint8(message[2]) > 56)
             continue;
-        m_firstByteNs.compare_exchange_strong(expected, nowNs());
+        if (m_firstByteNs.compare_exchange_strong(expected, nowNs()))
+            firstByte();
         m_loader->feed(QByteArray(message + 3, quint8(message[2])));
         if (m_client < 0)
             return;   // the loader rebooted while it took the bytes
     }
+}
+
+void SimLoaderUsb::firstByte()
+{
+    std::function<void()> onFirstByte;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        onFirstByte = m_onFirstByte;
+    }
+    if (onFirstByte)
+        onFirstByte();
 }
 
 void SimLoaderUsb::sendBytes(const QByteArray &bytes)

@@ -37,6 +37,13 @@ public:
     SimFirmwareLoader &loader() { return *m_loader; }
     // Runs in the loader's thread once the node is back after a reboot.
     void setOnBack(const std::function<void()> &onBack);
+    // Runs in the loader's thread when the first byte a host sent arrives (see firstByteNs).
+    void setOnFirstByte(const std::function<void()> &onFirstByte);
+
+    // How often a host opened the node: connections taken, plus one a host has made and this
+    // device's thread has not taken yet. Read from another thread (a second device's callback),
+    // it counts every open a host finished before, however late this device's thread runs.
+    int hostOpens() const;
 
     // Steady-clock times (ns) of the first byte a host sent, of the latest host connection taken
     // and of the latest return from a reboot (node bound again, return announced); 0 when none.
@@ -53,6 +60,7 @@ private:
     void closeAll();         // loader thread: host connection, listener and node go
     void accept();
     void takeMessages();
+    void firstByte();   // loader thread: runs the first-byte callback
     void sendBytes(const QByteArray &bytes);
 
     const QString m_nodePath;
@@ -65,8 +73,11 @@ private:
     QSocketNotifier *m_listenNotifier = nullptr;
     QSocketNotifier *m_clientNotifier = nullptr;
 
-    std::mutex m_lock;
-    std::function<void()> m_onBack;   // guarded by m_lock
+    mutable std::mutex m_lock;
+    std::function<void()> m_onBack;        // guarded by m_lock
+    std::function<void()> m_onFirstByte;   // guarded by m_lock
+    int m_listenShared = -1;               // guarded by m_lock: m_listen while it is open
+    int m_accepted = 0;                    // guarded by m_lock
     std::atomic<qint64> m_firstByteNs{0};
     std::atomic<qint64> m_lastConnectNs{0};
     std::atomic<qint64> m_backNs{0};

@@ -168,13 +168,30 @@ void TstFirmwareDialogs::pickerOffersUpperCaseNames_data()
     QTest::newRow("FW.EFP") << "FW.EFP" << 5;
 }
 
-// The filter the real dialog gets: a file named in upper case is offered by the entry of all
-// firmware files and by its own type's entry, matched case-sensitively as a native dialog does.
+// The picker's real dialog (the standard file dialog calls) offers a file named in upper case
+// by the entry of all firmware files and by its own type's entry, its patterns matched
+// case-sensitively as a native dialog matches them; answered with that file, the picker returns it.
 void TstFirmwareDialogs::pickerOffersUpperCaseNames()
 {
     QFETCH(QString, file);
     QFETCH(int, entry);
-    const QStringList entries = fileFilterWithUpperCase(FirmwarePicker::fileFilter()).split(QStringLiteral(";;"));
+    const QString path = QDir(m_dir.path()).filePath(file);
+    QFile made(path);
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    made.close();
+    const FileDialogCalls saved = fileDialogCalls();
+    fileDialogCalls() = FileDialogCalls::standard();
+    QStringList entries;
+    bool answered = false;
+    widgettest::whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        entries = dialog->nameFilters();
+        answered = true;
+        widgettest::answerModal(dialog, path);
+    });
+    const QString chosen = FirmwarePicker::instance().pickFile(2);
+    fileDialogCalls() = saved;
+    QVERIFY(answered);
+    QCOMPARE(chosen, path);
     QCOMPARE(entries.size(), 7);
     const auto offers = [&](const QString &filterEntry) {
         const int open = filterEntry.lastIndexOf(QLatin1Char('('));
