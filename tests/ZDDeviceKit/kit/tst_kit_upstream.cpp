@@ -78,6 +78,8 @@ private slots:
     void liveLogStream();
     void logSwitchReplyWithLog();
     void decodeImage();
+    void decodeImageLateAnswers_data();
+    void decodeImageLateAnswers();
     void decodeImageRefusals();
 
 private:
@@ -502,6 +504,46 @@ void TestKitUpstream::decodeImage()
     QVERIFY(refused.elapsed() < 100);
     first.join();
     QVERIFY(firstOk.load());
+    QVERIFY(kit->disconnectFromDeviceEx(id));
+}
+
+void TestKitUpstream::decodeImageLateAnswers_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("decoded");
+    // Later than every step's read time (the longest is 500 ms), as a device thread that a loaded
+    // machine does not run answers.
+    QTest::newRow("each answer 700 ms late") << 700 << true;
+    // Silent past the limit: the exchange ends, the loop runs again.
+    QTest::newRow("no answer within 5 s") << 60000 << false;
+}
+
+void TestKitUpstream::decodeImageLateAnswers()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, decoded);
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    zdsim::SimDecodeSettings decode;
+    decode.result = "LATE:42";
+    decode.answerDelayMs = delayMs;
+    device.device()->setDecode(decode);
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    QString id = registerDevice(QStringLiteral("LATEDECODER"), loopbackInfo(device.port()));
+    QVERIFY(kit->connectToDevice(id, ConnectType_Network, false));
+    const QByteArray image(64 * 8, 'i');
+    QByteArray result;
+    int count = 0;
+    QCOMPARE(kit->decodeImage(id, image, 64, 8, result, &count), decoded);
+    if (decoded) {
+        QCOMPARE(result, QByteArrayLiteral("LATE:42"));
+        QCOMPARE(count, 1);
+        QCOMPARE(device.device()->decodedImage(), image);
+    } else {
+        QVERIFY(device.device()->decodedImage().isEmpty());
+    }
+    QByteArray reply;
+    QCOMPARE(kit->sendBinaryMessage(id, ZDMakeDataStreamCmd("QRYPSN", Protocol_7E01), reply, 3000), 0);
     QVERIFY(kit->disconnectFromDeviceEx(id));
 }
 
