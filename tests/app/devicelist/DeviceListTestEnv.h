@@ -116,9 +116,10 @@ inline QList<QByteArray> payloads(const zdsim::SimDiscoveryResponder &responder,
 // The marker of a test that asserts that the kit broadcast no request: a blink request (0x50) for
 // a device no responder has, on the kit's own sockets. Every request goes out on each of them and
 // each socket's datagrams arrive in the order sent, so once the responder has heard a copy of the
-// marker it has heard (and handled) whatever was sent before it; the events posted meanwhile are
-// delivered first. Needs the kit's discovery running.
-inline bool broadcastMarker(const zdsim::SimDiscoveryResponder &responder)
+// marker it has heard (and handled) whatever that socket sent before it; with `copies` 2 (one
+// through each test host of the test network) it has heard every socket's. The events posted
+// meanwhile are delivered first. Needs the kit's discovery running.
+inline bool broadcastMarker(const zdsim::SimDiscoveryResponder &responder, int copies = 1)
 {
     QCoreApplication::sendPostedEvents();
     static int markers = 0;
@@ -129,10 +130,10 @@ inline bool broadcastMarker(const zdsim::SimDiscoveryResponder &responder)
         return false;
     return QTest::qWaitFor(
         [&] {
+            int heard = 0;
             for (const QByteArray &payload : payloads(responder, 0x50))
-                if (payload.contains("Serial Number=" + serial + ";"))
-                    return true;
-            return false;
+                heard += payload.contains("Serial Number=" + serial + ";") ? 1 : 0;
+            return heard >= copies;
         },
         kAnswerWaitMs);
 }
