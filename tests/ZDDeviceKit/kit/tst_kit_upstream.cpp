@@ -488,20 +488,27 @@ void TestKitUpstream::decodeImage()
     QByteArray reply;
     QCOMPARE(kit->sendBinaryMessage(id, ZDMakeDataStreamCmd("QRYPSN", Protocol_7E01), reply, 3000), 0);
 
-    // A second call while one runs is refused at once.
-    const QByteArray big(300 * 300, 'g'); // 11 chunks with their pauses
+    // A second call while one runs is refused at once: before the first has ended. The first
+    // still has at least 79 pieces, 40 ms apart, to send once the device has its announcement.
+    const QByteArray big(800 * 800, 'g');
     std::atomic<bool> firstOk{false};
+    std::atomic<bool> firstDone{false};
     std::thread first([&] {
         QByteArray r;
         int c = 0;
         QString same = id;
-        firstOk = kit->decodeImage(same, big, 300, 300, r, &c);
+        firstOk = kit->decodeImage(same, big, 800, 800, r, &c);
+        firstDone = true;
     });
-    QTest::qWait(100);
-    QElapsedTimer refused;
-    refused.start();
+    // The device has taken the first call's size announcement: its image is under way.
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 int w = 0;
+                                 device.device()->decodedImage(&w);
+                                 return w == 800;
+                             }()),
+                             30000);
     QVERIFY(!kit->decodeImage(id, image, 120, 90, result, &count));
-    QVERIFY(refused.elapsed() < 100);
+    QVERIFY(!firstDone.load());
     first.join();
     QVERIFY(firstOk.load());
     QVERIFY(kit->disconnectFromDeviceEx(id));
