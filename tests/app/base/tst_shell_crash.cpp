@@ -13,9 +13,11 @@
 
 namespace {
 
-// The processes whose parent this test is, ended ones not yet reaped included. The test is the
-// probe's subreaper: what the probe started and left behind becomes its child when the probe ends.
-QList<qint64> childProcesses()
+// The processes the crash handler started that this test is now the parent of, ended ones not
+// yet reaped included: the test is the probe's subreaper, so what the probe started and left
+// behind becomes its child when the probe ends. The handler's are the reporter or, had its program
+// failed to run, a copy of the probe; a sanitizer's helper programs are not counted.
+QList<qint64> startedByHandler()
 {
     QList<qint64> children;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -28,7 +30,11 @@ QList<qint64> childProcesses()
         // "pid (comm) state ppid ...": the name may hold spaces, so read after the last ')'.
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == qint64(getpid()))
+        // The name is cut to 15 characters.
+        const QByteArray name = text.mid(text.indexOf('(') + 1, text.lastIndexOf(')') - text.indexOf('(') - 1);
+        const bool handlers = QByteArray("ZDMorvaneCrashReporter").startsWith(name)
+                              || QByteArray("shell_crash_probe").startsWith(name);
+        if (handlers && fields.size() > 1 && fields.at(1).toLongLong() == qint64(getpid()))
             children << pid;
     }
     return children;
@@ -119,7 +125,7 @@ void TestShellCrash::fatalSignalWritesReport()
 
     // The reporter runs as a process of its own, started once; without one the handler starts
     // nothing (a process it had started would be this test's child now, running or ended).
-    const QList<qint64> started = childProcesses();
+    const QList<qint64> started = startedByHandler();
     QCOMPARE(started.size(), withReporter ? 1 : 0);
     if (withReporter) {
         QCOMPARE(::waitpid(pid_t(started.first()), nullptr, 0), pid_t(started.first()));
