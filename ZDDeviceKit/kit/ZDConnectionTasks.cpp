@@ -8,6 +8,7 @@
 #include "connection/ZDNetworkAdaptor.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cctype>
@@ -24,6 +25,10 @@ constexpr int kLogStreamReadMs = 30;
 constexpr int kQueryTimeoutMs = 60000;
 constexpr int kImageChunkBytes = 8192;
 constexpr int kImageChunkPauseMs = 40;
+// An image decoding step's answer may start after the step's read time (a device busy with the
+// image, a loaded link or machine): the step reads on, a read time at a time, until it starts;
+// only this much silence on an open link ends the exchange.
+constexpr int kDecodeSilenceLimitMs = 5000;
 constexpr int kMaxFrameSize = 4194304;
 
 // 7E 01 "0000" "@LOGQRY" ';' 03: 15 bytes.
@@ -219,11 +224,21 @@ bool ZDConnectionTasks::decodeImage(const QByteArray &image, int width, int heig
     IDataStreamReadWrite *transport = m_connector->transport();
 
     QByteArray answer;
+    // The read that brings the first bytes of the answer takes it whole, as within the step's
+    // read time.
     auto exchange = [&](const QByteArray &out, int readMs) {
         answer.clear();
         if (!out.isEmpty() && !transport->write(out))
             return false;
-        return transport->read_ex(answer, uint(readMs), kDefaultInterval, nullptr) > 0;
+        QElapsedTimer silence;
+        silence.start();
+        while (!m_shutdown.load()) {
+            if (transport->read_ex(answer, uint(readMs), kDefaultInterval, nullptr) > 0)
+                return true;
+            if (silence.elapsed() >= kDecodeSilenceLimitMs || !transport->is_open())
+                return false;
+        }
+        return false;
     };
     const QByteArray zeros(4, '\0');
     bool ok = false;

@@ -78,6 +78,8 @@ private slots:
     void liveLogStream();
     void logSwitchReplyWithLog();
     void decodeImage();
+    void decodeImageLateAnswers_data();
+    void decodeImageLateAnswers();
     void decodeImageRefusals();
 
 private:
@@ -491,27 +493,69 @@ void TestKitUpstream::decodeImage()
     QByteArray reply;
     QCOMPARE(kit->sendBinaryMessage(id, ZDMakeDataStreamCmd("QRYPSN", Protocol_7E01), reply, 3000), 0);
 
-    // A second call while one runs is refused at once.
-    const QByteArray big(300 * 300, 'g'); // 11 chunks with their pauses
+    // A second call while one runs is refused at once: before the first has ended. The first
+    // still has at least 79 pieces, 40 ms apart, to send once the device has its announcement.
+    const QByteArray big(800 * 800, 'g');
     std::atomic<bool> firstOk{false};
+    std::atomic<bool> firstDone{false};
     std::thread first([&] {
         QByteArray r;
         int c = 0;
         QString same = id;
-        firstOk = kit->decodeImage(same, big, 300, 300, r, &c);
+        firstOk = kit->decodeImage(same, big, 800, 800, r, &c);
+        firstDone = true;
     });
-    // The device has the first call's announcement: its image chunks follow for a while.
-    QTRY_VERIFY([&] {
-        int width = 0;
-        device.device()->decodedImage(&width);
-        return width == 300;
-    }());
-    QElapsedTimer refused;
-    refused.start();
+    // The device has taken the first call's size announcement: its image is under way.
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 int w = 0;
+                                 device.device()->decodedImage(&w);
+                                 return w == 800;
+                             }()),
+                             30000);
     QVERIFY(!kit->decodeImage(id, image, 120, 90, result, &count));
-    QVERIFY(refused.elapsed() < 100);
+    QVERIFY(!firstDone.load());
     first.join();
     QVERIFY(firstOk.load());
+    QVERIFY(kit->disconnectFromDeviceEx(id));
+}
+
+void TestKitUpstream::decodeImageLateAnswers_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("decoded");
+    // Later than every step's read time (the longest is 500 ms), as a device thread that a loaded
+    // machine does not run answers.
+    QTest::newRow("each answer 700 ms late") << 700 << true;
+    // Silent past the limit: the exchange ends, the loop runs again.
+    QTest::newRow("no answer within 5 s") << 60000 << false;
+}
+
+void TestKitUpstream::decodeImageLateAnswers()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, decoded);
+    SimDeviceThread device;
+    QVERIFY(device.start());
+    zdsim::SimDecodeSettings decode;
+    decode.result = "LATE:42";
+    decode.answerDelayMs = delayMs;
+    device.device()->setDecode(decode);
+    ZDDeviceKit *kit = ZDDeviceKit::Instance();
+    QString id = registerDevice(QStringLiteral("LATEDECODER"), loopbackInfo(device.port()));
+    QVERIFY(kit->connectToDevice(id, ConnectType_Network, false));
+    const QByteArray image(64 * 8, 'i');
+    QByteArray result;
+    int count = 0;
+    QCOMPARE(kit->decodeImage(id, image, 64, 8, result, &count), decoded);
+    if (decoded) {
+        QCOMPARE(result, QByteArrayLiteral("LATE:42"));
+        QCOMPARE(count, 1);
+        QCOMPARE(device.device()->decodedImage(), image);
+    } else {
+        QVERIFY(device.device()->decodedImage().isEmpty());
+    }
+    QByteArray reply;
+    QCOMPARE(kit->sendBinaryMessage(id, ZDMakeDataStreamCmd("QRYPSN", Protocol_7E01), reply, 3000), 0);
     QVERIFY(kit->disconnectFromDeviceEx(id));
 }
 

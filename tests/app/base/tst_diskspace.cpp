@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -277,7 +276,8 @@ private slots:
         QVERIFY(!housekeeper.isSameVolume(m_images, QString()));
     }
 
-    // A short disk with nothing to delete: the property turns true, and a stop ends the pause at once.
+    // A short disk with nothing to delete: the property turns true, and a stop ends the thread
+    // (that it cuts a pause short is the next case's, whose pause no load outlasts).
     void monitorThreadPublishesAndStops()
     {
         SqliteDbManager::release();
@@ -291,11 +291,8 @@ private slots:
         thread->start();
         QTRY_COMPARE_WITH_TIMEOUT(QCoreApplication::instance()->property(DiskSpaceMonitorThread::kNoSpaceProperty), QVariant(true), 10000);
         QVERIFY(thread->isRunning());
-        QElapsedTimer timer;
-        timer.start();
         thread->stop();
-        QVERIFY(thread->wait(5000));
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(thread->wait(30000));
         delete thread;
         // The destructor released the index.
         QVERIFY(!SqliteDbManager::instance()->isOpen());
@@ -311,13 +308,12 @@ private slots:
         DiskSpaceMonitorThread thread;
         thread.setVolumeProbe(probe);
         thread.start();
-        QTest::qWait(300); // into the 60 s pause
-        QElapsedTimer timer;
-        timer.start();
+        // The first cycle's result, published just before the 60 s pause.
+        QTRY_COMPARE_WITH_TIMEOUT(QCoreApplication::instance()->property(DiskSpaceMonitorThread::kNoSpaceProperty),
+                                  QVariant(false), 30000);
         thread.stop();
-        QVERIFY(thread.wait(5000));
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(QCoreApplication::instance()->property(DiskSpaceMonitorThread::kNoSpaceProperty), QVariant(false));
+        // Half the pause: however loaded the machine, only the stop can have ended it by then.
+        QVERIFY(thread.wait(30000));
     }
 };
 

@@ -168,7 +168,12 @@ private slots:
         QCOMPARE(third.code, Code::AlreadyRequesting);
         QTRY_COMPARE(first.calls, 1);
         QCOMPARE(first.code, Code::NoError);
-        QTest::qWait(100);
+        // The helper takes a request again once the first has ended; what the first still had
+        // queued is delivered before the next one's answer.
+        Outcome fourth;
+        request.post(QUrl(m_server.url(QStringLiteral("/json"))), "{}", fourth.onPost());
+        QTRY_COMPARE(fourth.calls, 1);
+        QCOMPARE(fourth.code, Code::NoError);
         QCOMPARE(first.calls, 1);
         QCOMPARE(readAll(first.path), slow.body);
     }

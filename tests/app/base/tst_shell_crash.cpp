@@ -7,6 +7,41 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The processes the crash handler started that this test is now the parent of, ended ones not
+// yet reaped included: the test is the probe's subreaper, so what the probe started and left
+// behind becomes its child when the probe ends. The handler's are the reporter or, had its program
+// failed to run, a copy of the probe; a sanitizer's helper programs are not counted.
+QList<qint64> startedByHandler()
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, so read after the last ')'.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // The name is cut to 15 characters.
+        const QByteArray name = text.mid(text.indexOf('(') + 1, text.lastIndexOf(')') - text.indexOf('(') - 1);
+        const bool handlers = QByteArray("ZDMorvaneCrashReporter").startsWith(name)
+                              || QByteArray("shell_crash_probe").startsWith(name);
+        if (handlers && fields.size() > 1 && fields.at(1).toLongLong() == qint64(getpid()))
+            children << pid;
+    }
+    return children;
+}
+
+} // namespace
+
 // Each case runs a copy of the crash probe in its own folder, so a stand-in crash reporter can
 // sit beside it without touching the build folder.
 class TestShellCrash : public QObject
@@ -14,9 +49,15 @@ class TestShellCrash : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void fatalSignalWritesReport_data();
     void fatalSignalWritesReport();
 };
+
+void TestShellCrash::initTestCase()
+{
+    QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+}
 
 void TestShellCrash::fatalSignalWritesReport_data()
 {
@@ -82,14 +123,15 @@ void TestShellCrash::fatalSignalWritesReport()
     const QString trace = text.section("backtrace:\n", 1);
     QVERIFY2(trace.contains("shell_crash_probe"), qPrintable(text));
 
+    // The reporter runs as a process of its own, started once; without one the handler starts
+    // nothing (a process it had started would be this test's child now, running or ended).
+    const QList<qint64> started = startedByHandler();
+    QCOMPARE(started.size(), withReporter ? 1 : 0);
     if (withReporter) {
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(reporterOut), 10000);
+        QCOMPARE(::waitpid(pid_t(started.first()), nullptr, 0), pid_t(started.first()));
         QFile out(reporterOut);
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(out.readAll()).trimmed(), path + " en");
-    } else {
-        QTest::qWait(200);
-        QVERIFY(!QFile::exists(reporterOut));
     }
 }
 

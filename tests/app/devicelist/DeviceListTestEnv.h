@@ -74,8 +74,12 @@ inline void setOctets(IpEditWidget *editor, const QString &dotted)
         fields.at(i)->setText(parts.value(i));
 }
 
+// The bound of waits on what the simulated devices answer: the waits end on the answers, so only
+// a hang reaches it, and a loaded sanitizer build is never cut short by it.
+constexpr int kAnswerWaitMs = 60000;
+
 // Starts the kit's discovery (forgetting earlier network devices) and waits until the device
-// with `mac` is announced; returns its map, empty after ten seconds without it.
+// with `mac` is announced; returns its map, empty when it never is.
 inline ZDDeviceInfoMap discover(const QString &mac)
 {
     ZDDeviceKit *kit = ZDDeviceKit::Instance();
@@ -93,7 +97,7 @@ inline ZDDeviceInfoMap discover(const QString &mac)
             }
             return !found.isEmpty();
         },
-        10000);
+        kAnswerWaitMs);
     Q_UNUSED(announced)
     return found;
 }
@@ -107,6 +111,31 @@ inline QList<QByteArray> payloads(const zdsim::SimDiscoveryResponder &responder,
             out << request.payload;
     }
     return out;
+}
+
+// The marker of a test that asserts that the kit broadcast no request: a blink request (0x50) for
+// a device no responder has, on the kit's own sockets. Every request goes out on each of them and
+// each socket's datagrams arrive in the order sent, so once the responder has heard a copy of the
+// marker it has heard (and handled) whatever that socket sent before it; with `copies` 2 (one
+// through each test host of the test network) it has heard every socket's. The events posted
+// meanwhile are delivered first. Needs the kit's discovery running.
+inline bool broadcastMarker(const zdsim::SimDiscoveryResponder &responder, int copies = 1)
+{
+    QCoreApplication::sendPostedEvents();
+    static int markers = 0;
+    const QByteArray serial = "MARKER-" + QByteArray::number(++markers);
+    const ZDDeviceInfoMap info{{QStringLiteral("Serial Number"), QString::fromLatin1(serial)},
+                               {QStringLiteral("MAC Address"), QStringLiteral("00:00:5E:00:53:00")}};
+    if (ZDDeviceKit::Instance()->blinkNotify(info) != 0)
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            int heard = 0;
+            for (const QByteArray &payload : payloads(responder, 0x50))
+                heard += payload.contains("Serial Number=" + serial + ";") ? 1 : 0;
+            return heard >= copies;
+        },
+        kAnswerWaitMs);
 }
 
 } // namespace devicelisttest

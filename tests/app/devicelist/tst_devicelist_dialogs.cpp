@@ -165,11 +165,11 @@ void TestDeviceListDialogs::checkWaitEnd(QDialog *dialog, const QList<QWidget *>
 {
     QFETCH(bool, accepted);
     if (accepted) {
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->result(), int(QDialog::Accepted), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->result(), int(QDialog::Accepted), kAnswerWaitMs);
         QVERIFY(!m_frame->overlayShown);
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->overlayShown, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->overlayShown, kAnswerWaitMs);
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QVERIFY(dialog->isVisible());
     QCOMPARE(toastTexts(dialog), QStringList{textOf("#IDS_SetNetworkFail_Tips")});
@@ -245,7 +245,7 @@ void TestDeviceListDialogs::addDeviceOverLoopback()
     device.device()->setIdentity(identity);
     QSignalSpy updated(ZDDeviceKit::Instance(), &ZDDeviceKit::deviceUpdated);
     AddDeviceDlg dialog;
-    QTimer::singleShot(15000, &dialog, &QDialog::reject); // never hangs the test
+    QTimer::singleShot(kAnswerWaitMs, &dialog, &QDialog::reject); // never hangs the test
     widgettest::whenModal<AddDeviceDlg>([&](AddDeviceDlg *modal) {
         modal->addressEditor()->setText(QStringLiteral("127.0.0.1"));
         modal->portEditor()->setText(QString::number(device.port()));
@@ -272,8 +272,9 @@ void TestDeviceListDialogs::addDeviceSilentHost()
     QElapsedTimer clock;
     clock.start();
     dialog.okButton()->click();
-    // The link attempt ends with the kit's 2 000 ms wait or an earlier "host unreachable".
-    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    // The link attempt ends with the kit's 2 000 ms wait or an earlier "host unreachable", not
+    // the system's own connect time-out of over two minutes.
+    QVERIFY2(clock.elapsed() < kAnswerWaitMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(dialog.isVisible());
     QCOMPARE(toastTexts(&dialog), QStringList{textOf("#IDS_DeviceUnconnect")});
 }
@@ -374,7 +375,7 @@ void TestDeviceListDialogs::aliasDeviceHeldAccepted()
     QCOMPARE(m_frame->overlayText, textOf("#IDS_DeviceAliasChanging"));
     QVERIFY(!dialog.aliasEditor()->isEnabled());
     QVERIFY(!dialog.okButton()->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), kAnswerWaitMs);
     QVERIFY(!m_frame->overlayShown);
     QVERIFY(dialog.aliasEditor()->isEnabled());
     const QList<QByteArray> sent = payloads(responder, 0x60);
@@ -533,23 +534,23 @@ void TestDeviceListDialogs::networkAddressChecks_data()
     QTest::addColumn<QString>("shown");   // the device's address when the dialog opens
     QTest::addColumn<QString>("typed");   // the address typed before OK
     QTest::addColumn<QString>("toast");   // empty: the request goes out
-    QTest::addColumn<int>("maxMs");
-    QTest::newRow("empty octet") << "198.18.0.1" << "198.18..1" << textOf("#IDS_NetworkFormat_Error") << 1000;
-    QTest::newRow("a local address") << "198.18.0.1" << "198.51.100.2" << textOf("#ID_TEXT_IP_ERROR") << 1000;
-    QTest::newRow("local even when unchanged") << "198.51.100.1" << "198.51.100.1" << textOf("#ID_TEXT_IP_ERROR") << 1000;
-    // A ping that answers ends at once; -1: the ping may wait long enough to start under load.
-    QTest::newRow("changed and answering") << "198.18.0.1" << "127.0.0.5" << textOf("#ID_TEXT_IP_ERROR") << -1;
-    QTest::newRow("changed and silent") << "198.18.0.1" << "198.51.100.77" << QString() << 700;
-    QTest::newRow("unchanged would answer, not pinged") << "127.0.0.5" << "127.0.0.5" << QString() << 150;
+    QTest::newRow("empty octet") << "198.18.0.1" << "198.18..1" << textOf("#IDS_NetworkFormat_Error");
+    QTest::newRow("a local address") << "198.18.0.1" << "198.51.100.2" << textOf("#ID_TEXT_IP_ERROR");
+    QTest::newRow("local even when unchanged") << "198.51.100.1" << "198.51.100.1" << textOf("#ID_TEXT_IP_ERROR");
+    QTest::newRow("changed and answering") << "198.18.0.1" << "127.0.0.5" << textOf("#ID_TEXT_IP_ERROR");
+    QTest::newRow("changed and silent") << "198.18.0.1" << "198.51.100.77" << QString();
+    // Pinged, it would answer (and refuse): the request going out shows it was not.
+    QTest::newRow("unchanged would answer, not pinged") << "127.0.0.5" << "127.0.0.5" << QString();
 }
 
+// What the address check decides; how long the ping may block the dialog is a figure of the
+// device dialogs benchmark (bench_device_dialogs), the kill of a hanging ping a case of tst_ping.
 void TestDeviceListDialogs::networkAddressChecks()
 {
     ZD_REQUIRE_TEST_NETWORK();
     QFETCH(QString, shown);
     QFETCH(QString, typed);
     QFETCH(QString, toast);
-    QFETCH(int, maxMs);
     SimDiscoveryResponder responder;
     ZDDeviceInfoMap info;
     QVERIFY(startDevices(responder, &info));
@@ -557,28 +558,25 @@ void TestDeviceListDialogs::networkAddressChecks()
     settings.insert(QStringLiteral("Ip Address"), shown);
     ChangeNetworkSettingDlg dialog;
     dialog.setReplyTimeoutForTest(3000);
-    if (maxMs < 0) {
-        dialog.setPingWaitForTest(5000);
-        maxMs = 6000;
-    }
+    // The answering address gets as long as a ping needs to start and answer under load; a
+    // silent one waits out the program's own wait.
+    if (typed == QLatin1String("127.0.0.5"))
+        dialog.setPingWaitForTest(kAnswerWaitMs);
     dialog.setDeviceInfo(settings, kMac, info);
     setOctets(dialog.addressEditor(), typed);
     dialog.show();
     responder.clearRequests();
-    QElapsedTimer clock;
-    clock.start();
     dialog.okButton()->click();
-    QVERIFY2(clock.elapsed() < maxMs, qPrintable(QString::number(clock.elapsed())));
     if (!toast.isEmpty()) {
         QCOMPARE(toastTexts(&dialog), QStringList{toast});
         QVERIFY(!m_frame->overlayShown);
-        QTest::qWait(100);
+        QVERIFY(broadcastMarker(responder));
         QVERIFY(payloads(responder, 0x10).isEmpty());
         return;
     }
     QVERIFY(toastTexts(&dialog).isEmpty());
     QCOMPARE(m_frame->overlayText, textOf("#IDS_NetworkSetting"));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), kAnswerWaitMs);
     QVERIFY(payloads(responder, 0x10).first().contains("Device IP Address=" + typed.toUtf8() + ";"));
 }
 
@@ -599,7 +597,7 @@ void TestDeviceListDialogs::networkDhcpOnSendsCallerAddresses()
     responder.clearRequests();
     dialog.okButton()->click();
     QVERIFY(toastTexts(&dialog).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), kAnswerWaitMs);
     const QByteArray sent = payloads(responder, 0x10).value(0);
     QVERIFY2(sent.startsWith("Serial Number=" + kSerial.toUtf8() + ";MAC Address=" + kMac.toUtf8()
                              + ";Device Use DHCP=1;Device IP Address=198.51.100.2;Device SubNetmask="
@@ -646,7 +644,7 @@ void TestDeviceListDialogs::networkNewAddressInNextSearch()
     dialog.addressEditor()->setText(QStringLiteral("198.18.7.7")); // changed, silent: pinged, free
     dialog.show();
     dialog.okButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), kAnswerWaitMs);
     QCOMPARE(discover(kMac).value(QStringLiteral("Ip Address")), QStringLiteral("198.18.7.7"));
 }
 

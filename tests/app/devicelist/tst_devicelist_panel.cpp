@@ -3,6 +3,7 @@
 // search and off-line handling of the selection, refresh, network-group editing, the alias and
 // add flows, the broadcast period from the settings, and the end of discovery with the panel.
 
+#include "DeviceListTestEnv.h"
 #include "DevicePath.h"
 #include "SimDiscoveryResponder.h"
 #include "SysfsFixture.h"
@@ -37,6 +38,7 @@
 #include <climits>
 #include <memory>
 
+using devicelisttest::kAnswerWaitMs;
 using zdsim::SimDiscoveryResponder;
 using Map = QMap<QString, QString>;
 
@@ -179,7 +181,11 @@ std::unique_ptr<DeviceListWidget> TestDeviceListPanel::panelWithPlainDevices(int
 {
     m_responder->addPlainDevices(count);
     auto panel = makePanel();
-    if (!QTest::qWaitFor([&] { return rowCount(panel->allDeviceList(), DeviceListGroups::network) == count; }, 10000))
+    // The panel handles each of the kit's reports (connected before the spy) by the time the
+    // spy has it: once every device has answered, all are listed.
+    QSignalSpy reports(ZDDeviceKit::Instance(), &ZDDeviceKit::deviceUpdated);
+    if (!QTest::qWaitFor([&] { return reportedDevices(reports) >= count; }, kAnswerWaitMs)
+        || rowCount(panel->allDeviceList(), DeviceListGroups::network) != count)
         return nullptr;
     return panel;
 }
@@ -250,10 +256,10 @@ void TestDeviceListPanel::filingAndFirstSelection()
     QSignalSpy enumEnd(kit, &ZDDeviceKit::serialPortDeviceEnumEnd);
     auto panel = makePanel();
     NDeviceList *all = panel->allDeviceList();
-    QTRY_COMPARE_WITH_TIMEOUT(rowCount(all, DeviceListGroups::network), 5, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->groupList()->findGroup(QStringLiteral("Line-S1")), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowCount(all, DeviceListGroups::network), 5, kAnswerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->groupList()->findGroup(QStringLiteral("Line-S1")), kAnswerWaitMs);
     const QString ungroupedMac = SimDiscoveryResponder::macFor(11);
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->groupList(), DeviceListGroups::ungrouped, ungroupedMac), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->groupList(), DeviceListGroups::ungrouped, ungroupedMac), kAnswerWaitMs);
     QVERIFY(rowOf(panel->editList(), DeviceListGroups::ungrouped, ungroupedMac));
     QVERIFY(rowOf(panel->groupList(), QStringLiteral("Line-S1"), SimDiscoveryResponder::macFor(10)));
     QVERIFY(!rowOf(panel->groupList(), DeviceListGroups::ungrouped, SimDiscoveryResponder::macFor(1)));
@@ -264,7 +270,7 @@ void TestDeviceListPanel::filingAndFirstSelection()
     // The start's own enumeration pass ends first: a pass still running when the USB change
     // refreshes is not started again, and its end would come before the refreshed reports. What
     // it selected (nothing when it ended before the first report) is remembered and reselected.
-    QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 1, kAnswerWaitMs);
     const QString remembered = panel->currentDeviceId();
     const QString expected = remembered.isEmpty() ? SimDiscoveryResponder::macFor(0) : remembered;
     enumEnd.clear();
@@ -300,7 +306,7 @@ void TestDeviceListPanel::filingAndFirstSelection()
     QCOMPARE(rowCount(all, DeviceListGroups::local), 0);
     QElapsedTimer sinceChange;
     sinceChange.start();
-    QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 1, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 1, kAnswerWaitMs);
     // The refreshed searches are answered within milliseconds; 2 s later all five are back.
     QVERIFY2(listedAtEnd == 5, qPrintable(QStringLiteral("enumeration ended %1 ms after the change with %2 of 5 devices listed")
                                               .arg(sinceChange.elapsed()).arg(listedAtEnd)));
@@ -320,8 +326,8 @@ void TestDeviceListPanel::filingAndFirstSelection()
     QSignalSpy reports(kit, &ZDDeviceKit::deviceUpdated);
     kit->setDelayEnumTime(0);
     kit->refreshDeviceScan(ScanType_All);
-    QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 2, 8000);
-    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(reports) >= 5, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 2, kAnswerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(reports) >= 5, kAnswerWaitMs);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(clicked.count(), selections);
 }
@@ -346,7 +352,7 @@ void TestDeviceListPanel::searchKeepsHiddenSelection()
     QCOMPARE(all->findGroup(DeviceListGroups::network)->title()->countText(), QStringLiteral("(1)"));
     // Reports keep the search applied to the reported rows: the next search's report of each of
     // the three devices is handled once the spy has it and the posted calls are delivered.
-    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(reports) >= 3, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(reports) >= 3, kAnswerWaitMs);
     QCoreApplication::sendPostedEvents();
     QVERIFY(second->isHidden());
     QVERIFY(!rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(2))->isHidden());
@@ -365,7 +371,7 @@ void TestDeviceListPanel::offLineMovesSelection()
     QTest::mousePress(rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(1)), Qt::LeftButton);
     QCOMPARE(clicked.count(), 1);
     m_responder->setSilent(SimDiscoveryResponder::macFor(1), true);
-    QTRY_VERIFY_WITH_TIMEOUT(!rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(1)), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rowOf(all, DeviceListGroups::network, SimDiscoveryResponder::macFor(1)), kAnswerWaitMs);
     QTRY_COMPARE(clicked.count(), 2);
     QCOMPARE(clicked.last().at(0).toString(), SimDiscoveryResponder::macFor(0));
     QCOMPARE(all->selectedDevice().second, SimDiscoveryResponder::macFor(0));
@@ -386,7 +392,7 @@ void TestDeviceListPanel::refreshKeepsOfflineDevicesAndHeldRegistry()
     QVERIFY(offline->aliasButton()->isHidden());
     QVERIFY(rowOf(all, DeviceListGroups::offlineEngine, QStringLiteral("offLine_ZDS-E20")));
     QVERIFY(!rowOf(all, DeviceListGroups::offlineFixedMount, QStringLiteral("offLine_ZDS-F510"))); // hidden model
-    QTRY_VERIFY_WITH_TIMEOUT(ZDDeviceLogConnectManager::instance()->deviceIds().size() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ZDDeviceLogConnectManager::instance()->deviceIds().size() >= 2, kAnswerWaitMs);
     const int held = ZDDeviceLogConnectManager::instance()->deviceIds().size();
 
     auto dialog = std::make_unique<ZDDeviceLogUpdateDlg>(); // open: the registry is held
@@ -413,8 +419,8 @@ void TestDeviceListPanel::groupEditing()
     USBDeviceManager *usb = USBDeviceManager::instance();
     connect(panel.get(), &DeviceListWidget::usbNotificationsEnabled, usb, &USBDeviceManager::setEnabled);
     QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->editList(), DeviceListGroups::ungrouped, SimDiscoveryResponder::macFor(11)),
-                             10000);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->groupList()->findGroup(QStringLiteral("Line-S1")), 5000);
+                             kAnswerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->groupList()->findGroup(QStringLiteral("Line-S1")), kAnswerWaitMs);
     panel->findChild<QPushButton *>(QStringLiteral("devGroupBtn"))->click();
 
     QSignalSpy ready(panel.get(), &DeviceListWidget::readyToEditNetGroup);
@@ -458,7 +464,7 @@ void TestDeviceListPanel::groupEditing()
     QCOMPARE(panel->currentList(), panel->groupList());
     QCOMPARE(rowCount(panel->editList(), DeviceListGroups::ungrouped), 0);
     QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->editList(), DeviceListGroups::ungrouped, SimDiscoveryResponder::macFor(11)),
-                             10000);
+                             kAnswerWaitMs);
 }
 
 void TestDeviceListPanel::aliasFlow()
@@ -467,8 +473,8 @@ void TestDeviceListPanel::aliasFlow()
     m_responder->addDevice(member(11, QStringLiteral("0")));
     auto panel = makePanel();
     const QString mac = SimDiscoveryResponder::macFor(11);
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->editList(), DeviceListGroups::ungrouped, mac), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->groupList(), DeviceListGroups::ungrouped, mac), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->editList(), DeviceListGroups::ungrouped, mac), kAnswerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->groupList(), DeviceListGroups::ungrouped, mac), kAnswerWaitMs);
     Map shown;
     panel->setAliasEditor([&shown](const ZDDeviceInfoMap &info, QString *alias) {
         shown = info;
@@ -553,10 +559,15 @@ void TestDeviceListPanel::blinkDuringRefresh()
     auto panel = panelWithPlainDevices(2);
     QVERIFY(panel);
     DeviceListWidget *p = panel.get();
-    connect(p, &DeviceListWidget::deviceBlink, p, [p] {
+    // The reports after the refresh: the rows the list holds again come from them.
+    QSignalSpy reports(ZDDeviceKit::Instance(), &ZDDeviceKit::deviceUpdated);
+    connect(p, &DeviceListWidget::deviceBlink, p, [p, &reports] {
         // The main page's blink waits for the device in a local loop; a refresh comes meanwhile.
         QEventLoop loop;
-        QTimer::singleShot(0, p, [p] { p->OnBtnRefreshClicked(); });
+        QTimer::singleShot(0, p, [p, &reports] {
+            p->OnBtnRefreshClicked();
+            reports.clear();
+        });
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
     });
@@ -564,7 +575,8 @@ void TestDeviceListPanel::blinkDuringRefresh()
     QVERIFY(!row->blinkButton()->isHidden());
     row->blinkButton()->click();
     QVERIFY(!row);
-    QTRY_COMPARE_WITH_TIMEOUT(rowCount(panel->allDeviceList(), DeviceListGroups::network), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(reports) >= 2, kAnswerWaitMs);
+    QCOMPARE(rowCount(panel->allDeviceList(), DeviceListGroups::network), 2);
 }
 
 void TestDeviceListPanel::storedPeriodDrivesSearches_data()
@@ -588,8 +600,9 @@ void TestDeviceListPanel::storedPeriodDrivesSearches()
     m_responder->addPlainDevices(1);
     QSignalSpy searched(m_responder.get(), &SimDiscoveryResponder::requestReceived);
     auto panel = makePanel();
-    QTRY_VERIFY_WITH_TIMEOUT(m_responder->requestCount(kSearch) >= 1, 5000);
-    QTest::qWait(200); // the copies of the first search
+    QTRY_VERIFY_WITH_TIMEOUT(m_responder->requestCount(kSearch) >= 1, kAnswerWaitMs);
+    // Behind the first search on both test hosts: none of its copies falls into the window.
+    QVERIFY(devicelisttest::broadcastMarker(*m_responder, 2));
     const QMap<QString, int> perHost = searchesDuring(*m_responder, 3000);
     if (most == 0) {
         QVERIFY2(perHost.isEmpty(), qPrintable(QStringList(perHost.keys()).join(',')));
@@ -606,9 +619,10 @@ void TestDeviceListPanel::destroyedPanelStopsSearching()
     ZD_REQUIRE_TEST_NETWORK();
     m_responder->addPlainDevices(1);
     auto panel = makePanel();
-    QTRY_VERIFY_WITH_TIMEOUT(m_responder->requestCount(kSearch) >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_responder->requestCount(kSearch) >= 1, kAnswerWaitMs);
     panel.reset();
-    QTest::qWait(200);
+    // Behind any search sent before the panel went, on both test hosts.
+    QVERIFY(devicelisttest::broadcastMarker(*m_responder, 2));
     QVERIFY(searchesDuring(*m_responder, 2500).isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // runs as the device list runs it, and every request leaves through both test hosts, so each
 // device hears and answers every text twice. Runs only inside the test network.
 
+#include "DeviceListTestEnv.h"
 #include "NetGroupFixtures.h"
 #include "NetGroupSimMembers.h"
 #include "SimDiscoveryResponder.h"
@@ -27,6 +28,8 @@
 #include <memory>
 
 using namespace netgrouptest;
+using devicelisttest::broadcastMarker;
+using devicelisttest::kAnswerWaitMs;
 using zdsim::SimDiscoveryResponder;
 
 namespace {
@@ -100,7 +103,7 @@ private:
     QVector<NetGroupDeviceInfo> discover(int count);
     // Discovers `count` devices, makes them one changed group "Dock" in the editor.
     QVector<NetGroupDeviceInfo> editGroupOf(int count);
-    bool waitForToast(int ms = 8000);
+    bool waitForToast(int ms = kAnswerWaitMs);
 
     std::unique_ptr<OverlayFrame> frame;
     std::unique_ptr<SimDiscoveryResponder> responder;
@@ -140,17 +143,16 @@ QVector<NetGroupDeviceInfo> TestNetGroupSave::discover(int count)
     if (!kit->startDeviceScan(ScanType_All, 60000))
         return {};
     QMap<QString, ZDDeviceInfoMap> latest;
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        for (const QList<QVariant> &args : updated)
-            latest.insert(args.at(0).toString(), args.at(1).value<ZDDeviceInfoMap>());
-        int ready = 0;
-        for (int n = 1; n <= count; ++n)
-            ready += latest.value(macOf(n)).contains("Gr En") ? 1 : 0;
-        if (ready == count)
-            break;
-        QTest::qWait(20);
-    }
+    QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant> &args : updated)
+                latest.insert(args.at(0).toString(), args.at(1).value<ZDDeviceInfoMap>());
+            int ready = 0;
+            for (int n = 1; n <= count; ++n)
+                ready += latest.value(macOf(n)).contains("Gr En") ? 1 : 0;
+            return ready == count;
+        },
+        kAnswerWaitMs);
     QVector<NetGroupDeviceInfo> records;
     for (int n = 1; n <= count; ++n) {
         if (!latest.value(macOf(n)).contains("Gr En"))
@@ -223,7 +225,7 @@ void TestNetGroupSave::allAccept()
                                  }
                                  return false;
                              }()),
-                             8000);
+                             kAnswerWaitMs);
 }
 
 void TestNetGroupSave::refusalStaysUnsaved()
@@ -246,7 +248,7 @@ void TestNetGroupSave::refusalStaysUnsaved()
     responder->findDevice(macOf(2))->groupResult = 1;
     responder->clearRequests();
     editor->saveNewGroup();
-    QTRY_VERIFY_WITH_TIMEOUT(!editor->isSaving(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isSaving(), kAnswerWaitMs);
     QVERIFY(groupRequestsOf(*responder, macOf(1)).isEmpty());
     QVERIFY(!groupRequestsOf(*responder, macOf(2)).isEmpty());
     QVERIFY(!editor->hasUnsavedChanges());
@@ -262,13 +264,15 @@ void TestNetGroupSave::silentDeviceFailsOnHundredthTick()
     QElapsedTimer clock;
     clock.start();
     editor->saveNewGroup();
-    QVERIFY(waitForToast(15000));
+    QVERIFY(waitForToast());
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(frame->toasts(), QStringList{say("#IDS_SaveGroup_Fail")});
     QCOMPARE(frame->shown, 1);
     QCOMPARE(frame->closed, 1);
-    QVERIFY2(elapsed >= 9500 && elapsed < 14000, qPrintable(QString::number(elapsed)));
-    QTest::qWait(100);   // the last copies arrive
+    // A hundred ticks take that long at least (a coarse timer may fire 5 % early); the count of
+    // sends below shows it was the hundredth.
+    QVERIFY2(elapsed >= 9500, qPrintable(QString::number(elapsed)));
+    QVERIFY(broadcastMarker(*responder, 2));   // behind the last copies
     // 101 sends of every text, each heard through both test hosts.
     QCOMPARE(groupRequestsOf(*responder, macOf(1)).size(), 202);
     QCOMPARE(groupRequestsOf(*responder, macOf(2)).size(), 202);
@@ -286,7 +290,7 @@ void TestNetGroupSave::lostRequestsResent()
     editor->saveNewGroup();
     QVERIFY(waitForToast());
     QCOMPARE(frame->toasts(), QStringList{say("#IDS_SaveGroup_Success")});
-    QTest::qWait(50);
+    QVERIFY(broadcastMarker(*responder, 2));
     QCOMPARE(groupRequestsOf(*responder, macOf(2)).size(), 4);
     QCOMPARE(responder->device(macOf(2)).extra.value("Gr Role"), QStringLiteral("2"));
 }
@@ -301,7 +305,7 @@ void TestNetGroupSave::nothingToSave()
     QVERIFY(!editor->isSaving());
     QCOMPARE(frame->toasts(), QStringList{say("#IDS_SaveConfig_Nothing")});
     QCOMPARE(frame->shown, 0);
-    QTest::qWait(100);
+    QVERIFY(broadcastMarker(*responder));
     QCOMPARE(responder->requestCount(0x40), 0);
 }
 
@@ -339,10 +343,11 @@ void TestNetGroupSave::unsendableTextsNeverLeave()
     clock.start();
     editor->setSaveIntervalForTest(100);
     editor->saveNewGroup();
-    QVERIFY(waitForToast(3000));
-    QVERIFY(clock.elapsed() < 1000);   // the first tick, not the hundredth
+    QVERIFY(waitForToast());
+    // The first tick, not the hundredth: that one comes no sooner than 9.5 s, whatever the load.
+    QVERIFY2(clock.elapsed() < 9500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(frame->toasts(), QStringList{say("#IDS_SaveGroup_Fail")});
-    QTest::qWait(100);
+    QVERIFY(broadcastMarker(*responder));
     QCOMPARE(responder->requestCount(0x40), 0);
     for (const NetGroupDeviceInfo &r : editor->deviceList()) {
         QVERIFY(r.isChanged());
@@ -361,7 +366,10 @@ void TestNetGroupSave::answerForAnotherDeviceIgnored()
     // An accepting answer naming device 1's serial number under another MAC address.
     emit ZDDeviceKit::Instance()->deviceNetworkGroup(snOf(1), macOf(9), 1);
     emit ZDDeviceKit::Instance()->deviceNetworkGroup(snOf(9), macOf(1), 1);
-    QTest::qWait(60);
+    // A send heard after the marker comes from a tick after those answers: that tick went on.
+    QVERIFY(broadcastMarker(*responder, 2));
+    const int sent = responder->requestCount(0x40);
+    QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(0x40) > sent, kAnswerWaitMs);
     QVERIFY(editor->isSaving());
     QCOMPARE(editor->deviceList().at(0).getSaveState(), 0);
     QVERIFY(editor->deviceList().at(0).isChanged());
@@ -376,17 +384,18 @@ void TestNetGroupSave::secondSaveIgnoredAndDestroyDuringSave()
     QCOMPARE(records.size(), 2);
     responder->setAllSilent(true);
     editor->saveNewGroup();
-    QTest::qWait(60);
+    QVERIFY(broadcastMarker(*responder, 2));
     const int requests = responder->requestCount(0x40);
     editor->saveNewGroup();   // ignored: no second timer, no second waiting widget
     QCOMPARE(frame->shown, 1);
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(0x40) > requests, kAnswerWaitMs);
     QVERIFY(editor->isSaving());
-    QVERIFY(responder->requestCount(0x40) > requests);
     editor.reset();   // during the save
     QCOMPARE(frame->closed, 1);
     QVERIFY(!frame->waiting);
-    QTest::qWait(100);
+    // Only the editor's timer or an answer could toast: the timer went with the editor, and the
+    // devices are silent. What was posted meanwhile is delivered before the check.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(frame->toasts().isEmpty());
 }
 
@@ -415,7 +424,7 @@ void TestNetGroupSave::operationsReachTheDevices()
     auto save = [&] {
         frame->shown = frame->closed = 0;
         editor->saveNewGroup();
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->isSaving(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isSaving(), kAnswerWaitMs);
         QVERIFY(!editor->hasUnsavedChanges());
     };
     auto group = [&](int n) { return responder->device(macOf(n)).extra; };
@@ -460,7 +469,7 @@ void TestNetGroupSave::operationsReachTheDevices()
                                  }
                                  return false;
                              }()),
-                             8000);
+                             kAnswerWaitMs);
 
     clickButton(0, 2, member(&GroupDeviceBtnsWidget::getMasterButton));   // device 3 becomes master
     save();

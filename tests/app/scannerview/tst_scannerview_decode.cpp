@@ -226,7 +226,8 @@ private slots:
         QVERIFY(d->decodeThread());
         d->decodeStart({files.at(2), files.at(3)});
         QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, 15000);
-        QTest::qWait(200);
+        // No decode runs any more: a fourth would hold a thread until its result had come.
+        QTRY_VERIFY_WITH_TIMEOUT(!d->decodeThread(), 15000);
         QCOMPARE(results.count(), 3);
         QStringList order;
         for (const QList<QVariant> &r : results) {

@@ -5,6 +5,7 @@
 #include "MainTestEnv.h"
 #include "SimDiscoveryResponder.h"
 #include "TestSupport.h"
+#include "ZDDataStreamCodec.h"
 #include "ZDZip.h"
 
 #include "base/ZDI18nUtil.h"
@@ -402,10 +403,12 @@ void TstMainPage::refusedLoginEndsLikeRefusedConnect()
     // The refused connection is closed and stays closed (no reconnecting).
     QVERIFY(!m_page->currentConnector()->isConnected());
     QTRY_COMPARE(camera.device()->connectionCount(), 0);
-    // A reconnection would come from the kit's own timer, and the closed link leaves nothing to
-    // exchange a marker on: a bounded wait.
-    QTest::qWait(300);
-    QCOMPARE(camera.device()->connectionCount(), 0);
+    // Nothing is left to reconnect (the socket's reconnection timer goes with the connection):
+    // the kit holds no connection for the camera.
+    QByteArray noReply;
+    QCOMPARE(ZDDeviceKit::Instance()->sendBinaryMessage(
+                 camera.id, ZDMakeDataStreamCmd(devtest::markerCode().toLatin1(), Protocol_7E01), noReply, 1000),
+             int(SendResult_NoConnection));
     for (const QString &line : LogCapture::lines())
         QVERIFY2(!line.contains(QLatin1String("s3cr3t-x")) && !line.contains(QLatin1String("fieldadmin")), qPrintable(line));
     // The connector's own code, printed as it comes.
@@ -625,7 +628,9 @@ void TstMainPage::clickDuringBlink()
     QSignalSpy states(m_page->currentConnector(), &ZDDeviceConnector::deviceStateChanged);
     doubleClick(other.id, other.info);
     QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, 15000);
-    QTest::qWait(200);
+    // A second wiring would log in again on the same report, posted with the first: it runs
+    // before the marker goes out.
+    QVERIFY(devtest::exchangeMarker(m_page->currentConnector()));
     int logins = 0;
     for (const QList<QVariant> &args : states)
         logins += args.at(0).value<DeviceState>() == DeviceState_LoggedIn;

@@ -259,7 +259,8 @@ void TstMainPageTools::batchRefusedWhileGroupEditing()
     enterGroupEditing({});
     onModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
     m_page->findChild<QToolButton *>(QStringLiteral("Id_Btn_BatchSetting"))->click();
-    QTest::qWait(50);
+    // A dialog opened in the click would have been handled within it; one it posted opens now.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!m_modalHandled);
     QCOMPARE(toastText(), translateText(QStringLiteral("#IDS_Disable_BatchSetting_Tips")));
 }

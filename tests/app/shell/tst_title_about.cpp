@@ -157,7 +157,9 @@ void TstTitleAbout::busyPanelRefusesLanguageAndUpdate()
     m_frame->titleBar()->updateButton()->click();
     QVERIFY(m_frame->findChild<ToastLabel *>());
     QVERIFY(findAction(menu(), "en")->isChecked());
-    QTest::qWait(100);
+    // A dialog opened in a trigger or the click would have been rejected within it; one they
+    // posted opens now.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!dialogOpened);
     m_mainPage->busy = false;
 }

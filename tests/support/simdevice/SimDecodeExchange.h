@@ -15,6 +15,8 @@ struct SimDecodeSettings
     bool busy = false;                  // answers 1B 99 00 with four zero bytes
     QByteArray result = "SIMCODE123";   // what the device "decoded"
     quint32 count = 1;
+    int answerDelayMs = 0;              // each answer this late (a slow device, or a machine too
+                                        // loaded to run the device in time)
 };
 
 class SimDecodeExchange

@@ -246,8 +246,15 @@ void SimulatedDevice::onReadyRead(Connection *connection)
             m_decodedWidth = connection->decode.width();
             m_decodedHeight = connection->decode.height();
         }
-        if (!answers.isEmpty())
+        if (!answers.isEmpty() && decode.answerDelayMs > 0) {
+            QPointer<Connection> guard = connection;
+            QTimer::singleShot(decode.answerDelayMs, Qt::PreciseTimer, this, [this, guard, answers] {
+                if (guard && !guard->closed)
+                    send(guard, answers);
+            });
+        } else if (!answers.isEmpty()) {
             send(connection, answers);
+        }
         if (connection->decode.holdsInput(connection->input)) {
             if (!tookDecode)
                 return;
