@@ -220,7 +220,9 @@ void BCodeToolsWidget::exportSettings(const QString &caption)
     showWaitingDlg(translateText(QStringLiteral("#IDS_ExportConfig_ing")));
     const bool ok = m_command->exportSettings(paths.first());
     closeWaitingDlg();
-    showToast(translateText(ok ? QStringLiteral("#IDS_ExportConfig_Success") : QStringLiteral("#IDS_ExportConfig_Failed")),
+    // The user chose the file: a failure names it.
+    showToast(ok ? translateText(QStringLiteral("#IDS_ExportConfig_Success"))
+                 : fileFailureText(QStringLiteral("#IDS_ExportConfig_Failed"), paths.first()),
               3000, 12);
     if (ok)
         rememberFolder(paths.first(), start);

@@ -3,8 +3,6 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "widgets/ButtonsEx.h"
-#include "widgets/GuiHelpers.h"
-#include "widgets/MainFrameHandle.h"
 
 #include "ZDFile.h"
 
@@ -39,22 +37,6 @@ void initOutputToolButton(ToolButtonEx *button, const QString &normalIcon, const
 bool writeResultFile(const QString &path, const QByteArray &bytes)
 {
     return ZDFile::replaceWholeFile(path, bytes);
-}
-
-void showExportResult(bool ok, const QString &path, const QStringList &written)
-{
-    if (ok) {
-        showToast(translateText(QStringLiteral("#IDS_ExportExcel_Success")), 3000, 12);
-        return;
-    }
-    QString text = fileFailureText(QStringLiteral("#IDS_ExportExcel_Failed"), path);
-    if (!written.isEmpty()) {
-        QStringList names;
-        for (const QString &file : written)
-            names << QDir::toNativeSeparators(file);
-        text += QLatin1Char(' ') + translateText(QStringLiteral("#IDS_Export_Written_Files")).arg(names.join(QStringLiteral(", ")));
-    }
-    showToast(text, 3000, 12);
 }
 
 QString resultExportFolder()

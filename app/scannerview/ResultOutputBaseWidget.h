@@ -6,7 +6,6 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -19,10 +18,6 @@ void initOutputToolButton(ToolButtonEx *button, const QString &normalIcon, const
 
 // Writes the file whole or not at all: a failed or short write leaves an earlier file as it was.
 bool writeResultFile(const QString &path, const QByteArray &bytes);
-
-// The toast over the main window after an export to `path`: success, or the failure naming the
-// file and, when a split workbook was put in place in part, the files that were written.
-void showExportResult(bool ok, const QString &path, const QStringList &written = QStringList());
 
 // The folder the result exports start in, and storing the folder of a chosen file.
 QString resultExportFolder();

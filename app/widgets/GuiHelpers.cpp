@@ -4,6 +4,7 @@
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "widgets/ButtonsEx.h"
+#include "widgets/MainFrameHandle.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/StyleConstants.h"
 #include "widgets/ToastLabel.h"
@@ -274,6 +275,22 @@ void reportFileNotWritten(QWidget *parent, const QString &key, const QString &pa
     if (!reason.isEmpty())
         qWarning() << "file not written:" << path << "-" << reason;
     ToastLabel::showToast(parent, fileFailureText(key, path), 3000, 12);
+}
+
+void showExportResult(bool ok, const QString &path, const QStringList &written)
+{
+    if (ok) {
+        showToast(translateText(QStringLiteral("#IDS_ExportExcel_Success")), 3000, 12);
+        return;
+    }
+    QString text = fileFailureText(QStringLiteral("#IDS_ExportExcel_Failed"), path);
+    if (!written.isEmpty()) {
+        QStringList names;
+        for (const QString &file : written)
+            names << QDir::toNativeSeparators(file);
+        text += QLatin1Char(' ') + translateText(QStringLiteral("#IDS_Export_Written_Files")).arg(names.join(QStringLiteral(", ")));
+    }
+    showToast(text, 3000, 12);
 }
 
 bool openLocalFile(const QString &path)

@@ -86,6 +86,10 @@ QString fileFailureText(const QString &key, const QString &path);
 // Tells the user that the file they chose could not be written: a toast of fileFailureText over
 // `parent` (3 s, 12 pt; none when `parent` is null), and `reason`, when given, in the log.
 void reportFileNotWritten(QWidget *parent, const QString &key, const QString &path, const QString &reason);
+// The toast over the main window after an .xls or text export the user chose `path` for:
+// "#IDS_ExportExcel_Success", or the failure naming the file and, when a workbook split into
+// base_0, base_1, ... was put in place in part, the files that were replaced (`written`).
+void showExportResult(bool ok, const QString &path, const QStringList &written = QStringList());
 
 bool openLocalFile(const QString &path);
 bool openWebUrl(const QString &url);

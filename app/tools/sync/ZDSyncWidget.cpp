@@ -594,14 +594,14 @@ void ZDSyncWidget::exportRecords()
         return;
     const QString path = paths.first();
     showWaitingDlg(translateText(QStringLiteral("#IDS_FileSaving")));
-    const bool ok = exportWorkbook(path);
+    QStringList written;
+    const bool ok = exportWorkbook(path, &written);
     closeWaitingDlg();
-    showToast(translateText(ok ? QStringLiteral("#IDS_ExportExcel_Success") : QStringLiteral("#IDS_ExportExcel_Failed")),
-              3000, 12, -1, -1);
+    showExportResult(ok, path, written);
     rememberExportFolder(path);
 }
 
-bool ZDSyncWidget::exportWorkbook(const QString &path)
+bool ZDSyncWidget::exportWorkbook(const QString &path, QStringList *written)
 {
     QList<int> fields; // 0 Data, 1 SN, 2 Time
     for (int i = 0; i < 3; ++i)
@@ -618,5 +618,5 @@ bool ZDSyncWidget::exportWorkbook(const QString &path)
     for (int i = 0; i < m_dataList.size(); ++i)
         for (int f : fields)
             cells.append(f == 0 ? m_dataList.at(i) : f == 1 ? m_serialNumber : m_timeList.value(i));
-    return ZDXls::exportExcel(path, headerRow, cells);
+    return ZDXls::exportExcel(path, headerRow, cells, written);
 }

@@ -61,7 +61,9 @@ public:
     // The read's task: query, set, start, wait for quiet output, restore. Always {"result": "0"}.
     static ResultMap readRecordsTask(ZDDeviceCommandPtr cmd, const std::shared_ptr<ReadState> &state);
 
-    bool exportWorkbook(const QString &path);
+    // The ticked columns of the read records as .xls at `path` (ZDXls::exportExcel; `written`
+    // gets the files it replaced).
+    bool exportWorkbook(const QString &path, QStringList *written = nullptr);
     bool isReading() const { return m_read != nullptr; }
 
     // The quiet time that ends a read (5000 ms); tests shorten it.

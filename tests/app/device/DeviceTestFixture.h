@@ -10,6 +10,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDDeviceConnector.h"
+#include "device/ZDLoginedDevicesManage.h"
 
 #include "ZDDeviceKit.h"
 
@@ -238,6 +239,29 @@ struct SimCamera
         return connector != nullptr;
     }
     int login() { return connector->login(QStringLiteral("admin"), QStringLiteral("804791"), false); }
+    // Starts a vision camera whose one stored solution, "S1" named `name` with the document
+    // `solution`, is its current one, logs in and hands the connection object to the registry of
+    // logged-in devices, which owns it from then on (as a login from the device list does). The
+    // connection object, or null when the start or the login failed.
+    ZDDeviceConnector *openWithCurrentSolution(const QString &id, const QByteArray &resId, const QByteArray &package,
+                                               const QByteArray &solution = QByteArray(),
+                                               const QString &name = QStringLiteral("Alpha"))
+    {
+        const bool up = start(id, resId, true, package, [&](zdsim::SimDeviceModel &m) {
+            m.identity.vision = true;
+            zdsim::SimSolution s;
+            s.solId = QStringLiteral("S1");
+            s.solName = name;
+            s.data = solution;
+            m.visionCamera.solutions << s;
+            m.visionCamera.currentId = s.solId;
+        });
+        if (!up || login() != 0)
+            return nullptr;
+        ZDDeviceConnector *registered = connector.release();
+        ZDLoginedDevicesManage::instance()->addDevice(id, registered);
+        return registered;
+    }
     int resdatCount() const
     {
         int n = 0;

@@ -42,7 +42,8 @@ struct BlockingJob
     std::atomic<bool> release{false};
     std::atomic<bool> finished{false};
 
-    void queueOn(ZDDeviceCommand *model)
+    // Queues the job and waits until the worker runs it: true once the worker is held.
+    bool holdWorker(ZDDeviceCommand *model)
     {
         model->addTask(
             [this](ZDDeviceCommandPtr) {
@@ -54,6 +55,7 @@ struct BlockingJob
                 return QMap<QString, QByteArray>();
             },
             [this](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { finished.store(true); });
+        return QTest::qWaitFor([this] { return started.load(); }, 20000);
     }
 };
 
@@ -99,8 +101,7 @@ void TestDeviceWorker::uniqueTasksAndJobsDoNotBlockQueueing()
     LoggedIn d;
     QVERIFY(d.start(QStringLiteral("WRK1")));
     BlockingJob block;
-    block.queueOn(d.model);
-    QTRY_VERIFY(block.started.load());
+    QVERIFY(block.holdWorker(d.model));
 
     // A job queued while another runs returns at once and runs after it.
     std::atomic<bool> secondRan{false};
@@ -188,8 +189,7 @@ void TestDeviceWorker::statisticsRequestsReplaceEachOther()
     LoggedIn d;
     QVERIFY(d.start(QStringLiteral("WRK4")));
     BlockingJob block;
-    block.queueOn(d.model);
-    QTRY_VERIFY(block.started.load());
+    QVERIFY(block.holdWorker(d.model));
     d.model->requestStatistics(first);
     d.model->requestStatistics(second);
     block.release.store(true);
@@ -206,8 +206,7 @@ void TestDeviceWorker::imageRequestConditions()
     QVERIFY(d.start(QStringLiteral("WRK5")));
     ZDDeviceCommandThread *worker = d.model->workerThread();
     BlockingJob block;
-    block.queueOn(d.model);
-    QTRY_VERIFY(block.started.load());
+    QVERIFY(block.holdWorker(d.model));
     ImageSettings s;
     s.triggerSupported = false;
     worker->setImageParams(s);
@@ -363,8 +362,7 @@ void TestDeviceWorker::settleWaitsBehindQueuedTasks()
     LoggedIn d;
     QVERIFY(d.start(QStringLiteral("WRK9")));
     BlockingJob block;
-    block.queueOn(d.model);
-    QTRY_VERIFY(block.started.load());
+    QVERIFY(block.holdWorker(d.model));
     QList<QByteArray> expected;
     for (int i = 0; i < 12; ++i) {
         d.model->queueCmdText(QStringLiteral("TSTAAA"), QByteArray::number(i), {}, QLatin1Char('#'), 0, false);

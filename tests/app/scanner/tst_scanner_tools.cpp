@@ -394,11 +394,12 @@ void TstScannerTools::exportRemembersFolder()
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("settings.xml"))));
     const QString remembered = QFileInfo(dir.path()).canonicalFilePath();
     QCOMPARE(ZDSettings::instance()->value(QStringLiteral("folder"), QStringLiteral("EXPORT")).toString(), remembered);
-    // An export that cannot be written says so and remembers nothing new.
+    // An export that cannot be written says so, naming the file, and remembers nothing new.
     answerFileDialogs(dir.filePath(QStringLiteral("missing/sub/settings.xml")), &startedIn);
     toolButton(page, "Id_Btn_ExportCfg")->click();
     QCOMPARE(startedIn, remembered);
-    QCOMPARE(scannertest::toastText(m_frame.data()), translateText(QStringLiteral("#IDS_ExportConfig_Failed")));
+    QCOMPARE(scannertest::toastText(m_frame.data()),
+             fileFailureText(QStringLiteral("#IDS_ExportConfig_Failed"), dir.filePath(QStringLiteral("missing/sub/settings.xml"))));
     QCOMPARE(ZDSettings::instance()->value(QStringLiteral("folder"), QStringLiteral("EXPORT")).toString(), remembered);
     fileDialogCalls() = FileDialogCalls::standard();
 }

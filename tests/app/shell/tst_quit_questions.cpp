@@ -76,19 +76,9 @@ struct EditedWorkflow
     bool open(MainFrame *main, const QString &id)
     {
         const QByteArray solution = readFile(QStringLiteral(VISIONEDITOR_FIXTURES "/solutions/two_workflows.xml"));
-        const bool up = camera.start(id, "QUITQ1", true, cameraPackage(), [&](zdsim::SimDeviceModel &m) {
-            m.identity.vision = true;
-            zdsim::SimSolution s;
-            s.solId = QStringLiteral("S1");
-            s.solName = QStringLiteral("Alpha");
-            s.data = solution;
-            m.visionCamera.solutions << s;
-            m.visionCamera.currentId = s.solId;
-        });
-        if (!up || camera.login() != 0)
+        connector = camera.openWithCurrentSolution(id, "QUITQ1", cameraPackage(), solution);
+        if (!connector)
             return false;
-        connector = camera.connector.release();
-        ZDLoginedDevicesManage::instance()->addDevice(id, connector);
         main->showPanel(DeviceEditPanel, id, int(VisionEdit));
         auto *client = qobject_cast<DeviceEditClient *>(main->stackClient()->currentWidget());
         frame = client ? qobject_cast<VisionEditFrame *>(client->frame()) : nullptr;

@@ -52,18 +52,9 @@ struct OpenEditor
     bool open(const QString &deviceId)
     {
         id = deviceId;
-        const bool up = camera.start(id, "NODEPKG1", true, fixturePackage(), [](zdsim::SimDeviceModel &m) {
-            m.identity.vision = true;
-            zdsim::SimSolution s;
-            s.solId = QStringLiteral("S1");
-            s.solName = QStringLiteral("Alpha");
-            m.visionCamera.solutions << s;
-            m.visionCamera.currentId = s.solId;
-        });
-        if (!up || camera.login() != 0)
+        connector = camera.openWithCurrentSolution(id, "NODEPKG1", fixturePackage());
+        if (!connector)
             return false;
-        connector = camera.connector.release();
-        ZDLoginedDevicesManage::instance()->addDevice(id, connector);
         panel = new DeviceEditClient;
         panel->resize(1400, 800);
         panel->setParam(id, int(VisionEdit));

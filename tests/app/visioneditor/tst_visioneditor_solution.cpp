@@ -110,19 +110,9 @@ struct Editor
     {
         id = deviceId;
         const QByteArray resId = "WF" + QByteArray::number(qHash(settings), 16);
-        const bool up = camera.start(id, resId, true, package(settings), [&](zdsim::SimDeviceModel &m) {
-            m.identity.vision = true;
-            zdsim::SimSolution s;
-            s.solId = QStringLiteral("S1");
-            s.solName = solName;
-            s.data = solution;
-            m.visionCamera.solutions << s;
-            m.visionCamera.currentId = s.solId;
-        });
-        if (!up || camera.login() != 0)
+        connector = camera.openWithCurrentSolution(id, resId, package(settings), solution, solName);
+        if (!connector)
             return false;
-        connector = camera.connector.release();
-        ZDLoginedDevicesManage::instance()->addDevice(id, connector);
         panel = new DeviceEditClient;
         panel->resize(1400, 800);
         panel->show();

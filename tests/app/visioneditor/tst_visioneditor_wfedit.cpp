@@ -207,19 +207,9 @@ struct Env
     bool open(const QString &id, const QByteArray &solution = QByteArray(), bool outputs = true, int maxTools = 32)
     {
         const QByteArray resId = "WFE" + QByteArray::number(outputs ? 1 : 0) + "T" + QByteArray::number(maxTools);
-        const bool up = camera.start(id, resId, true, package(outputs, maxTools), [&](zdsim::SimDeviceModel &m) {
-            m.identity.vision = true;
-            zdsim::SimSolution s;
-            s.solId = QStringLiteral("S1");
-            s.solName = QStringLiteral("Alpha");
-            s.data = solution;
-            m.visionCamera.solutions << s;
-            m.visionCamera.currentId = s.solId;
-        });
-        if (!up || camera.login() != 0)
+        connector = camera.openWithCurrentSolution(id, resId, package(outputs, maxTools), solution);
+        if (!connector)
             return false;
-        connector = camera.connector.release();
-        ZDLoginedDevicesManage::instance()->addDevice(id, connector);
         panel = new DeviceEditClient;
         panel->resize(1400, 800);
         panel->show();

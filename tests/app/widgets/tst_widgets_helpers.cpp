@@ -1,9 +1,11 @@
 // File dialogs with folder memory, the save helpers, and the sizing, layout and input helpers.
 
 #include "WidgetTestEnv.h"
+#include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "widgets/ButtonsEx.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
 #include "widgets/ModalGuard.h"
 #include "widgets/NInputDialog.h"
@@ -346,6 +348,41 @@ private slots:
         ScriptedFileDialogs dialogs; // answers nothing: cancelled
         QCOMPARE(saveTextWithDialog("Save", "x", QString(), "*", "xml", nullptr, folder), QString());
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+
+    // The toast over the main window after an export: a failure names the file chosen and, when a
+    // workbook split into several was put in place in part, the files that were replaced.
+    void exportResultNamesTheFiles_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("expected");
+        const QString failed = fileFailureText(QStringLiteral("#IDS_ExportExcel_Failed"), QStringLiteral("/out/b.xls"));
+        QTest::newRow("success") << true << QStringList{"/out/b_0.xls", "/out/b_1.xls"}
+                                 << translateText(QStringLiteral("#IDS_ExportExcel_Success"));
+        QTest::newRow("nothing replaced") << false << QStringList() << failed;
+        QTest::newRow("first of two replaced")
+            << false << QStringList{"/out/b_0.xls"}
+            << failed + QLatin1Char(' ') + translateText(QStringLiteral("#IDS_Export_Written_Files")).arg("/out/b_0.xls");
+        QTest::newRow("two of three replaced")
+            << false << QStringList{"/out/b_0.xls", "/out/b_1.xls"}
+            << failed + QLatin1Char(' ')
+                   + translateText(QStringLiteral("#IDS_Export_Written_Files")).arg("/out/b_0.xls, /out/b_1.xls");
+    }
+    void exportResultNamesTheFiles()
+    {
+        QFETCH(bool, ok);
+        QFETCH(QStringList, written);
+        QFETCH(QString, expected);
+        QWidget window;
+        QWidget *const previous = mainFrame;
+        mainFrame = &window;
+        showExportResult(ok, QStringLiteral("/out/b.xls"), written);
+        mainFrame = previous;
+        const QList<ToastLabel *> toasts = window.findChildren<ToastLabel *>();
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first()->text(), expected);
+        QVERIFY(!expected.contains(QLatin1Char('#'))); // the texts are translated
     }
 
     // The standard file dialogs, answered as a user would: the chosen path comes back.

@@ -1,7 +1,8 @@
 // The clock and stored-record dialog inside a real main window, against the simulated scanner on
 // loopback opened in the scanner editor: the opener, the form and its settings, the clock and
 // time-stamp commands, the read of stored records with its output file, the network framing,
-// the guards of a read, and the .xls export read back with xlrd.
+// the guards of a read, and the .xls export read back with xlrd, its failures named.
+#include "FileSizeLimit.h"
 #include "ScannerTestEnv.h"
 #include "SerialScanner.h"
 #include "TestSupport.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
 
 using scannertest::OpenScanner;
 using scannertest::SerialScanner;
@@ -135,6 +139,8 @@ private slots:
     void exportWorkbook();
     void exportWithoutColumnsOpensNothing();
     void exportSplitsLargeTables();
+    void failedExportNamesTheFile_data();
+    void failedExportNamesTheFile();
 
 private:
     bool open(OpenScanner &d, const QString &id, const std::function<void(devtest::SimScanner &)> &prepare = {});
@@ -142,6 +148,8 @@ private:
     ZDSyncWidget *makePage(OpenScanner &d);
     bool idle() { return QTest::qWaitFor([this] { return !m_frame->waitingOverlay(); }, 20000); }
     bool read(ZDSyncWidget *page);
+    // A read whose output is `count` records of the device's default form: "d,t,<i>".
+    static bool readLines(ZDSyncWidget *page, int count);
     static QList<QByteArray> wls(const OpenScanner &d);
     static void setRecords(OpenScanner &d, const QList<QByteArray> &records,
                            const std::function<void(SimStoredRecords &)> &shape = {});
@@ -204,6 +212,16 @@ bool TstSyncDialog::read(ZDSyncWidget *page)
 {
     click(page, "pushButton_getData");
     return page->isReading() && QTest::qWaitFor([page] { return !page->isReading(); }, 30000) && idle();
+}
+
+bool TstSyncDialog::readLines(ZDSyncWidget *page, int count)
+{
+    click(page, "pushButton_getData");
+    QByteArray all;
+    for (int i = 0; i < count; ++i)
+        all += "d,t," + QByteArray::number(i) + "\r\n";
+    page->OnBarcodeReceived(all);
+    return QTest::qWaitFor([page] { return !page->isReading(); }, 20000) && page->dataList().size() == count;
 }
 
 QList<QByteArray> TstSyncDialog::wls(const OpenScanner &d)
@@ -991,14 +1009,16 @@ void TstSyncDialog::exportWithoutColumnsOpensNothing()
     };
     click(page, "pushButton_export");
     QCOMPARE(dialogs, 1);
-    QTRY_COMPARE(scannertest::toastText(m_frame.data()), translateText(QStringLiteral("#IDS_ExportExcel_Failed")));
+    QTRY_COMPARE(scannertest::toastText(m_frame.data()),
+                 fileFailureText(QStringLiteral("#IDS_ExportExcel_Failed"), QStringLiteral("noext")));
     QVERIFY(!QFile::exists(QStringLiteral("noext")));
     // A folder that does not exist: the workbook cannot be written.
     fileDialogCalls().saveFile = [&](QWidget *, const QString &, const QString &, const QString &) {
         return m_dir->filePath(QStringLiteral("missing/records.xls"));
     };
     click(page, "pushButton_export");
-    QTRY_COMPARE(scannertest::toastText(m_frame.data()), translateText(QStringLiteral("#IDS_ExportExcel_Failed")));
+    QTRY_COMPARE(scannertest::toastText(m_frame.data()),
+                 fileFailureText(QStringLiteral("#IDS_ExportExcel_Failed"), m_dir->filePath(QStringLiteral("missing/records.xls"))));
     QVERIFY(!m_frame->waitingOverlay());
     QCOMPARE(ZDSettings::instance()->value(QStringLiteral("dir"), QStringLiteral("output_export")).toString(),
              m_dir->filePath(QStringLiteral("missing")));
@@ -1011,13 +1031,7 @@ void TstSyncDialog::exportSplitsLargeTables()
     ZDSyncWidget *page = makePage(d);
     QVERIFY(page);
     ZDSyncWidget::setQuietPeriodMs(2000);
-    click(page, "pushButton_getData");
-    QByteArray all;
-    for (int i = 0; i < 60001; ++i)
-        all += "d,t," + QByteArray::number(i) + "\r\n";
-    page->OnBarcodeReceived(all);
-    QVERIFY(QTest::qWaitFor([page] { return !page->isReading(); }, 20000));
-    QCOMPARE(page->dataList().size(), 60001);
+    QVERIFY(readLines(page, 60001));
     child<QCheckBox>(page, "checkBox_title1")->setChecked(true);
     const QString target = m_dir->filePath(QStringLiteral("big.xls"));
     fileDialogCalls().saveFile = [&](QWidget *, const QString &, const QString &, const QString &) { return target; };
@@ -1029,6 +1043,59 @@ void TstSyncDialog::exportSplitsLargeTables()
     QCOMPARE(rowsOf(first).last(), QStringLiteral("59999"));
     QCOMPARE(rowsOf(second), (QStringList{"Data", "60000"}));
     QVERIFY(!QFile::exists(target));
+}
+
+// A failed export names the file chosen and leaves the earlier file as it was: a folder where the
+// second workbook of a split table goes (the first workbook's earlier file is not replaced), and
+// a workbook cut short by the file-size limit over an earlier file of its name.
+void TstSyncDialog::failedExportNamesTheFile_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("earlier");   // the earlier file that must stay
+    QTest::addColumn<QString>("folder");    // made where a workbook goes, or empty
+    QTest::addColumn<int>("limit");         // the file-size limit while exporting, 0 none
+    QTest::newRow("second workbook's name is a folder") << 60001 << "big_0.xls" << "big_1.xls" << 0;
+    QTest::newRow("workbook cut short") << 3 << "big.xls" << "" << 64;
+}
+
+void TstSyncDialog::failedExportNamesTheFile()
+{
+    QFETCH(int, records);
+    QFETCH(QString, earlier);
+    QFETCH(QString, folder);
+    QFETCH(int, limit);
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("SYNCXLSFAIL")));
+    ZDSyncWidget *page = makePage(d);
+    QVERIFY(page);
+    ZDSyncWidget::setQuietPeriodMs(2000);
+    QVERIFY(readLines(page, records));
+    child<QCheckBox>(page, "checkBox_title1")->setChecked(true);
+    const QByteArray before = "earlier contents\r\n";
+    QFile earlierFile(m_dir->filePath(earlier));
+    QVERIFY(earlierFile.open(QIODevice::WriteOnly) && earlierFile.write(before) == before.size());
+    earlierFile.close();
+    if (!folder.isEmpty())
+        QVERIFY(QDir(m_dir->path()).mkdir(folder));
+    const QString target = m_dir->filePath(QStringLiteral("big.xls"));
+    fileDialogCalls().saveFile = [&](QWidget *, const QString &, const QString &, const QString &) { return target; };
+    {
+        std::unique_ptr<FileSizeLimit> cut;
+        if (limit > 0) {
+            cut = std::make_unique<FileSizeLimit>(rlim_t(limit));
+            QVERIFY(cut->active());
+        }
+        click(page, "pushButton_export");
+    }
+    QTRY_COMPARE(scannertest::toastText(m_frame.data()), fileFailureText(QStringLiteral("#IDS_ExportExcel_Failed"), target));
+    QVERIFY(!m_frame->waitingOverlay());
+    QCOMPARE(readAll(m_dir->filePath(earlier)), before);
+    // No workbook took a name, and none was left behind under a temporary one.
+    QStringList entries{earlier};
+    if (!folder.isEmpty())
+        entries << folder;
+    entries.sort();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), entries);
 }
 
 QTEST_MAIN(TstSyncDialog)
