@@ -43,5 +43,8 @@ export QT_QPA_PLATFORM=xcb
 # tries to find or start one through the X display, which fails here and leaks its buffer; an
 # address where nothing listens makes Qt's bus connection fail at once, as on a machine without one.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
+# No test draws with OpenGL. Qt's GLX integration would load Mesa's software driver at the first
+# window, which keeps an allocation the sanitizer build reports as a leak once the driver is unloaded.
+export QT_XCB_GL_INTEGRATION=none
 unset WAYLAND_DISPLAY XAUTHORITY
 "$@"
