@@ -143,7 +143,8 @@ QVector<NetGroupDeviceInfo> TestNetGroupSave::discover(int count)
     if (!kit->startDeviceScan(ScanType_All, 60000))
         return {};
     QMap<QString, ZDDeviceInfoMap> latest;
-    QTest::qWaitFor(
+    // Whether every member answered is checked below, member by member.
+    (void)QTest::qWaitFor(
         [&] {
             for (const QList<QVariant> &args : updated)
                 latest.insert(args.at(0).toString(), args.at(1).value<ZDDeviceInfoMap>());
