@@ -1,5 +1,6 @@
 // The port library's discovery module: the datagram parser and device records (white-box), and
-// the module itself against a device responder on UDP port 36510 inside the test network.
+// the module itself against a device responder on UDP port 36510 inside the test network, and a
+// program that leaves without unregistering.
 #include "TestSupport.h"
 #include "ZDDataStream.h"
 #include "ZDNetDeviceList.h"
@@ -172,6 +173,8 @@ private slots:
     void settingsResult_data();
     void settingsResult();
     void settingsRefused();
+    void exitWithoutUnregistering_data();
+    void exitWithoutUnregistering();
     void linksWxBaseOnly();
 
 private:
@@ -414,6 +417,42 @@ void TestZddsDiscovery::settingsRefused()
     QCOMPARE(zdds_SendNetSettings(big.data(), int(big.size())), 1);
     QCOMPARE(zdds_SendNetSettings(u"", 0), 1);
     QCOMPARE(zdds_SendNetSettings(nullptr, 3), 1);
+}
+
+void TestZddsDiscovery::exitWithoutUnregistering_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("discovery thread only") << "idle";
+    QTest::newRow("worker waiting") << "worker";
+}
+
+// A program that never unregisters still ends: the module's threads are ended at exit before its
+// state goes.
+void TestZddsDiscovery::exitWithoutUnregistering()
+{
+    ZD_REQUIRE_TEST_NETWORK();
+    QFETCH(QString, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString library = dir.filePath(QStringLiteral("libZDDataStream.so"));
+    QVERIFY(QFile::copy(QStringLiteral(ZDDS_LIBRARY_FILE), library));
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZD_NET_ADAPTERS"), QStringLiteral("zdt0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(EXIT_PROBE), {library, mode});
+    // Only a bound against the hang: the probe's own set-up waits up to 60 s, its exit takes
+    // milliseconds.
+    const bool ended = probe.waitForFinished(120000);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished();
+    }
+    const QByteArray errors = probe.readAllStandardError();
+    QVERIFY2(ended, errors.constData());
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(probe.exitCode() == 0, errors.constData());
+    QCOMPARE(probe.readAllStandardOutput(), QByteArray("leaving\n"));
 }
 
 void TestZddsDiscovery::linksWxBaseOnly()

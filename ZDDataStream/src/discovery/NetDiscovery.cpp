@@ -37,6 +37,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long exit waits for the threads of a registration the program did not end: they wake at
+// once, so this bounds only a thread held up elsewhere (a slow name lookup during an adapter
+// refresh).
+constexpr int kExitStopMs = 2000;
+
 std::string sysfsRoot()
 {
     const char *root = std::getenv("ZD_SYSFS_ROOT");
@@ -194,6 +199,7 @@ struct Module
     NetDeviceList ownList;
     NetDeviceList *list = nullptr;    // the registered list, null while unregistered
     bool registered = false;
+    pid_t owner = 0;                  // the process that registered (a forked child has no threads)
     std::thread notifyThread;
     std::thread worker;
     int wakeFd = -1;
@@ -217,6 +223,12 @@ struct Module
     std::deque<std::vector<uint8_t>> messages;
     bool workerStop = false;
 
+    // Which threads still run, for a stop with a time limit (at exit).
+    std::mutex runningMutex;
+    std::condition_variable runningSignal;
+    bool notifyRunning = false;       // guarded by runningMutex
+    bool workerRunning = false;       // guarded by runningMutex
+
     Module() { ownList.DeleteContents(true); }
 
     void wake()
@@ -230,9 +242,28 @@ struct Module
 
 Module &module()
 {
-    static Module m;
-    return m;
+    // Never destroyed: at exit the threads of a registration the program did not end are stopped
+    // first (endAtExit), and one that outlives that stop's time limit still finds its state.
+    static Module *const m = new Module;
+    return *m;
 }
+
+// Marks a thread of the module ended as its function returns.
+class RunningFlag
+{
+public:
+    RunningFlag(Module &m, bool Module::*flag) : m_module(m), m_flag(flag) {}
+    ~RunningFlag()
+    {
+        std::lock_guard<std::mutex> lock(m_module.runningMutex);
+        m_module.*m_flag = false;
+        m_module.runningSignal.notify_all();
+    }
+
+private:
+    Module &m_module;
+    bool Module::*m_flag;
+};
 
 // Enters a parsed device record into the list: same MAC and serial overwrite, others append.
 void updateList(Module &m, const NetDeviceEntry &record)
@@ -309,6 +340,7 @@ void handleDatagram(Module &m, const std::vector<uint8_t> &datagram)
 
 void workerLoop(Module &m)
 {
+    const RunningFlag running(m, &Module::workerRunning);
     for (;;) {
         std::vector<uint8_t> datagram;
         {
@@ -327,8 +359,13 @@ void queueDatagram(Module &m, const uint8_t *data, size_t size)
 {
     if (size <= 10)
         return;
-    if (!m.worker.joinable())
+    if (!m.worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m.runningMutex);
+            m.workerRunning = true;
+        }
         m.worker = std::thread(workerLoop, std::ref(m));
+    }
     std::lock_guard<std::mutex> lock(m.messageMutex);
     m.messages.emplace_back(data, data + size);
     m.messageSignal.notify_one();
@@ -369,6 +406,7 @@ int openAnswerSocket(Module &m)
 
 void notifyLoop(Module &m)
 {
+    const RunningFlag running(m, &Module::notifyRunning);
     const int answer = openAnswerSocket(m);
     if (answer < 0)
         return;
@@ -443,6 +481,64 @@ void notifyLoop(Module &m)
     ::close(answer);
 }
 
+// Ends a thread of the module: joins it once it has ended, waiting without a limit when `deadline`
+// is null. One still running at the deadline is detached and left to the process's end. True when
+// the thread is gone.
+bool endThread(Module &m, std::thread &thread, bool Module::*running, const Clock::time_point *deadline)
+{
+    if (!thread.joinable())
+        return true;
+    if (deadline) {
+        std::unique_lock<std::mutex> lock(m.runningMutex);
+        if (!m.runningSignal.wait_until(lock, *deadline, [&] { return !(m.*running); })) {
+            lock.unlock();
+            thread.detach();
+            return false;
+        }
+    }
+    thread.join();
+    return true;
+}
+
+// Stops the registration's threads: the discovery thread first (it starts the worker), then the
+// worker. Without a deadline each is waited for as long as it takes.
+void stopThreads(Module &m, const Clock::time_point *deadline)
+{
+    m.stop = true;
+    m.wake();
+    if (!endThread(m, m.notifyThread, &Module::notifyRunning, deadline))
+        return; // it may still start the worker or use the wake descriptor: both are left alone
+    {
+        std::lock_guard<std::mutex> lock(m.messageMutex);
+        m.workerStop = true;
+        m.messages.clear();
+        m.messageSignal.notify_all();
+    }
+    if (endThread(m, m.worker, &Module::workerRunning, deadline)) {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        ::close(m.wakeFd);
+        m.wakeFd = -1;
+    }
+}
+
+// At exit, for a program that never unregistered: the threads would otherwise still wait while
+// the rest of the process is torn down. The registered list is not copied (it may be gone).
+void endAtExit()
+{
+    Module &m = module();
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        if (!m.registered || m.owner != getpid())
+            return;
+        m.pending.clear();
+        m.hasPending = false;
+        m.list = nullptr;
+        m.registered = false;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kExitStopMs);
+    stopThreads(m, &deadline);
+}
+
 } // namespace
 
 std::vector<std::string> usableAddresses()
@@ -510,16 +606,27 @@ int zdds_RegisterUPnPNotify(void *deviceList, int)
         std::lock_guard<std::mutex> messages(m.messageMutex);
         m.workerStop = false;
     }
+    {
+        std::lock_guard<std::mutex> running(m.runningMutex);
+        m.notifyRunning = true;
+    }
     try {
         m.notifyThread = std::thread(zds::notifyLoop, std::ref(m));
     } catch (const std::system_error &) {
         UPNP_LOG(3, "CreateThread Fail!");
+        {
+            std::lock_guard<std::mutex> running(m.runningMutex);
+            m.notifyRunning = false;
+        }
         ::close(m.wakeFd);
         m.wakeFd = -1;
         m.list = nullptr;
         return 0;
     }
     m.registered = true;
+    m.owner = getpid();
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit(zds::endAtExit); });
     return 1;
 }
 
@@ -533,26 +640,13 @@ void zdds_UnRegisterUPnPNotify()
         if (!m.registered)
             return;
     }
-    m.stop = true;
-    m.wake();
-    if (m.notifyThread.joinable())
-        m.notifyThread.join();
-    {
-        std::lock_guard<std::mutex> lock(m.messageMutex);
-        m.workerStop = true;
-        m.messages.clear();
-        m.messageSignal.notify_all();
-    }
-    if (m.worker.joinable())
-        m.worker.join();
+    zds::stopThreads(m, nullptr);
     std::lock_guard<std::mutex> lock(m.mutex);
     if (m.list && m.list != &m.ownList)
         for (NetDeviceList::compatibility_iterator node = m.list->GetFirst(); node; node = node->GetNext())
             m.ownList.Append(new NetDeviceEntry(*node->GetData()));
     m.list = nullptr;
     m.registered = false;
-    ::close(m.wakeFd);
-    m.wakeFd = -1;
 }
 
 int zdds_UPnPControl(int periodMs, bool sendNow, bool refreshAdapters)
