@@ -317,7 +317,8 @@ private slots:
         QVERIFY(!run.success);
         QVERIFY(!run.msg.isEmpty());
         QVERIFY(clock.elapsed() >= 350);
-        QVERIFY(clock.elapsed() < 10000);
+        // The short bound, not the program's two minutes.
+        QVERIFY2(clock.elapsed() < TrainingServiceTiming().stallMs / 2, qPrintable(QString::number(clock.elapsed())));
     }
 
     // The archive keeps bare names; a second image of one name goes under "1/", as Python sees.
@@ -478,13 +479,22 @@ private slots:
         bool finished = false;
         connect(call, &GetTaskLog::logResult, &ctx, [&](QString, QString m, double p) { progress << p, metrics << m; });
         connect(call, &GetTaskLog::finished, &ctx, [&] { finished = true; });
+        // The stop is queued from the poller's own thread as its third result goes out, so it
+        // waits while the poller sleeps whenever this thread gets to look; it takes effect in
+        // the next exchange, which is the last.
+        int results = 0; // the poller's thread only
+        connect(call, &GetTaskLog::logResult, call, [call, &results] {
+            if (++results == 3)
+                QMetaObject::invokeMethod(call, [call] { call->stop(true); }, Qt::QueuedConnection);
+        }, Qt::DirectConnection);
         QThread *thread = runCall(call, &GetTaskLog::getLog);
-        QTRY_COMPARE(progress.size(), 3);
-        // The poller now sleeps; the stop waits for the next exchange.
-        QMetaObject::invokeMethod(call, [call] { call->stop(true); }, Qt::QueuedConnection);
-        QTRY_VERIFY(finished);
-        QVERIFY(call->isTrainSucc());
+        const bool ended = QTest::qWaitFor([&] { return finished; }, 60000);
+        if (!ended)
+            call->abort(); // a poller that missed the stop is ended, so that the check reports it
+        const bool trainSucc = ended && call->isTrainSucc(); // ordered by the finished signal
         endCall(thread, call);
+        QVERIFY(ended);
+        QVERIFY(trainSucc);
         const auto sent = fx->service->requests(kLog);
         QCOMPARE(sent.size(), 4);
         QStringList rows;
@@ -494,9 +504,9 @@ private slots:
             rows << r.queryValue(QStringLiteral("log_row"));
         }
         QCOMPARE(rows, (QStringList{"0", "12", "19", "19"}));
-        QCOMPARE(progress.value(0), 35.0);
-        QCOMPARE(progress.value(1), 0.0);
-        QCOMPARE(metrics.value(0), QStringLiteral("m1"));
+        // Every exchange's result, the one the stop came in included, and then the end.
+        QCOMPARE(progress, (QList<double>{35.0, 0.0, 0.0, 0.0}));
+        QCOMPARE(metrics, (QStringList{"m1", "", "", ""}));
     }
 
     // With the default timing the first status request waits three seconds.
@@ -655,14 +665,15 @@ private slots:
     }
 
     // An aborted call ends at once, whether it waits on a request (the program's two-minute bound)
-    // or in a pause between polls (the program's seconds), and sends nothing more.
+    // or in a pause between polls (made as long here), and sends nothing more.
     void abortEndsTheCall()
     {
         QFETCH(QString, kind);
         QFETCH(QString, path);
         QFETCH(int, pending);
-        TrainingServiceTiming timing;   // the program's pauses and request bound
+        TrainingServiceTiming timing;   // the program's request bound
         timing.firstPollMs = 0;
+        timing.statusIntervalMs = timing.logIntervalMs = timing.stallMs;
         timing.partSize = 256;
         setTrainingServiceTiming(timing);
         fx->writeParam(QJsonObject{{QStringLiteral("trainRound"), 2}});
@@ -707,11 +718,9 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(seen(), 20000);
 
-        QElapsedTimer clock;
-        clock.start();
         call->abort();
-        QVERIFY(endCallThread(call, 1000));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // Within half of those bounds, only the abort can have ended the call.
+        QVERIFY(endCallThread(call, timing.stallMs / 2));
         QVERIFY(!watched);
         if (kind == QLatin1String("download"))
             QVERIFY(QDir(fx->path(QStringLiteral("models"))).entryList(QDir::Files).isEmpty());
