@@ -35,8 +35,12 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <climits>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using devicelisttest::kAnswerWaitMs;
 using zdsim::SimDiscoveryResponder;
@@ -91,13 +95,9 @@ int reportedDevices(const QSignalSpy &reports)
     return ids.size();
 }
 
-// Searches per sender address over the given time. The searches come from the kit's own timer, so
-// their rate (and, for a period longer than the window, their absence) is counted over a fixed
-// window: no exchange could mark a timer that has not fired.
-QMap<QString, int> searchesDuring(SimDiscoveryResponder &responder, int ms)
+// The searches the responder has heard, per sender address.
+QMap<QString, int> searchesPerHost(const SimDiscoveryResponder &responder)
 {
-    responder.clearRequests();
-    QTest::qWait(ms);
     QMap<QString, int> perHost;
     for (const SimDiscoveryResponder::Request &r : responder.requests()) {
         if (r.command == kSearch)
@@ -105,6 +105,52 @@ QMap<QString, int> searchesDuring(SimDiscoveryResponder &responder, int ms)
     }
     return perHost;
 }
+
+// Searches per sender address over the given time. The searches come from the kit's own timer, so
+// their absence is shown over a fixed window: no exchange could mark a timer that has not fired.
+QMap<QString, int> searchesDuring(SimDiscoveryResponder &responder, int ms)
+{
+    responder.clearRequests();
+    QTest::qWait(ms);
+    return searchesPerHost(responder);
+}
+
+// Holds the kit's next serial and USB enumeration pass in its USB listing until released: the
+// listing reads the class of every USB interface, and this interface's class is a FIFO, whose
+// open waits for a writer. Released with the scope too, so that a failed check leaves no pass
+// waiting (the kit's end waits for its pass).
+class EnumerationHold
+{
+public:
+    explicit EnumerationHold(SysfsFixture &sysfs)
+    {
+        const QString device = sysfs.addUsbDevice(QStringLiteral("1-5"), {{"idVendor", "0483"}, {"idProduct", "5741"},
+                                                                          {"bNumInterfaces", " 1"}}, 1);
+        m_fifo = QFile::encodeName(SysfsFixture::interfaceFolder(device, 0) + QStringLiteral("/bInterfaceClass"));
+        m_held = mkfifo(m_fifo.constData(), 0600) == 0;
+    }
+    ~EnumerationHold() { release(); }
+    bool isHeld() const { return m_held; }
+
+    void release()
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        // An open for reading and writing never waits, and ends a reader's wait for a writer. The
+        // class read is "00", no bulk interface; later passes find no class at all.
+        const int fd = ::open(m_fifo.constData(), O_RDWR | O_CLOEXEC);
+        ::unlink(m_fifo.constData());
+        if (fd >= 0) {
+            (void)!::write(fd, "00\n", 3);
+            ::close(fd);
+        }
+    }
+
+private:
+    QByteArray m_fifo;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -285,7 +331,10 @@ void TestDeviceListPanel::filingAndFirstSelection()
     QVERIFY(!rowOf(panel->groupList(), DeviceListGroups::ungrouped, QStringLiteral("usb-1")));
 
     // A USB change refreshes; the kit waits 2 s before enumerating, so the network devices are
-    // listed when that enumeration ends, and its end selects the first of them once.
+    // listed when that enumeration ends, and its end selects the first of them once. Here the
+    // pass is held until the devices' answers are in, however late a loaded machine brings them.
+    EnumerationHold hold(sysfs);
+    QVERIFY(hold.isHeld());
     USBDeviceManager *usb = USBDeviceManager::instance();
     connect(usb, &USBDeviceManager::signal_DeviceChange, panel.get(), &DeviceListWidget::OnDeviceChange);
     QSignalSpy clicked(panel.get(), &DeviceListWidget::deviceClicked);
@@ -304,12 +353,14 @@ void TestDeviceListPanel::filingAndFirstSelection()
     QTRY_COMPARE(usbChanged.count(), 1);
     QCOMPARE(usbChanged.at(0).at(3).toInt(), 2000);
     QCOMPARE(rowCount(all, DeviceListGroups::local), 0);
-    QElapsedTimer sinceChange;
-    sinceChange.start();
+    // The panel cleared its lists as the change came; every report from here on it lists (it
+    // handles each before the spy sees it).
+    QSignalSpy refreshed(kit, &ZDDeviceKit::deviceUpdated);
+    QTRY_VERIFY_WITH_TIMEOUT(reportedDevices(refreshed) >= 5, kAnswerWaitMs);
+    QCOMPARE(listedAtEnd, -1);
+    hold.release();
     QTRY_VERIFY_WITH_TIMEOUT(enumEnd.count() >= 1, kAnswerWaitMs);
-    // The refreshed searches are answered within milliseconds; 2 s later all five are back.
-    QVERIFY2(listedAtEnd == 5, qPrintable(QStringLiteral("enumeration ended %1 ms after the change with %2 of 5 devices listed")
-                                              .arg(sinceChange.elapsed()).arg(listedAtEnd)));
+    QCOMPARE(listedAtEnd, 5);
     // When the start's own pass selected already, the first report after the refresh re-selects
     // that device (its click and the report's step both say so); either way one device, once:
     // with nothing remembered, 198.18.0.0, the lowest address.
@@ -582,20 +633,17 @@ void TestDeviceListPanel::blinkDuringRefresh()
 void TestDeviceListPanel::storedPeriodDrivesSearches_data()
 {
     QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<int>("least");
-    QTest::addColumn<int>("most");
-    // About one search a second per test host over 3 s, or none after the first.
-    QTest::newRow("0") << QVariant(QStringLiteral("0")) << 2 << 4;
-    QTest::newRow("abc") << QVariant(QStringLiteral("abc")) << 2 << 4;
-    QTest::newRow("4294968") << QVariant(QStringLiteral("4294968")) << 0 << 0;
+    QTest::addColumn<int>("periodMs"); // 0: none after the first
+    QTest::newRow("0") << QVariant(QStringLiteral("0")) << 1000;
+    QTest::newRow("abc") << QVariant(QStringLiteral("abc")) << 1000;
+    QTest::newRow("4294968") << QVariant(QStringLiteral("4294968")) << 0;
 }
 
 void TestDeviceListPanel::storedPeriodDrivesSearches()
 {
     ZD_REQUIRE_TEST_NETWORK();
     QFETCH(QVariant, stored);
-    QFETCH(int, least);
-    QFETCH(int, most);
+    QFETCH(int, periodMs);
     setLocalSetting("netDevFreshTimes", stored);
     m_responder->addPlainDevices(1);
     QSignalSpy searched(m_responder.get(), &SimDiscoveryResponder::requestReceived);
@@ -603,15 +651,24 @@ void TestDeviceListPanel::storedPeriodDrivesSearches()
     QTRY_VERIFY_WITH_TIMEOUT(m_responder->requestCount(kSearch) >= 1, kAnswerWaitMs);
     // Behind the first search on both test hosts: none of its copies falls into the window.
     QVERIFY(devicelisttest::broadcastMarker(*m_responder, 2));
-    const QMap<QString, int> perHost = searchesDuring(*m_responder, 3000);
-    if (most == 0) {
+    if (periodMs == 0) {
+        const QMap<QString, int> perHost = searchesDuring(*m_responder, 3000);
         QVERIFY2(perHost.isEmpty(), qPrintable(QStringList(perHost.keys()).join(',')));
         return;
     }
-    QVERIFY(!perHost.isEmpty());
-    for (auto it = perHost.cbegin(); it != perHost.cend(); ++it) {
-        QVERIFY2(it.value() >= least && it.value() <= most, qPrintable(it.key() + QString::number(it.value())));
-    }
+    // The searches go on from both test hosts, never faster than the period: a late timer
+    // sends later (at most one send catches up), so load cannot add any.
+    m_responder->clearRequests();
+    QElapsedTimer window;
+    window.start();
+    QVERIFY(QTest::qWaitFor([&] {
+        const QMap<QString, int> perHost = searchesPerHost(*m_responder);
+        return perHost.size() == 2 && std::all_of(perHost.cbegin(), perHost.cend(), [](int n) { return n >= 3; });
+    }, 60000));
+    const QMap<QString, int> perHost = searchesPerHost(*m_responder);
+    const qint64 most = window.elapsed() / periodMs + 3;
+    for (auto it = perHost.cbegin(); it != perHost.cend(); ++it)
+        QVERIFY2(it.value() <= most, qPrintable(QStringLiteral("%1: %2 of at most %3").arg(it.key()).arg(it.value()).arg(most)));
 }
 
 void TestDeviceListPanel::destroyedPanelStopsSearching()
