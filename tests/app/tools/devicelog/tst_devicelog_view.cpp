@@ -123,6 +123,9 @@ void TstDeviceLogView::cleanup()
     ZDDeviceLogDisplayDlg::setRecordLimits(0, 0);
     fileDialogCalls() = FileDialogCalls::standard();
     ZDDeviceLogConnectManager::instance()->clear();
+    // What the test left posted (a closed view's switch-off, the kit's relays of a link that
+    // ended) reaches the empty registry now, not the next test's device of the same id.
+    QCoreApplication::sendPostedEvents();
 }
 
 void TstDeviceLogView::payloadRows_data()
@@ -363,10 +366,9 @@ void TstDeviceLogView::stopWhileChecking()
     QTRY_VERIFY_WITH_TIMEOUT(view->isStreaming(), 10000);
     device.log->stopListening();
     QTRY_VERIFY_WITH_TIMEOUT(view->isWaitingForDevice(), 5000);
-    QElapsedTimer timer;
-    timer.start();
     view->stopLog();
-    QVERIFY(timer.elapsed() < 1000);
+    // The checker ended: one that missed the stop would be left running, its log link down.
+    QTRY_COMPARE(logViewThreads(), 0);
     QVERIFY(view->isStopped());
     QVERIFY(!view->isWaitingForDevice());
     view->stopLog(); // once only
@@ -415,7 +417,6 @@ void TstDeviceLogView::closedWhileStreaming()
     QVERIFY(connection);
     QCOMPARE(connection->thread(), qApp->thread());
     ZDDeviceLogConnectManager::instance()->clear();
-    QTest::qWait(100);
 }
 
 QTEST_MAIN(TstDeviceLogView)
