@@ -1,6 +1,7 @@
 // The kernel device monitor: injected events arrive queued and in order, and the monitor thread
 // stops promptly. Inside the test namespace the kernel reports nothing, and no test expects it.
 #include "UdevMonitor.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -41,7 +42,7 @@ void TstUdev::startAndStopAreBounded()
     QVERIFY(monitor.start({})); // a second start keeps the running monitor
     monitor.stop();
     QVERIFY(!monitor.isRunning());
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     // Restartable after a stop.
     QCOMPARE(monitor.start({{QStringLiteral("hidraw"), QString()}}), started);
 }

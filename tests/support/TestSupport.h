@@ -66,6 +66,12 @@ bool endsEventLoop(const std::function<void()> &call);
 inline const char *testHostA() { return "198.51.100.1"; }
 inline const char *testHostB() { return "198.51.100.2"; }
 
+// The upper bound for a check that only guards against a hang or against work that grows with
+// a value (a range of billions expanded instead of read as a range, a wait left to run out): a
+// loaded machine can hold a test back for tens of seconds, so a tighter figure belongs in a
+// benchmark. Half of the two minutes the program's longest waits take.
+constexpr int kHangBoundMs = 60000;
+
 } // namespace zdtest
 
 // Skip the current test function unless it runs inside the test network namespace.

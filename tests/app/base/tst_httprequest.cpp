@@ -144,9 +144,11 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         request.post(QUrl(m_server.url(QStringLiteral("/silent"))), "{}", out.onPost(), {}, 300);
-        QTRY_COMPARE_WITH_TIMEOUT(out.calls, 1, 5000);
+        // The 300 ms given, not the 30 s default: within half of that.
+        const int bound = ZDHttpRequest::kDefaultTimeoutMs / 2;
+        QTRY_COMPARE_WITH_TIMEOUT(out.calls, 1, bound);
         QCOMPARE(out.code, Code::NetworkError);
-        QVERIFY(timer.elapsed() < 3000);
+        QVERIFY(timer.elapsed() < bound);
     }
 
     // A second request while one runs is refused at once; the first ends normally, once.

@@ -1,6 +1,7 @@
 #include "DeepXml.h"
 #include "base/FileHelpers.h"
 #include "base/ValueHelpers.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -146,26 +147,29 @@ void TestShellHelpers::xmlHelpers()
 
 void TestShellHelpers::waitWithEvents()
 {
+    // The waits that a stop must end are twice the bound checked, so only an ended wait is in
+    // within it, however loaded the machine.
+    const int longWait = 2 * zdtest::kHangBoundMs;
     QElapsedTimer timer;
     timer.start();
     ::waitWithEvents(150);
     QVERIFY(timer.elapsed() >= 150);
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 
     bool stop = true;
     bool ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
     timer.restart();
-    ::waitWithEvents(5000, &stop, nullptr);
+    ::waitWithEvents(longWait, &stop, nullptr);
     QVERIFY(!ran); // returns before processing anything
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 
     stop = false;
     QTimer::singleShot(50, [&] { stop = true; });
     timer.restart();
-    ::waitWithEvents(5000, nullptr, &stop);
+    ::waitWithEvents(longWait, nullptr, &stop);
     QVERIFY(stop);
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     ::waitWithEvents(0);
     ::waitWithEvents(-5);
 
@@ -176,10 +180,10 @@ void TestShellHelpers::waitWithEvents()
         flag = true;
     });
     timer.restart();
-    ::waitWithEvents(5000, [&] { return flag.load(); });
+    ::waitWithEvents(longWait, [&] { return flag.load(); });
     setter.join();
     QVERIFY(flag);
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 }
 
 void TestShellHelpers::deleteFilesByAge()

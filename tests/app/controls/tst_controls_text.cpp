@@ -3,6 +3,7 @@
 // lookups, merge, remove and display texts.
 
 #include "controls/ZDPropertyInfo.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -311,7 +312,7 @@ void TestControlsText::wideRanges()
     QCOMPARE(item.displayText("0"), QStringLiteral("Off"));
     QCOMPARE(item.displayText("4294967295"), QStringLiteral("4294967295"));
     QCOMPARE(item.displayText("4294967296"), QStringLiteral("4294967296"));
-    QVERIFY2(timer.elapsed() < 2000, "wide ranges were expanded");
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, "wide ranges were expanded");
 }
 
 void TestControlsText::displayText_data()

@@ -7,6 +7,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceConfigs.h"
 #include "base/ZDSettings.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QRect>
@@ -121,7 +122,7 @@ void TestDeviceAreas::areaText()
     QElapsedTimer t;
     t.start();
     QCOMPARE(d.model->getROIData(kind), expected);
-    QVERIFY(t.elapsed() < 1000);
+    QVERIFY(t.elapsed() < zdtest::kHangBoundMs);
 }
 
 void TestDeviceAreas::areaChange_data()
@@ -224,17 +225,21 @@ void TestDeviceAreas::oneImageFetchAtATime()
 {
     AreaScanner d;
     QVERIFY(d.start(QStringLiteral("IM2")));
-    d.scanner.device()->setLateReplyMs(800);
-    d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::LateReply);
+    // The first fetch's reply waits until released: the second is refused while the first runs,
+    // not after it.
+    d.scanner.device()->holdReplies(true);
     bool first = false;
+    std::atomic<bool> firstDone{false};
     QByteArray img1, ext1;
-    std::thread other([&] { first = d.model->getImage(img1, ext1, false); });
+    std::thread other([&] {
+        first = d.model->getImage(img1, ext1, false);
+        firstDone = true;
+    });
     QTRY_VERIFY(!d.model->imageFetchIdle());
     QByteArray img2, ext2;
-    QElapsedTimer t;
-    t.start();
     QVERIFY(!d.model->getImage(img2, ext2, false));
-    QVERIFY(t.elapsed() < 200);
+    QVERIFY(!firstDone.load());
+    d.scanner.device()->holdReplies(false);
     other.join();
     QVERIFY(first);
     QVERIFY(!img1.isEmpty());

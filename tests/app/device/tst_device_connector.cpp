@@ -15,6 +15,7 @@
 
 #include "ZDDataStreamCodec.h"
 #include "ZDZip.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -487,7 +488,7 @@ void TestDeviceConnector::teardownWithRunningThreads()
     QElapsedTimer timer;
     timer.start();
     c.reset();
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!worker);
 }
 

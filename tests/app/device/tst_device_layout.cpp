@@ -14,6 +14,7 @@
 #include "widgets/ToggleButton.h"
 
 #include "ZDDataStreamCodec.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -139,7 +140,7 @@ private slots:
         timer.start();
         QVERIFY(LayoutConditions::instance()->load(deviceValues()));
         QVERIFY(LayoutConditions::instance()->isEventEnabled("huge"));
-        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
         QCOMPARE(LayoutConditions::instance()->valueMap().value("AAABIG"), QStringLiteral("0-4294967295"));
         QVERIFY(!LayoutConditions::instance()->valueMap().contains("AAAEMP"));
     }
@@ -162,7 +163,7 @@ private slots:
         timer.start();
         QVERIFY(LayoutConditions::instance()->load(deviceValues()));
         QVERIFY(LayoutConditions::instance()->isEventEnabled("deep"));
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
         ZDConfig::instance()->setProgramFolderForTest(m_dir.path());
     }
 

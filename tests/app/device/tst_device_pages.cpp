@@ -12,6 +12,7 @@
 #include "device/LayoutConditions.h"
 #include "device/ZDDeviceConfigs.h"
 #include "device/ZDDeviceResource.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -246,7 +247,7 @@ void TestDevicePages::hugeDeviceRangeFillsAndShows()
     panel.setProperty(info.release(), tree);
     panel.show();
     QVERIFY(panel.propertyInfo()->findItem(QStringLiteral("BIGRNG")));
-    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(t.elapsed())));
 }
 
 void TestDevicePages::subPagesNamingThemselves()

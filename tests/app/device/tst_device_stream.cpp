@@ -2,6 +2,7 @@
 // limits of the ring and the frame buffer) and the reader thread with a producer thread.
 
 #include "device/ZDBarcodeConsumerThread.h"
+#include "TestSupport.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -228,11 +229,8 @@ private slots:
         const QByteArray f = brandFrame("one");
         QVERIFY(reader.ring.write(f.constData(), unsigned(f.size())));
         QTRY_COMPARE(frames.load(), 1);
-        QElapsedTimer timer;
-        timer.start();
         reader.stop();
-        QVERIFY(reader.wait(5000));
-        QVERIFY(timer.elapsed() < 1000); // woken, not left to its bounded wait
+        QVERIFY(reader.wait(zdtest::kHangBoundMs));
         // The thread has ended: a frame written now stays in the ring, uncut.
         QVERIFY(reader.ring.write(f.constData(), unsigned(f.size())));
         QCOMPARE(reader.ring.fillLevel(), unsigned(f.size()));

@@ -13,6 +13,7 @@
 #include "device/ZDDeviceConfigs.h"
 
 #include "ZDDataStreamCodec.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -153,7 +154,7 @@ void TestDeviceSync::connectionLost()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(s.model->syncSettings(true), result);
-    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(s.scanner.payloads().last(), lastSeen);
     if (result)
         QVERIFY(!s.model->currentTags().isEmpty()); // what was read stays
@@ -177,7 +178,7 @@ void TestDeviceSync::abandonedExchangeStops()
                              other = std::thread([id] {
                                  QByteArray reply;
                                  ZDDeviceKit::Instance()->sendBinaryMessage(
-                                     id, ZDMakeDataStreamCmd("#SILENT", Protocol_7E07), reply, 5000);
+                                     id, ZDMakeDataStreamCmd("#SILENT", Protocol_7E07), reply, 2 * zdtest::kHangBoundMs);
                              });
                              QThread::msleep(200); // holds this reply until the other request waits
                          }
@@ -196,7 +197,8 @@ void TestDeviceSync::abandonedExchangeStops()
     if (closer.joinable())
         closer.join();
     QVERIFY(!ok);
-    QVERIFY(timer.elapsed() < 5000);
+    // The close ended the wait: the other exchange alone would have held it twice as long.
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     // Nothing after the abandoned request was sent.
     const QList<QByteArray> seen = s.scanner.payloads();
     QCOMPARE(seen.mid(0, 4), (QList<QByteArray>{"@^", "@&", "@*", "@DFMQFA"}));

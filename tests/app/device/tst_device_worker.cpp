@@ -10,6 +10,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDDeviceCommandThread.h"
 #include "device/ZDDeviceConfigs.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -35,11 +36,12 @@ int recordSecond(bool ok, const QByteArray &, QPointer<QObject>, const QVariant 
     return 1;
 }
 
-// Holds the worker in a job until released (at most 10 s).
+// Holds the worker in a job until released (at most the hang bound).
 struct BlockingJob
 {
     std::atomic<bool> started{false};
     std::atomic<bool> release{false};
+    std::atomic<bool> ended{false};     // the job itself, on the worker
     std::atomic<bool> finished{false};
 
     // Queues the job and waits until the worker runs it: true once the worker is held.
@@ -50,8 +52,10 @@ struct BlockingJob
                 started.store(true);
                 QElapsedTimer t;
                 t.start();
-                while (!release.load() && t.elapsed() < 10000)
+                // Released by the test; the bound only frees a worker a failed test left held.
+                while (!release.load() && t.elapsed() < zdtest::kHangBoundMs)
                     QThread::msleep(2);
+                ended.store(true);
                 return QMap<QString, QByteArray>();
             },
             [this](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { finished.store(true); });
@@ -105,11 +109,9 @@ void TestDeviceWorker::uniqueTasksAndJobsDoNotBlockQueueing()
 
     // A job queued while another runs returns at once and runs after it.
     std::atomic<bool> secondRan{false};
-    QElapsedTimer t;
-    t.start();
     d.model->addTask([&](ZDDeviceCommandPtr) { secondRan.store(true); return QMap<QString, QByteArray>(); },
                      [](ZDDeviceCommandPtr, QMap<QString, QByteArray>) {});
-    QVERIFY(t.elapsed() < 200);
+    QVERIFY(!block.ended.load()); // returned while the worker is still held
 
     const _struResultUserDatas none;
     d.model->queueCmdText(QStringLiteral("#TSTAAA"), "1", none, QLatin1Char('@'), 0, true);

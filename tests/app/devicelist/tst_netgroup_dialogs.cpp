@@ -12,6 +12,7 @@
 #include "devicelist/NewNetworkGroupDlg.h"
 #include "devicelist/groupEditWidget.h"
 #include "widgets/ComboBoxEx.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -184,7 +185,7 @@ void TestNetGroupDialogs::optionsWithinRanges()
     QElapsedTimer clock;
     clock.start();
     page.setDevice(master({{"Gr mode", mode}}));
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(clock.elapsed() < zdtest::kHangBoundMs);
     QCOMPARE(values(page.modeBox()), offered);
     QCOMPARE(page.modeBox()->currentIndex() < 0 ? -1 : page.modeBox()->currentData().toInt(), current);
 }

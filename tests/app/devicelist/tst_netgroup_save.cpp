@@ -340,13 +340,11 @@ void TestNetGroupSave::unsendableTextsNeverLeave()
     makeGroup(records, ";Gr En=0");
     editor->setDeviceList(records);
     editor->refreshGroupTree();
-    QElapsedTimer clock;
-    clock.start();
-    editor->setSaveIntervalForTest(100);
+    // The first tick, not the hundredth: at a tick of a second that one comes no sooner than 95 s,
+    // beyond the toast's wait, whatever the load.
+    editor->setSaveIntervalForTest(1000);
     editor->saveNewGroup();
     QVERIFY(waitForToast());
-    // The first tick, not the hundredth: that one comes no sooner than 9.5 s, whatever the load.
-    QVERIFY2(clock.elapsed() < 9500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(frame->toasts(), QStringList{say("#IDS_SaveGroup_Fail")});
     QVERIFY(broadcastMarker(*responder));
     QCOMPARE(responder->requestCount(0x40), 0);

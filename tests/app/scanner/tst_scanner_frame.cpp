@@ -27,6 +27,7 @@
 #include "widgets/GuiHelpers.h"
 #include "visioneditor/frame/VisionEditFrame.h"
 #include "widgets/LabelEx.h"
+#include "TestSupport.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -348,7 +349,7 @@ void TstScannerFrame::logLevels()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(BCodeEditFrame::expandLogLevels(range), levels);
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 }
 
 void TstScannerFrame::toolBarAndMenus()

@@ -27,6 +27,7 @@
 #include "widgets/ButtonsEx.h"
 #include "widgets/ComboBoxEx.h"
 #include "widgets/ToggleButton.h"
+#include "TestSupport.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -648,10 +649,10 @@ void TstScannerQuick::monitorPollStopsWhenDeviceLeaves()
     QCOMPARE(monitor->text(), QStringLiteral("  ") + translateText("#IDS_StopMonitor"));
     QVERIFY(page->monitorTimer()->isActive());
     QCOMPARE(countPayloads(d, "SCNMTR1"), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(countPayloads(d, "SCNMTG*") >= 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(countPayloads(d, "SCNMTG*") >= 1, zdtest::kHangBoundMs);
     QVERIFY(page->isMonitorActive());
     d.scanner.set(QStringLiteral("SCNMTG"), "0", "0-1", "0");
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isMonitorActive(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isMonitorActive(), zdtest::kHangBoundMs);
     QVERIFY(!page->monitorTimer()->isActive());
     QCOMPARE(countPayloads(d, "SCNMTR0"), 1);
     QCOMPARE(monitor->text(), translateText("#IDS_StartMonitor"));
@@ -668,7 +669,7 @@ void TstScannerQuick::monitorPollEndsOnNak()
     QVERIFY(page);
     d.scanner.device()->setNakCodes({QStringLiteral("SCNMTG")});
     QVERIFY(page->startMonitor(page->toolButton(QStringLiteral("Id_Tool_Monitor")), QStringLiteral("stop")));
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isMonitorCheckEnabled(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isMonitorCheckEnabled(), zdtest::kHangBoundMs);
     const int polls = countPayloads(d, "SCNMTG");
     // Polls come from the page's timer: two more ticks (the page's handler runs before the spy's),
     // unless the timer was stopped, then a marker behind anything they queued.

@@ -8,6 +8,7 @@
 
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
+#include "TestSupport.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -128,7 +129,7 @@ void TestSettingControlsDataFormat::malformedRulesEnd()
     QElapsedTimer timer;
     timer.start();
     const QStringList got = splitRuleCommands(rule);
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     QCOMPARE(got, commands);
     QCOMPARE(got.join(QString()), rule);
     for (const QString &c : got) {

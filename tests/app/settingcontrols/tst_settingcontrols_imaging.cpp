@@ -12,6 +12,7 @@
 #include "settingcontrols/preimage/ZDPreImageControl.h"
 #include "settingcontrols/preimage/ZDPreImageDlg.h"
 #include "widgets/ComboBoxEx.h"
+#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -322,7 +323,7 @@ void TestSettingControlsImaging::preImageWideSlotRange()
     timer.start();
     control->editor()->addButton()->click();
     const QString value = control->value().toString();
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     QCOMPARE(value.count(QStringLiteral("ZF")), 100);
     QVERIFY(value.startsWith(QStringLiteral("0ZI100ZS2ZF3AC0ZF0AA")));
 }
@@ -450,7 +451,7 @@ void TestSettingControlsImaging::ledWideLimit()
     timer.start();
     QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, ledCentre(panel, 1));
     QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, ledCentre(panel, 3));
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     QCOMPARE(control->value().toString(), QStringLiteral("9"));
     QCOMPARE(reported.count(), 2);
     QTRY_COMPARE(d.payloads(), (QList<QByteArray>{"#ILLPOS1", "#ILLPOS9"}));

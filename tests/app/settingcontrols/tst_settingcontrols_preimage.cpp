@@ -4,6 +4,7 @@
 
 #include "base/ZDI18nUtil.h"
 #include "settingcontrols/preimage/PreImageMethodTable.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -227,7 +228,7 @@ void TestSettingControlsPreImage::largeIdsStayBounded()
     QCOMPARE(table.describeValue(QStringLiteral("0ZI1ZS675ZF0ZZ")), name("ID_IPPSET13") + QStringLiteral("675"));
     QCOMPARE(table.methodNames().size(), 676);
     QVERIFY(table.describeValue(QStringLiteral("0ZI1ZS-3ZF0AA")).isEmpty());
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 }
 
 // A method's level list as the definition gives it: its first and last level, read from its

@@ -10,6 +10,7 @@
 #include "base/ZDI18nUtil.h"
 #include "device/ZDLoginedDevicesManage.h"
 #include "vision/ResTaskThread.h"
+#include "TestSupport.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -497,13 +498,15 @@ void TestVisionResource::deletedDuringUpload()
         QPointer<ZDDeviceConnector> guard(connector);
         ZDLoginedDevicesManage::instance()->addDevice(connector->deviceId(), connector);
         ZDLoginedDevicesManage::instance()->disconnectAllDevices();
-        QVERIFY(clock.elapsed() < 70000);
+        // That one bound, not a second one after it.
+        QVERIFY2(clock.elapsed() < 90000, qPrintable(QString::number(clock.elapsed())));
         clock.restart();
-        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), zdtest::kHangBoundMs);
     } else {
         cam.camera.connector.reset();
     }
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // The upload is cut short, not left to its five-minute bound.
+    QVERIFY2(clock.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(cam.resource.isNull());
     // The task ran to its end and reported failure.
     QCOMPARE(result->load(), 0);

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 QString idsText(const char *key) { return translateText(QString::fromLatin1(key)); }
@@ -180,14 +182,24 @@ void TestVisionSolutionManager::initTestCase()
 void TestVisionSolutionManager::withoutSolutionObject()
 {
     SolutionManageDlg dlg;
-    QElapsedTimer clock;
-    clock.start();
-    dlg.exec(QPointer<ZDDeviceConnector>());
+    // Returns without opening: a zero timer would run inside the dialog's own loop, see it shown
+    // and close it; it runs after the call instead.
+    const auto opens = [&dlg](const std::function<void()> &call) {
+        bool shown = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            shown = dlg.isVisible();
+            if (shown)
+                dlg.reject();
+        });
+        call();
+        QCoreApplication::processEvents();
+        return shown;
+    };
+    QVERIFY(!opens([&] { dlg.exec(QPointer<ZDDeviceConnector>()); }));
     // A connection that is not logged in has no solution object either.
     devtest::SimCamera camera;
     QVERIFY(camera.start(QStringLiteral("SOLM0"), "SOLMGRNO", true, packageWithLimit(QString())));
-    dlg.exec(QPointer<ZDDeviceConnector>(camera.connector.get()));
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(!opens([&] { dlg.exec(QPointer<ZDDeviceConnector>(camera.connector.get())); }));
     QVERIFY(!dlg.isVisible());
     QString id;
     QVERIFY(!dlg.checkCurrentSolutionChanged(id));

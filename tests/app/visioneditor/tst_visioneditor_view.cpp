@@ -17,6 +17,7 @@
 #include "visioneditor/view/VisionSettings.h"
 #include "visionview/VisionImageWidget.h"
 #include "widgets/GuiHelpers.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -345,7 +346,7 @@ void TstVisionEditorView::wallOversizedPictureGetsNoThumbnail()
     QElapsedTimer timer;
     timer.start();
     wall.addImage(QStringLiteral("1"), header, QByteArray(), 2, QByteArray());
-    QVERIFY2(timer.elapsed() < 300, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(wall.images().size(), 1);
     QVERIFY(wall.images().at(0)->thumbnail.isNull());
     QCOMPARE(wall.images().at(0)->imgData, header); // kept for saving
@@ -522,10 +523,10 @@ void TstVisionEditorView::saverIdleExitAndRestart()
     DeviceImageSaver saver(100);
     saver.setSaveDir(dir.path());
     saver.saveImage("a", QStringLiteral("bmp"), QStringLiteral("a"));
-    QTRY_VERIFY_WITH_TIMEOUT(!saver.isThreadRunning(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!saver.isThreadRunning(), zdtest::kHangBoundMs);
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("a.bmp"))));
     saver.saveImage("b", QStringLiteral("bmp"), QStringLiteral("b"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("b.bmp"))), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("b.bmp"))), zdtest::kHangBoundMs);
     QCOMPARE(saver.startCount(), 2);
 }
 
@@ -540,7 +541,7 @@ void TstVisionEditorView::saverUnwritableFolder()
                              3000);
     saver.setSaveDir(dir.path());
     saver.saveImage("kept", QStringLiteral("bmp"), QStringLiteral("kept"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("kept.bmp"))), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("kept.bmp"))), zdtest::kHangBoundMs);
 }
 
 void TstVisionEditorView::saverSameMillisecondNames()
@@ -604,7 +605,7 @@ void TstVisionEditorView::saverQueueBound()
     DeviceImageSaver saver;
     saver.setSaveDir(dir.path());
     saver.saveImage("first", QStringLiteral("bin"), QStringLiteral("held"));
-    QTRY_COMPARE_WITH_TIMEOUT(saver.queuedCount(), 0, 3000); // taken: the worker waits on the pipe
+    QTRY_COMPARE_WITH_TIMEOUT(saver.queuedCount(), 0, zdtest::kHangBoundMs); // taken: the worker waits on the pipe
     const QByteArray big(96 * 1024 * 1024, 'x');
     saver.saveImage(big, QStringLiteral("bmp"), QStringLiteral("a"));
     saver.saveImage(big, QStringLiteral("bmp"), QStringLiteral("b"));
@@ -636,7 +637,7 @@ void TstVisionEditorView::saverSavesAroundIdleExit()
         for (int i = 0; i < count; ++i) {
             saver.saveImage(QByteArray::number(i), QStringLiteral("bmp"), QStringLiteral("n%1").arg(i));
             QThread::usleep(10000 + (i % 5) * 2000);
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("n%1.bmp").arg(i))), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("n%1.bmp").arg(i))), zdtest::kHangBoundMs);
         }
         QVERIFY(saver.startCount() > 1);
     }

@@ -88,6 +88,19 @@ int SimulatedDevice::lateReplyMs() const
     return m_lateReplyMs;
 }
 
+void SimulatedDevice::holdReplies(bool hold)
+{
+    QList<std::function<void()>> held;
+    {
+        QMutexLocker locker(&m_lock);
+        m_holdReplies = hold;
+        if (!hold)
+            held.swap(m_heldReplies);
+    }
+    if (!held.isEmpty())
+        QMetaObject::invokeMethod(this, [held] { for (const auto &reply : held) reply(); }, Qt::QueuedConnection);
+}
+
 void SimulatedDevice::setChunking(int minSize, int maxSize, int gapMs, quint32 seed)
 {
     QMutexLocker locker(&m_lock);
@@ -558,10 +571,23 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         send(connection, reply.left(reply.size() / 2), true);
         return;
     case Failure::None:
-    case Failure::NakAll:
+    case Failure::NakAll: {
+        QMutexLocker locker(&m_lock);
+        if (m_holdReplies) {
+            QPointer<Connection> guard = connection;
+            m_heldReplies.append([this, guard, reply, output, outputDelayMs] {
+                if (guard && !guard->closed) {
+                    send(guard, reply);
+                    sendOutput(guard, output, outputDelayMs);
+                }
+            });
+            return;
+        }
+        locker.unlock();
         send(connection, reply);
         sendOutput(connection, output, outputDelayMs);
         return;
+    }
     }
 }
 

@@ -53,6 +53,9 @@ public:
     Failure failure() const;
     void setLateReplyMs(int ms);
     int lateReplyMs() const;
+    // While held, the model's replies (Failure None or NakAll) wait; releasing sends what waited,
+    // in order, from the device's thread.
+    void holdReplies(bool hold);
     // Replies and pushes are written in chunks of random size in [minSize, maxSize], `gapMs` apart;
     // minSize 0 writes them whole.
     void setChunking(int minSize, int maxSize, int gapMs = 1, quint32 seed = 1);
@@ -148,6 +151,8 @@ private:
     int m_dropAfterFrame = 0;
     bool m_dropAnswerFirst = false;
     QList<int> m_frameDelays;
+    bool m_holdReplies = false;
+    QList<std::function<void()>> m_heldReplies;
 };
 
 } // namespace zdsim

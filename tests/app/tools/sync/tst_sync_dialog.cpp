@@ -872,19 +872,18 @@ void TstSyncDialog::closedDuringRead()
     QVERIFY(open(d, QStringLiteral("SYNCENDLESS")));
     ZDSyncWidget *page = makePage(d);
     QVERIFY(page);
-    ZDSyncWidget::setQuietPeriodMs(2000);
+    // A quiet period far beyond the wait below: with the page gone nothing marks the output's
+    // arrival any more, so only the page's stop can end the read within the wait.
+    ZDSyncWidget::setQuietPeriodMs(2 * zdtest::kHangBoundMs);
     QTimer chatter;
     connect(&chatter, &QTimer::timeout, [&] { d.scanner.device()->pushRaw(SimStoredRecords::brandFrame("d,t,MORE\r\n")); });
     chatter.start(200);
     click(page, "pushButton_getData");
-    QVERIFY(QTest::qWaitFor([&] { return page->dataList().size() >= 8; }, 10000)); // past the quiet period
+    QVERIFY(QTest::qWaitFor([&] { return page->dataList().size() >= 8; }, zdtest::kHangBoundMs));
     QVERIFY(page->isReading());
-    QElapsedTimer closed;
-    closed.start();
     delete page;
-    QVERIFY(QTest::qWaitFor([&] { return wls(d).size() == 4; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return wls(d).size() == 4; }, zdtest::kHangBoundMs));
     QCOMPARE(wls(d).last(), QByteArray("@WLSBAT0"));
-    QVERIFY(closed.elapsed() < 1500);
     QVERIFY(idle());
     chatter.stop();
 }

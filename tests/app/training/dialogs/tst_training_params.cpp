@@ -479,6 +479,11 @@ void TestTrainingParams::baseModelsEditorGoesFirst()
 {
     servicetest::Fixture service;
     QVERIFY(service.setUp(shippedProgramFolder()));
+    // The program's two-minute bound on the request: only a thread ended at once comes in within
+    // half of it.
+    TrainingServiceTiming timing = trainingServiceTiming();
+    timing.stallMs = TrainingServiceTiming().stallMs;
+    setTrainingServiceTiming(timing);
     ControlsAttrSet::instance()->reload();
     simtraining::Reply silent;
     silent.silent = true;
@@ -491,8 +496,8 @@ void TestTrainingParams::baseModelsEditorGoesFirst()
     clock.start();
     delete combo;
     // The request never answers: the thread still ends, without the editor waiting for it.
-    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), timing.stallMs / 2);
+    QVERIFY2(clock.elapsed() < timing.stallMs / 2, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestTrainingParams::dialogGrid_data()
