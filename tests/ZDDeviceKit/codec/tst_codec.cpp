@@ -3,6 +3,7 @@
 
 #include "ZDDataStreamCodec.h"
 #include "codec/ZDDataStreamInternal.h"
+#include "TestSupport.h"
 
 #include <QtTest/QtTest>
 
@@ -655,7 +656,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!FindImageSizeGroups(QByteArray(4 << 20, '7'), found, 1));
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     }
 };
 

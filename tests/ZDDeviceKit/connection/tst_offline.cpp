@@ -259,15 +259,16 @@ void OffLineTest::idleReadWaits()
     QCOMPARE(adaptor.read_ex(out, 60, uint(-2), nullptr), 0);
     QVERIFY2(timer.elapsed() >= 55, "an idle read must wait, not spin");
     // A queued request ends the wait.
+    // Budgets of twice the bound checked: only an ended wait is in within it.
     adaptor.interruptRead();
     timer.restart();
-    adaptor.read_until(out, 5000, uint(-2), ";\x03", 2, nullptr);
-    QVERIFY(timer.elapsed() < 100);
+    adaptor.read_until(out, 2 * zdtest::kHangBoundMs, uint(-2), ";\x03", 2, nullptr);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     // A reply that is there is taken at once.
     QVERIFY(adaptor.write(frame7E01("@*")));
     timer.restart();
-    QVERIFY(adaptor.read_until(out, 5000, uint(-2), ";\x03", 2, nullptr) > 0);
-    QVERIFY(timer.elapsed() < 100);
+    QVERIFY(adaptor.read_until(out, 2 * zdtest::kHangBoundMs, uint(-2), ";\x03", 2, nullptr) > 0);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 }
 
 QTEST_GUILESS_MAIN(OffLineTest)

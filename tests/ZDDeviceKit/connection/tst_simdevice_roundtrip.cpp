@@ -5,6 +5,7 @@
 #include "SimulatedDevice.h"
 #include "ZDDataStreamCodec.h"
 #include "codec/ZDDataStreamInternal.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -131,7 +132,7 @@ private slots:
         QVERIFY(device->listen());
         client = new KitClient;
         QVERIFY(client->connectTo(device->port()));
-        QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 1, zdtest::kHangBoundMs);
     }
 
     void cleanup()
@@ -378,7 +379,7 @@ private slots:
         QByteArray buffer, prefix, frame, rest;
         QElapsedTimer timer;
         timer.start();
-        while (!SplitDataStream(buffer, prefix, frame, rest) && timer.elapsed() < 5000) {
+        while (!SplitDataStream(buffer, prefix, frame, rest) && timer.elapsed() < zdtest::kHangBoundMs) {
             socket.waitForReadyRead(100);
             buffer += socket.readAll();
         }

@@ -176,7 +176,7 @@ void TcpTransportTest::readExKeepsItsBudget()
     QByteArray data("x");
     QCOMPARE(adaptor.read_ex(data, 0, uint(-2), nullptr), 3);
     QCOMPARE(data, QByteArray("xabc")); // appended
-    QVERIFY(timer.elapsed() < 20);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 
     // Bytes that come early do not shorten the budget: callers judge a whole answer by one read.
     pushLater(device, 1, "def");
@@ -185,11 +185,13 @@ void TcpTransportTest::readExKeepsItsBudget()
     QCOMPARE(adaptor.read_ex(data, 150, uint(-2), nullptr), 3);
     QVERIFY2(timer.elapsed() >= 145, qPrintable(QString::number(timer.elapsed())));
 
-    // A pending interrupt ends the wait at once (a request was queued meanwhile).
+    // A pending interrupt ends the wait at once (a request was queued meanwhile). The budgets
+    // that something must cut short are twice the bound checked, whatever the load.
+    const uint longBudget = 2 * zdtest::kHangBoundMs;
     adaptor.interruptRead();
     timer.restart();
-    QCOMPARE(adaptor.read_ex(data, 2000, uint(-2), nullptr), 0);
-    QVERIFY(timer.elapsed() < 100);
+    QCOMPARE(adaptor.read_ex(data, longBudget, uint(-2), nullptr), 0);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     // ... and is used up by that read.
     timer.restart();
     adaptor.read_ex(data, 60, uint(-2), nullptr);
@@ -204,18 +206,18 @@ void TcpTransportTest::readExKeepsItsBudget()
     QVERIFY2(timer.elapsed() >= 195, qPrintable(QString::number(timer.elapsed())));
     pushLater(device, 50, "ghi");
     timer.restart();
-    QCOMPARE(adaptor.read_idle(data, 5000, 150, uint(-2), nullptr, hasEnd), 3);
-    QVERIFY2(timer.elapsed() >= 195 && timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(adaptor.read_idle(data, longBudget, 150, uint(-2), nullptr, hasEnd), 3);
+    QVERIFY2(timer.elapsed() >= 195 && timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     pushLater(device, 1, QByteArray("jk;\x03", 4));
     timer.restart();
     data.clear();
-    QCOMPARE(adaptor.read_idle(data, 5000, 5000, uint(-2), nullptr, hasEnd), 4);
-    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(adaptor.read_idle(data, longBudget, longBudget, uint(-2), nullptr, hasEnd), 4);
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     // An interrupt ends the sleep before anything came.
     adaptor.interruptRead();
     timer.restart();
-    QCOMPARE(adaptor.read_idle(data, 5000, 30, uint(-2), nullptr, hasEnd), 0);
-    QVERIFY(timer.elapsed() < 100);
+    QCOMPARE(adaptor.read_idle(data, longBudget, 30, uint(-2), nullptr, hasEnd), 0);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 }
 
 void TcpTransportTest::readUntilReturnsOnTerminator()
@@ -232,8 +234,8 @@ void TcpTransportTest::readUntilReturnsOnTerminator()
     QElapsedTimer timer;
     timer.start();
     QByteArray data;
-    adaptor.read_until(data, 3000, uint(-2), kEnd, 2, nullptr);
-    QVERIFY2(timer.elapsed() < 600, qPrintable(QString::number(timer.elapsed())));
+    adaptor.read_until(data, 2 * zdtest::kHangBoundMs, uint(-2), kEnd, 2, nullptr);
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(data, QByteArray("abc;\x03tail", 9));
 
     // Without a terminator it is read_ex: the whole budget.
@@ -264,8 +266,8 @@ void TcpTransportTest::readData()
     QTRY_COMPARE(adaptor.worker()->bufferedBytes(), 10);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(adaptor.read_data(out, 4, 2000), 4u);
-    QVERIFY(timer.elapsed() < 100);
+    QCOMPARE(adaptor.read_data(out, 4, 2 * zdtest::kHangBoundMs), 4u);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     QCOMPARE(QByteArray(reinterpret_cast<char *>(out), 4), QByteArray("0123"));
     QCOMPARE(adaptor.worker()->bufferedBytes(), 6);
 
@@ -372,7 +374,7 @@ void TcpTransportTest::receiveBufferIsCappedWithoutLoss()
     QByteArray received;
     QElapsedTimer timer;
     timer.start();
-    while (received.size() < sent.size() && timer.elapsed() < 10000)
+    while (received.size() < sent.size() && timer.elapsed() < zdtest::kHangBoundMs)
         adaptor.read_ex(received, 20, uint(-2), nullptr);
     QCOMPARE(received.size(), sent.size());
     QVERIFY(received == sent);

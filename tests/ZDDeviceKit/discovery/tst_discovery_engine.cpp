@@ -295,7 +295,7 @@ void TestDiscoveryEngine::pausesAndSearchPeriod()
     // A search period set later repeats the search.
     const int searches = responder->requestCount(0x30);
     engine.setRefreshTime(1);
-    QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(0x30) >= searches + 4, 3500);
+    QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(0x30) >= searches + 4, zdtest::kHangBoundMs);
 
     // A stopped scan no longer searches.
     engine.stopScan();

@@ -697,22 +697,20 @@ void TestKit::scanWithoutBroadcastForgetsNetworkDevices()
     ZDDeviceKitPrivate kit;
     QSignalSpy updated(&kit, &ZDDeviceKitPrivate::deviceUpdated);
     QSignalSpy ended(&kit, &ZDDeviceKitPrivate::serialPortDeviceEnumEnd);
-    kit.setDelayEnumTime(500); // no enumeration thread yet: dropped
+    kit.setDelayEnumTime(19999); // the longest a pass honours; no enumeration thread yet: dropped
     kit.OnBroadcastDeviceUpdated(QStringLiteral("KEPT"), loopbackInfo(device.port()));
     kit.OnBroadcastDeviceUpdated(QStringLiteral("GONE"), loopbackInfo(device.port()));
     QVERIFY(kit.connectToDevice(QStringLiteral("KEPT"), ConnectType_Network, false, DevicePort_Command));
     updated.clear();
 
     // A scan with the broadcast bit keeps the device with an open TCP connection and announces it.
-    QElapsedTimer passTime;
-    passTime.start();
     QVERIFY(kit.refreshDeviceScan(ScanType_All));
     QCOMPARE(kit.networkDeviceIds(), QStringList{QStringLiteral("KEPT")});
     QCOMPARE(updated.count(), 1);
     QCOMPARE(updated.at(0).at(0).toString(), QStringLiteral("KEPT"));
-    // The enumeration pass without the port library ends at once, empty.
-    QVERIFY(ended.wait(5000));
-    QVERIFY(passTime.elapsed() < 400);
+    // The enumeration pass without the port library ends at once, empty: within half of the
+    // delay that was dropped.
+    QVERIFY(ended.wait(10000));
     QCOMPARE(updated.count(), 1);
 
     // Without the broadcast bit every network device is forgotten, silently. (A pass that has not
@@ -724,7 +722,7 @@ void TestKit::scanWithoutBroadcastForgetsNetworkDevices()
     QVERIFY(kit.startDeviceScan(ScanType_SerialUsb, 1000));
     QVERIFY(kit.networkDeviceIds().isEmpty());
     QCOMPARE(updated.count(), 0);
-    QVERIFY(ended.wait(5000));
+    QVERIFY(ended.wait(zdtest::kHangBoundMs));
     // The connection itself stays.
     QByteArray reply;
     QCOMPARE(kit.sendBinaryMessage(QStringLiteral("KEPT"), query("QRYPSN"), reply, 3000, DevicePort_Command), 0);

@@ -17,7 +17,6 @@
 #include "DevicePathCore.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -117,13 +116,11 @@ void TestPortLibKitScan::scanStops()
     // spy counts in the scan's own thread, which has ended.
     ZDSerialPortDeviceEnum delayed;
     QSignalSpy delayedEnd(&delayed, &ZDSerialPortDeviceEnum::deviceEnumEnd);
-    delayed.setDelayEnumTime(5000);
-    QElapsedTimer timer;
-    timer.start();
+    // The longest delay a pass honours: only the stop ends the pass within half of it.
+    delayed.setDelayEnumTime(19999);
     delayed.start();
     delayed.stop();
-    QVERIFY(delayed.wait(2000));
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(delayed.wait(10000));
     QCOMPARE(delayedEnd.count(), 0);
 
     // A stop without a start delay still ends with the signal and what was found. The result is

@@ -36,13 +36,6 @@ using zdsim::SimPtyDevice;
 using zdsim::SimUsbDevice;
 using zdtest::PortLibrary;
 
-#if defined(__SANITIZE_THREAD__)
-// The thread checker slows every step several times: tight wall-clock bounds are not checked.
-constexpr bool kTightTiming = false;
-#else
-constexpr bool kTightTiming = true;
-#endif
-
 
 inline PortLibrary &lib() { return PortLibrary::instance(); }
 
