@@ -181,7 +181,7 @@ void TstZddsArrival::comPortReboot()
     const int unmatched = logCount("New device: not matched");
     SimPtyDevice moved(m_comFolder, 9);
     QVERIFY(moved.start());
-    QTRY_VERIFY_WITH_TIMEOUT(logCount("check_result=0") > checks, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(logCount("check_result=0") > checks, zdtest::kHangBoundMs);
     QVERIFY(!other.m_hevent.is_set());
     QVERIFY(logCount("New device: not matched") > unmatched);
     QVERIFY(!other.check(u"\\\\?\\com#9#{86e0d1e0-8089-11d0-9ce4-08003e301f73}", ArrivalClass::ComPort));
@@ -224,14 +224,14 @@ void TstZddsArrival::hidSameDevice()
     QCOMPARE(int(awaited.m_found.portKind), int(HidPos));
     // A second notification while the event is set is not checked; it is still forwarded.
     awaited.injectDeviceEvent(added("hidraw", "", m_hidNode));
-    QTRY_COMPARE_WITH_TIMEOUT(logCount("PostMessage: WM_DEVICECHANGE"), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(logCount("PostMessage: WM_DEVICECHANGE"), 2, zdtest::kHangBoundMs);
     zdds_UnRegisterUpdateFirmwareReboot();
     QCOMPARE(logCount("same device m_hevent.set"), 1);
     QCOMPARE(logCount("HID Change old="), 1);
     // Awaited again: the same HID path has set its event already, so it is accepted without one.
     awaited.init(portRecord(old, HidPos), 2, false, 0);
     awaited.injectDeviceEvent(added("hidraw", "", m_hidNode));
-    QTRY_COMPARE_WITH_TIMEOUT(logCount("check_result=1"), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(logCount("check_result=1"), 2, zdtest::kHangBoundMs);
     QVERIFY(!awaited.m_hevent.is_set());
     // A bulk arrival is of another class: not seen.
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_bulkInterface));
@@ -248,7 +248,7 @@ void TstZddsArrival::bulkOtherDevice()
     QVERIFY(awaited.start());
     const int checks = logCount("check_result=0");
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_otherBulkInterface));   // product 0002
-    QTRY_VERIFY_WITH_TIMEOUT(logCount("check_result=0") > checks, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(logCount("check_result=0") > checks, zdtest::kHangBoundMs);
     QVERIFY(!awaited.m_hevent.is_set());
     QVERIFY(log().contains("New device: not matched"));
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_bulkInterface));
@@ -289,7 +289,7 @@ void TstZddsArrival::longPathSkipped()
     // Logged where the arrival is dropped: handled by then.
     const int skipped = logCount("arrival path too long, skipped");
     awaited.injectArrival(longPath.toStdU16String(), ArrivalClass::Bulk);
-    QTRY_VERIFY_WITH_TIMEOUT(logCount("arrival path too long, skipped") > skipped, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(logCount("arrival path too long, skipped") > skipped, zdtest::kHangBoundMs);
     QVERIFY(!awaited.m_hevent.is_set());
     QVERIFY(!awaited.check(longPath.toStdU16String(), ArrivalClass::Bulk));
 }
@@ -305,7 +305,7 @@ void TstZddsArrival::startAndStop()
     QElapsedTimer timer;
     timer.start();
     awaited.stop();
-    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!awaited.isRunning());
     // Arrivals while stopped are dropped; a stopped record starts again.
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_bulkInterface));

@@ -6,6 +6,7 @@
 #include "firmware/CheckScripts.h"
 #include "firmware/DeviceChecks.h"
 #include "firmware/LuaFn.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -178,7 +179,7 @@ void TestZddsCheckScripts::hostileScripts()
     // As a function body and as the chunk itself.
     QCOMPARE(runScript("function FirmwareValidation() " + body + " return 1 end"), 0);
     QCOMPARE(runScript(body + "\nfunction FirmwareValidation() return 1 end"), 0);
-    QVERIFY(timer.elapsed() < 20000);
+    QVERIFY(timer.elapsed() < 2 * CLuaFn::kDefaultTimeLimitMs + zdtest::kHangBoundMs);
     QVERIFY(!QFile::exists(mark));
 }
 
@@ -204,7 +205,7 @@ void TestZddsCheckScripts::oneEndlessLibraryCall()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!checkBlock(nullptr, block, 1, 2, "FWSLOW"));
-    QVERIFY2(timer.elapsed() < CLuaFn::kDefaultTimeLimitMs + 4000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < CLuaFn::kDefaultTimeLimitMs + zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestZddsCheckScripts::limitsEndLongRuns()
@@ -221,7 +222,7 @@ void TestZddsCheckScripts::limitsEndLongRuns()
     QCOMPARE(lua.call("FirmwareValidation", script.constData(), size_t(script.size()), 2,
                       reinterpret_cast<const uint8_t *>("x"), 1),
              0);
-    QVERIFY2(timer.elapsed() < timeLimitMs + 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < timeLimitMs + zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     // The state stays usable for the next call.
     const QByteArray good = "function FirmwareValidation() return 1 end";
     QCOMPARE(lua.call("FirmwareValidation", good.constData(), size_t(good.size()), 2, nullptr, 0), 1);

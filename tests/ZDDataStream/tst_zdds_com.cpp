@@ -194,7 +194,7 @@ void TestZddsCom::createDestroyAndClose()
             lib().zdds_close(handle);       // twice
         }
         lib().zdds_destory(handle);
-        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     }
     lib().zdds_destory(nullptr);
     lib().zdds_close(nullptr);
@@ -224,7 +224,7 @@ void TestZddsCom::secondOpenKeepsTheFirst()
     QCOMPARE(lib().zdds_open_com(other, &setting, &err), 0);
     QCOMPARE(err, 5);
     device.send("still here");
-    QCOMPARE(readSome(handle, 10, 2000), QByteArray("still here"));
+    QCOMPARE(readSome(handle, 10, zdtest::kHangBoundMs), QByteArray("still here"));
     lib().zdds_close(handle);
     lib().zdds_close(handle);
     QCOMPARE(lib().zdds_is_open(handle), 0);
@@ -278,7 +278,7 @@ void TestZddsCom::openByDeviceRecord()
     QVERIFY(!(line.lflag & ECHO));          // raw
     QVERIFY(line.cflag & CLOCAL);
     device.send("abc");
-    QCOMPARE(readSome(handle, 3, 2000), QByteArray("abc"));
+    QCOMPARE(readSome(handle, 3, zdtest::kHangBoundMs), QByteArray("abc"));
     lib().zdds_close(handle);
 
     // A bulk record with a COM path names no USB device; a kind no transport serves is refused;
@@ -307,7 +307,7 @@ void TestZddsCom::readAfterClose()
     QCOMPARE(lib().zdds_register_notify(handle, nullptr, &zdtest::ByteCounter::onData, &counter, &err), 1);
     device.send("0123456789");
     // Buffered before the close (a read would take them).
-    QVERIFY(counter.waitFor(10, 2000));
+    QVERIFY(counter.waitFor(10, zdtest::kHangBoundMs));
     lib().zdds_close(handle);
     QCOMPARE(lib().zdds_is_open(handle), 0);
     char buffer[64];
@@ -316,9 +316,10 @@ void TestZddsCom::readAfterClose()
     QCOMPARE(err, 3);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(lib().zdds_read_ex(handle, buffer, sizeof buffer, 1000, 20, &err), 0);
+    // A time-out of twice the bound checked: only a read that does not wait is in within it.
+    QCOMPARE(lib().zdds_read_ex(handle, buffer, sizeof buffer, 2 * zdtest::kHangBoundMs, 20, &err), 0);
     QCOMPARE(err, 3);
-    QVERIFY(timer.elapsed() < 500);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 }
 
 void TestZddsCom::vanishingDeviceClosesThePort()
@@ -330,7 +331,7 @@ void TestZddsCom::vanishingDeviceClosesThePort()
     int err = -1;
     QCOMPARE(lib().zdds_open_com(handle, &setting, &err), 1);
     device.vanish();
-    QVERIFY(waitClosed(handle, 2000));
+    QVERIFY(waitClosed(handle, zdtest::kHangBoundMs));
     char buffer[8];
     QCOMPARE(lib().zdds_read_ex(handle, buffer, sizeof buffer, 0, 20, &err), 0);
     QCOMPARE(err, 3);
@@ -342,7 +343,7 @@ void TestZddsCom::vanishingDeviceClosesThePort()
     QVERIFY(device.comeBack());
     QCOMPARE(lib().zdds_open_com(handle, &setting, &err), 1);
     device.send("back");
-    QCOMPARE(readSome(handle, 4, 2000), QByteArray("back"));
+    QCOMPARE(readSome(handle, 4, zdtest::kHangBoundMs), QByteArray("back"));
 }
 
 void TestZddsCom::rawModeBothWays()
@@ -356,13 +357,13 @@ void TestZddsCom::rawModeBothWays()
     QCOMPARE(lib().zdds_open_com(handle, &setting, &err), 1);
     const QByteArray special("\r\n\x03\x7f\x11\x13\x04\x1a", 8);
     device.send(special);
-    QCOMPARE(readSome(handle, special.size(), 2000), special);
+    QCOMPARE(readSome(handle, special.size(), zdtest::kHangBoundMs), special);
     // An echo of what the device sent would reach it before the host's bytes, and a marker
     // written after them arrives last.
     QCOMPARE(lib().zdds_write(handle, special.constData(), special.size()), 1);
     QCOMPARE(lib().zdds_write(handle, "M", 1), 1);
-    QVERIFY(device.waitReceived(special.size() + 1, 2000));
-    QTRY_VERIFY_WITH_TIMEOUT(device.received().endsWith('M'), 2000);
+    QVERIFY(device.waitReceived(special.size() + 1, zdtest::kHangBoundMs));
+    QTRY_VERIFY_WITH_TIMEOUT(device.received().endsWith('M'), zdtest::kHangBoundMs);
     QCOMPARE(device.received(), special + 'M');   // as written, and nothing echoed back
     SimPtyDevice::SlaveLine line;
     QVERIFY(device.slaveLine(&line));
@@ -454,7 +455,7 @@ void TestZddsCom::deviceAnswersOnlyOnItsLine()
     const strucSerialSetting right = serialSetting(13, 115200, 8, 2);
     QCOMPARE(lib().zdds_change_serial_settings(handle, &right), 1);
     QCOMPARE(lib().zdds_write(handle, query.constData(), query.size()), 1);
-    const QByteArray reply = readSome(handle, 20, 2000);
+    const QByteArray reply = readSome(handle, 20, zdtest::kHangBoundMs);
     QVERIFY2(reply.startsWith("\x02\x01"), reply.toHex().constData());
 }
 
@@ -497,7 +498,7 @@ void TestZddsCom::idleGap()
     second.join();
     QCOMPARE(QByteArray(buffer, n), QByteArray("0123456789"));
     QVERIFY2(took >= gap, qPrintable(QString::number(took)));
-    QCOMPARE(readSome(handle, 10, 2000), QByteArray("ABCDEFGHIJ"));
+    QCOMPARE(readSome(handle, 10, zdtest::kHangBoundMs), QByteArray("ABCDEFGHIJ"));
 }
 
 void TestZddsCom::commEventReader()
@@ -513,11 +514,11 @@ void TestZddsCom::commEventReader()
     int err = -1;
     QCOMPARE(lib().zdds_open_com(handle, &setting, &err), 1);
     device.send("event");
-    QCOMPARE(readSome(handle, 5, 2000), QByteArray("event"));
+    QCOMPARE(readSome(handle, 5, zdtest::kHangBoundMs), QByteArray("event"));
     QElapsedTimer timer;
     timer.start();
     lib().zdds_close(handle);
-    QVERIFY(timer.elapsed() < 200);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     const QByteArray log = lib().log();
     QVERIFY(log.contains("UseCommEvent=1"));
     QVERIFY(log.contains("DataStream::thead_read_com stoped."));

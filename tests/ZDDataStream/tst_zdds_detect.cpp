@@ -250,7 +250,7 @@ void TstZddsDetect::twentyPortsSixteenWorkers()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(zds::detectSerialSettings(ports, 20, 400, factory), 20);
-    QVERIFY2(timer.elapsed() < 40000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     for (int i = 0; i < 20; ++i) {
         QCOMPARE(uint32_t(ports[i].baudRate), rates[i % 9]);
         QCOMPARE(int(ports[i].dataBits), 8);
@@ -387,7 +387,7 @@ void TstZddsDetect::lineSettings()
     timer.start();
     QCOMPARE(zds::detectSerialSettings(&port, 1, 100,
                                        [device]() { return std::make_unique<SimUartLine>(device); }), 1);
-    QVERIFY(timer.elapsed() < 10000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     QVERIFY2(log().contains("Detect COM4 " + result), log().constData());
 }
 

@@ -151,7 +151,7 @@ void TestZddsDeviceChecks::queryReplies()
     rig.device.setAnswering(false);
     QVERIFY(rig.up(m_com));
     std::thread feeder([&] {
-        rig.device.waitReceived(1, 2000);
+        rig.device.waitReceived(1, zdtest::kHangBoundMs);
         rig.device.send(first);
         if (!second.isEmpty()) {
             QThread::msleep(ulong(pauseMs));
@@ -186,7 +186,7 @@ void TestZddsDeviceChecks::probeAnswers()
     timer.start();
     QCOMPARE(probe(rig.ds), application);
     // The probe's wait is bounded (1 s); the margin covers a loaded machine, not a figure.
-    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     QCOMPARE(rig.device.received(), QByteArray("?"));
 }
 

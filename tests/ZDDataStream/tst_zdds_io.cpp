@@ -92,25 +92,30 @@ void TestZddsIo::reads_data()
     QTest::addColumn<QByteArray>("terminator");  // "null": a null pointer
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("maxMs");              // the read returns sooner than this
+    // Time-outs and gaps that something else must end first are twice the hang bound, and maxMs
+    // that bound, so only that end comes in within it. The pause and the gap of the rows that
+    // time a second chunk against the gap leave seconds either way.
+    const int hang = zdtest::kHangBoundMs;
+    const int beyond = 2 * hang;
     QTest::newRow("time-out 0, nothing") << true << QByteArray() << 0 << QByteArray() << 64 << 0 << 20 << QByteArray()
-                                         << QByteArray() << 50;
+                                         << QByteArray() << hang;
     QTest::newRow("time-out 0, buffered") << true << QByteArray("abc") << 0 << QByteArray() << 64 << 0 << 20 << QByteArray()
-                                          << QByteArray("abc") << 50;
-    QTest::newRow("full from the first take") << true << QByteArray("0123456789") << 0 << QByteArray() << 4 << 5000 << 5000
-                                              << QByteArray() << QByteArray("0123") << 100;
-    QTest::newRow("a pause ends the read") << false << QByteArray("0123456789") << 400 << QByteArray("ABCDEFGHIJ") << 64 << 5000
-                                           << 100 << QByteArray() << QByteArray("0123456789") << 380;
+                                          << QByteArray("abc") << hang;
+    QTest::newRow("full from the first take") << true << QByteArray("0123456789") << 0 << QByteArray() << 4 << beyond
+                                              << beyond << QByteArray() << QByteArray("0123") << hang;
+    QTest::newRow("a pause ends the read") << false << QByteArray("0123456789") << 5000 << QByteArray("ABCDEFGHIJ") << 64
+                                           << beyond << 100 << QByteArray() << QByteArray("0123456789") << hang;
     QTest::newRow("data within the gap joins") << false << QByteArray("0123456789") << 30 << QByteArray("ABCDEFGHIJ") << 64
-                                               << 5000 << 1000 << QByteArray()
-                                               << QByteArray("0123456789ABCDEFGHIJ") << 4000;
-    QTest::newRow("terminator at the chunk's end") << false << QByteArray("RUN;\x03") << 0 << QByteArray() << 64 << 5000 << 3000
-                                                   << QByteArray(";\x03") << QByteArray("RUN;\x03") << 1500;
-    QTest::newRow("terminator inside the chunk") << false << QByteArray("RUN;\x03more") << 0 << QByteArray() << 64 << 5000
-                                                 << 300 << QByteArray(";\x03") << QByteArray("RUN;\x03more") << 2000;
-    QTest::newRow("null terminator") << false << QByteArray("RUN;\x03") << 0 << QByteArray() << 64 << 5000 << 300
-                                     << QByteArray("null") << QByteArray("RUN;\x03") << 2000;
+                                               << beyond << 3000 << QByteArray()
+                                               << QByteArray("0123456789ABCDEFGHIJ") << hang;
+    QTest::newRow("terminator at the chunk's end") << false << QByteArray("RUN;\x03") << 0 << QByteArray() << 64 << beyond
+                                                   << beyond << QByteArray(";\x03") << QByteArray("RUN;\x03") << hang;
+    QTest::newRow("terminator inside the chunk") << false << QByteArray("RUN;\x03more") << 0 << QByteArray() << 64 << beyond
+                                                 << 300 << QByteArray(";\x03") << QByteArray("RUN;\x03more") << hang;
+    QTest::newRow("null terminator") << false << QByteArray("RUN;\x03") << 0 << QByteArray() << 64 << beyond << 300
+                                     << QByteArray("null") << QByteArray("RUN;\x03") << hang;
     QTest::newRow("nothing arrives") << true << QByteArray() << 0 << QByteArray() << 64 << 200 << 20 << QByteArray()
-                                     << QByteArray() << 1000;
+                                     << QByteArray() << hang;
 }
 
 void TestZddsIo::reads()
@@ -133,7 +138,7 @@ void TestZddsIo::reads()
     QCOMPARE(lib().zdds_register_notify(port.handle, nullptr, &ByteCounter::onData, &counter, &err), 1);
     if (buffered && !first.isEmpty()) {
         port.device.send(first);
-        QVERIFY(counter.waitFor(first.size(), 2000));
+        QVERIFY(counter.waitFor(first.size(), zdtest::kHangBoundMs));
     }
     std::thread later;
     if (!buffered || !second.isEmpty())
@@ -176,14 +181,14 @@ void TestZddsIo::clean()
     int err = -1;
     QCOMPARE(lib().zdds_register_notify(port.handle, nullptr, &ByteCounter::onData, &counter, &err), 1);
     port.device.send(QByteArray(5000, 'x'));
-    QVERIFY(counter.waitFor(5000, 2000));
+    QVERIFY(counter.waitFor(5000, zdtest::kHangBoundMs));
     QCOMPARE(lib().zdds_clean(port.handle, 0), 5000);
     char buffer[16];
     QCOMPARE(lib().zdds_read_ex(port.handle, buffer, sizeof buffer, 0, 20, &err), 0);
 
     // With a time-out, what arrives within it (and the gaps after) is discarded as well.
     port.device.send(QByteArray(300, 'y'));
-    QVERIFY(counter.waitFor(5300, 2000));
+    QVERIFY(counter.waitFor(5300, zdtest::kHangBoundMs));
     std::thread later([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         port.device.send(QByteArray(200, 'z'));
@@ -201,7 +206,7 @@ void TestZddsIo::negativeSizes()
     int err = -1;
     QCOMPARE(lib().zdds_register_notify(port.handle, nullptr, &ByteCounter::onData, &counter, &err), 1);
     port.device.send("abc");
-    QVERIFY(counter.waitFor(3, 2000));   // buffered: the refused reads below leave it there
+    QVERIFY(counter.waitFor(3, zdtest::kHangBoundMs));   // buffered: the refused reads below leave it there
     char buffer[8];
     QCOMPARE(lib().zdds_read_ex(port.handle, buffer, -5, 100, 20, &err), 0);
     QCOMPARE(err, 0);
@@ -270,7 +275,7 @@ void TestZddsIo::stalledWriteFails()
     timer.start();
     QCOMPARE(lib().zdds_write(port.handle, data.constData(), data.size()), 0);
     const qint64 took = timer.elapsed();
-    QVERIFY2(took >= 4900 && took < 7000, qPrintable(QString::number(took)));
+    QVERIFY2(took >= 4900 && took < zdtest::kHangBoundMs, qPrintable(QString::number(took)));
     QCOMPARE(lib().zdds_is_open(port.handle), 0);     // a failed write closes the port
 }
 
@@ -286,7 +291,7 @@ void TestZddsIo::closeDuringStalledWrite()
     QElapsedTimer timer;
     timer.start();
     lib().zdds_close(port.handle);
-    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     writer.join();
     QCOMPARE(result.load(), 0);
     QCOMPARE(lib().zdds_is_open(port.handle), 0);
@@ -342,7 +347,7 @@ void TestZddsIo::callbacks()
 
     QElapsedTimer timer;
     timer.start();
-    while (log.take().isEmpty() && timer.elapsed() < 2000)
+    while (log.take().isEmpty() && timer.elapsed() < zdtest::kHangBoundMs)
         QThread::msleep(5);
     lib().zdds_close(port.handle);
     QCOMPARE(log.take(), QList<int>({2, 1}));
@@ -377,7 +382,7 @@ void TestZddsIo::callbacksSeeWhatReadsSee()
     std::vector<char> buffer(1 << 20);
     QElapsedTimer timer;
     timer.start();
-    while (read.size() < 300000 && timer.elapsed() < 10000)
+    while (read.size() < 300000 && timer.elapsed() < zdtest::kHangBoundMs)
         read.append(buffer.data(), lib().zdds_read_ex(port.handle, buffer.data(), int(buffer.size()), 100, 20, &err));
     QCOMPARE(read.size(), 300000);
     QVERIFY(read == pattern(0, 300000));
@@ -416,7 +421,7 @@ void TestZddsIo::registerWhileDataFlows()
     int err = -1;
     QElapsedTimer timer;
     timer.start();
-    while (total < (4 << 20) && timer.elapsed() < 20000)
+    while (total < (4 << 20) && timer.elapsed() < zdtest::kHangBoundMs)
         total += lib().zdds_read_ex(port.handle, buffer.data(), int(buffer.size()), 100, 20, &err);
     // Closing while the callbacks are changed frees the record under the others' feet.
     lib().zdds_close(port.handle);

@@ -2,6 +2,7 @@
 #include "IpcInternal.h"
 #include "ModuleSettings.h"
 #include "ZDDataStream.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -285,10 +286,11 @@ void TestZddsIpc::eventManualAndAuto()
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         later.set();
     });
+    // A wait of twice the bound checked: only the set ends it that early.
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(later.wait(5000));
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(later.wait(2 * zdtest::kHangBoundMs));
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     setter.join();
     QVERIFY(static_cast<void *>(later) != nullptr);
 }
@@ -402,7 +404,7 @@ void TestZddsIpc::threadWait()
     QElapsedTimer timer;
     timer.start();
     none.wait();
-    QVERIFY(timer.elapsed() < 100);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 
     LThread thread;
     static std::atomic<int> ran{0};

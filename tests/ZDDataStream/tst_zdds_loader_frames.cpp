@@ -211,8 +211,8 @@ void TestZddsLoaderFrames::readReplyOnAPort()
     feeder.join();
     QCOMPARE(got, accepted);
     QCOMPARE(QByteArray::fromStdString(answer), accepted ? QByteArray("0") : QByteArray());
-    QVERIFY(timer.elapsed() < 2500);   // header wait, 500 ms for the rest, 20 ms discarded
-    QVERIFY(device.waitReceived(14, 1000));
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs); // header wait, 500 ms for the rest, 20 ms discarded
+    QVERIFY(device.waitReceived(14, zdtest::kHangBoundMs));
     QCOMPARE(device.received().left(14), bytes(loader::commandFrame(loader::kStart)));
 }
 

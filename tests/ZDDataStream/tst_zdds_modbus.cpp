@@ -3,6 +3,7 @@
 // reader that ends on bad input without closing the port, and a close that ends an idle read.
 #include "PortLibraryFixture.h"
 #include "SimModbusSlave.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QtTest/QTest>
@@ -84,7 +85,7 @@ void TestZddsModbus::writesAndReplies()
     for (int i = 0; i < data.size(); ++i)
         data[i] = char(i % 253);
     QCOMPARE(lib().zdds_write(handle, data.constData(), data.size()), 1);
-    QVERIFY(slave.waitRequests(2, 3000));
+    QVERIFY(slave.waitRequests(2, zdtest::kHangBoundMs));
     QCOMPARE(slave.requests(), (QList<QByteArray>{data.left(251), data.mid(251)}));
     QCOMPARE(slave.rejected(), 0);
 
@@ -93,12 +94,12 @@ void TestZddsModbus::writesAndReplies()
     QCOMPARE(replies.mid(4, 4), QByteArray("\x00\xfd\x11\x42", 4));   // length 253, unit 17, function 66
     QCOMPARE(replies.mid(8, 251), data.left(251));
     QCOMPARE(replies.mid(8 + 259, 251), data.mid(251));
-    QTRY_COMPARE_WITH_TIMEOUT(calls.data.size(), replies.size(), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.data.size(), replies.size(), zdtest::kHangBoundMs);
     QCOMPARE(calls.data, replies);
 
     // A short write is one request.
     QCOMPARE(lib().zdds_write(handle, "hi", 2), 1);
-    QVERIFY(slave.waitRequests(3, 3000));
+    QVERIFY(slave.waitRequests(3, zdtest::kHangBoundMs));
     QCOMPARE(slave.requests().at(2), QByteArray("hi"));
 }
 
@@ -164,7 +165,7 @@ void TestZddsModbus::framing()
     }
     QCOMPARE(readAll(handle, delivered.size(), 2000), delivered);
     if (readerEnds) {
-        QTRY_VERIFY_WITH_TIMEOUT(calls.stopped(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(calls.stopped(), zdtest::kHangBoundMs);
     } else {
         // Only a reader that still runs delivers a message sent after them.
         const QByteArray marker = SimModbusSlave::message(9, kUnit, 66, "!");
@@ -187,12 +188,12 @@ void TestZddsModbus::closeEndsIdleRead()
     int err = -1;
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
     QCOMPARE(lib().zdds_write(handle, "x", 1), 1);
-    QVERIFY(slave.waitRequests(1, 2000));
+    QVERIFY(slave.waitRequests(1, zdtest::kHangBoundMs));
     QTest::qWait(100);
     QElapsedTimer timer;
     timer.start();
     lib().zdds_close(handle);
-    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(lib().zdds_is_open(handle), 0);
     // A new open connects again.
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);

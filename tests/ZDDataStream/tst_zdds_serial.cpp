@@ -117,8 +117,9 @@ void TestZddsSerial::timedReadEndsAtTheGap()
     QVERIFY(timer.elapsed() >= 140);
     device.send("abc");
     timer.restart();
-    QCOMPARE(serial.readTimed(buffer, sizeof buffer, 3000, 50), 3u);    // then one gap
-    QVERIFY(timer.elapsed() < 2000);
+    // then one gap: within half of the constant, which only the gap can end that early
+    QCOMPARE(serial.readTimed(buffer, sizeof buffer, 2 * zdtest::kHangBoundMs, 50), 3u);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 }
 
 QTEST_GUILESS_MAIN(TestZddsSerial)

@@ -278,7 +278,7 @@ void TestZddsTables::deadOwnerOfTheLock()
     timer.start();
     CShareMemoryCtrl list;                              // takes "_Lock" from the dead owner
     QCOMPARE(list.cmpShareMemory(u"\\\\.\\COM8"), 0);
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
 }
 
 void TestZddsTables::trackingObjectLeavesOthersPaths()

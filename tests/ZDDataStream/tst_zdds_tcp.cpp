@@ -179,12 +179,12 @@ void TestZddsTcp::openReadWriteClose()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
-    QVERIFY(timer.elapsed() < 1000);        // a loopback address has an empty key: no ARP wait
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs); // a loopback address has an empty key: no ARP wait
     QCOMPARE(err, 0);
     QCOMPARE(lib().zdds_is_open(handle), 1);
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 0);
     QCOMPARE(err, 4);
-    QVERIFY(peer.waitConnections(1, 2000));
+    QVERIFY(peer.waitConnections(1, zdtest::kHangBoundMs));
 
     Calls calls;
     QCOMPARE(lib().zdds_register_notify(handle, &Calls::onStatus, &Calls::onData, &calls, &err), 1);
@@ -223,7 +223,7 @@ void TestZddsTcp::openReadWriteClose()
     QCOMPARE(err, 8);
 
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);                 // a new connection
-    QVERIFY(peer.waitConnections(2, 2000));
+    QVERIFY(peer.waitConnections(2, zdtest::kHangBoundMs));
     lib().zdds_close(handle);
 }
 
@@ -241,7 +241,7 @@ void TestZddsTcp::noListener()
     timer.start();
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 0);
     QCOMPARE(err, 0);
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
     QCOMPARE(lib().zdds_is_open(handle), 0);
 }
 
@@ -254,7 +254,7 @@ void TestZddsTcp::peerThatCloses()
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
     Calls calls;
     QCOMPARE(lib().zdds_register_notify(handle, &Calls::onStatus, nullptr, &calls, &err), 1);
-    QVERIFY(peer.waitConnections(1, 2000));
+    QVERIFY(peer.waitConnections(1, zdtest::kHangBoundMs));
     peer.closeClient();
     QTRY_COMPARE_WITH_TIMEOUT(([&] { std::lock_guard<std::mutex> g(calls.lock); return calls.statuses; })(),
                               QList<int>({2, 1}), 2000);
@@ -280,7 +280,7 @@ void TestZddsTcp::probe()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(debug(2, "127.0.0.1", silentPort.constData()), 0);     // no reply: bounded
-    QVERIFY(timer.elapsed() >= 4500 && timer.elapsed() < 8000);
+    QVERIFY(timer.elapsed() >= 4500 && timer.elapsed() < zdtest::kHangBoundMs);
 }
 
 void TestZddsTcp::closeEndsAConnect()

@@ -356,7 +356,7 @@ void TestZddsUpdate::extensionEntry()
     if (retries >= 0)
         QVERIFY(device.loader().events().contains(">Retry"));
     if (code)
-        QVERIFY(timer.elapsed() >= 10000 && timer.elapsed() < 16000);
+        QVERIFY(timer.elapsed() >= 10000 && timer.elapsed() < 10000 + zdtest::kHangBoundMs);
 }
 
 void TestZddsUpdate::progressFromAnotherThread()

@@ -177,7 +177,9 @@ void TestZddsUpdateReconnect::rebootAfterUpDate_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("logged");
     // The folder watch reports the new link long before the wait would run out.
-    QTest::newRow("back on the same COM number") << 300 << 0 << 3000 << 0 << QByteArray("same device m_hevent.set");
+    // The wait is twice the bound checked below, so only the watcher's event ends it that early.
+    QTest::newRow("back on the same COM number") << 300 << 0 << 2 * zdtest::kHangBoundMs << 0
+                                                 << QByteArray("same device m_hevent.set");
     // No event for another number; after one wait the old port's record cannot be rebuilt.
     QTest::newRow("back as another number") << 300 << 90 << 700 << 11 << QByteArray("get_port_info_from_reg error");
     QTest::newRow("not back in time") << 5000 << 0 << 200 << 11 << QByteArray("get_port_info_from_reg error");
@@ -211,7 +213,7 @@ void TestZddsUpdateReconnect::rebootAfterUpDate()
     const qint64 took = timer.elapsed();
     ZDSetLogLevel(savedLevel);
     ZDSetLogFileLevel(savedFileLevel);
-    QVERIFY2(took < 3 * waitResetMs + 5000, qPrintable(QString::number(took)));
+    QVERIFY2(took < 3 * qint64(waitResetMs) + zdtest::kHangBoundMs, qPrintable(QString::number(took)));
     QVERIFY(device.loader().events().contains("~upDate~"));
     QCOMPARE(device.loader().blocks().size(), code == 0 ? 2 : 0);
     QFile log(QString::fromStdString(zds::logPath()));

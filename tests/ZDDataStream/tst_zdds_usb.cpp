@@ -3,6 +3,7 @@
 #include "PortLibraryFixture.h"
 #include "SimUsbDevice.h"
 #include "SysfsFixture.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ public:
         // The kernel names the node; find it by the unique text of its device.
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 3000) {
+        while (timer.elapsed() < zdtest::kHangBoundMs) {
             for (const QString &name : QDir(QStringLiteral("/sys/class/hidraw")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 QFile uevent(QStringLiteral("/sys/class/hidraw/%1/device/uevent").arg(name));
                 if (uevent.open(QIODevice::ReadOnly) && uevent.readAll().contains("HID_UNIQ=" + uniq)
@@ -286,10 +287,10 @@ void TestZddsUsb::hidInput()
         QCOMPARE(lib().zdds_is_open(handle), 1);
         // An output report reaches the device after anything the host sent before it.
         QCOMPARE(lib().zdds_write(handle, "w", 1), 1);
-        QVERIFY(m_hid->waitReports(1, 2000));
+        QVERIFY(m_hid->waitReports(1, zdtest::kHangBoundMs));
         QVERIFY(m_hid->features().isEmpty());   // HidPos sends no feature
     } else {
-        QVERIFY(waitClosed(handle, 2000));
+        QVERIFY(waitClosed(handle, zdtest::kHangBoundMs));
         QVERIFY(m_hid->waitHostGone(2000));
     }
 }
@@ -311,7 +312,7 @@ void TestZddsUsb::hidFeatureAndOutputReports()
     for (int i = 0; i < data.size(); ++i)
         data[i] = char(i + 1);
     QCOMPARE(lib().zdds_write(handle, data.constData(), data.size()), 1);
-    QVERIFY(m_hid->waitReports(2, 2000));
+    QVERIFY(m_hid->waitReports(2, zdtest::kHangBoundMs));
     const QList<QByteArray> reports = m_hid->reports();
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports[0].size(), 64);
@@ -326,16 +327,16 @@ void TestZddsUsb::hidFeatureAndOutputReports()
 
     lib().zdds_close(handle);
     QCOMPARE(lib().zdds_is_open(handle), 0);
-    QVERIFY(m_hid->waitFeatures(2, 2000));
+    QVERIFY(m_hid->waitFeatures(2, zdtest::kHangBoundMs));
     QCOMPARE(m_hid->features().at(1), QByteArray("\xFE\x00", 2));
     // The simulated device serves one host at a time: let it see the close before the reopen.
     QVERIFY(m_hid->waitHostGone(2000));
 
     // Open again; the device leaves: the reader ends and closes the port, disable included.
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
-    QVERIFY(m_hid->waitFeatures(3, 2000));
+    QVERIFY(m_hid->waitFeatures(3, zdtest::kHangBoundMs));
     m_hid->disconnectHost();
-    QVERIFY(waitClosed(handle, 2000));
+    QVERIFY(waitClosed(handle, zdtest::kHangBoundMs));
 }
 
 void TestZddsUsb::hidRefusedFeature()
@@ -375,7 +376,7 @@ void TestZddsUsb::bulkStream()
     QCOMPARE(m_bulk->received(), out);
 
     m_bulk->disconnectHost();
-    QVERIFY(waitClosed(handle, 2000));
+    QVERIFY(waitClosed(handle, zdtest::kHangBoundMs));
     QCOMPARE(lib().zdds_write(handle, "x", 1), 0);
 }
 
@@ -435,7 +436,7 @@ void TestZddsUsb::hidrawThroughUhid()
     device.input(SimUsbDevice::inputReport("uhid"));
     QCOMPARE(readAll(handle, 4, 2000), QByteArray("uhid"));
     QCOMPARE(lib().zdds_write(handle, "out", 3), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(device.outputs().size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(device.outputs().size(), 1, zdtest::kHangBoundMs);
     QCOMPARE(device.outputs().at(0).left(5), QByteArray("\x04\x03out", 5));
     lib().zdds_close(handle);
     QCOMPARE(device.features().value(1), QByteArray("\xFE\x00", 2));
