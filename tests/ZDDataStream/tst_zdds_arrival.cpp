@@ -167,7 +167,7 @@ void TstZddsArrival::comPortReboot()
     QVERIFY(arrivalsHandled(awaited));
     QVERIFY(!awaited.m_hevent.is_set());
     QVERIFY(device.comeBack());
-    QVERIFY(awaited.m_hevent.wait(3000));
+    QVERIFY(awaited.m_hevent.wait(zdtest::kHangBoundMs));
     QCOMPARE(int(awaited.m_found.portKind), int(Com));
     QVERIFY(log().contains("New device: COM7"));
 
@@ -202,7 +202,7 @@ void TstZddsArrival::cdcDeviceArrival()
     QVERIFY(arrivalsHandled(awaited));
     QVERIFY(!awaited.m_hevent.is_set());   // only the USB device counts
     awaited.injectDeviceEvent(added("usb", "usb_device", m_cdcDevice));
-    QVERIFY(awaited.m_hevent.wait(3000));
+    QVERIFY(awaited.m_hevent.wait(zdtest::kHangBoundMs));
     QCOMPARE(int(awaited.m_found.portKind), int(Com));
     QCOMPARE(awaited.m_com, 5u);
     QVERIFY(log().contains("New device: COM5"));
@@ -218,7 +218,7 @@ void TstZddsArrival::hidSameDevice()
     QVERIFY(awaited.start());
     zdds_RegisterUpdateFirmwareReboot(this);
     awaited.injectDeviceEvent(added("hidraw", "", m_hidNode));
-    QVERIFY(awaited.m_hevent.wait(3000));
+    QVERIFY(awaited.m_hevent.wait(zdtest::kHangBoundMs));
     const QString arrived = QStringLiteral("\\\\?\\hid#vid_%1&pid_1a06#1-1#{4d1e55b2-f16f-11cf-88cb-001111000030}").arg(kVid);
     QCOMPARE(text(awaited.m_found), arrived);
     QCOMPARE(int(awaited.m_found.portKind), int(HidPos));
@@ -252,7 +252,7 @@ void TstZddsArrival::bulkOtherDevice()
     QVERIFY(!awaited.m_hevent.is_set());
     QVERIFY(log().contains("New device: not matched"));
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_bulkInterface));
-    QVERIFY(awaited.m_hevent.wait(3000));
+    QVERIFY(awaited.m_hevent.wait(zdtest::kHangBoundMs));
     QVERIFY(log().contains("other device m_hevent.set"));
     QCOMPARE(text(awaited.m_found),
              QStringLiteral("\\\\?\\usb#vid_%1&pid_0001#1-2#{92d262ba-9d9b-4722-b62b-31e87f107733}").arg(kVid));
@@ -271,7 +271,7 @@ void TstZddsArrival::recordsSideBySide()
             record->init(portRecord(pattern, HidPos), 2, false, 0);
             QVERIFY(record->start());
             record->injectDeviceEvent(added("hidraw", "", m_hidNode));
-            QVERIFY(record->m_hevent.wait(3000));
+            QVERIFY(record->m_hevent.wait(zdtest::kHangBoundMs));
         }
     }
     QCOMPARE(ThreadData::liveCount(), before);
@@ -312,7 +312,7 @@ void TstZddsArrival::startAndStop()
     QVERIFY(awaited.start());
     QVERIFY(!awaited.m_hevent.is_set());
     awaited.injectDeviceEvent(added("usb", "usb_interface", m_bulkInterface));
-    QVERIFY(awaited.m_hevent.wait(3000));
+    QVERIFY(awaited.m_hevent.wait(zdtest::kHangBoundMs));
 }
 
 QTEST_GUILESS_MAIN(TstZddsArrival)

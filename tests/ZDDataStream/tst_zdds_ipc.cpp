@@ -302,10 +302,11 @@ void TestZddsIpc::eventPulseDoesNotLatch()
     QVERIFY(!event.is_set());           // nobody waited: nothing latched
 
     std::atomic<int> woken{0};
-    std::thread a([&] { woken += event.wait(5000) ? 1 : 0; });
-    std::thread b([&] { woken += event.wait(5000) ? 1 : 0; });
+    std::thread a([&] { woken += event.wait(2 * zdtest::kHangBoundMs) ? 1 : 0; });
+    std::thread b([&] { woken += event.wait(2 * zdtest::kHangBoundMs) ? 1 : 0; });
     // A pulse wakes only those already waiting: both are, once counted as waiters.
-    const bool bothWaiting = QTest::qWaitFor([&] { return zds::eventWaiterCount(static_cast<void *>(event)) == 2; }, 4000);
+    const bool bothWaiting = QTest::qWaitFor([&] { return zds::eventWaiterCount(static_cast<void *>(event)) == 2; },
+                                             zdtest::kHangBoundMs);
     event.pulse();
     a.join();
     b.join();

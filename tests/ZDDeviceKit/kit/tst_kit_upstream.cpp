@@ -255,7 +255,7 @@ void TestKitUpstream::rawOutputHeldAbout60ms()
     QElapsedTimer sent;
     sent.start();
     device.device()->pushRaw(QByteArray(100, 'r'));
-    QVERIFY(raw.wait(2000));
+    QVERIFY(raw.wait(zdtest::kHangBoundMs));
     const qint64 after = sent.elapsed();
     QCOMPARE(raw.count(), 1);
     QCOMPARE(raw.at(0).at(1).toByteArray(), QByteArray(100, 'r'));

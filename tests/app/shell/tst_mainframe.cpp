@@ -10,6 +10,7 @@
 #include "tools/ftp/FtpSettingDialog.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
+#include "TestSupport.h"
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -244,14 +245,14 @@ bool answersNoop(QTcpSocket &socket)
     (void)QTest::qWaitFor([&]() {
         reply += socket.readAll();
         return reply.contains('\n') || socket.state() != QAbstractSocket::ConnectedState;
-    }, 3000);
+    }, zdtest::kHangBoundMs);
     return reply.startsWith("530") || reply.startsWith("200");
 }
 
 bool connectControl(QTcpSocket &socket, quint16 port)
 {
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    return QTest::qWaitFor([&]() { return socket.bytesAvailable() > 0 || socket.canReadLine(); }, 3000);
+    return QTest::qWaitFor([&]() { return socket.bytesAvailable() > 0 || socket.canReadLine(); }, zdtest::kHangBoundMs);
 }
 
 } // namespace
@@ -285,7 +286,7 @@ void TstMainFrame::ftpRestartOnlyWhenChanged()
     m_frame->startFtpServer();
     QVERIFY(m_frame->ftpServer() && m_frame->ftpServer()->isListening());
     QCOMPARE(m_frame->ftpServer()->serverPort(), newPort);
-    QVERIFY(QTest::qWaitFor([&]() { return client.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    QVERIFY(QTest::qWaitFor([&]() { return client.state() == QAbstractSocket::UnconnectedState; }, zdtest::kHangBoundMs));
     QTcpSocket again;
     QVERIFY(connectControl(again, newPort));
     QVERIFY(answersNoop(again));

@@ -237,7 +237,7 @@ void TstMainPageTools::batchRefreshAtOnceAndAfter()
         QVERIFY(dialog);
         usbDuring = USBDeviceManager::instance()->isEnabled();
         // The dialog asks for fresh announcements 300 ms after it opened, and at its Refresh.
-        QVERIFY(QTest::qWaitFor([&] { return refreshed.size() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return refreshed.size() == 1; }, zdtest::kHangBoundMs));
         dialog->findChild<QPushButton *>(QStringLiteral("btn_Refresh"))->click();
         atOnce = refreshed.size();
         dialog->reject();

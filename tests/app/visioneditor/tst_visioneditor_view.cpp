@@ -732,7 +732,7 @@ void TstVisionEditorView::diskLimit()
         checker.startChecking(dir.path());
         QCOMPARE(checker.limitMb(), row.first.toULongLong());
         if (row.second)
-            QVERIFY(full.wait(3000));
+            QVERIFY(full.wait(zdtest::kHangBoundMs));
         else
             // The check's thread reports a full disk only: nothing marks a check that found room.
             // Half a second bounds its one storage query, started at once on a thread of its own.

@@ -92,7 +92,7 @@ void TstFirmwareBatch::rowsFromTheKit()
         BatchFirmwareUpgradeWidget dialog;
         QCOMPARE(m_usbCalls, QList<bool>{false});
         QSignalSpy refresh(&dialog, &BatchFirmwareUpgradeWidget::signal_deviceRefresh);
-        QVERIFY(refresh.wait(2000));   // 300 ms after construction
+        QVERIFY(refresh.wait(zdtest::kHangBoundMs));   // 300 ms after construction
         ZDDeviceInfoMap held{{"Ip Address", "127.0.0.3"}, {"Is Connected To Configtool", "1"}};
         ZDDeviceInfoMap free{{"Ip Address", "127.0.0.4"}, {"Is Connected To Configtool", "0"}};
         emit ZDDeviceKit::Instance()->deviceUpdated(QStringLiteral("HELD"), held);
