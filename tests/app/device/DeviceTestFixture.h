@@ -13,6 +13,7 @@
 #include "device/ZDLoginedDevicesManage.h"
 
 #include "ZDDeviceKit.h"
+#include "TestSupport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -67,7 +68,7 @@ inline int markerAnswered(bool answered, const QByteArray &, QPointer<QObject> w
 // takes a job and a task in turn, so a query sent from the job itself could pass tasks queued
 // before it. Once its answer is back (acknowledged), every frame queued before has reached the
 // device and been answered, so a test may assert what did not arrive.
-inline bool exchangeMarker(ZDDeviceCommand *model, int timeoutMs = 10000)
+inline bool exchangeMarker(ZDDeviceCommand *model, int timeoutMs = zdtest::kHangBoundMs)
 {
     if (!model)
         return false;
@@ -114,7 +115,7 @@ inline QList<QByteArray> beforeMarker(const QList<QByteArray> &payloads)
 // comes back behind the queued jobs and tasks, and the writes their completions started (and
 // events posted meanwhile, delivered first) are then behind the second. After it an absence ("nothing more
 // written") can be asserted. False when a marker was not answered within the bound.
-inline bool settleDevice(ZDDeviceCommand *model, int timeoutMs = 20000)
+inline bool settleDevice(ZDDeviceCommand *model, int timeoutMs = zdtest::kHangBoundMs)
 {
     return exchangeMarker(model, timeoutMs) && exchangeMarker(model, timeoutMs);
 }

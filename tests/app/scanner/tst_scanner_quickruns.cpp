@@ -411,7 +411,9 @@ void TstScannerQuickRuns::libraryTestCounting()
     setTestSetting("test", "timeOffset", 400);
     setTestSetting("test", "autoTrigger", autoTrigger);
     page->toggleTest();
-    QTest::qWait(1000);
+    // Stopped once a trigger's messages are counted (both with the automatic trigger), however
+    // late a loaded machine brings them.
+    QTRY_VERIFY_WITH_TIMEOUT(page->testOutput()->m_nReads >= (autoTrigger ? 2 : 1), zdtest::kHangBoundMs);
     page->toggleTest();
     QVERIFY(waitIdle(page));
     const int reads = page->testOutput()->m_nReads;

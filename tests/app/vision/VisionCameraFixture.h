@@ -8,6 +8,7 @@
 #include "device/ZDDeviceConnector.h"
 #include "vision/ResTaskThread.h"
 #include "vision/ZDVisionResource.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <functional>
@@ -27,7 +28,7 @@ inline QByteArray tinyPackage()
 // A marker through the resource object's task thread. Its tasks run one at a time in the order
 // added and their results reach the GUI thread queued, so once a task added last has reported
 // back there, every earlier task has run and its result has been delivered.
-inline bool drainResourceTasks(ZDVisionResource *resource, int timeoutMs = 20000)
+inline bool drainResourceTasks(ZDVisionResource *resource, int timeoutMs = zdtest::kHangBoundMs)
 {
     class MarkerTask : public ResTaskBase
     {
