@@ -162,6 +162,8 @@ def main():
         # Longest first, as CTest orders them, when a cost record exists.
         costs = {}
         cost_file = os.path.join(args.build, "Testing", "Temporary", "CTestCostData.txt")
+        if not os.path.exists(cost_file):
+            cost_file = os.path.join(ROOT, "tests", "ctest-costs.txt")
         if os.path.exists(cost_file):
             for line in open(cost_file):
                 parts = line.split()
