@@ -230,6 +230,7 @@ void CmdEditWidget::init(const QString &cmd, const QString &split, const QString
         addRecordPage(i, info.release(), rangePairs, defaultPairs, splitByKeys(records.at(i)));
     }
     m_pagedRecords = std::min(int(records.size()), kMaxRecords);
+    m_records = records.size();
     m_unshownRecords = records.mid(kMaxRecords);
     if (!m_unshownRecords.isEmpty())
         qDebug() << "CmdEditWidget::init..." << cmd << "records beyond" << kMaxRecords << "kept unshown:"
@@ -265,6 +266,8 @@ void CmdEditWidget::addRecordPage(int index, _tagZDPropertyInfo *info, const Cmd
     layout->addWidget(page);
     connect(page, &ZDPropertyWidget::valueChanged, this, &CmdEditWidget::OnPropertyValueChanged);
     m_pages.append(page);
+    m_pagedRecords = std::max(m_pagedRecords, index + 1);
+    m_records = std::max(m_records, index + 1);
 }
 
 CmdPairs CmdEditWidget::pairsOf(CmdPropertyWidget *page) const
@@ -296,6 +299,9 @@ QString CmdEditWidget::value() const
 {
     QStringList records;
     for (CmdPropertyWidget *page : m_pages) {
+        // A page beyond the device's records holds one it no longer has.
+        if (page->objectName().toInt() >= m_records)
+            continue;
         QString record;
         if (isIoControl())
             record = page->objectName() + QLatin1Char('N');
@@ -328,24 +334,34 @@ void CmdEditWidget::setValue(const QVariant &value, bool restoring)
     if (!value.isValid() || value == QVariant(QString()))
         return;
     const QStringList records = value.toString().split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    // A restore puts the device's value back: once the pages hold the first records, those
-    // beyond them are the device's as they now are, however many that is. Kept from before, the
-    // records it no longer holds would go back to it with the next edit.
-    if (restoring && m_pagedRecords == kMaxRecords)
-        m_unshownRecords = records.mid(kMaxRecords);
-    for (int n = 0; n < records.size(); ++n) {
-        if (n >= kMaxRecords) {
-            // An unshown record takes the value's record of its place, as a page does.
-            if (!restoring && n - kMaxRecords < m_unshownRecords.size())
-                m_unshownRecords[n - kMaxRecords] = records.at(n);
-            continue;
-        }
+    if (records.isEmpty())
+        return;
+    // The value is the device's whole: as many records as it holds, however many pages were made.
+    // Pages beyond them would send back records it no longer has; records beyond the pages are
+    // kept as their text and go back unchanged.
+    m_records = records.size();
+    m_unshownRecords = records.mid(m_pagedRecords);
+    for (int n = 0; n < std::min(int(records.size()), m_pagedRecords); ++n) {
         const QString name = QString::number(n);
         for (CmdPropertyWidget *page : m_pages) {
             if (page->objectName() == name) {
                 page->applyPairs(splitByKeys(records.at(n)), restoring);
                 break;
             }
+        }
+    }
+    showHeldPages();
+}
+
+void CmdEditWidget::showHeldPages()
+{
+    for (CmdPropertyWidget *page : m_pages) {
+        const int index = page->objectName().toInt();
+        const bool held = index < m_records;
+        QWidget *label = findChild<QLabel *>(QStringLiteral("signalLabel%1").arg(index), Qt::FindDirectChildrenOnly);
+        for (QWidget *w : {static_cast<QWidget *>(page), label}) {
+            if (w && w->isVisibleTo(this) != held)
+                w->setVisible(held);
         }
     }
 }

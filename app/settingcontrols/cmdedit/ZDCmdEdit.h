@@ -3,9 +3,10 @@
 // records joined with "|" (the IO control "IOCSET": "0N1A500B|1N0A0B", every record headed by
 // its index and "N"). One small property page per record of the device's current value, built
 // from the device's page description "CmdEdit Settings", one setting control per field; the
-// pages compose the value back. Pages are made for the first 64 records; further records are kept
-// as they came and written back unchanged, and a restore replaces them with those the device's
-// value now holds. GUI thread.
+// pages compose the value back. Pages are made for the first 64 records when built; a value put
+// in or restored later is the device's whole value: its records beyond the pages are kept as
+// they came and written back unchanged, and pages beyond its records are hidden and not
+// composed. GUI thread.
 
 #include "controls/ZDControlBase.h"
 #include "controls/ZDPropertyWidget.h"
@@ -76,9 +77,12 @@ public slots:
 
 private:
     bool isIoControl() const { return objectName() == QLatin1String("IOCSET"); }
+    // Shows the pages (and their labels) of the records the value holds, hides the others.
+    void showHeldPages();
 
     QList<CmdPropertyWidget *> m_pages;
     int m_pagedRecords = 0; // records of the device's value the pages were made for
+    int m_records = 0;      // records of the device's value last given
     QStringList m_unshownRecords;
     QStringList m_keys;
     QStringList m_format;

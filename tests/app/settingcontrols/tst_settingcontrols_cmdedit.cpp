@@ -323,31 +323,62 @@ void TestSettingControlsCmdEdit::recordsBeyondThePagesKept()
 
 void TestSettingControlsCmdEdit::restoreReplacesUnshownRecords_data()
 {
-    QTest::addColumn<int>("now"); // records the device's value holds at the restore
-    QTest::newRow("fewer than taken") << 66;
-    QTest::newRow("only the pages' records") << 64;
-    QTest::newRow("more than taken") << 72;
+    QTest::addColumn<int>("taken"); // records the device's value held when the editor was built
+    QTest::addColumn<int>("now");   // records it holds when its value comes again
+    QTest::addColumn<bool>("restoring"); // a restore, or a value shown from a map
+    const struct
+    {
+        const char *name;
+        int taken;
+        int now;
+    } rows[] = {
+        {"70 -> 66: fewer unshown", 70, 66},
+        {"70 -> 64: only the pages' records", 70, 64},
+        {"70 -> 72: more unshown", 70, 72},
+        {"70 -> 60: fewer than the pages", 70, 60},
+        {"10 -> 8", 10, 8},
+        {"64 -> 3", 64, 3},
+        {"2 -> 3: more than the pages", 2, 3},
+        {"10 -> 70: more than the pages and beyond 64", 10, 70},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, restored", row.name) << row.taken << row.now << true;
+        QTest::addRow("%s, shown", row.name) << row.taken << row.now << false;
+    }
 }
 
-// The editor took 70 records (six unshown); then the device's value changes its number of
-// records. A restore shows it: the records beyond the pages are those it now holds, and an edit
-// on the first page writes exactly them back, none of the ones it no longer has.
+// The editor took the device's records; then the device's value changes their number. A restore,
+// or the value shown from a map, makes the control's value exactly the device's: pages beyond its
+// records are not composed (nor shown), records beyond the pages are kept as they came. An edit on
+// the first page writes exactly the device's records back with that one change.
 void TestSettingControlsCmdEdit::restoreReplacesUnshownRecords()
 {
+    QFETCH(int, taken);
     QFETCH(int, now);
+    QFETCH(bool, restoring);
     OpenScanner d;
-    QVERIFY(m_fx.open(d, nextId(), ioItem(QStringLiteral("Split=\"N|A|B\" Format=\"A|B\"")), ioDevice(manyRecords(70))));
+    QVERIFY(m_fx.open(d, nextId(), ioItem(QStringLiteral("Split=\"N|A|B\" Format=\"A|B\"")), ioDevice(manyRecords(taken))));
     auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
     QVERIFY(edit);
-    QCOMPARE(edit->editWidget()->unshownRecords().size(), 6);
+    const int pages = std::min(taken, 64);
+    QCOMPARE(edit->editWidget()->pages().size(), pages);
+    QCOMPARE(edit->editWidget()->unshownRecords().size(), taken - pages);
 
     // Its last record differs from what the device held before.
     const QByteArray value = manyRecords(now - 1) + "|" + QByteArray::number(now - 1) + "N9A9B";
-    edit->item()->value = QString::fromLatin1(value);
-    edit->restoreValue(true);
-    QCOMPARE(edit->editWidget()->unshownRecords().size(), now - 64);
+    if (restoring) {
+        edit->item()->value = QString::fromLatin1(value);
+        edit->restoreValue(true);
+    } else {
+        edit->showAndReport(QString::fromLatin1(value));
+    }
     QCOMPARE(edit->value().toByteArray(), value);
-    QVERIFY(!edit->isChanged());
+    QCOMPARE(edit->editWidget()->unshownRecords().size(), std::max(0, now - pages));
+    QCOMPARE(edit->isChanged(), !restoring);
+    int shownPages = 0;
+    for (CmdPropertyWidget *page : edit->editWidget()->pages())
+        shownPages += page->isVisibleTo(edit->editWidget()) ? 1 : 0;
+    QCOMPARE(shownPages, std::min(now, pages));
 
     auto *level = qobject_cast<ZDCustomSpinBox *>(edit->editWidget()->pages().first()->control(QStringLiteral("A")));
     QVERIFY(level);
@@ -355,11 +386,12 @@ void TestSettingControlsCmdEdit::restoreReplacesUnshownRecords()
     QByteArray expected = value;
     expected.replace(0, int(qstrlen("0N1A")), "0N5A");
     QTRY_VERIFY(d.payloads().contains("#IOCSET" + expected));
-    QCOMPARE(d.payloads().last(), "#IOCSET" + expected);
+    QCOMPARE(d.payloads(), QList<QByteArray>{"#IOCSET" + expected});
 }
 
-// Values put in fill the pages that exist; the empty text changes nothing; a restore goes back
-// to the stored value.
+// A value put in is the device's whole: a record beyond the pages is kept as it came, a value of
+// fewer records leaves out the pages beyond them; the empty text changes nothing; a restore goes
+// back to the stored value, its pages all shown again.
 void TestSettingControlsCmdEdit::putAndRestore()
 {
     OpenScanner d;
@@ -367,17 +399,25 @@ void TestSettingControlsCmdEdit::putAndRestore()
                       ioDevice("0N1A500B|1N0A0B")));
     auto *edit = qobject_cast<ZDCmdEdit *>(m_fx.control(QStringLiteral("IOCSET")));
     QVERIFY(edit);
+    CmdPropertyWidget *second = edit->editWidget()->pages().at(1);
+    auto *failureLabel = edit->editWidget()->findChild<QLabel *>(QStringLiteral("signalLabel1"));
+    QVERIFY(failureLabel);
     edit->setWidgetValue(QStringLiteral("0N3A100B|1N2A1000B|2N9A0B"));
-    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B"));
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B|2N9A0B"));
     edit->setWidgetValue(QString());
-    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B"));
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B|2N9A0B"));
     edit->setWidgetValue(QVariant());
-    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B"));
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B|2N9A0B"));
+    edit->setWidgetValue(QStringLiteral("|"));
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N3A100B|1N2A1000B|2N9A0B"));
+    // A field the record lacks keeps what the page shows.
     edit->setWidgetValue(QStringLiteral("0N4A"));
-    QCOMPARE(edit->value().toString(), QStringLiteral("0N4A100B|1N2A1000B"));
+    QCOMPARE(edit->value().toString(), QStringLiteral("0N4A100B"));
+    QVERIFY(!second->isVisibleTo(edit->editWidget()) && !failureLabel->isVisibleTo(edit->editWidget()));
     edit->restoreValue(true);
     QCOMPARE(edit->value().toString(), QStringLiteral("0N1A500B|1N0A0B"));
     QVERIFY(!edit->isChanged());
+    QVERIFY(second->isVisibleTo(edit->editWidget()) && failureLabel->isVisibleTo(edit->editWidget()));
 }
 
 // A restore puts every page's fields back, which the pages report as changes: the control
