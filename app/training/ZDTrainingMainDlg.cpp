@@ -245,7 +245,7 @@ bool ZDTrainingMainDlg::confirmLeavingRun()
         == 1;
 }
 
-bool ZDTrainingMainDlg::confirmLosingUnsaved()
+bool ZDTrainingMainDlg::confirmLosingUnsaved(bool *saved)
 {
     if (m_released)
         return true;
@@ -253,6 +253,8 @@ bool ZDTrainingMainDlg::confirmLosingUnsaved()
     // while its work is still here, to be saved by a later close once the cause is mended.
     saveProject();
     const QStringList unwritten = trainingfile::unwrittenStoreFiles();
+    if (saved)
+        *saved = unwritten.isEmpty();
     if (unwritten.isEmpty())
         return true;
     // The question names them; a toast after it would only repeat it.
@@ -270,9 +272,9 @@ bool ZDTrainingMainDlg::confirmLosingUnsaved()
         == 1;
 }
 
-bool ZDTrainingMainDlg::confirmClosing()
+bool ZDTrainingMainDlg::confirmClosing(bool *saved)
 {
-    return confirmLeavingRun() && confirmLosingUnsaved();
+    return confirmLeavingRun() && confirmLosingUnsaved(saved);
 }
 
 void ZDTrainingMainDlg::saveProject()
@@ -285,14 +287,15 @@ void ZDTrainingMainDlg::saveProject()
     TrainingImageList::instance()->save();
 }
 
-void ZDTrainingMainDlg::saveAndRelease()
+void ZDTrainingMainDlg::saveAndRelease(bool saved)
 {
     if (m_released)
         return;
     m_released = true;
     // The run's calls first: none of them may outlive the window or keep polling the service.
     m_trainDetailPage->abandonRun();
-    saveProject();
+    if (!saved)
+        saveProject();
     // The regions and label lists are freed by the event loop after the close (nothing refers to
     // them any more).
     ROIGraphicsStore::instance()->releaseAll();
@@ -306,7 +309,9 @@ void ZDTrainingMainDlg::saveAndRelease()
 bool ZDTrainingMainDlg::confirmQuit()
 {
     ZDTrainingMainDlg *window = openWindow();
-    return !window || window->confirmClosing();
+    // Whatever is saved here, the close at the program's end saves again: the quit may yet be
+    // called off, and the work goes on.
+    return !window || window->confirmClosing(nullptr);
 }
 
 void ZDTrainingMainDlg::closeOpenWindow()
@@ -319,9 +324,10 @@ void ZDTrainingMainDlg::closeOpenWindow()
 
 bool ZDTrainingMainDlg::onClose()
 {
-    if (!confirmClosing())
+    bool saved = false;
+    if (!confirmClosing(&saved))
         return false;
-    saveAndRelease();
+    saveAndRelease(saved);
     return true;
 }
 
@@ -329,10 +335,11 @@ void ZDTrainingMainDlg::closeEvent(QCloseEvent *event)
 {
     // The window system's close asks like the close button. A close by the program (quitting)
     // cannot be refused: it gives the run up and saves all the same.
-    if (event->spontaneous() && !confirmClosing()) {
+    bool saved = false;
+    if (event->spontaneous() && !confirmClosing(&saved)) {
         event->ignore();
         return;
     }
-    saveAndRelease();
+    saveAndRelease(saved);
     NDialogEx::closeEvent(event);
 }

@@ -66,12 +66,14 @@ private:
     void onParamSettingClicked();
     void onStartTrainingClicked();
     void saveProject();
-    void saveAndRelease();
+    // `saved`: the question before it saved everything just now.
+    void saveAndRelease(bool saved = false);
     bool confirmLeavingRun();
     // Saves what the close saves; when a project file stays unwritten, asks whether to close
-    // all the same (naming the files). True to close.
-    bool confirmLosingUnsaved();
-    bool confirmClosing();
+    // all the same (naming the files). True to close; *saved, when given, tells whether nothing
+    // stayed unwritten.
+    bool confirmLosingUnsaved(bool *saved);
+    bool confirmClosing(bool *saved);
 
     ImageOperWidget *m_annotationPage = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
