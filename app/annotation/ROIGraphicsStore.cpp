@@ -12,6 +12,7 @@
 #include "training/project/TrainingSingleton.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,11 +210,12 @@ QJsonObject ROIGraphicsStore::graphicsDocument(const QString &name, const ROIGra
     return root;
 }
 
-void ROIGraphicsStore::saveFile(const QString &name)
+bool ROIGraphicsStore::saveFile(const QString &name)
 {
     // No task directory, no graphics files.
-    if (TrainingContext::instance()->taskDirectory().isEmpty())
-        return;
+    const QString task = TrainingContext::instance()->taskDirectory();
+    if (task.isEmpty())
+        return true;
     auto it = name.isEmpty() ? m_entries.cbegin() : m_entries.constFind(name);
     for (; it != m_entries.cend(); ++it) {
         const Entry &entry = it.value();
@@ -222,19 +224,25 @@ void ROIGraphicsStore::saveFile(const QString &name)
             // An image the list does not know has no file name: saving stops there.
             const QString path = graphicsFilePath(it.key());
             if (path.isEmpty())
-                return;
+                return false;
             const int index = qBound(0, entry.currentIndex, entry.states.size() - 1);
             const ROIGraphicsMap &current = entry.states.at(index);
-            if (current.isEmpty()) {
-                if (QFileInfo::exists(path) && !QFile::remove(path))
-                    return;
-            } else if (!trainingfile::writeJson(path, QJsonDocument(graphicsDocument(it.key(), current)))) {
-                return;
+            // A file left behind for an image whose regions all went would bring them back when
+            // the project opens again: that is a failed save too. The task folder's graphics
+            // files are told as one group.
+            const bool saved = current.isEmpty()
+                ? !QFileInfo::exists(path) || QFile::remove(path)
+                : trainingfile::writeJson(path, QJsonDocument(graphicsDocument(it.key(), current)));
+            if (!trainingfile::noteStoreWrite(path, saved, task)) {
+                if (current.isEmpty())
+                    qWarning() << "region store: cannot delete" << path;
+                return false;
             }
         }
         if (!name.isEmpty())
-            return;
+            break;
     }
+    return true;
 }
 
 void ROIGraphicsStore::removeImage(const QString &name)
@@ -261,8 +269,9 @@ void ROIGraphicsStore::removeImages(const QStringList &names)
         if (task.isEmpty() || !trainingfile::isSafeFileName(uuid))
             continue;
         const QString path = task + uuid;
-        if (QFileInfo::exists(path))
-            QFile::remove(path);
+        // Gone, an earlier failed save of the image holds nothing back any more.
+        if (!QFileInfo::exists(path) || QFile::remove(path))
+            trainingfile::noteStoreWrite(path, true, task);
     }
 }
 

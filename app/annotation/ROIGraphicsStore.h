@@ -50,8 +50,10 @@ public:
     bool loadAll();
     // Writes the current state of one image, or of every image (in name order) for an empty
     // name. An empty current state deletes the file; saving stops at the first file that cannot
-    // be written and at an image the image list does not know.
-    void saveFile(const QString &name);
+    // be written (or deleted) and at an image the image list does not know, and then returns
+    // false. The regions stay in the store; a failed write is told (trainingfile::noteStoreWrite,
+    // the task folder's graphics files as one group).
+    bool saveFile(const QString &name);
     // Forgets a held image and deletes its graphics file.
     void removeImage(const QString &name);
     // As removeImage for each, with the task folder found once.

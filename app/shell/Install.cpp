@@ -9,6 +9,7 @@
 #include "tools/devicelog/Install.h"
 #include "tools/firmware/FirmwareHooks.h"
 #include "tools/firmware/Install.h"
+#include "training/Install.h"
 #include "shell/MainFrame.h"
 #include "shell/USBDeviceManager.h"
 #include "vision/Install.h"
@@ -28,6 +29,7 @@ void installSubsystems()
                         [](bool enabled) { USBDeviceManager::instance()->setEnabled(enabled); }});
     installVisionEditor();
     installScannerEditor();
+    installTraining();
     // The updater below the shell ends the program too: it asks what the main window's close asks.
     setQuitQuestions(&MainFrame::quitQuestions);
     // The scanner pages below the shell follow a device's removal through the relay.

@@ -862,6 +862,6 @@ void ImageTreeWidget::writeAugmentedImageList()
     QJsonArray list;
     for (const TrainingImageRecord &record : qAsConst(m_resultRecords))
         list.append(TrainingImageList::recordToJson(record));
-    if (!trainingfile::writeJson(path, QJsonDocument(list)))
-        qWarning() << "augmentation results: cannot write" << path;
+    // Written as the augmentation dialog closes: a failure is told where it outlives the dialog.
+    trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(list)));
 }

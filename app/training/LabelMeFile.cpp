@@ -273,7 +273,9 @@ bool LabelMeJsonToProjectJson::convert(const QString &imagePath, const QString &
     document.insert(QStringLiteral("fileName"), imagePath);
     document.insert(QStringLiteral("roiTypeArray"), QJsonArray{roiType});
     QDir().mkpath(task);
-    if (!trainingfile::writeJson(graphicsPath, QJsonDocument(document)))
+    // The import is the project's own write: a failure is told like a failed save (the LabelMe
+    // file beside the image keeps the shapes).
+    if (!trainingfile::noteStoreWrite(graphicsPath, trainingfile::writeJson(graphicsPath, QJsonDocument(document)), task))
         return false;
 
     const QString labelFolder = context->labelDirectory();
@@ -282,5 +284,7 @@ bool LabelMeJsonToProjectJson::convert(const QString &imagePath, const QString &
     QJsonObject labelDocument;
     labelDocument.insert(QStringLiteral("image"), imagePath);
     labelDocument.insert(QStringLiteral("info"), labels);
-    return trainingfile::writeJson(labelFolder + uuid, QJsonDocument(labelDocument));
+    const QString labelPath = labelFolder + uuid;
+    return trainingfile::noteStoreWrite(labelPath, trainingfile::writeJson(labelPath, QJsonDocument(labelDocument)),
+                                        labelFolder);
 }

@@ -198,7 +198,8 @@ void ZDDataAugmentationDlg::saveParams()
     const QString path = TrainingContext::instance()->augmentationSettingsPath();
     if (path.isEmpty())
         return;
-    trainingfile::writeJson(path, QJsonDocument(paramObject()));
+    // Saved as the dialog closes or a run starts: a failure is told where it outlives the dialog.
+    trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(paramObject())));
 }
 
 QStringList ZDDataAugmentationDlg::checkedFiles() const

@@ -150,15 +150,16 @@ bool ZDParamSettingDlg::onConfirm()
 {
     if (!checkParams())
         return false;
-    saveParam();
-    return true;
+    // Not written, the dialog stays open with what the user entered: the message is seen over it,
+    // and the next run would otherwise start from the earlier "param" unawares.
+    return saveParam();
 }
 
-void ZDParamSettingDlg::saveParam()
+bool ZDParamSettingDlg::saveParam()
 {
     const QString path = TrainingContext::instance()->paramFilePath();
     if (path.isEmpty())
-        return;
+        return true;
     QJsonObject values;
     if (m_cloudRadio->isChecked())
         values.insert(QStringLiteral("trainType"), QStringLiteral("cloud"));
@@ -169,8 +170,10 @@ void ZDParamSettingDlg::saveParam()
     values.insert(QStringLiteral("modelPath"), m_savePathEdit->text());
     values.insert(QStringLiteral("modelDesc"), m_modelDescEdit->text());
     // Replaced whole: a write that fails leaves the earlier file as it was.
-    if (!trainingfile::writeJson(path, QJsonDocument(values)))
-        reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path, QString());
+    if (trainingfile::writeJson(path, QJsonDocument(values)))
+        return true;
+    reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path, QString());
+    return false;
 }
 
 void ZDParamSettingDlg::onSelectPathBtnClicked()

@@ -1,7 +1,8 @@
 #pragma once
 // The training parameter dialog: the train type (shown, not changed here), the parameter editors
 // of the page "ParamSettingDialog", a model description and the folder that receives the trained
-// model. It reads the task's "param" when it opens and rewrites it on Save. GUI thread only.
+// model. It reads the task's "param" when it opens and rewrites it on Save; a Save that cannot
+// write it keeps the dialog open. GUI thread only.
 
 #include "widgets/NDialogEx.h"
 
@@ -35,7 +36,8 @@ private:
     void createParamWidgets();
     bool loadParam();
     bool checkParams();
-    void saveParam();
+    // False, told over the dialog naming the file, when "param" was not written.
+    bool saveParam();
 
     QGridLayout *m_paramLayout = nullptr;
     QRadioButton *m_cloudRadio = nullptr;

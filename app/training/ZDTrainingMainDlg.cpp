@@ -5,11 +5,13 @@
 #include "training/ImageOperWidget.h"
 #include "training/ImageTreeWidget.h"
 #include "training/ZDDataAugmentationDlg.h"
+#include "training/ProjectSaveNotice.h"
 #include "training/ZDParamSettingDlg.h"
 #include "training/project/LabelColors.h"
 #include "training/project/ROILabelStore.h"
 #include "training/project/TrainingContext.h"
 #include "training/project/TrainingImageList.h"
+#include "training/project/TrainingProjectFile.h"
 #include "training/project/TrainingTaskTypes.h"
 #include "training/service/TrainDetailDialog.h"
 #include "widgets/GuiHelpers.h"
@@ -243,31 +245,73 @@ bool ZDTrainingMainDlg::confirmLeavingRun()
         == 1;
 }
 
-void ZDTrainingMainDlg::saveAndRelease()
+bool ZDTrainingMainDlg::confirmLosingUnsaved(bool *saved)
+{
+    if (m_released)
+        return true;
+    // What the close saves, saved now: a file that cannot be written (a full disk) is asked about
+    // while its work is still here, to be saved by a later close once the cause is mended.
+    saveProject();
+    const QStringList unwritten = trainingfile::unwrittenStoreFiles();
+    if (saved)
+        *saved = unwritten.isEmpty();
+    if (unwritten.isEmpty())
+        return true;
+    // The question names them; a toast after it would only repeat it.
+    projectsave::dropUnshown();
+    constexpr int kNamed = 5;
+    QString files = unwritten.mid(0, kNamed).join(QStringLiteral(", "));
+    if (unwritten.size() > kNamed)
+        files += QStringLiteral(", ...");
+    bringToFront(this);
+    return NMessageBox::showMessage(translateText(QStringLiteral("#IDS_Tips")),
+                                    fileFailureText(QStringLiteral("#IDS_Save_Failed"), files).toHtmlEscaped()
+                                        + QStringLiteral("<br>")
+                                        + translateText(QStringLiteral("#IDS_Training_Close_Unsaved")),
+                                    translateText(QStringLiteral("#IDS_YES|NO")), 350, this)
+        == 1;
+}
+
+bool ZDTrainingMainDlg::confirmClosing(bool *saved)
+{
+    return confirmLeavingRun() && confirmLosingUnsaved(saved);
+}
+
+void ZDTrainingMainDlg::saveProject()
+{
+    m_annotationPage->saveSettingSlot();
+    // A close while the augmentation dialog is open (the program quits) ends it without its
+    // own save of the results list.
+    if (m_augmentationDlg && m_augmentationDlg->isVisible())
+        m_augmentationDlg->saveResultImageList();
+    TrainingImageList::instance()->save();
+}
+
+void ZDTrainingMainDlg::saveAndRelease(bool saved)
 {
     if (m_released)
         return;
     m_released = true;
     // The run's calls first: none of them may outlive the window or keep polling the service.
     m_trainDetailPage->abandonRun();
-    m_annotationPage->saveSettingSlot();
-    // A close while the augmentation dialog is open (the program quits) ends it without its
-    // own save of the results list.
-    if (m_augmentationDlg && m_augmentationDlg->isVisible())
-        m_augmentationDlg->saveResultImageList();
+    if (!saved)
+        saveProject();
     // The regions and label lists are freed by the event loop after the close (nothing refers to
     // them any more).
     ROIGraphicsStore::instance()->releaseAll();
     ROILabelStore::instance()->releaseAll();
-    TrainingImageList::instance()->save();
     TrainingImageList::instance()->clear();
     LabelColorList::instance()->clear();
+    // What failed was told; with the stores let go, the next project's failures are told anew.
+    trainingfile::forgetStoreFailures();
 }
 
 bool ZDTrainingMainDlg::confirmQuit()
 {
     ZDTrainingMainDlg *window = openWindow();
-    return !window || window->confirmLeavingRun();
+    // Whatever is saved here, the close at the program's end saves again: the quit may yet be
+    // called off, and the work goes on.
+    return !window || window->confirmClosing(nullptr);
 }
 
 void ZDTrainingMainDlg::closeOpenWindow()
@@ -280,9 +324,10 @@ void ZDTrainingMainDlg::closeOpenWindow()
 
 bool ZDTrainingMainDlg::onClose()
 {
-    if (!confirmLeavingRun())
+    bool saved = false;
+    if (!confirmClosing(&saved))
         return false;
-    saveAndRelease();
+    saveAndRelease(saved);
     return true;
 }
 
@@ -290,10 +335,11 @@ void ZDTrainingMainDlg::closeEvent(QCloseEvent *event)
 {
     // The window system's close asks like the close button. A close by the program (quitting)
     // cannot be refused: it gives the run up and saves all the same.
-    if (event->spontaneous() && !confirmLeavingRun()) {
+    bool saved = false;
+    if (event->spontaneous() && !confirmClosing(&saved)) {
         event->ignore();
         return;
     }
-    saveAndRelease();
+    saveAndRelease(saved);
     NDialogEx::closeEvent(event);
 }

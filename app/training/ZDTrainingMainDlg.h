@@ -3,7 +3,8 @@
 // buttons above either the annotation page or the training page. Augmentation and parameters are
 // modal dialogs in between. Closing saves the image on screen and the image list and empties the
 // project stores; during a training run the close button asks first, and a close gives the run
-// up (TrainDetailDialog::abandonRun). One window in the whole program: the project stores it
+// up (TrainDetailDialog::abandonRun); a file of the project that cannot be written is asked
+// about too, so its work can stay while the cause is mended. One window in the whole program: the project stores it
 // uses are process-wide, so every opener asks isOpen() first. GUI thread only.
 #include "widgets/NDialogEx.h"
 
@@ -30,16 +31,17 @@ public:
     static bool isOpen();
     // The wizard window, null when none is open.
     static ZDTrainingMainDlg *openWindow();
-    // For quitting the program (the shell's quit questions): true when no wizard is open, when no
-    // run is going, or when the user agrees to give the run up; a minimised wizard is shown for
-    // the question. Nothing is given up here: closeOpenWindow does that as the program ends.
+    // For quitting the program (the shell's quit questions): true when no wizard is open, or when
+    // no run is going (or the user agrees to give it up) and the project's files are written (or
+    // the user agrees to lose what was not); a minimised wizard is shown for the questions.
+    // Nothing is given up here: closeOpenWindow does that as the program ends.
     static bool confirmQuit();
     // Closes and deletes an open wizard without a question (the program is ending): the run is
     // given up, the image and the image list are saved.
     static void closeOpenWindow();
 
-    // The close button: during a training run it asks whether to give the run up; "no" keeps
-    // the window open.
+    // The close button: during a training run it asks whether to give the run up, and when a file
+    // of the project cannot be written whether to lose what it holds; "no" keeps the window open.
     bool onClose() override;
 
     ImageOperWidget *annotationPage() const { return m_annotationPage; }
@@ -63,8 +65,15 @@ private:
     void onAugmentationClicked();
     void onParamSettingClicked();
     void onStartTrainingClicked();
-    void saveAndRelease();
+    void saveProject();
+    // `saved`: the question before it saved everything just now.
+    void saveAndRelease(bool saved = false);
     bool confirmLeavingRun();
+    // Saves what the close saves; when a project file stays unwritten, asks whether to close
+    // all the same (naming the files). True to close; *saved, when given, tells whether nothing
+    // stayed unwritten.
+    bool confirmLosingUnsaved(bool *saved);
+    bool confirmClosing(bool *saved);
 
     ImageOperWidget *m_annotationPage = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;

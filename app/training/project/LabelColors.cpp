@@ -137,7 +137,7 @@ bool LabelColorList::load()
     return true;
 }
 
-void LabelColorList::save()
+bool LabelColorList::save()
 {
     QJsonArray array;
     for (const LabelColor &color : qAsConst(m_colors)) {
@@ -146,7 +146,8 @@ void LabelColorList::save()
         object.insert(QStringLiteral("rgb"), color.rgb);
         array.append(object);
     }
-    trainingfile::writeJson(filePath(), QJsonDocument(array));
+    const QString path = filePath();
+    return trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(array)));
 }
 
 int LabelColorList::indexOf(const QString &text) const

@@ -61,7 +61,9 @@ public:
     // Appends the entries of the project's "labelColorList" and marks their colours taken; false
     // when the file is missing or does not open.
     bool load();
-    void save();
+    // False when "labelColorList" was not written; the failure is told
+    // (trainingfile::noteStoreWrite).
+    bool save();
     void clear() { m_colors.clear(); }
 
     QList<LabelColor> colors() const { return m_colors; }

@@ -128,6 +128,8 @@ void ROILabelStore::removeImages(const QStringList &imagePaths)
         const bool exists = listed ? present.contains(uuid) : QFileInfo::exists(path);
         if (exists && !QFile::remove(path))
             qWarning() << "label store: cannot delete" << path;
+        else // a failed save of the image no longer holds anything back
+            trainingfile::noteStoreWrite(path, true, folder);
     }
 }
 
@@ -183,11 +185,12 @@ bool ROILabelStore::loadLabelFile(const QString &fileName)
     return true;
 }
 
-void ROILabelStore::save(const QString &imagePath)
+bool ROILabelStore::save(const QString &imagePath)
 {
     const QString folder = labelFolderFor("saving label files");
     if (folder.isEmpty())
-        return;
+        return true;
+    bool saved = true;
     for (auto it = m_labelHistories.constBegin(); it != m_labelHistories.constEnd(); ++it) {
         const QString &image = it.key();
         if (!imagePath.isEmpty() && image != imagePath)
@@ -207,8 +210,13 @@ void ROILabelStore::save(const QString &imagePath)
         const bool safeName = trainingfile::isSafeFileName(uuid);
         const QString path = folder + uuid;
         if (list.isEmpty()) {
-            if (safeName && QFileInfo::exists(path) && !QFile::remove(path))
-                qWarning() << "label store: cannot delete" << path;
+            // A label file left behind would bring the labels back when the project opens again.
+            if (safeName) {
+                const bool gone = !QFileInfo::exists(path) || QFile::remove(path);
+                if (!gone)
+                    qWarning() << "label store: cannot delete" << path;
+                saved = trainingfile::noteStoreWrite(path, gone, folder) && saved;
+            }
             continue;
         }
         QJsonArray info;
@@ -222,13 +230,14 @@ void ROILabelStore::save(const QString &imagePath)
         QJsonObject object;
         object.insert(QStringLiteral("image"), image);
         object.insert(QStringLiteral("info"), info);
-        if (!safeName || !trainingfile::writeJson(path, QJsonDocument(object))) {
+        if (!safeName || !trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(object)), folder)) {
             qWarning() << "label store: the label file of" << image << "(uuid" << uuid << ") not written; saving stops";
-            return;
+            return false;
         }
         if (!imagePath.isEmpty())
-            return;
+            break;
     }
+    return saved;
 }
 
 QStringList ROILabelStore::readVocabulary() const
@@ -242,11 +251,11 @@ QStringList ROILabelStore::readVocabulary() const
     return text.split(kVocabularySeparator, Qt::SkipEmptyParts);
 }
 
-void ROILabelStore::writeVocabulary(const QStringList &texts)
+bool ROILabelStore::writeVocabulary(const QStringList &texts)
 {
     const QString folder = labelFolderFor("writing \"hislabel\"");
     if (folder.isEmpty())
-        return;
+        return true;
     QStringList kept;
     for (const QString &text : texts) {
         if (text.contains(kVocabularySeparator))
@@ -254,7 +263,8 @@ void ROILabelStore::writeVocabulary(const QStringList &texts)
         else
             kept.append(text);
     }
-    trainingfile::writeText(folder + QStringLiteral("hislabel"), kept.join(kVocabularySeparator));
+    const QString path = folder + QStringLiteral("hislabel");
+    return trainingfile::noteStoreWrite(path, trainingfile::writeText(path, kept.join(kVocabularySeparator)));
 }
 
 void ROILabelStore::clear()

@@ -42,12 +42,15 @@ public:
     bool loadAll();
     bool loadLabelFile(const QString &fileName);
     // Writes the label file of the image, or of every image (in path order) for an empty path;
-    // stops at the first file that cannot be written.
-    void save(const QString &imagePath = QString());
+    // stops at the first file that cannot be written. False when a file was not written (or an
+    // empty list's file not deleted); the labels stay in the store, and the failure is told
+    // (trainingfile::noteStoreWrite, the label folder's files as one group).
+    bool save(const QString &imagePath = QString());
 
     QStringList readVocabulary() const;
-    // Texts holding "`" cannot be told apart when read back and are left out.
-    void writeVocabulary(const QStringList &texts);
+    // Texts holding "`" cannot be told apart when read back and are left out. False when the file
+    // was not written; that is told (trainingfile::noteStoreWrite).
+    bool writeVocabulary(const QStringList &texts);
 
     void clear();
     // Empties the store as clear() does. On the GUI thread the histories are freed afterwards

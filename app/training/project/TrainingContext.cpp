@@ -170,12 +170,12 @@ bool TrainingContext::writeProjectFile()
     return true;
 }
 
-void TrainingContext::writeDefaultParamFile()
+bool TrainingContext::writeDefaultParamFile()
 {
     const QString task = taskDirectory();
     if (task.isEmpty()) {
         qWarning() << "training project: task type" << m_trainType << "has no task directory; no \"param\" written";
-        return;
+        return false;
     }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QJsonObject object;
@@ -188,5 +188,6 @@ void TrainingContext::writeDefaultParamFile()
     object.insert(QStringLiteral("batchSize"), 8);
     object.insert(QStringLiteral("modelPath"),
                   ZDSettings::instance()->value(QStringLiteral("trainResult"), QStringLiteral("training"), documents).toString());
-    trainingfile::writeJson(task + QStringLiteral("param"), QJsonDocument(object));
+    const QString path = task + QStringLiteral("param");
+    return trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(object)));
 }

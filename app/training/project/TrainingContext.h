@@ -62,8 +62,9 @@ public:
     bool readProjectFile(const QString &folder);
     // Writes P + projectName; true, and newProject set, only when the file was written.
     bool writeProjectFile();
-    // Writes T + "param" with the defaults of a new project.
-    void writeDefaultParamFile();
+    // Writes T + "param" with the defaults of a new project; false when it was not written (a
+    // failed write is told, trainingfile::noteStoreWrite).
+    bool writeDefaultParamFile();
 
     // The LabelMe document of one image; defined with the region store it reads the shapes of.
     QByteArray labelMeDocument(const QString &imagePath);

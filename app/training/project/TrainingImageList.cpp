@@ -76,9 +76,10 @@ bool TrainingImageList::load()
     return true;
 }
 
-void TrainingImageList::save()
+bool TrainingImageList::save()
 {
-    trainingfile::writeJsonText(listFilePath(), listJsonText());
+    const QString path = listFilePath();
+    return trainingfile::noteStoreWrite(path, trainingfile::writeJsonText(path, listJsonText()));
 }
 
 QByteArray TrainingImageList::listJsonText() const

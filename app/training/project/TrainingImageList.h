@@ -43,7 +43,9 @@ public:
     // Appends the records of the project's "imagelist"; a missing file is created empty. False
     // only when the file exists but does not open.
     bool load();
-    void save();
+    // False when "imagelist" was not written: the records stay, and the failure is told
+    // (trainingfile::noteStoreWrite).
+    bool save();
     // What save writes: the indented JSON array of the records, keys sorted.
     QByteArray listJsonText() const;
     void clear();

@@ -7,6 +7,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 
 namespace trainingfile {
 
@@ -45,7 +49,72 @@ bool readProjectBytes(const QString &path, QByteArray *utf8, bool text)
     return true;
 }
 
+// The stores' unwritten files by group, and who is told.
+struct StoreFailures
+{
+    QMutex lock;
+    QMap<QString, QSet<QString>> unwritten;
+    StoreFailureHandler handler;
+};
+
+StoreFailures &storeFailures()
+{
+    static StoreFailures failures;
+    return failures;
+}
+
 } // namespace
+
+void setStoreFailureHandler(StoreFailureHandler handler)
+{
+    StoreFailures &failures = storeFailures();
+    QMutexLocker locker(&failures.lock);
+    failures.handler = std::move(handler);
+}
+
+bool noteStoreWrite(const QString &path, bool written, const QString &group)
+{
+    StoreFailures &failures = storeFailures();
+    const QString key = group.isEmpty() ? path : group;
+    StoreFailureHandler tell;
+    {
+        QMutexLocker locker(&failures.lock);
+        auto found = failures.unwritten.find(key);
+        if (written) {
+            if (found != failures.unwritten.end()) {
+                found->remove(path);
+                if (found->isEmpty())
+                    failures.unwritten.erase(found);
+            }
+            return true;
+        }
+        if (found == failures.unwritten.end())
+            tell = failures.handler;
+        failures.unwritten[key].insert(path);
+    }
+    if (tell)
+        tell(path);
+    return false;
+}
+
+QStringList unwrittenStoreFiles()
+{
+    StoreFailures &failures = storeFailures();
+    QMutexLocker locker(&failures.lock);
+    QStringList paths;
+    for (const QSet<QString> &group : qAsConst(failures.unwritten))
+        for (const QString &path : group)
+            paths << path;
+    paths.sort();
+    return paths;
+}
+
+void forgetStoreFailures()
+{
+    StoreFailures &failures = storeFailures();
+    QMutexLocker locker(&failures.lock);
+    failures.unwritten.clear();
+}
 
 bool writeText(const QString &path, const QString &text)
 {

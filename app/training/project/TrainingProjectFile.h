@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace trainingfile {
 
 // True when the file was written whole.
@@ -25,6 +27,23 @@ bool writeText(const QString &path, const QString &text);
 bool writeJson(const QString &path, const QJsonDocument &document);
 // JSON text made by a writer of our own, byte for byte what writeJson would write.
 bool writeJsonText(const QString &path, const QByteArray &utf8);
+// The files the project's stores write of their own accord, on no dialog the user answered (the
+// label and graphics files, "hislabel", "imagelist", "labelColorList", the default "param", the
+// augmentation files): each writer hands its result to noteStoreWrite, and a failure is told
+// through the handler the training tool installs, naming the file. Once: when a group of files has
+// no unwritten file yet (a group is one file, or the per-image files of one folder), so a full disk
+// is not told at every save. The group is quiet again once each of its files that failed has been
+// written (or deleted, where that is the save) since; its next failure is told again. The work
+// stays in the stores for a later save. Any thread; the handler runs on the writer's.
+using StoreFailureHandler = std::function<void(const QString &path)>;
+void setStoreFailureHandler(StoreFailureHandler handler);
+// Records one write of `path` (group: the path itself when empty); returns `written`.
+bool noteStoreWrite(const QString &path, bool written, const QString &group = QString());
+// The files whose last write failed, in path order.
+QStringList unwrittenStoreFiles();
+// Forgets every failure (the project was let go): the next one is told again.
+void forgetStoreFailures();
+
 // Appends the text as a JSON string literal, escaped as the JSON writer escapes: '"', '\\' and
 // control characters (\b \t \n \f \r, others \u00xx), a lone surrogate as \uxxxx, the rest
 // as UTF-8.

@@ -4,10 +4,12 @@
 
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
+#include "widgets/ToastLabel.h"
 #include "widgets/ZDAppInit.h"
 #include "widgets/WidgetResources.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QPointer>
@@ -45,6 +47,40 @@ inline void initEnvironment()
     ZDConfig::instance()->setDataRootForTest(QString::fromLocal8Bit(qgetenv("ZD_DATA_PATH")));
     initWidgetResources();
 }
+
+// The texts of the toasts shown over a widget while this lives, taken as each is shown: a toast
+// closes itself after a few seconds, which a loaded machine may reach before the test looks.
+class ToastsSeen : public QObject
+{
+public:
+    explicit ToastsSeen(QWidget *over) : m_over(over) { over->installEventFilter(this); }
+    ~ToastsSeen() override
+    {
+        if (m_over)
+            m_over->removeEventFilter(this);
+    }
+    // The texts seen since the last call.
+    QStringList take()
+    {
+        QStringList seen;
+        seen.swap(m_texts);
+        return seen;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto *toast = qobject_cast<ToastLabel *>(static_cast<QChildEvent *>(event)->child()))
+                m_texts << toast->text();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_over;
+    QStringList m_texts;
+};
 
 // Calls `action` with the next modal widget of type T that appears (polling for at most
 // ten seconds, so a dialog that never opens cannot hang the test). Delete the returned poll

@@ -3,15 +3,19 @@
 // read back by Python's json) and through the real libImageVary_win.so on small images.
 
 #include "../project/TrainingFixture.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
+#include "WidgetTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
 #include "training/ControlBaseWidget.h"
 #include "training/ControlsConfig.h"
 #include "training/ImageTreeWidget.h"
 #include "training/ImageVaryCall.h"
+#include "training/Install.h"
 #include "training/ZDDataAugmentationDlg.h"
 #include "training/project/TrainingImageList.h"
+#include "training/project/TrainingProjectFile.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
@@ -29,6 +33,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace trainingtest;
 
@@ -130,6 +135,8 @@ private slots:
     void changesDuringRunDoNotReachIt();
     void ownerGoneDuringRun();
     void realLibrary();
+    void unwrittenFilesAreTold_data();
+    void unwrittenFilesAreTold();
 
 private:
     // The project's two annotated images and a dialog over them (stored params first, when given).
@@ -159,6 +166,7 @@ void TestTrainingAugmentation::initTestCase()
     qputenv("MORVANE_AUGSTUB_RECORD", recordPath().toUtf8());
     QVERIFY(zdtest::guardTestLog()); // the augmentation thread logs; keepWarnings passes on to the guard
     g_previousHandler = qInstallMessageHandler(keepWarnings);
+    installTraining();
 }
 
 void TestTrainingAugmentation::init()
@@ -182,6 +190,7 @@ void TestTrainingAugmentation::init()
     qDeleteAll(m_frame.findChildren<ToastLabel *>());
     m_frame.shown = 0;
     m_frame.open = false;
+    trainingfile::forgetStoreFailures();
     QMutexLocker lock(&g_logLock);
     g_warnings.clear();
 }
@@ -488,6 +497,69 @@ void TestTrainingAugmentation::realLibrary()
     }
     written.sort();
     QCOMPARE(written, expected);
+}
+
+void TestTrainingAugmentation::unwrittenFilesAreTold_data()
+{
+    // The settings are saved as the dialog closes and as a run starts; the results list as the
+    // wizard takes the dialog's end. A run under a size limit would cut the stand-in's record.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("folder"); // a folder at the path, else a size limit
+    QTest::newRow("settings, closing, size limit") << "settings" << "close" << false;
+    QTest::newRow("settings, closing, folder") << "settings" << "close" << true;
+    QTest::newRow("settings, run, folder") << "settings" << "run" << true;
+    QTest::newRow("results list, size limit") << "results" << "close" << false;
+    QTest::newRow("results list, folder") << "results" << "close" << true;
+}
+
+// A file the dialog writes by itself that cannot be written is told once over the main window,
+// where it outlives the dialog, naming the file; what was on disk stays; a run goes on with what
+// the dialog holds.
+void TestTrainingAugmentation::unwrittenFilesAreTold()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, how);
+    QFETCH(bool, folder);
+    writeImage(resultFolder() + "rotate/earlier.png");
+    auto dialog = openDialog(rows(resultFolder()));
+    QCOMPARE(dialog->resultTree()->resultRecords().size(), 1);
+    TrainingContext *context = TrainingContext::instance();
+    const QString path = file == QLatin1String("settings") ? context->augmentationSettingsPath()
+                                                           : context->augmentedImageListPath();
+    if (folder) {
+        QVERIFY(QFile::remove(path) || !QFileInfo::exists(path));
+        QVERIFY(writeBytes(path + "/kept", "the user's"));
+    } else {
+        QVERIFY(writeBytes(path, "earlier"));
+    }
+    const QString kept = folder ? path + "/kept" : path;
+    const QByteArray before = readBytes(kept);
+    widgettest::ToastsSeen seen(&m_frame);
+    auto act = [&] {
+        std::optional<FileSizeLimit> limit;
+        if (!folder)
+            limit.emplace(64);
+        if (file == QLatin1String("results"))
+            dialog->saveResultImageList();
+        else if (how == QLatin1String("run"))
+            run(*dialog);
+        else
+            QVERIFY(QMetaObject::invokeMethod(dialog.get(), "onCancelButtonClicked"));
+        limit.reset();
+        QCoreApplication::sendPostedEvents();
+    };
+
+    act();
+    QCOMPARE(seen.take(), QStringList{fileFailureText("#IDS_Save_Failed", path)});
+    QCOMPARE(readBytes(kept), before);
+    if (how == QLatin1String("run"))
+        QVERIFY(pythonObject(recordPath()).contains("files"));
+
+    // Once: the next save of the same cause says nothing more.
+    act();
+    QVERIFY(seen.take().isEmpty());
+    QCOMPARE(readBytes(kept), before);
 }
 
 QTEST_MAIN(TestTrainingAugmentation)

@@ -4,6 +4,8 @@
 
 #include "../project/TrainingFixture.h"
 #include "../service/TrainingServiceFixture.h"
+#include "FileSizeLimit.h"
+#include "WidgetTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
@@ -27,6 +29,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace trainingtest;
 
@@ -107,6 +110,8 @@ private slots:
     void dialogLocalRoundTrip();
     void dialogReportsFirstInvalidOnly();
     void dialogMissingParamOpensWithDefaults();
+    void dialogFailedSaveStaysOpen_data();
+    void dialogFailedSaveStaysOpen();
 
 private:
     // Writes the two files into a fresh program folder and makes both sets read them.
@@ -596,6 +601,50 @@ void TestTrainingParams::dialogMissingParamOpensWithDefaults()
     QCOMPARE(QJsonDocument::fromJson(pythonJson(paramPath())).object(),
              (QJsonObject{{"trainType", "cloud"}, {"trainRound", 300}, {"trainRate", 0.01},
                           {"modelPath", "/saved/models"}, {"modelDesc", ""}}));
+}
+
+void TestTrainingParams::dialogFailedSaveStaysOpen_data()
+{
+    QTest::addColumn<bool>("folder"); // a folder at the path, else a size limit
+    QTest::newRow("size limit") << false;
+    QTest::newRow("folder at the path") << true;
+}
+
+// Save that cannot write "param" keeps the dialog open with what was entered, tells so over it
+// naming the file, and leaves "param" as it was; a Save that lands then closes it.
+void TestTrainingParams::dialogFailedSaveStaysOpen()
+{
+    QFETCH(bool, folder);
+    useConfiguration(QJsonArray{intControl("a", "trainRound", 1, 500, 300)},
+                     QJsonArray{QJsonObject{{"page", "ParamSettingDialog"}, {"id", QJsonArray{"a"}}}});
+    const QString kept = folder ? paramPath() + "/kept" : paramPath();
+    QVERIFY(writeBytes(kept, QJsonDocument(QJsonObject{{"trainType", "cloud"}, {"trainRound", 12}}).toJson()));
+    const QByteArray before = readBytes(kept);
+
+    ZDParamSettingDlg dialog;
+    dialog.show();
+    dialog.modelDescEdit()->setText(QStringLiteral("entered"));
+    widgettest::ToastsSeen seen(&dialog);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (!folder)
+            limit.emplace(64);
+        dialog.okButton()->click();
+    }
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(seen.take(), QStringList{fileFailureText("#IDS_Save_Failed", paramPath())});
+    QCOMPARE(readBytes(kept), before);
+    QCOMPARE(dialog.modelDescEdit()->text(), QStringLiteral("entered"));
+
+    if (folder)
+        QVERIFY(QDir(paramPath()).removeRecursively());
+    dialog.okButton()->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(seen.take().isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(readBytes(paramPath())).object().value("modelDesc").toString(),
+             QStringLiteral("entered"));
 }
 
 QTEST_MAIN(TestTrainingParams)

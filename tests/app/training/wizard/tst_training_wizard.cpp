@@ -14,10 +14,12 @@
 #include "training/ImageLabelWidgets.h"
 #include "training/ImageOperWidget.h"
 #include "training/ImageTreeWidget.h"
+#include "training/Install.h"
 #include "training/ZDDataAugmentationDlg.h"
 #include "training/ZDTrainingIndexDlg.h"
 #include "training/ZDTrainingMainDlg.h"
 #include "training/project/ROILabelStore.h"
+#include "training/project/TrainingProjectFile.h"
 #include "training/project/TrainingTaskTypes.h"
 #include "training/service/TrainDetailDialog.h"
 #include "widgets/ComboBoxEx.h"
@@ -29,11 +31,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,6 +96,9 @@ private slots:
     void quitClosingSavesToo();
     void closeDuringRun_data();
     void closeDuringRun();
+    void annotationSaveFailureToldOnce();
+    void closeWithUnwrittenFileAsks_data();
+    void closeWithUnwrittenFileAsks();
 
 private:
     int openFolder(ZDTrainingIndexDlg &dialog, const QString &folder);
@@ -111,11 +120,13 @@ void TestTrainingWizard::initTestCase()
     QVERIFY(ZDI18nUtil::instance()->load(QStringLiteral("en")));
     mainFrame = &m_frame;
     m_dialogs = fileDialogCalls();
+    installTraining();
 }
 
 void TestTrainingWizard::init()
 {
     m_frame.clearToasts();
+    trainingfile::forgetStoreFailures();
     m_frame.shown = 0;
     ZDSettings::instance()->remove(kGroup, QStringLiteral("newProjectPath"));
     ZDSettings::instance()->remove(kGroup, QStringLiteral("openProjectPath"));
@@ -650,6 +661,151 @@ void TestTrainingWizard::closeDuringRun()
         return;
     }
     run.verifyGivenUp(closing);
+}
+
+// Leaving an image whose files cannot be written (a full disk) tells so once over the wizard,
+// naming the files, not at every image after it; once they are written, the next failure is
+// told again. The regions stay on the canvas's store meanwhile.
+void TestTrainingWizard::annotationSaveFailureToldOnce()
+{
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(2);
+    QVERIFY(wizard);
+    // A failed check must not leave the one wizard window of the program open.
+    const auto leave = qScopeGuard([&] { delete wizard.data(); });
+    TrainingContext *context = TrainingContext::instance();
+    const QString first = TrainingImageList::instance()->recordAt(0).imageFilePathName;
+    const QString second = TrainingImageList::instance()->recordAt(1).imageFilePathName;
+    const QString uuid = TrainingImageList::instance()->uuidOf(first);
+    const QStringList files{context->taskDirectory() + uuid, context->labelDirectory() + uuid,
+                            context->projectFolder() + "labelColorList"};
+    ImageOperWidget *page = wizard->annotationPage();
+    widgettest::ToastsSeen overWizard(wizard);
+    widgettest::ToastsSeen overFrame(&m_frame);
+    auto show = [&](const QString &image, bool full) {
+        {
+            std::optional<FileSizeLimit> limit;
+            if (full)
+                limit.emplace(64);
+            emit wizard->imageTree()->selectImageFile(image, QString());
+        }
+        QCoreApplication::sendPostedEvents();
+    };
+    auto label = [&](const char *text) {
+        page->toolButton("toolButtonRect")->click();
+        CanvasMouse{page->canvas()}.drag({10, 10}, {60, 50});
+        QLineEdit *edit = page->rows().last()->comboBox()->lineEdit();
+        edit->setText(QString::fromLatin1(text));
+        emit edit->editingFinished();
+    };
+
+    show(first, false);
+    label("car-with-a-rather-long-name-for-the-colour-list");
+    show(second, true);
+    QCOMPARE(overWizard.take(), QStringList{fileFailureText("#IDS_Save_Failed", files.join(", "))});
+    QVERIFY(!QFileInfo::exists(files.at(0)));
+    QVERIFY(!QFileInfo::exists(files.at(1)));
+    QVERIFY(ROIGraphicsStore::instance()->contains(first));
+
+    // Back and forth on a full disk: nothing more is said.
+    show(first, true);
+    show(second, true);
+    QVERIFY(overWizard.take().isEmpty());
+
+    // Space again: the held work lands as the images are left, quietly; the next failure is told
+    // again.
+    show(first, false);
+    show(second, false);
+    QVERIFY(overWizard.take().isEmpty());
+    QVERIFY2(pythonJson(files.at(1)).contains("car-with"), pythonJson(files.at(1)).constData());
+    QVERIFY(QFileInfo::exists(files.at(0)));
+    QVERIFY(trainingfile::unwrittenStoreFiles().isEmpty());
+    show(first, false);
+    label("bus-with-a-rather-long-name-for-the-colour-list");
+    show(second, true);
+    QCOMPARE(overWizard.take(), QStringList{fileFailureText("#IDS_Save_Failed", files.join(", "))});
+    QVERIFY(overFrame.take().isEmpty());
+    show(first, false);
+}
+
+void TestTrainingWizard::closeWithUnwrittenFileAsks_data()
+{
+    QTest::addColumn<bool>("close");  // the answer to the question
+    QTest::addColumn<bool>("folder"); // a folder at "imagelist", else a size limit while closing
+    QTest::newRow("keep it open, folder") << false << true;
+    QTest::newRow("keep it open, size limit") << false << false;
+    QTest::newRow("close all the same, folder") << true << true;
+}
+
+// Closing while "imagelist" cannot be written asks first, naming the file: "no" keeps the window
+// and its work, which a later close writes; "yes" closes and leaves the earlier file as it was.
+void TestTrainingWizard::closeWithUnwrittenFileAsks()
+{
+    QFETCH(bool, close);
+    QFETCH(bool, folder);
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(1);
+    QVERIFY(wizard);
+    const auto leave = qScopeGuard([&] { delete wizard.data(); });
+    const QString image = TrainingImageList::instance()->recordAt(0).imageFilePathName;
+    const QString list = TrainingContext::instance()->projectFolder() + "imagelist";
+    emit wizard->imageTree()->selectImageFile(image, QString());
+    wizard->annotationPage()->toolButton("toolButtonRect")->click();
+    CanvasMouse{wizard->annotationPage()->canvas()}.drag({10, 10}, {60, 50});
+    QVERIFY(TrainingImageList::instance()->isChecked(image));
+    const QString kept = folder ? list + "/kept" : list;
+    if (folder) {
+        QVERIFY(QFile::remove(list));
+        QVERIFY(writeBytes(kept, "the user's"));
+    }
+    const QByteArray before = readBytes(kept);
+    widgettest::ToastsSeen overFrame(&m_frame);
+    widgettest::ToastsSeen overWizard(wizard);
+
+    QString question;
+    QPointer<QTimer> answer = widgettest::whenModal<NMessageBox>([&](NMessageBox *box) {
+        for (QLabel *label : box->findChildren<QLabel *>())
+            question += label->text();
+        close ? box->accept() : box->reject();
+    });
+    {
+        std::optional<FileSizeLimit> limit;
+        if (!folder)
+            limit.emplace(64);
+        QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+    delete answer;
+    QVERIFY2(question.contains(QDir::toNativeSeparators(list)), qPrintable(question));
+    QVERIFY2(question.contains(translateText("#IDS_Training_Close_Unsaved")), qPrintable(question));
+    QCOMPARE(readBytes(kept), before);
+    // The question said it: no toast besides.
+    QVERIFY(overFrame.take().isEmpty());
+    QVERIFY(overWizard.take().isEmpty());
+    if (close) {
+        QVERIFY(!wizard);
+        QCOMPARE(TrainingImageList::instance()->size(), 0);
+        QVERIFY(trainingfile::unwrittenStoreFiles().isEmpty());
+        return;
+    }
+    QVERIFY(wizard && wizard->isVisible());
+    QVERIFY(TrainingImageList::instance()->isChecked(image));
+
+    // The cause mended, the close asks nothing and writes what the window held.
+    if (folder)
+        QVERIFY(QDir(list).removeRecursively());
+    bool asked = false;
+    answer = widgettest::whenModal<NMessageBox>([&](NMessageBox *box) {
+        asked = true;
+        box->accept();
+    });
+    QVERIFY(QMetaObject::invokeMethod(wizard, "onBtnMenu_Close_Clicked"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete answer;
+    QVERIFY(!asked);
+    QVERIFY(!wizard);
+    const QJsonArray records = QJsonDocument::fromJson(pythonJson(list)).array();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.at(0).toObject().value("bIsMarked").toBool(), true);
 }
 
 QTEST_MAIN(TestTrainingWizard)
