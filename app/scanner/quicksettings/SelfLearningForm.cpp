@@ -4,6 +4,7 @@
 #include "device/ZDDeviceCommand.h"
 #include "device/ZDSplit.h"
 #include "widgets/ComboBoxEx.h"
+#include "widgets/MainFrameHandle.h"
 #include "widgets/ToastLabel.h"
 #include "widgets/ToggleButton.h"
 
@@ -367,7 +368,9 @@ void SelfLearningForm::saveToDevice()
         ToastLabel::showToast(this, translateText(QStringLiteral("#IDS_Save_Failed")), 3000, 12);
         return;
     }
-    ToastLabel::showToast(this, translateText(QStringLiteral("#IDS_Save_Success")), 3000, 12);
+    // The form closes right after, and its opener deletes it: the success is told over the main
+    // window, where it stays to be seen (a failure stays over the form, which stays open).
+    showToast(translateText(QStringLiteral("#IDS_Save_Success")), 3000, 12);
     m_currentValue = composeValue();
     if (command->updateCurrentValue(QStringLiteral("ATLPAS"), reply + '\x06'))
         command->removeChangedCmd(QStringLiteral("ATLPAS"));

@@ -161,6 +161,12 @@ void ScriptEditorControl::exportScript()
     // The page (and this control, or only its editor) may have gone while the dialog was open.
     if (!files || files->size() != 1 || !m_editor)
         return;
-    const bool written = scripttext::writeScriptFile(files->first(), m_editor->text());
-    toast(QLatin1String(written ? texts.exportSuccess : texts.exportFailed));
+    // The user chose the file: a failure names it.
+    const QString path = files->first();
+    QString reason;
+    if (!scripttext::writeScriptFile(path, m_editor->text(), &reason)) {
+        reportFileNotWritten(m_widget, QLatin1String(texts.exportFailed), path, reason);
+        return;
+    }
+    toast(QLatin1String(texts.exportSuccess));
 }

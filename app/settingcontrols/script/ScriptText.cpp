@@ -84,11 +84,11 @@ QString decodeScriptFile(const QByteArray &bytes, const QString &language)
     return codec ? codec->toUnicode(cut) : QString::fromLatin1(cut);
 }
 
-bool writeScriptFile(const QString &path, const QString &text)
+bool writeScriptFile(const QString &path, const QString &text, QString *reason)
 {
     QString plain = text;
     plain.replace(QChar(0x00A0), QLatin1Char(' '));
-    return ZDFile::replaceWholeFile(path, plain.toUtf8());
+    return ZDFile::replaceWholeFile(path, plain.toUtf8(), reason);
 }
 
 } // namespace scripttext

@@ -29,7 +29,8 @@ bool luaChunkCompiles(const QByteArray &bytes);
 QString decodeScriptFile(const QByteArray &bytes, const QString &language);
 
 // Writes `text` (U+00A0 replaced by spaces) as UTF-8 without a mark. The file is replaced only
-// by a complete write: on any failure the earlier file stays as it was. False on failure.
-bool writeScriptFile(const QString &path, const QString &text);
+// by a complete write: on any failure the earlier file stays as it was. False on failure, with
+// the reason in `reason` when given.
+bool writeScriptFile(const QString &path, const QString &text, QString *reason = nullptr);
 
 } // namespace scripttext

@@ -517,21 +517,23 @@ void BarcodeProgramming::OnBtnClickWord()
     if (chosen.size() != 1)
         return;
     const QString path = chosen.first();
+    // The earlier export under this name (its document and the pictures it links) stays as it
+    // is until the new document is written whole; only then do its pictures go. A failure leaves
+    // nothing of the new export behind.
+    const QStringList earlierPictures = sheet->linkedWordPictures(path);
     writeHeader();
     QTextDocument doc;
-    // The symbols are new files in the "<name>_files" folder beside the document; the document
-    // itself replaces an earlier one only when written whole.
-    const bool imagesSaved = sheet->exportToDocument(&doc, path);
     QString reason;
+    if (!sheet->exportToDocument(&doc, path, &reason)) {
+        reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path,
+                             QStringLiteral("symbol picture not written: ") + reason);
+        return;
+    }
     if (!ZDFile::replaceWholeFile(path, doc.toHtml("utf-8").toUtf8(), &reason)) {
+        sheet->discardWordExport();
         reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path, reason);
         return;
     }
-    if (!imagesSaved) {
-        // The document refers to pictures that are not all there.
-        reportFileNotWritten(this, QStringLiteral("#IDS_Save_Failed"), path,
-                             QStringLiteral("the symbol pictures could not all be written"));
-        return;
-    }
+    sheet->completeWordExport(earlierPictures);
     ToastLabel::showToast(this, translateText(QStringLiteral("#IDS_Save_Success")), 3000, 12, -1, -1);
 }

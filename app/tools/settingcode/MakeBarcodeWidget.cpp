@@ -2,8 +2,10 @@
 
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
+#include "widgets/GuiHelpers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -287,30 +289,85 @@ QString MakeBarcodeWidget::wordImageDir()
     // Only the folder itself is made: a document in a missing folder makes no folders on the way.
     const QString dir = imageDirPath();
     const QFileInfo info(dir);
-    if (!info.exists())
-        QDir(info.absolutePath()).mkdir(info.fileName());
+    if (!info.exists() && QDir(info.absolutePath()).mkdir(info.fileName()))
+        m_madeWordDir = true;
     return dir;
 }
 
-void MakeBarcodeWidget::removeWordImageDir()
+QStringList MakeBarcodeWidget::linkedWordPictures(const QString &documentPath) const
+{
+    // Only a regular file is read: a pipe or a device at the path would never end the read. A
+    // file far larger than any sheet is no export of ours, and its links are left alone.
+    constexpr qint64 kMaxDocument = qint64(64) << 20;
+    const QFileInfo document(documentPath);
+    if (!document.isFile() || document.size() > kMaxDocument)
+        return {};
+    QFile file(documentPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString html = QString::fromUtf8(file.readAll());
+    const QFileInfo folderInfo(document.absolutePath() + QLatin1Char('/') + document.completeBaseName()
+                               + QStringLiteral("_files"));
+    const QString folder = QDir::cleanPath(folderInfo.absoluteFilePath());
+    // Links as the document's reader resolves them: against the document's own folder.
+    const QUrl base = QUrl::fromLocalFile(document.absolutePath() + QLatin1Char('/'));
+    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QStringList pictures;
+    for (auto it = img.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString src = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+        src.replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&#39;"), QLatin1String("'"))
+            .replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const QUrl link = base.resolved(QUrl(src));
+        if (!link.isLocalFile())
+            continue;
+        const QFileInfo picture(QDir::cleanPath(link.toLocalFile()));
+        // Only a picture an export names, in this document's own picture folder.
+        if (picture.absolutePath() == folder && imageFileName().match(picture.fileName()).hasMatch()
+            && !pictures.contains(picture.absoluteFilePath()))
+            pictures << picture.absoluteFilePath();
+    }
+    return pictures;
+}
+
+void MakeBarcodeWidget::discardWordExport()
+{
+    for (const QString &picture : qAsConst(m_newWordPictures))
+        QFile::remove(picture);
+    m_newWordPictures.clear();
+    // A folder this export made goes again; one that was there before stays, empty or not.
+    if (m_madeWordDir)
+        QDir().rmdir(imageDirPath());
+    m_madeWordDir = false;
+}
+
+void MakeBarcodeWidget::completeWordExport(const QStringList &earlierPictures)
 {
     const QString dir = imageDirPath();
     const QFileInfo folder(dir);
-    if (!folder.isDir() || folder.isSymLink())
-        return;
-    // Only what an export wrote goes: other files the user put there stay, and so does the folder.
-    QDir d(dir);
-    for (const QString &name : d.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (imageFileName().match(name).hasMatch())
-            d.remove(name);
+    // A linked folder is not cleaned: what it points at may be another document's.
+    if (folder.isDir() && !folder.isSymLink()) {
+        for (const QString &picture : earlierPictures) {
+            if (!m_newWordPictures.contains(picture))
+                QFile::remove(picture);
+        }
     }
-    QDir().rmdir(dir);
+    m_newWordPictures.clear();
+    m_madeWordDir = false;
+    QDir().rmdir(dir); // only when empty
 }
 
-bool MakeBarcodeWidget::exportToDocument(QTextDocument *doc, const QString &documentPath)
+bool MakeBarcodeWidget::exportToDocument(QTextDocument *doc, const QString &documentPath, QString *reason)
 {
     m_wordFile = documentPath;
-    removeWordImageDir();
+    m_newWordPictures.clear();
+    m_madeWordDir = false;
+    // Nothing of an earlier export is touched here: the new pictures get names of their own,
+    // and the earlier ones go only once the new document is in place (completeWordExport).
     const QString dir = wordImageDir();
     // The document links its images by relative URL: the folder's name (the document's own name)
     // is percent-encoded, so '#', '%', '?', spaces and non-ASCII letters still name the folder.
@@ -345,8 +402,15 @@ bool MakeBarcodeWidget::exportToDocument(QTextDocument *doc, const QString &docu
         const QSize shown = image.isNull() ? QSize(boxW, boxH) : image.size().scaled(boxW, boxH, Qt::KeepAspectRatio);
         const QString fileName =
             QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')) + QStringLiteral("_0.png");
-        if (image.isNull() || !image.save(dir + QLatin1Char('/') + fileName, "PNG"))
-            allSaved = false;
+        const QString filePath = QFileInfo(dir + QLatin1Char('/') + fileName).absoluteFilePath();
+        // Written whole or not at all (a picture whose last buffered bytes did not reach the disk
+        // counts as not written), never over a file that is there; after a failure no more.
+        if (allSaved) {
+            allSaved = !image.isNull() && !QFileInfo::exists(filePath)
+                       && saveImageWhole(image, filePath, "PNG", -1, reason);
+            if (allSaved)
+                m_newWordPictures << filePath;
+        }
         const QString name = relativeDir + QLatin1Char('/') + fileName;
         doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
 
@@ -360,6 +424,11 @@ bool MakeBarcodeWidget::exportToDocument(QTextDocument *doc, const QString &docu
         if (showText && !textOnTop)
             cursor.insertText(QLatin1Char('\n') + code.caption, chars);
         cursor.insertText(QStringLiteral("\n\n"), chars);
+    }
+    if (!allSaved) {
+        if (reason && reason->isEmpty())
+            *reason = QStringLiteral("a symbol picture could not be made in %1").arg(dir);
+        discardWordExport();
     }
     return allSaved;
 }

@@ -6,6 +6,7 @@
 #include "tools/settingcode/SettingCodeSymbol.h"
 
 #include <QList>
+#include <QStringList>
 #include <QRect>
 #include <QVector>
 #include <QWidget>
@@ -35,14 +36,28 @@ public:
     // Header and codes on the pages of an open painter; the header lines keep their own height
     // whether captions are shown or not.
     bool printSheet(QPainter *painter, QPagedPaintDevice *device);
-    // Header and codes into an empty document; each symbol is saved unscaled as PNG in the image
-    // folder beside `documentPath` and referred to by a path relative to the document. False
-    // when an image could not be written.
-    bool exportToDocument(QTextDocument *doc, const QString &documentPath);
+    // A Word export runs in three steps, so that an earlier export stays whole until the new
+    // document is: linkedWordPictures (before the document is replaced), exportToDocument, then
+    // completeWordExport once the document is written, or discardWordExport when it is not.
+    //
+    // The pictures of an earlier export that the document now at `documentPath` links: files in
+    // its image folder ("<name>_files" beside it) named as an export names its pictures. Files
+    // the document does not link, other names and links elsewhere are not among them.
+    QStringList linkedWordPictures(const QString &documentPath) const;
+    // Header and codes into an empty document; each symbol is saved unscaled as PNG under a new
+    // name in the image folder beside `documentPath` and referred to by a path relative to the
+    // document. Nothing there is removed or overwritten. False when a picture could not be
+    // written whole (`reason`, when given, says why); the pictures of this export and a folder it
+    // made are then gone again.
+    bool exportToDocument(QTextDocument *doc, const QString &documentPath, QString *reason = nullptr);
+    // The document of the last exportToDocument could not be written: its pictures go, and the
+    // image folder too when that export made it and it is empty.
+    void discardWordExport();
+    // The document is written: the earlier export's pictures (linkedWordPictures) go, other
+    // files stay, and the image folder is removed when it is empty.
+    void completeWordExport(const QStringList &earlierPictures);
     // The image folder of the document last exported ("<name>_files" beside it), made when missing.
     QString wordImageDir();
-    // Deletes the images an earlier export left in that folder, and the folder when it is empty.
-    void removeWordImageDir();
 
     // Where a paged output puts each code: its page (from 0) and box in device pixels.
     struct Placement
@@ -92,4 +107,6 @@ private:
     int fixedScaleX = 4;
     int fixedScaleY = 2;
     QString m_wordFile;
+    QStringList m_newWordPictures; // written by the last exportToDocument, until it is settled
+    bool m_madeWordDir = false;    // that export made the image folder
 };

@@ -222,12 +222,27 @@ bool SolutionEditFrame::hasUnsavedEdits()
 bool SolutionEditFrame::saveEdits()
 {
     QPointer<SolutionEditFrame> self(this);
+    m_savingToLeave = true;
     WFEditFrame *editor = workflowEditor();
     if (editor && editor->pagesChanged())
         editor->saveEdits();
     else
         doSaveSolution();
-    return self && !hasUnsavedEdits();
+    if (!self)
+        return false;
+    m_savingToLeave = false;
+    return !hasUnsavedEdits();
+}
+
+void SolutionEditFrame::tellSaveResult(const char *key)
+{
+    const QString text = translateText(QLatin1String(key));
+    // Saved on the way out, the frame goes with its panel right after: a toast over it would
+    // go with it, unseen.
+    if (m_savingToLeave)
+        showToast(text, 3000, 12);
+    else
+        showToastTip(this, text);
 }
 
 QPointer<ZDDeviceResource> SolutionEditFrame::deviceResource() const
@@ -359,9 +374,9 @@ void SolutionEditFrame::doSaveSolution()
             vision->setSolutionChanged(false);
         m_ui->widgetBottom->hide();
         refreshTriggerIds();
-        showToastTip(this, translateText(QStringLiteral("#IDS_SaveSolution_Success")));
+        tellSaveResult("#IDS_SaveSolution_Success");
     } else {
-        showToastTip(this, translateText(QStringLiteral("#IDS_SaveSolution_Failed")));
+        tellSaveResult("#IDS_SaveSolution_Failed");
     }
 }
 

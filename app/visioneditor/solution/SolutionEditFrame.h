@@ -75,7 +75,8 @@ public:
     // Changes not yet saved to the camera: the pages' or the open workflow editor's.
     bool hasUnsavedEdits();
     // Saves them as the save buttons do: the workflow editor's, whose save saves the solution,
-    // else the solution's own. True when nothing unsaved is left.
+    // else the solution's own. True when nothing unsaved is left. It runs on the way out (the
+    // panel is deleted right after), so what the save says is told over the main window.
     bool saveEdits();
 
 public slots:
@@ -92,4 +93,8 @@ private:
     // The last save to the camera failed: the workflow list may hold a workflow's edited element
     // that the camera lacks, which the list does not count as a change (it compares no elements).
     bool m_saveFailed = false;
+    // A save runs inside saveEdits: the frame is about to go.
+    bool m_savingToLeave = false;
+    // The outcome of a save: over this frame, or over the main window while leaving.
+    void tellSaveResult(const char *key);
 };

@@ -233,6 +233,7 @@ private slots:
     void learningFormPartners();
     void learningFormSave_data();
     void learningFormSave();
+    void learningFormSaveFromPage();
     void learningFormInitialize();
 
     void testSettingsDialog_data();
@@ -1156,7 +1157,9 @@ void TstScannerQuickRuns::learningFormSave()
     if (accepted) {
         QCOMPARE(result, SelfLearningForm::kResultSaved);
         QVERIFY(!stayedOpen);
-        QCOMPARE(toasts(&form), QStringList{translateText("#IDS_Save_Success")});
+        // The form closes at once: the success is told over the main window, not over the form.
+        QCOMPARE(toasts(&form), QStringList());
+        QCOMPARE(toasts(m_frame.data()), QStringList{translateText("#IDS_Save_Success")});
         QCOMPARE(form.currentValue(), QStringLiteral("1AA"));
         QCOMPARE(d.model->currentValueString(QStringLiteral("ATLPAS")), QStringLiteral("1AA"));
         for (const ChangedCmdInfo &c : d.model->changedCmds())
@@ -1167,6 +1170,37 @@ void TstScannerQuickRuns::learningFormSave()
         QCOMPARE(toasts(&form), QStringList{translateText("#IDS_Save_Failed")});
         QCOMPARE(d.model->currentValueString(QStringLiteral("ATLPAS")), QStringLiteral("0AA"));
     }
+}
+
+// Saved from the quick settings page's arrow, as the user does: the page closes the form and
+// deletes it at once, and the success must still be seen after that.
+void TstScannerQuickRuns::learningFormSaveFromPage()
+{
+    OpenScanner d;
+    QuickSettingsWidget *page = openQuick(d, QStringLiteral("LEARNSAVEPAGE"), [](devtest::SimScanner &s) {
+        s.set(QStringLiteral("ATLSTP"), "1AA", "0-1AA", "0AA");
+        s.set(QStringLiteral("ATLPAS"), "1AA", "0-1AA", "0AA");
+    });
+    QVERIFY(page);
+    d.scanner.device()->setCodeScript("ATLPAS", [](const QByteArray &p) { return ack(p); });
+    auto *button = qobject_cast<ToolButtonIconAndArrow *>(page->toolButton(QStringLiteral("Id_Tool_SelfLearning")));
+    QVERIFY(button);
+    QPointer<SelfLearningForm> shown;
+    bool saveOffered = false;
+    widgettest::whenModal<SelfLearningForm>([&](SelfLearningForm *f) {
+        shown = f;
+        auto *save = f->findChild<QPushButton *>(QStringLiteral("btnSave"));
+        saveOffered = save != nullptr;
+        if (save)
+            save->click();
+        else
+            f->reject();
+    });
+    emit button->triggeredArrow();
+    QVERIFY(saveOffered);
+    QVERIFY(!shown); // the form is gone
+    QVERIFY(d.payloads().last().startsWith("@ATLPAS"));
+    QCOMPARE(toasts(m_frame.data()), QStringList{translateText("#IDS_Save_Success")});
 }
 
 void TstScannerQuickRuns::learningFormInitialize()

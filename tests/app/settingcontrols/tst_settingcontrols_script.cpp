@@ -36,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -753,34 +755,53 @@ void TestSettingControlsScript::exportFile()
 
 void TestSettingControlsScript::exportCannotGrow_data()
 {
-    exportFile_data();
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("blocker");
+    for (const char *type : {"JS", "LUASCRIPT"}) {
+        QTest::addRow("%s, a size limit", type) << type << "limit";
+        QTest::addRow("%s, a folder at the path", type) << type << "folder";
+    }
 }
 
-// A file that cannot be written in full stays as it was, and the failure toast shows.
+// A file that cannot be written in full (a size limit cuts it, a folder stands at the path)
+// stays as it was, nothing is left beside it, and the failure toast names the file.
 void TestSettingControlsScript::exportCannotGrow()
 {
     QFETCH(QString, type);
+    QFETCH(QString, blocker);
     OpenScanner d;
     QVERIFY(openDevice(d, nextId("EXG")));
     LoneControl lone;
     QVERIFY(lone.make(type, QStringLiteral("TSTSCR")));
     auto *control = qobject_cast<ScriptEditorControl *>(lone.control);
-    const QString path = m_dir.filePath(QStringLiteral("full %1").arg(type));
+    QDir folder(m_dir.filePath(QStringLiteral("cannot grow %1 %2").arg(type, blocker)));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QString path = folder.filePath(QStringLiteral("full.script"));
     const QByteArray old("old script, kept");
-    QVERIFY(scannertest::writeFile(path, old));
+    if (blocker == QLatin1String("folder"))
+        QVERIFY(folder.mkdir(QStringLiteral("full.script")));
+    else
+        QVERIFY(scannertest::writeFile(path, old));
     control->editor()->setText(QStringLiteral("x = '%1'").arg(QString(4000, QLatin1Char('a'))));
     fileDialogCalls().saveFile = [&](QWidget *, const QString &, const QString &, const QString &) { return path; };
     {
-        FileSizeLimit limit(1024);
-        QVERIFY(limit.active());
+        std::optional<FileSizeLimit> limit;
+        if (blocker == QLatin1String("limit")) {
+            limit.emplace(1024);
+            QVERIFY(limit->active());
+        }
         control->exportButton()->click();
     }
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), old);
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral("full %1").arg(type)).size(), 1);
+    if (blocker == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(path).isDir());
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("full.script")});
     const bool js = type == QLatin1String("JS");
-    QCOMPARE(lone.toast(), translateText(js ? QStringLiteral("#IDS_Export_JS_Failed") : QStringLiteral("#IDS_Export_Lua_Failed")));
+    QCOMPARE(lone.toast(), fileFailureText(js ? QStringLiteral("#IDS_Export_JS_Failed") : QStringLiteral("#IDS_Export_Lua_Failed"), path));
 }
 
 // ---- the function list

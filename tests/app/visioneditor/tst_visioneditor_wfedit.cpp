@@ -415,6 +415,7 @@ private slots:
     void repeatedUuids();
     void leaveWithUnsavedEdits_data();
     void leaveWithUnsavedEdits();
+    void leaveSavesRefusedSolution();
     void endToEnd();
 
 private:
@@ -1326,6 +1327,8 @@ void TstVisionEditorWfEdit::leaveWithUnsavedEdits()
         d.frame->findChild<QToolButton *>(QStringLiteral("Id_Btn_MainPage"))->click();
         left = m_main->shownPanels == QList<int>{int(MainPanel)};
     }
+    // Read at once: nothing has run the event loop since the save, so no toast has timed out.
+    const QStringList savedToasts = toastTexts(m_main);
     delete watch.data();
     QCOMPARE(asked, !answer.isEmpty());
     QCOMPARE(left, leaves);
@@ -1362,7 +1365,44 @@ void TstVisionEditorWfEdit::leaveWithUnsavedEdits()
             QTRY_COMPARE(d.payloads(QStringLiteral("SOLSAV")).size(), 2);
             QCOMPARE(solsavText(d.payloads(QStringLiteral("SOLSAV")).last()), bySaveButton);
         }
+    } else if (solsav > 0) {
+        // The shell deletes the panel it left: the save's success is told over the main window
+        // (here a window apart from the panel), which outlives it.
+        QCOMPARE(savedToasts, QStringList{idsText("#IDS_SaveSolution_Success")});
+        delete d.panel.data();
+        QVERIFY(!d.frame);
     }
+}
+
+// The solution's own save, refused by the camera, leaves the frame asking before it is left; the
+// save on leaving then runs in the solution frame itself (no workflow editor is open), and its
+// success is still seen, over the main window, once the shell has deleted the panel.
+void TstVisionEditorWfEdit::leaveSavesRefusedSolution()
+{
+    Env d;
+    QVERIFY(d.open(QStringLiteral("WFLVSOL"), solutionOf(listedStoredWorkflow())));
+    d.change([](zdsim::SimVisionCamera &v) { v.overrideReply(QStringLiteral("SOLSAV"), QByteArray(), kNakByte, 1); });
+    d.solution()->doSaveSolution();
+    QCOMPARE(d.payloads(QStringLiteral("SOLSAV")).size(), 1);
+    QCOMPARE(toastTexts(d.solution()), QStringList{idsText("#IDS_SaveSolution_Failed")});
+    QVERIFY(!d.solution()->workflowEditor());
+    QVERIFY(d.solution()->hasUnsavedEdits());
+    bool asked = false;
+    QPointer<QTimer> watch = widgettest::whenModal<SaveChangesDlg>([&](SaveChangesDlg *q) {
+        asked = true;
+        q->findChild<QAbstractButton *>(QStringLiteral("IDS_Save"))->click();
+    });
+    d.frame->findChild<QToolButton *>(QStringLiteral("Id_Btn_MainPage"))->click();
+    // Read at once: nothing has run the event loop since the save, so no toast has timed out.
+    // The main window is a window apart from the panel here: what is over it outlives the panel.
+    const QStringList savedToasts = toastTexts(m_main);
+    delete watch.data();
+    QVERIFY(asked);
+    QCOMPARE(m_main->shownPanels, QList<int>{int(MainPanel)});
+    QCOMPARE(d.payloads(QStringLiteral("SOLSAV")).size(), 2);
+    QCOMPARE(savedToasts, QStringList{idsText("#IDS_SaveSolution_Success")});
+    delete d.panel.data();
+    QVERIFY(!d.frame);
 }
 
 // ---- end to end

@@ -4,7 +4,8 @@
 // that buffer (a content larger than its 16 KiB over a 16 KiB limit), each writer fails, says so
 // (a toast naming the file where the user chose it, its result or log line otherwise) and leaves
 // the earlier file byte for byte with nothing beside it; without the limit the same write lands
-// whole and reads back.
+// whole and reads back. The Word document is written over an earlier export with its picture
+// folder, which the row sees file by file with each file's bytes.
 
 #include "DeviceLogTestFixture.h"
 #include "DeviceTestFixture.h"
@@ -31,6 +32,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
@@ -38,7 +41,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <optional>
@@ -129,6 +134,51 @@ QStringList filesBeside(const QString &path)
     return QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// Everything in the folder of `path`, down through its subfolders: each folder by its relative
+// name with a '/', each file by its relative name and a digest of its bytes.
+QStringList treeBeside(const QString &path)
+{
+    const QDir top = QFileInfo(path).dir();
+    QStringList entries;
+    QDirIterator it(top.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        const QString name = top.relativeFilePath(entry);
+        entries << (it.fileInfo().isDir()
+                        ? name + QLatin1Char('/')
+                        : name + QLatin1String("  ")
+                              + QString::fromLatin1(QCryptographicHash::hash(readAll(entry), QCryptographicHash::Sha1).toHex()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// The files a Word (HTML) document's pictures link, resolved against the document's folder as
+// a browser or word processor resolves them; an empty entry for a link that names no local file.
+QStringList linkedPictures(const QString &document)
+{
+    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*\\bsrc=\"([^\"]*)\""),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(document).absolutePath() + QLatin1Char('/'));
+    QStringList files;
+    auto links = img.globalMatch(QString::fromUtf8(readAll(document)));
+    while (links.hasNext()) {
+        QString src = links.next().captured(1);
+        src.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const QUrl link = folder.resolved(QUrl(src));
+        files << (link.isLocalFile() ? QFileInfo(link.toLocalFile()).absoluteFilePath() : QString());
+    }
+    return files;
+}
+
+// A Word document's picture folder: "<name>_files" beside it.
+QString pictureFolder(const QString &document)
+{
+    const QFileInfo info(document);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_files");
+}
+
 // One writer: where it writes in a row's folder, how much content a row's size gives, how it is
 // driven (under a limit, or none), and what a whole write reads back as.
 struct Writer
@@ -140,6 +190,9 @@ struct Writer
     std::function<void(const QString &path, int units)> earlier; // the file before the write
     std::function<Said(const QString &path, int units, rlim_t limit)> write;
     std::function<void(const QString &path, int units)> readBack; // QVERIFYs what was written
+    // What a cut write must leave as it was beside the file (set after the row is made); the
+    // files' names when not given.
+    std::function<QStringList(const QString &path)> beside = nullptr;
 };
 
 } // namespace
@@ -297,7 +350,8 @@ void TestWholeFileWriters::addWriters()
         }};
 
     // The setting-code sheet as PDF and as a Word (HTML) document with its pictures beside it.
-    const auto settingCodes = [](const QString &path, int units, rlim_t limit, const char *button) {
+    const auto settingCodes = [](const QString &path, int units, rlim_t limit, const char *button,
+                                 const QString &command = QStringLiteral("ILLSCN")) {
         BarcodeProgramming dialog(nullptr);
         // Several commands as Code 128, one symbol each (with its caption's font, a PDF beyond the
         // write buffer); one in the default type's single symbol (a PDF within it).
@@ -306,7 +360,7 @@ void TestWholeFileWriters::addWriters()
             type->setCurrentIndex(type->findData(int(CodeType128)));
         }
         for (int i = 0; i < units; ++i)
-            dialog.addCommand(QStringLiteral("ILLSCN"), QString::number(i % 2));
+            dialog.addCommand(command, QString::number(i % 2));
         dialog.makeCodes();
         answerSaveDialog(path);
         {
@@ -326,16 +380,66 @@ void TestWholeFileWriters::addWriters()
             QVERIFY(pdf.startsWith("%PDF-"));
             QVERIFY(pdf.trimmed().endsWith("%%EOF"));
         }};
+
+    // The Word document goes over an earlier export of other commands, whose picture folder also
+    // holds two files of the user's: a note and a picture named as an export names its pictures
+    // but linked by no document. The small row's limit (64 bytes) cuts the first picture; the
+    // large row's (16 KiB) lets every picture through and cuts the document.
+    struct EarlierWord
+    {
+        QStringList pictures; // the earlier export's, as its document links them
+        QStringList userFiles;
+    };
+    auto earlierWord = std::make_shared<EarlierWord>();
     m_writers["setting-code Word"] = Writer{
         QStringLiteral("#IDS_Save_Failed"), 1, 200,
         [](const QString &folder) { return folder + QStringLiteral("/sheet.doc"); },
-        writeEarlier,
+        [settingCodes, earlierWord](const QString &path, int) {
+            const Said earlier = settingCodes(path, 3, 0, "wordButton", QStringLiteral("NOTEXT"));
+            QVERIFY2(earlier.written, qPrintable(earlier.toasts.join(QLatin1Char('|'))));
+            earlierWord->pictures = linkedPictures(path);
+            QVERIFY(earlierWord->pictures.size() >= 3); // with the enter and exit codes
+            for (const QString &picture : qAsConst(earlierWord->pictures)) {
+                QCOMPARE(QFileInfo(picture).absolutePath(), pictureFolder(path));
+                QVERIFY2(!QImage(picture).isNull(), qPrintable(picture));
+            }
+            const QDir folder(pictureFolder(path));
+            earlierWord->userFiles = QStringList{folder.filePath(QStringLiteral("notes.txt")),
+                                                 folder.filePath(QStringLiteral("0123456789abcdef0123456789abcdef_0.png"))};
+            for (const QString &own : qAsConst(earlierWord->userFiles)) {
+                QFile file(own);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write(own.toUtf8()) == own.toUtf8().size());
+            }
+        },
         [settingCodes](const QString &path, int units, rlim_t limit) { return settingCodes(path, units, limit, "wordButton"); },
-        [](const QString &path, int units) {
+        [earlierWord](const QString &path, int units) {
             const QByteArray html = readAll(path);
             QVERIFY(html.contains("<html"));
-            QVERIFY(html.count("<img") >= units);
+            QVERIFY(html.contains(units > 1 ? "ILLSCN" : "Title: "));
+            QVERIFY(!html.contains("NOTEXT"));
+            const QStringList pictures = linkedPictures(path);
+            QVERIFY(pictures.size() >= units);
+            for (const QString &picture : pictures) {
+                QCOMPARE(QFileInfo(picture).absolutePath(), pictureFolder(path));
+                QVERIFY2(!QImage(picture).isNull(), qPrintable(picture));
+                // Each picture passes the small row's limit, so that row cut the first picture, and
+                // fits under the large row's, so that row cut the document.
+                const qint64 size = QFileInfo(picture).size();
+                QVERIFY2(size > 64 && size <= kBufferSize, qPrintable(QStringLiteral("%1: %2").arg(picture).arg(size)));
+            }
+            // The new pictures and the user's files; the earlier export's pictures are gone.
+            QStringList expected = pictures + earlierWord->userFiles;
+            for (QString &file : expected)
+                file = QFileInfo(file).fileName();
+            expected.sort();
+            QCOMPARE(QDir(pictureFolder(path)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                     expected);
+            for (const QString &own : qAsConst(earlierWord->userFiles))
+                QCOMPARE(readAll(own), own.toUtf8());
+            for (const QString &picture : qAsConst(earlierWord->pictures))
+                QVERIFY2(!QFileInfo::exists(picture), qPrintable(picture));
         }};
+    m_writers["setting-code Word"].beside = treeBeside;
 
     // The training run's accuracy file, written as the run ends.
     m_writers["training accuracy"] = Writer{
@@ -491,7 +595,8 @@ void TestWholeFileWriters::cutShortKeepsTheEarlierFile()
     if (QTest::currentTestFailed())
         return;
     const QByteArray before = readAll(path);
-    const QStringList beside = filesBeside(path);
+    const auto listBeside = w.beside ? w.beside : filesBeside;
+    const QStringList beside = listBeside(path);
 
     const Said cut = w.write(path, units, rlim_t(large ? kBufferSize : 64));
     QVERIFY(cut.ready);
@@ -501,7 +606,7 @@ void TestWholeFileWriters::cutShortKeepsTheEarlierFile()
     else
         QCOMPARE(cut.toasts, QStringList{fileFailureText(w.failureKey, path)});
     QCOMPARE(readAll(path), before);
-    QCOMPARE(filesBeside(path), beside);
+    QCOMPARE(listBeside(path), beside);
 
     // The same write without the limit lands whole, on the row's side of the write buffer.
     const Said whole = w.write(path, units, 0);

@@ -3,6 +3,7 @@
 // file through Python's html.parser with its images beside it; the print preview and its print
 // dialog.
 
+#include "FileSizeLimit.h"
 #include "SettingCodeTestSupport.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
@@ -13,6 +14,7 @@
 #include "widgets/ToastLabel.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
@@ -25,6 +27,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -139,6 +142,8 @@ private slots:
     void wordFile_data();
     void wordFile();
     void wordImageSaveFails();
+    void wordCutLeavesNothingNew_data();
+    void wordCutLeavesNothingNew();
     void printPreview();
 
 private:
@@ -476,6 +481,76 @@ void TstSettingCodeOutput::wordImageSaveFails()
     p.saveTo(m_dir.filePath(QStringLiteral("blocked.doc")), "wordButton");
     QCOMPARE(p.toast(), fileFailureText(QStringLiteral("#IDS_Save_Failed"), m_dir.filePath(QStringLiteral("blocked.doc"))));
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
+}
+
+void TstSettingCodeOutput::wordCutLeavesNothingNew_data()
+{
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<bool>("userFolder");
+    QTest::newRow("first picture") << QStringLiteral("first") << false;
+    QTest::newRow("a later picture") << QStringLiteral("later") << false;
+    QTest::newRow("a later picture, into an empty folder of the user's") << QStringLiteral("later") << true;
+    QTest::newRow("the document") << QStringLiteral("document") << false;
+}
+
+// A first Word export cut short by a file-size limit (at its first picture, at a later one once
+// earlier ones were written whole, or at the document after every picture) says so, naming the
+// document, and leaves nothing new: no document, no picture, and no picture folder unless the
+// user's own was there before.
+void TstSettingCodeOutput::wordCutLeavesNothingNew()
+{
+    QFETCH(QString, cut);
+    QFETCH(bool, userFolder);
+    Dialog p;
+    p.selectType(1);
+    p.d->addCommand(QStringLiteral("ILLSCN"), QStringLiteral("1"));
+    p.d->addCommand(QStringLiteral("NOTEXT"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"));
+    p.d->makeCodes();
+
+    // The pictures' sizes, from the same export written whole elsewhere, in the sheet's order.
+    QDir probe(m_dir.filePath(QStringLiteral("probe-%1").arg(QTest::currentDataTag())));
+    QVERIFY(probe.mkpath(QStringLiteral(".")));
+    p.saveTo(probe.filePath(QStringLiteral("probe.doc")), "wordButton");
+    QCOMPARE(p.toast(), translateText(QStringLiteral("#IDS_Save_Success")));
+    const QByteArray html = [&] {
+        QFile f(probe.filePath(QStringLiteral("probe.doc")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QList<qint64> sizes;
+    static const QRegularExpression img(QStringLiteral("<img src=\"probe_files/([0-9a-f]{32}_0\\.png)\""));
+    for (auto it = img.globalMatch(QString::fromUtf8(html)); it.hasNext();)
+        sizes << QFileInfo(probe.filePath(QStringLiteral("probe_files/") + it.next().captured(1))).size();
+    QCOMPARE(sizes.size(), p.sheet()->sheetCodes().size());
+    const qint64 largest = *std::max_element(sizes.cbegin(), sizes.cend());
+    rlim_t limit = 64;
+    if (cut == QLatin1String("later")) {
+        limit = rlim_t(sizes.first()); // the enter code fits, the long command's code does not
+        QVERIFY2(sizes.first() < largest, qPrintable(QString::number(largest)));
+    } else if (cut == QLatin1String("document")) {
+        limit = rlim_t(largest);
+        QVERIFY(html.size() > largest);
+    }
+    QVERIFY(sizes.first() > 64);
+
+    QDir folder(m_dir.filePath(QStringLiteral("cut-%1").arg(QTest::currentDataTag())));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    if (userFolder)
+        QVERIFY(folder.mkdir(QStringLiteral("fresh_files")));
+    const QString doc = folder.filePath(QStringLiteral("fresh.doc"));
+    fileDialogCalls().saveFile = [doc](QWidget *, const QString &, const QString &, const QString &) { return doc; };
+    {
+        FileSizeLimit fileLimit(limit);
+        QVERIFY(fileLimit.active());
+        p.child<QPushButton>("wordButton")->click();
+    }
+    fileDialogCalls() = FileDialogCalls::standard();
+    QCOMPARE(p.toast(), fileFailureText(QStringLiteral("#IDS_Save_Failed"), doc));
+    QStringList left;
+    QDirIterator it(folder.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << folder.relativeFilePath(it.next());
+    QCOMPARE(left, userFolder ? QStringList{QStringLiteral("fresh_files")} : QStringList());
 }
 
 void TstSettingCodeOutput::printPreview()
