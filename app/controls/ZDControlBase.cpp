@@ -168,6 +168,11 @@ bool ZDControlBase::isChanged(const QVariant &v)
     return m_item && v != m_item->value;
 }
 
+bool ZDControlBase::wantsWholeRow() const
+{
+    return false;
+}
+
 bool ZDControlBase::init(_tagZDPropertyItem *item, QWidget *parent)
 {
     if (!item)

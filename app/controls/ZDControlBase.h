@@ -59,6 +59,10 @@ public:
     virtual bool createWidget(QWidget *parent);
     virtual bool initFinished();
     virtual bool isChanged(const QVariant &v);
+    // True for a control whose widget is a form of its own (lists, button columns, pages of
+    // fields) that the field column beside a label cannot hold: the panel then lays the widget
+    // across the whole row, under its label.
+    virtual bool wantsWholeRow() const;
 
     bool init(_tagZDPropertyItem *item, QWidget *parent = nullptr);
     QString id() const;

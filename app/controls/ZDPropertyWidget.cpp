@@ -276,6 +276,7 @@ bool ZDPropertyWidget::buildPageLayout(const _tagZDPropertyPage *page)
     }
 
     QWidget *lastLine = nullptr;
+    bool wholeRows = false;
     for (_tagZDPropertyGroup *group : page->groups) {
         if (!isGroupVisible(group))
             continue;
@@ -347,6 +348,7 @@ bool ZDPropertyWidget::buildPageLayout(const _tagZDPropertyPage *page)
             if (!control || !isItemVisible(item))
                 continue;
             ++placed;
+            wholeRows = wholeRows || control->wantsWholeRow();
             applyShowLevel(control);
             QStringList labelList = labelStyle;
             QStringList widgetList = widgetStyle;
@@ -375,8 +377,16 @@ bool ZDPropertyWidget::buildPageLayout(const _tagZDPropertyPage *page)
                 if (widget)
                     boxLayout->addWidget(widget);
             } else if (layoutName == QLatin1String("FLayout")) {
-                formLayout->addRow(label, widget);
-            } else if (item->attributes.value(QStringLiteral("Layout")).toString() == QLatin1String("VLayout")) {
+                if (control->wantsWholeRow()) {
+                    if (label)
+                        formLayout->addRow(label);
+                    if (widget)
+                        formLayout->addRow(widget);
+                } else {
+                    formLayout->addRow(label, widget);
+                }
+            } else if (item->attributes.value(QStringLiteral("Layout")).toString() == QLatin1String("VLayout")
+                       || control->wantsWholeRow()) {
                 auto *row = new QVBoxLayout;
                 row->setAlignment(Qt::AlignTop);
                 row->setContentsMargins(0, 0, 0, 0);
@@ -427,6 +437,13 @@ bool ZDPropertyWidget::buildPageLayout(const _tagZDPropertyPage *page)
         lastLine->deleteLater();
     }
     pageLayout->addItem(new QSpacerItem(10, 10, QSizePolicy::Maximum, QSizePolicy::MinimumExpanding));
+    // A form laid across a whole row keeps the width its layout needs: on a narrower panel the
+    // page scrolls sideways instead of cutting off its lists and buttons. The content's least
+    // size follows its layout (it also takes a page grown by a rebuild in at once).
+    area->setHorizontalScrollBarPolicy(wholeRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    pageLayout->setSizeConstraint(wholeRows ? QLayout::SetMinimumSize : QLayout::SetDefaultConstraint);
+    if (!wholeRows)
+        content->setMinimumSize(0, 0);
     onPageCreated(page->id);
     return true;
 }
@@ -561,7 +578,12 @@ int ZDPropertyWidget::pageHeight(const QString &pageId)
             ++itemRows;
             const int labelHeight = control->label() ? control->label()->sizeHint().height() : 0;
             const int widgetHeight = control->widget() ? control->widget()->sizeHint().height() : 0;
-            height += qMax(labelHeight, widgetHeight);
+            // a widget across the whole row stands under its label
+            if (control->wantsWholeRow() && labelHeight > 0 && !item->displayName.isEmpty()
+                && !item->attributes.contains(QStringLiteral("HideDisplayName")))
+                height += labelHeight + 10 + widgetHeight;
+            else
+                height += qMax(labelHeight, widgetHeight);
         }
         rows += itemRows;
         if (titled && itemRows == 0) {

@@ -94,6 +94,7 @@ class ZDCmdEdit : public ZDControlBase
 public:
     using ZDControlBase::ZDControlBase;
     QWidget *widget() override { return m_widget; }
+    bool wantsWholeRow() const override { return true; }
     void setWidgetValue(const QVariant &v) override;
     QVariant value() override;
     void restoreValue(bool notify) override;

@@ -8,6 +8,8 @@
 #include "settingcontrols/grading/ZDCQDTPSSettingWidget.h"
 
 #include <QDebug>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +52,7 @@ void CQDTPSPropertyWidget::showGrading(_tagZDPropertyInfo *info, const ZDParamTr
         standard->load(id.left(id.size() - 4), current, defaults, range);
         layout->addWidget(standard);
         connect(standard, &ZDCQDTPSSettingWidget::valueChanged, this, &CQDTPSPropertyWidget::OnPropertyValueChanged);
+        connect(standard, &ZDCQDTPSSettingWidget::heightChanged, this, &CQDTPSPropertyWidget::fitHeight);
         const QMap<QString, ZDControlBase *> controls = standard->controlMap();
         for (auto it = controls.cbegin(); it != controls.cend(); ++it)
             m_controls.insert(it.key(), it.value());
@@ -110,10 +113,22 @@ void CQDTPSPropertyWidget::showEvent(QShowEvent *event)
     fitHeight();
 }
 
+QSize CQDTPSPropertyWidget::minimumSizeHint() const
+{
+    QSize size = ZDPropertyWidget::minimumSizeHint();
+    auto *tabs = findChild<QTabWidget *>(QStringLiteral("tabWidgetPages"), Qt::FindDirectChildrenOnly);
+    auto *area = tabs ? qobject_cast<QScrollArea *>(tabs->currentWidget()) : nullptr;
+    QLayout *pageLayout = area && area->widget() ? area->widget()->layout() : nullptr;
+    if (pageLayout)
+        size.setWidth(qMax(size.width(), pageLayout->minimumSize().width() + 2 * area->frameWidth()));
+    return size;
+}
+
 void CQDTPSPropertyWidget::fitHeight()
 {
     // The whole page shows inside the outer page, which does the scrolling.
     setFixedHeight(pageHeight(currentPageId()));
+    updateGeometry(); // the least width may have changed with the page
 }
 
 void CQDTPSPropertyWidget::OnPropertyValueChanged(const QString &changedId)

@@ -35,6 +35,9 @@ public:
 
     void onPageCreated(const QString &pageId) override;
     void onGroupExpandChanged() override;
+    // As wide as the current page's layout needs at the least (its standards side by side):
+    // the outer page gives it that room, scrolling sideways on a narrow panel.
+    QSize minimumSizeHint() const override;
 
 public slots:
     void OnPropertyValueChanged(const QString &changedId);
@@ -89,6 +92,7 @@ class ZDCQDTPS : public ZDControlBase
 public:
     using ZDControlBase::ZDControlBase;
     QWidget *widget() override { return m_widget; }
+    bool wantsWholeRow() const override { return true; }
     void setWidgetValue(const QVariant &v) override;
     QVariant value() override;
     QVariant saveValue() override;

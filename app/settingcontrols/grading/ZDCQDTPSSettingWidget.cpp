@@ -13,6 +13,11 @@
 
 namespace {
 
+// One standard page of the list and the room it takes.
+constexpr int kPageWidth = 290;
+constexpr int kPageHeight = 240;
+constexpr int kRowHeight = 248;
+
 bool standardIsFixed(const ZDValueMap &attributes)
 {
     return attributes.contains(QStringLiteral("Fixed"));
@@ -67,6 +72,8 @@ bool ZDCQDTPSSettingWidget::loadFile(const QString &file, const QString &standar
         auto *property = new ZDPropertyWidget(m_list);
         property->setChangedTips(true);
         property->setCompactMargins(true);
+        // The labels leave the fields their least width inside the page's width.
+        property->setLabelWidth(110);
         property->setStyleSheet(QStringLiteral("border-radius:0px;"));
         ZDParamTree params;
         fillStandardPage(page.second, current, defaults, range, params);
@@ -76,14 +83,36 @@ bool ZDCQDTPSSettingWidget::loadFile(const QString &file, const QString &standar
         for (auto it = controls.cbegin(); it != controls.cend(); ++it)
             m_controls.insert(it.key(), it.value());
         auto *item = new QListWidgetItem(m_list);
-        item->setSizeHint(QSize(290, 240));
+        item->setSizeHint(QSize(kPageWidth, kPageHeight));
         m_list->setItemWidget(item, property);
     }
     const int rows = (m_list->count() + 1) / 2;
-    m_list->setFixedHeight(rows * 248 + 10);
+    m_list->setFixedHeight(rows * kRowHeight + 10);
+    // Never narrower than one page; a narrower row than two pages takes one (resizeEvent).
+    m_list->setMinimumWidth(m_list->count() > 0 ? kPageWidth + 2 * m_list->spacing() + 2 * m_list->frameWidth() : 0);
     m_list->setVisible(m_list->count() > 0);
     show();
     return true;
+}
+
+void ZDCQDTPSSettingWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitRows();
+}
+
+void ZDCQDTPSSettingWidget::fitRows()
+{
+    // Two pages to a row, or one when the list cannot hold two side by side.
+    const int cell = kPageWidth + m_list->spacing();
+    const int room = width() - m_list->spacing() - 2 * m_list->frameWidth();
+    const int columns = room < 2 * cell ? 1 : 2;
+    const int rows = (m_list->count() + columns - 1) / columns;
+    const int height = rows * kRowHeight + 10;
+    if (m_list->minimumHeight() == height && m_list->maximumHeight() == height)
+        return;
+    m_list->setFixedHeight(height);
+    emit heightChanged();
 }
 
 bool ZDCQDTPSSettingWidget::fillStandardItem(_tagZDPropertyItem *item, const GradingValueTree &current,

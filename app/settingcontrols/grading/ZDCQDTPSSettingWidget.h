@@ -2,7 +2,8 @@
 // One grading standard's sub-panel inside the code-quality grading control: the program's own
 // description of the standard (pages/<standard>.xml under the barcode settings folder), one small
 // property page per setting group the device's current value holds, filled from the device's
-// current, default and range values, two pages to a row. An item's "ref" attribute
+// current, default and range values, two pages to a row (one on a panel too narrow for two, the
+// list then as high as its rows need). An item's "ref" attribute
 // ("name:target" or "name:target:name:target") sets that attribute of the target control to the
 // item's value on every change. GUI thread.
 
@@ -42,11 +43,18 @@ public:
 
 signals:
     void valueChanged(const QString &changedId);
+    // The list's height changed with the number of pages a row holds.
+    void heightChanged();
 
 public slots:
     void OnPropertyValueChanged(const QString &changedId);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitRows();
+
     QListWidget *m_list = nullptr;
     QMap<QString, ZDControlBase *> m_controls;
 };

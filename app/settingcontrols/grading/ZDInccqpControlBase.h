@@ -15,6 +15,7 @@ class ZDInccqpControlBase : public ZDControlBase
 public:
     using ZDControlBase::ZDControlBase;
     QWidget *widget() override { return m_widget; }
+    bool wantsWholeRow() const override { return true; }
     void setWidgetValue(const QVariant &v) override;
     QVariant value() override;
     QVariant saveValue() override;

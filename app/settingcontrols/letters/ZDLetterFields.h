@@ -55,6 +55,7 @@ class ZDTDSFNSControlBase : public ZDControlBase
 public:
     explicit ZDTDSFNSControlBase(QObject *parent = nullptr);
     QWidget *widget() override { return m_set.container; }
+    bool wantsWholeRow() const override { return true; }
     void setWidgetValue(const QVariant &v) override;
     QVariant value() override { return m_set.value; }
     bool createWidget(QWidget *parent) override;
@@ -76,6 +77,7 @@ class ZDDciintControlBase : public ZDControlBase
 public:
     explicit ZDDciintControlBase(QObject *parent = nullptr);
     QWidget *widget() override { return m_set.container; }
+    bool wantsWholeRow() const override { return true; }
     void setWidgetValue(const QVariant &v) override;
     QVariant value() override { return m_set.value; }
     bool createWidget(QWidget *parent) override;

@@ -35,6 +35,7 @@ public:
     ~ZDLicenseCode() override;
 
     QWidget *widget() override { return m_widget; }
+    bool wantsWholeRow() const override { return true; }
     void setWidgetValue(const QVariant &v) override;
     QVariant value() override { return m_value; }
     bool createWidget(QWidget *parent) override;

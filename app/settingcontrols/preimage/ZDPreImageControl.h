@@ -17,6 +17,7 @@ class ZDPreImageControl : public ZDControlBase
 public:
     using ZDControlBase::ZDControlBase;
     QWidget *widget() override { return m_widget; }
+    bool wantsWholeRow() const override { return true; }
     // An invalid value changes nothing; an unchanged text neither (not even the changed mark).
     void setWidgetValue(const QVariant &v) override;
     QVariant value() override { return m_value; }

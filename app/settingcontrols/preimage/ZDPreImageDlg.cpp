@@ -23,6 +23,8 @@ struct ZDPreImageDlg::Form
     QPushButton *btnDown = nullptr;
     QPushButton *btnAdd = nullptr;
     QPushButton *btnDelete = nullptr;
+    QWidget *side = nullptr;
+    QWidget *buttons = nullptr;
 
     void setupUi(QWidget *editor)
     {
@@ -39,7 +41,7 @@ struct ZDPreImageDlg::Form
         listWidgetResult->setMaximumSize(600, 20000);
         horizontalLayout->addWidget(listWidgetResult);
 
-        auto *side = new QWidget(editor);
+        side = new QWidget(editor);
         side->setObjectName(QStringLiteral("widget_2"));
         side->setFixedWidth(180);
         auto *sideLayout = new QVBoxLayout(side);
@@ -75,14 +77,14 @@ struct ZDPreImageDlg::Form
         sideLayout->addWidget(combos);
         sideLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-        auto *buttons = new QWidget(side);
+        buttons = new QWidget(side);
         buttons->setObjectName(QStringLiteral("widget"));
         buttons->setStyleSheet(PrimaryButtonStyle);
         auto *grid = new QGridLayout(buttons);
         grid->setObjectName(QStringLiteral("gridLayout_2"));
         grid->setSpacing(6);
         grid->setContentsMargins(0, 0, 0, 0);
-        auto button = [buttons](const char *name) {
+        auto button = [this](const char *name) {
             auto *b = new QPushButton(buttons);
             b->setObjectName(QString::fromLatin1(name));
             return b;
@@ -144,6 +146,24 @@ ZDPreImageDlg::ZDPreImageDlg(QPointer<ZDDeviceCommand> command, PreImageMethodTa
 }
 
 ZDPreImageDlg::~ZDPreImageDlg() = default;
+
+void ZDPreImageDlg::showEvent(QShowEvent *event)
+{
+    // The side column is 180 wide, or as wide as its two buttons of a row need in the language
+    // and font shown (known once the buttons are polished, which showing does first).
+    if (m_form) {
+        m_form->side->setFixedWidth(qMax(180, m_form->buttons->minimumSizeHint().width()));
+        fitListWidth();
+    }
+    QWidget::showEvent(event);
+}
+
+void ZDPreImageDlg::fitListWidth()
+{
+    // At least as wide as the widest step, so that no step's text is cut.
+    QListWidget *list = m_form->listWidgetResult;
+    list->setMinimumWidth(list->count() > 0 ? list->sizeHintForColumn(0) + 2 * list->frameWidth() : 0);
+}
 
 QListWidget *ZDPreImageDlg::listWidget() const
 {
@@ -334,6 +354,7 @@ void ZDPreImageDlg::rebuildValue()
     for (int i = list->count(); i < slotTotal; ++i)
         value += QLatin1String("0ZF0AA");
     m_value = value;
+    fitListWidth();
     emit signal_change(value);
 }
 
@@ -366,5 +387,6 @@ void ZDPreImageDlg::setValue(const QString &value)
         if (row >= 0 && row < list->count())
             list->setCurrentRow(row);
     }
+    fitListWidth();
     showCurrentStep();
 }

@@ -45,6 +45,9 @@ public:
 signals:
     void signal_change(QString nValue);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Form;
 
@@ -58,6 +61,7 @@ private:
     void deleteStep();
     void updateButtons();
     void rebuildValue();
+    void fitListWidth();
 
     std::unique_ptr<Form> m_form;
     QPointer<ZDDeviceCommand> m_command;

@@ -25,6 +25,7 @@ public:
     ~ScriptEditorControl() override;
 
     QWidget *widget() override { return m_widget; }
+    bool wantsWholeRow() const override { return true; }
     QVariant value() override { return m_valueText; }
 
     // The status display of the editor's text; true when it passes.

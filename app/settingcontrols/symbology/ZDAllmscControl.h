@@ -53,6 +53,7 @@ class ZDAllmscControlBase : public ZDControlBase
 public:
     using ZDControlBase::ZDControlBase;
     QWidget *widget() override { return m_form; }
+    bool wantsWholeRow() const override { return true; }
     void setWidgetValue(const QVariant &v) override;
     QVariant value() override;
     bool createWidget(QWidget *parent) override;

@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
@@ -51,6 +52,14 @@ QWidget *pageContent(ZDPropertyWidget &panel, const QString &pageId)
     return nullptr;
 }
 
+// A form of its own that the field column beside a label cannot hold.
+class WideControl : public LineControl
+{
+public:
+    using LineControl::LineControl;
+    bool wantsWholeRow() const override { return true; }
+};
+
 class VisibilityProbePanel : public ZDPropertyWidget
 {
 public:
@@ -79,6 +88,7 @@ private slots:
     void maxWidth_data();
     void maxWidth();
     void pageHeight();
+    void wholeRows();
     void expandToggle();
     void duplicateIds();
     void tabsAndPaneRule();
@@ -103,6 +113,7 @@ void TestControlsPanel::initTestCase()
     widgettest::initEnvironment();
     initCoreUiLibrary();
     ZDControlCreator::instance()->registerControl("Test", &createControlOf<LineControl>, &destroyControl, "");
+    ZDControlCreator::instance()->registerControl("Wide", &createControlOf<WideControl>, &destroyControl, "");
     for (const char *key : {"ROI", "SOI", "TOI"})
         ZDControlCreator::instance()->registerControl(key, &createControlOf<LineControl>, &destroyControl, key);
 }
@@ -233,6 +244,65 @@ void TestControlsPanel::pageHeight()
     panel.findPage("P")->groups[0]->expand = true;
     const int row = qMax(panel.control("c1")->label()->sizeHint().height(), panel.control("c1")->widget()->sizeHint().height());
     QCOMPARE(panel.pageHeight("P"), 38 + row + 10);
+}
+
+// A control that wants the whole row stands under its label across the row, in horizontal rows
+// and form rows alike, after every rebuild; on a panel narrower than it needs the page scrolls
+// sideways. Pages without one keep their rows beside their labels and never scroll sideways.
+void TestControlsPanel::wholeRows()
+{
+    ZDPropertyWidget panel;
+    panel.setProperty(describe("<Page Id=\"P\"><Group Id=\"H\">" + item("h1") + item("w1", "MinWidth=\"500\"", "Wide")
+                               + "</Group><Group Id=\"F\" Layout=\"FLayout\">" + item("f1") + item("w2", "", "Wide")
+                               + "</Group></Page><Page Id=\"Q\"><Group Id=\"G\">" + item("q1") + "</Group></Page>"));
+    panel.resize(300, 400);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    for (int build = 0; build < 2; ++build) {
+        QVERIFY(panel.rebuildPage("P")); // the first right after the page was shown
+        QCoreApplication::processEvents();
+        QWidget *h1 = panel.control("h1")->widget();
+        QWidget *w1 = panel.control("w1")->widget();
+        QWidget *w1Label = panel.control("w1")->label();
+        QVERIFY(w1->isVisible() && w1Label->isVisible());
+        const QPoint labelAt = w1Label->mapTo(&panel, QPoint(0, 0));
+        const QPoint widgetAt = w1->mapTo(&panel, QPoint(0, 0));
+        QVERIFY2(widgetAt.y() >= labelAt.y() + w1Label->height(), "under its label");
+        QCOMPARE(widgetAt.x(), labelAt.x());
+        QCOMPARE(w1->width(), 500); // not squeezed into the 300 pixels
+        QVERIFY(h1->mapTo(&panel, QPoint(0, 0)).x() > panel.control("h1")->label()->mapTo(&panel, QPoint(0, 0)).x());
+        auto *form = qobject_cast<QFormLayout *>(pageContent(panel, "P")->findChild<QWidget *>("F")->layout());
+        QVERIFY(form);
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(panel.control("w2")->widget(), &row, &role);
+        QCOMPARE(role, QFormLayout::SpanningRole);
+        form->getWidgetPosition(panel.control("w2")->label(), &row, &role);
+        QCOMPARE(role, QFormLayout::SpanningRole);
+        form->getWidgetPosition(panel.control("f1")->widget(), &row, &role);
+        QCOMPARE(role, QFormLayout::FieldRole);
+        auto *area = qobject_cast<QScrollArea *>(pageContent(panel, "P")->parentWidget()->parentWidget());
+        QVERIFY(area->horizontalScrollBar()->maximum() > 0);
+    }
+    auto *plain = qobject_cast<QScrollArea *>(pageContent(panel, "Q")->parentWidget()->parentWidget());
+    QCOMPARE(plain->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(pageContent(panel, "Q")->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    // in the page's height, the label's row and the widget's row one after the other
+    ZDControlBase *w1 = panel.control("w1");
+    ZDControlBase *h1 = panel.control("h1");
+    ZDControlBase *f1 = panel.control("f1");
+    ZDControlBase *w2 = panel.control("w2");
+    auto rowOf = [](ZDControlBase *c) { return qMax(c->label()->sizeHint().height(), c->widget()->sizeHint().height()); };
+    auto wholeOf = [](ZDControlBase *c) { return c->label()->sizeHint().height() + 10 + c->widget()->sizeHint().height(); };
+    QCOMPARE(panel.pageHeight("P"), rowOf(h1) + wholeOf(w1) + rowOf(f1) + wholeOf(w2) + 3 * 10 + 20);
+    // rebuilt without them, the page fits the panel again
+    for (_tagZDPropertyGroup *group : panel.findPage("P")->groups)
+        for (_tagZDPropertyItem *i : group->items)
+            i->visible = i->controlType != QLatin1String("Wide");
+    QVERIFY(panel.rebuildPage("P"));
+    auto *area = qobject_cast<QScrollArea *>(pageContent(panel, "P")->parentWidget()->parentWidget());
+    QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(pageContent(panel, "P")->minimumWidth(), 0);
 }
 
 void TestControlsPanel::expandToggle()

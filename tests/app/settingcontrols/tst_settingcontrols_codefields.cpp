@@ -83,6 +83,13 @@ void prepareScanner(devtest::SimScanner &s)
     s.set("ALLSRL", "1ZH1ZI10ZJ30ZK0ZL", "0-10ZH1-1ZI1-40ZJ1-8|20-23ZL");
 }
 
+// A click on a check box's indicator: a box that a whole row holds reacts to its indicator and
+// text, not to the empty middle of the row.
+void clickBox(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+}
+
 const QString kDeviceItems = QStringLiteral(
     "<Item Id=\"TDSFNS\" DisplayName=\"Fields\" ControlType=\"TDSFNSControl\"/>"
     "<Item Id=\"DCIINT\" DisplayName=\"Output order\" ControlType=\"BARCODEOUTPUTSORT\"/>"
@@ -751,12 +758,12 @@ void TestSettingControlsCodeFields::licenceOnDevice()
                 return true;
         return false;
     };
-    QTest::mouseClick(control->advancedBox(), Qt::LeftButton);
+    clickBox(control->advancedBox());
     QCOMPARE(control->value().toString(), QStringLiteral("10045d015e00"));
     QTRY_VERIFY(hasLicenceChange());
     // Back to nothing chosen while the device holds "0000": the change is dropped, not reported.
     QSignalSpy spy(m_fx.panel.get(), &ZDPropertyWidget::valueChanged);
-    QTest::mouseClick(control->advancedBox(), Qt::LeftButton);
+    clickBox(control->advancedBox());
     QCOMPARE(control->value().toString(), ZDLicenseCode::emptyComposition());
     QVERIFY(!hasLicenceChange());
     QCOMPARE(spy.count(), 0);
@@ -778,7 +785,7 @@ void TestSettingControlsCodeFields::licenceClear()
     auto *control = qobject_cast<ZDLicenseCode *>(m_fx.control(QStringLiteral("DLPSET")));
     QVERIFY(control);
     QCOMPARE(control->chosenList()->count(), 3);
-    QTest::mouseClick(control->extractBox(), Qt::LeftButton);
+    clickBox(control->extractBox());
     const QString edited = control->value().toString();
     QCOMPARE(edited, QStringLiteral("00085d005e01075a0d31"));
     auto hasLicenceChange = [&] {

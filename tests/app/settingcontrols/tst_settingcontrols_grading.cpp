@@ -174,12 +174,22 @@ void TestSettingControlsGrading::standardPages()
     const GradingValueTree defaults = treeOf(R"({"S":{"a":0,"c":0,"d":0,"g":0}})");
     const GradingValueTree range = treeOf(R"({"S":{"a":"0-99","b":"0-99","c":"0-99","d":"0-99","g":"0-99"}})");
 
+    QWidget host; // a shown child widget takes a new size at once
     ZDCQDTPSSettingWidget panel;
+    panel.setParent(&host);
     QVERIFY(panel.loadFile(file, QStringLiteral("S"), current, defaults, range));
     QCOMPARE(panel.objectName(), QStringLiteral("S"));
     QCOMPARE(panel.listWidget()->count(), 3); // S_x is not in the current value
     QCOMPARE(panel.listWidget()->minimumHeight(), 506);
+    // Two pages to a row, three rows of one on a panel narrower than two pages.
+    host.resize(800, 900);
+    host.show();
+    panel.resize(640, 600);
+    QCOMPARE(panel.listWidget()->minimumHeight(), 506);
     QCOMPARE(panel.listWidget()->maximumHeight(), 506);
+    panel.resize(400, 800);
+    QCOMPARE(panel.listWidget()->minimumHeight(), 754);
+    QCOMPARE(panel.listWidget()->maximumHeight(), 754);
     QVERIFY(!panel.listWidget()->isHidden());
     const QStringList ids = panel.controlMap().keys();
     QCOMPARE(ids, (QStringList{"S_a", "S_c", "S_d", "S_f", "S_g", "S_p"}));
