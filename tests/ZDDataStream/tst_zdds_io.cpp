@@ -39,6 +39,14 @@ struct OpenPort
     bool ok = false;
 };
 
+// Sets an environment variable for the scope, unset again after it.
+struct ScopedEnvironment
+{
+    ScopedEnvironment(const char *name, const QByteArray &value) : name(name) { qputenv(name, value); }
+    ~ScopedEnvironment() { qunsetenv(name); }
+    const char *name;
+};
+
 QByteArray pattern(qint64 from, qint64 count)
 {
     QByteArray out(int(count), '\0');
@@ -114,6 +122,7 @@ void TestZddsIo::reads_data()
                                                  << 300 << QByteArray(";\x03") << QByteArray("RUN;\x03more") << hang;
     QTest::newRow("null terminator") << false << QByteArray("RUN;\x03") << 0 << QByteArray() << 64 << beyond << 300
                                      << QByteArray("null") << QByteArray("RUN;\x03") << hang;
+    // The device sends nothing in this row: the 200 ms only bound the read's own wait.
     QTest::newRow("nothing arrives") << true << QByteArray() << 0 << QByteArray() << 64 << 200 << 20 << QByteArray()
                                      << QByteArray() << hang;
 }
@@ -193,8 +202,11 @@ void TestZddsIo::clean()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         port.device.send(QByteArray(200, 'z'));
     });
-    QCOMPARE(lib().zdds_clean(port.handle, 1000), 500);
+    // A time-out of the hang bound: the 200 bytes come within it however the test is held up.
+    QCOMPARE(lib().zdds_clean(port.handle, zdtest::kHangBoundMs), 500);
     later.join();
+    // All 5500 bytes the device sent were discarded and it sends no more: the 100 ms only bound
+    // the read's own wait.
     QCOMPARE(lib().zdds_read_ex(port.handle, buffer, sizeof buffer, 100, 20, &err), 0);
 }
 
@@ -232,9 +244,9 @@ void TestZddsIo::chunkThatDoesNotFitIsDroppedWhole()
     // after a read makes room the rest (1 MiB less 100) arrives in order.
     const qint64 capacity = 16777216;
     port.device.stream(capacity - 100);
-    QVERIFY(counter.waitFor(capacity - 100, 60000));
+    QVERIFY(counter.waitFor(capacity - 100, zdtest::kHangBoundMs));
     port.device.send(QByteArray(200, '\xEE'));
-    QVERIFY(counter.waitFor(capacity + 100, 5000));
+    QVERIFY(counter.waitFor(capacity + 100, zdtest::kHangBoundMs));
     QVERIFY(lib().log().contains("PutBufferError: buffer: 16777116/16777216  putlen:200"));
 
     std::vector<char> buffer(1 << 20);
@@ -250,7 +262,7 @@ void TestZddsIo::chunkThatDoesNotFitIsDroppedWhole()
     QCOMPARE(got, capacity - 100);
     QVERIFY(inOrder);
     port.device.send(pattern(0, (1 << 20) - 100));
-    QVERIFY(counter.waitFor(capacity + 100 + (1 << 20) - 100, 10000));
+    QVERIFY(counter.waitFor(capacity + 100 + (1 << 20) - 100, zdtest::kHangBoundMs));
     const int n = lib().zdds_read_ex(port.handle, buffer.data(), int(buffer.size()), 1000, 100, &err);
     QCOMPARE(QByteArray(buffer.data(), n), pattern(0, (1 << 20) - 100));
 }
@@ -261,7 +273,7 @@ void TestZddsIo::largeWriteArrivesInOrder()
     QVERIFY(port.ok);
     const QByteArray data = pattern(3, 200000);
     QCOMPARE(lib().zdds_write(port.handle, data.constData(), data.size()), 1);
-    QVERIFY(port.device.waitReceived(data.size(), 10000));
+    QVERIFY(port.device.waitReceived(data.size(), zdtest::kHangBoundMs));
     QCOMPARE(port.device.received(), data);
 }
 
@@ -281,18 +293,32 @@ void TestZddsIo::stalledWriteFails()
 
 void TestZddsIo::closeDuringStalledWrite()
 {
+    // The stalled write's own limit outlasts the hang bound here: only the close ends it within.
+    ScopedEnvironment stallLimit("ZD_WRITE_STALL_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
+    lib().clearLog();
+    lib().ZDSetLogLevel(6);
+    lib().ZDSetLogFileLevel(6);
     OpenPort port(27);
     QVERIFY(port.ok);
     port.device.setReading(false);
     const QByteArray data(200000, 'w');
     std::atomic<int> result{-1};
     std::thread writer([&] { result = lib().zdds_write(port.handle, data.constData(), data.size()); });
-    QTest::qSleep(300);
+    // The close comes once the write is under way (its first bytes went out), not before it began.
     QElapsedTimer timer;
     timer.start();
+    while (!lib().log().contains("send:") && timer.elapsed() < zdtest::kHangBoundMs)
+        QThread::msleep(5);
+    const bool underWay = lib().log().contains("send:");
+    lib().ZDSetLogLevel(0);
+    lib().ZDSetLogFileLevel(0);
+    // zdds_close returns once the write let go of the port.
+    timer.restart();
     lib().zdds_close(port.handle);
-    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
+    const qint64 took = timer.elapsed();
     writer.join();
+    QVERIFY(underWay);
+    QVERIFY2(took < zdtest::kHangBoundMs, qPrintable(QString::number(took)));
     QCOMPARE(result.load(), 0);
     QCOMPARE(lib().zdds_is_open(port.handle), 0);
 }
