@@ -43,17 +43,6 @@ QByteArray readSome(DataStream *handle, int count, int ms)
     return out;
 }
 
-// Whether thread `tid` of this process sleeps (state S in its stat line).
-bool threadSleeps(pid_t tid)
-{
-    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const int end = line.lastIndexOf(')');
-    return end > 0 && line.mid(end + 2, 1) == "S";
-}
-
 bool waitClosed(DataStream *handle, int ms)
 {
     QElapsedTimer timer;
@@ -500,17 +489,14 @@ void TestZddsCom::idleGap()
 
     // Ten bytes sent into a read with the default gap, the next ten only once it returned. Its
     // time-out is twice the hang bound, so only the gap ends it within that bound, and not before
-    // the gap has passed since the device began its last write of the ten. The ten go out once
-    // this thread sleeps in the read: bytes buffered before it would be no new data to it.
+    // the gap has passed since the device began its last write of the ten, sent once this thread
+    // sleeps in the read.
+    char buffer[64];
     const pid_t reader = gettid();
     std::thread first([&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!threadSleeps(reader) && waited.elapsed() < zdtest::kHangBoundMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        zdtest::waitUntilThreadSleeps(reader);
         device.send("0123456789");
     });
-    char buffer[64];
     QElapsedTimer timer;
     timer.start();
     const int n = lib().zdds_read_ex(handle, buffer, sizeof buffer, 2 * zdtest::kHangBoundMs, -2, &err);

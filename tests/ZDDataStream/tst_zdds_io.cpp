@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using zdsim::SimPtyDevice;
@@ -90,7 +91,7 @@ void TestZddsIo::init()
 
 void TestZddsIo::reads_data()
 {
-    QTest::addColumn<bool>("buffered");          // first is buffered before the read, else sent 30 ms into it
+    QTest::addColumn<bool>("buffered");          // first is buffered before the read, else sent once it waits
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<int>("pauseMs");            // then, during the read, after this pause
     QTest::addColumn<QByteArray>("second");
@@ -149,11 +150,13 @@ void TestZddsIo::reads()
         port.device.send(first);
         QVERIFY(counter.waitFor(first.size(), zdtest::kHangBoundMs));
     }
+    QByteArray buffer(size, '\0');
+    const pid_t reader = gettid();
     std::thread later;
     if (!buffered || !second.isEmpty())
         later = std::thread([&] {
             if (!buffered) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                zdtest::waitUntilThreadSleeps(reader);
                 port.device.send(first);
             }
             if (!second.isEmpty()) {
@@ -161,7 +164,6 @@ void TestZddsIo::reads()
                 port.device.send(second);
             }
         });
-    QByteArray buffer(size, '\0');
     QElapsedTimer timer;
     timer.start();
     int n;

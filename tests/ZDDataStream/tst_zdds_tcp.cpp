@@ -391,7 +391,8 @@ void TestZddsTcp::tcpServerOpensAFilePath()
     const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(writer >= 0);
     QCOMPARE(::write(writer, "hello", 5), ssize_t(5));
-    char buffer[16] = {};
+    // Exactly the five bytes: a read that took them at once would otherwise wait its time-out for more.
+    char buffer[5] = {};
     QCOMPARE(lib().zdds_read_ex(handle, buffer, sizeof buffer, zdtest::kHangBoundMs, 50, &err), 5);
     QCOMPARE(QByteArray(buffer, 5), QByteArray("hello"));
     ::close(writer);
