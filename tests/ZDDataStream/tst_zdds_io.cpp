@@ -200,11 +200,13 @@ void TestZddsIo::clean()
     // With a time-out, what arrives within it (and the gaps after) is discarded as well.
     port.device.send(QByteArray(300, 'y'));
     QVERIFY(counter.waitFor(5300, zdtest::kHangBoundMs));
+    // 200 bytes sent once the clean waits, and a time-out of the hang bound: they come within it
+    // however the test is held up.
+    const pid_t cleaner = gettid();
     std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        zdtest::waitUntilThreadSleeps(cleaner);
         port.device.send(QByteArray(200, 'z'));
     });
-    // A time-out of the hang bound: the 200 bytes come within it however the test is held up.
     QCOMPARE(lib().zdds_clean(port.handle, zdtest::kHangBoundMs), 500);
     later.join();
     // All 5500 bytes the device sent were discarded and it sends no more: the 100 ms only bound

@@ -173,7 +173,8 @@ public:
         QFile table(QStringLiteral("/proc/self/net/tcp"));
         if (!table.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray peer = QByteArray("0100007F:") + QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0');
+        const QByteArray peer =
+            QByteArray("0100007F:") + QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0');
         for (const QByteArray &line : table.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             if (fields.size() > 3 && fields[2] == peer && fields[3] == "02")
