@@ -18,6 +18,7 @@ namespace {
 // A write that sees no byte accepted for this long fails, even where the port has no
 // write time-out: a line held by flow control must not block the handle for ever.
 constexpr int kNoProgressLimitMs = 5000;
+constexpr const char *kNoProgressLimitVariable = "ZD_WRITE_STALL_MS";
 constexpr uint32_t kWriteChunk = 65536;
 
 long long msUntil(std::chrono::steady_clock::time_point deadline)
@@ -123,7 +124,8 @@ bool DataStream::rawWrite(const uint8_t *data, uint32_t size)
 bool DataStream::writeFile(const uint8_t *data, uint32_t count, int timeoutMs)
 {
     const int fd = m_fd.load();
-    const auto limit = std::chrono::milliseconds(timeoutMs < 0 ? kNoProgressLimitMs : timeoutMs);
+    const auto limit = std::chrono::milliseconds(
+        timeoutMs < 0 ? waitLimitMs(kNoProgressLimitVariable, kNoProgressLimitMs) : timeoutMs);
     auto deadline = std::chrono::steady_clock::now() + limit;
     uint32_t done = 0;
     while (done < count) {

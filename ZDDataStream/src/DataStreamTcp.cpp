@@ -19,7 +19,8 @@ using boost::asio::ip::tcp;
 
 namespace {
 
-constexpr auto kConnectLimit = std::chrono::milliseconds(5000);
+constexpr int kConnectLimitMs = 5000;
+constexpr const char *kConnectLimitVariable = "ZD_CONNECT_LIMIT_MS";
 constexpr auto kProbeReadLimit = std::chrono::milliseconds(5000);
 constexpr int kImmediateReceives = 64;
 
@@ -39,7 +40,7 @@ void runBounded(boost::asio::io_context &io, tcp::socket &socket, const bool &do
     io.restart();
 }
 
-// Connects to the first endpoint of host:service that accepts, within kConnectLimit.
+// Connects to the first endpoint of host:service that accepts, within kConnectLimitMs.
 boost::system::error_code connectBounded(boost::asio::io_context &io, tcp::socket &socket, const std::string &host,
                                          const std::string &service, const std::atomic<bool> *abort)
 {
@@ -54,7 +55,8 @@ boost::system::error_code connectBounded(boost::asio::io_context &io, tcp::socke
         error = e;
         done = true;
     });
-    runBounded(io, socket, done, kConnectLimit, abort);
+    runBounded(io, socket, done, std::chrono::milliseconds(waitLimitMs(kConnectLimitVariable, kConnectLimitMs)),
+               abort);
     if (!error && !socket.is_open())
         error = boost::asio::error::timed_out;
     return error;

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -280,6 +282,19 @@ int readSetting(const char *key, int defaultValue)
 }
 
 int infiniteWait() { return g_infinite.load(); }
+
+int waitLimitMs(const char *name, int defaultMs)
+{
+    const char *text = std::getenv(name);
+    if (!text || !*text)
+        return defaultMs;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value <= 0 || value > INT_MAX)
+        return defaultMs;
+    return int(value);
+}
 
 void setModuleFolderForTest(const std::string &folder)
 {

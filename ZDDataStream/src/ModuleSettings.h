@@ -17,6 +17,11 @@ bool parseSetting(const std::string &text, const char *key, int *value);
 // The "Infinite" wait time in ms (-1: no limit), read once when the library loads.
 int infiniteWait();
 
+// A bounded wait of the library in ms: `defaultMs`, or the positive decimal value of the
+// environment variable `name` when one is set (read at every use). Tests make such a wait
+// outlast their hang bound, so that a wait some event ended is told apart from one that ran out.
+int waitLimitMs(const char *name, int defaultMs);
+
 // Folder of the library file (its dladdr folder), and the two file paths.
 std::string moduleFolder();
 std::string settingsPath();

@@ -95,7 +95,8 @@ std::u16string networkDeviceKey(const std::string &ipv4)
         ::close(probe);
     }
     std::string mac;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    const auto limit = std::chrono::milliseconds(waitLimitMs("ZD_ARP_WAIT_MS", 1000));
+    const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
         std::ifstream file("/proc/net/arp");
         std::stringstream text;

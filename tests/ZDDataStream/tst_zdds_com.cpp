@@ -10,7 +10,10 @@
 #include <QtTest/QTest>
 
 #include <asm/termbits.h>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <thread>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -451,7 +454,11 @@ void TestZddsCom::deviceAnswersOnlyOnItsLine()
     const strucSerialSetting wrong = serialSetting(13, 9600);
     QCOMPARE(lib().zdds_open_com(handle, &wrong, &err), 1);
     QCOMPARE(lib().zdds_write(handle, query.constData(), query.size()), 1);
-    QCOMPARE(readSome(handle, 1, 400), QByteArray());
+    // The device queues its answer as it takes a frame in: a marker queued once it has taken the
+    // whole query comes after any answer to it.
+    QVERIFY(device.waitReceived(query.size(), zdtest::kHangBoundMs));
+    device.send("M");
+    QCOMPARE(readSome(handle, 1, zdtest::kHangBoundMs), QByteArray("M"));
     const strucSerialSetting right = serialSetting(13, 115200, 8, 2);
     QCOMPARE(lib().zdds_change_serial_settings(handle, &right), 1);
     QCOMPARE(lib().zdds_write(handle, query.constData(), query.size()), 1);
@@ -474,30 +481,34 @@ void TestZddsCom::idleGap()
     SimPtyDevice device(comFolder(), 14);
     QVERIFY(device.start());
     device.setLine(uint32_t(baud), false);
-    device.setPaced(true);
+    // Unpaced: the ten bytes go out in one write, so a stall cannot split them across a gap.
     PortHandle handle;
     const strucSerialSetting setting = serialSetting(14, uint32_t(baud));
     int err = -1;
     QCOMPARE(lib().zdds_open_com(handle, &setting, &err), 1);
 
-    // Ten bytes, a pause well beyond the gap, ten more: a read with the default gap returns the
-    // first ten only, one gap after they arrived.
-    // Both chunks come after the read began: its time-out covers the first, the gap the rest.
-    std::thread second([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        device.send("0123456789");
-        device.waitSent(5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(gap + 150));
-        device.send("ABCDEFGHIJ");
-    });
+    // Ten bytes sent into a read with the default gap, the next ten only once it returned. Its
+    // time-out is twice the hang bound, so only the gap ends it within that bound, and not before
+    // the gap has passed since the device began its last write of the ten, sent once this thread
+    // sleeps in the read.
     char buffer[64];
+    const pid_t reader = gettid();
+    std::thread first([&] {
+        zdtest::waitUntilThreadSleeps(reader);
+        device.send("0123456789");
+    });
     QElapsedTimer timer;
     timer.start();
-    const int n = lib().zdds_read_ex(handle, buffer, sizeof buffer, 2000, -2, &err);
+    const int n = lib().zdds_read_ex(handle, buffer, sizeof buffer, 2 * zdtest::kHangBoundMs, -2, &err);
+    const auto returnedAt = std::chrono::steady_clock::now();
     const qint64 took = timer.elapsed();
-    second.join();
+    first.join();
     QCOMPARE(QByteArray(buffer, n), QByteArray("0123456789"));
-    QVERIFY2(took >= gap, qPrintable(QString::number(took)));
+    QVERIFY2(took < zdtest::kHangBoundMs, qPrintable(QString::number(took)));
+    const auto afterLastWrite =
+        std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - device.lastWriteBegan()).count();
+    QVERIFY2(afterLastWrite >= gap, qPrintable(QString::number(afterLastWrite)));
+    device.send("ABCDEFGHIJ");
     QCOMPARE(readSome(handle, 10, zdtest::kHangBoundMs), QByteArray("ABCDEFGHIJ"));
 }
 
@@ -515,10 +526,26 @@ void TestZddsCom::commEventReader()
     QCOMPARE(lib().zdds_open_com(handle, &setting, &err), 1);
     device.send("event");
     QCOMPARE(readSome(handle, 5, zdtest::kHangBoundMs), QByteArray("event"));
-    QElapsedTimer timer;
-    timer.start();
-    lib().zdds_close(handle);
-    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
+    // The reader waits without limit ("Infinite" -1): only the stop ends it. A close that did not
+    // end it within the bound is released by the line's hang-up, so that the test can go on.
+    std::mutex lock;
+    std::condition_variable closedChanged;
+    bool closed = false;
+    std::thread closer([&] {
+        lib().zdds_close(handle);
+        std::lock_guard<std::mutex> guard(lock);
+        closed = true;
+        closedChanged.notify_all();
+    });
+    bool woken;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        woken = closedChanged.wait_for(guard, std::chrono::milliseconds(zdtest::kHangBoundMs), [&] { return closed; });
+    }
+    if (!woken)
+        device.vanish();
+    closer.join();
+    QVERIFY2(woken, "the close did not end the comm-event reader");
     const QByteArray log = lib().log();
     QVERIFY(log.contains("UseCommEvent=1"));
     QVERIFY(log.contains("DataStream::thead_read_com stoped."));

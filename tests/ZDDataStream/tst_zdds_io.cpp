@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using zdsim::SimPtyDevice;
@@ -37,6 +38,14 @@ struct OpenPort
     SimPtyDevice device;
     PortHandle handle;
     bool ok = false;
+};
+
+// Sets an environment variable for the scope, unset again after it.
+struct ScopedEnvironment
+{
+    ScopedEnvironment(const char *name, const QByteArray &value) : name(name) { qputenv(name, value); }
+    ~ScopedEnvironment() { qunsetenv(name); }
+    const char *name;
 };
 
 QByteArray pattern(qint64 from, qint64 count)
@@ -82,7 +91,7 @@ void TestZddsIo::init()
 
 void TestZddsIo::reads_data()
 {
-    QTest::addColumn<bool>("buffered");          // first is buffered before the read, else sent 30 ms into it
+    QTest::addColumn<bool>("buffered");          // first is buffered before the read, else sent once it waits
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<int>("pauseMs");            // then, during the read, after this pause
     QTest::addColumn<QByteArray>("second");
@@ -114,6 +123,7 @@ void TestZddsIo::reads_data()
                                                  << 300 << QByteArray(";\x03") << QByteArray("RUN;\x03more") << hang;
     QTest::newRow("null terminator") << false << QByteArray("RUN;\x03") << 0 << QByteArray() << 64 << beyond << 300
                                      << QByteArray("null") << QByteArray("RUN;\x03") << hang;
+    // The device sends nothing in this row: the 200 ms only bound the read's own wait.
     QTest::newRow("nothing arrives") << true << QByteArray() << 0 << QByteArray() << 64 << 200 << 20 << QByteArray()
                                      << QByteArray() << hang;
 }
@@ -140,11 +150,13 @@ void TestZddsIo::reads()
         port.device.send(first);
         QVERIFY(counter.waitFor(first.size(), zdtest::kHangBoundMs));
     }
+    QByteArray buffer(size, '\0');
+    const pid_t reader = gettid();
     std::thread later;
     if (!buffered || !second.isEmpty())
         later = std::thread([&] {
             if (!buffered) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                zdtest::waitUntilThreadSleeps(reader);
                 port.device.send(first);
             }
             if (!second.isEmpty()) {
@@ -152,7 +164,6 @@ void TestZddsIo::reads()
                 port.device.send(second);
             }
         });
-    QByteArray buffer(size, '\0');
     QElapsedTimer timer;
     timer.start();
     int n;
@@ -189,12 +200,17 @@ void TestZddsIo::clean()
     // With a time-out, what arrives within it (and the gaps after) is discarded as well.
     port.device.send(QByteArray(300, 'y'));
     QVERIFY(counter.waitFor(5300, zdtest::kHangBoundMs));
+    // 200 bytes sent once the clean waits, and a time-out of the hang bound: they come within it
+    // however the test is held up.
+    const pid_t cleaner = gettid();
     std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        zdtest::waitUntilThreadSleeps(cleaner);
         port.device.send(QByteArray(200, 'z'));
     });
-    QCOMPARE(lib().zdds_clean(port.handle, 1000), 500);
+    QCOMPARE(lib().zdds_clean(port.handle, zdtest::kHangBoundMs), 500);
     later.join();
+    // All 5500 bytes the device sent were discarded and it sends no more: the 100 ms only bound
+    // the read's own wait.
     QCOMPARE(lib().zdds_read_ex(port.handle, buffer, sizeof buffer, 100, 20, &err), 0);
 }
 
@@ -232,9 +248,9 @@ void TestZddsIo::chunkThatDoesNotFitIsDroppedWhole()
     // after a read makes room the rest (1 MiB less 100) arrives in order.
     const qint64 capacity = 16777216;
     port.device.stream(capacity - 100);
-    QVERIFY(counter.waitFor(capacity - 100, 60000));
+    QVERIFY(counter.waitFor(capacity - 100, zdtest::kHangBoundMs));
     port.device.send(QByteArray(200, '\xEE'));
-    QVERIFY(counter.waitFor(capacity + 100, 5000));
+    QVERIFY(counter.waitFor(capacity + 100, zdtest::kHangBoundMs));
     QVERIFY(lib().log().contains("PutBufferError: buffer: 16777116/16777216  putlen:200"));
 
     std::vector<char> buffer(1 << 20);
@@ -250,7 +266,7 @@ void TestZddsIo::chunkThatDoesNotFitIsDroppedWhole()
     QCOMPARE(got, capacity - 100);
     QVERIFY(inOrder);
     port.device.send(pattern(0, (1 << 20) - 100));
-    QVERIFY(counter.waitFor(capacity + 100 + (1 << 20) - 100, 10000));
+    QVERIFY(counter.waitFor(capacity + 100 + (1 << 20) - 100, zdtest::kHangBoundMs));
     const int n = lib().zdds_read_ex(port.handle, buffer.data(), int(buffer.size()), 1000, 100, &err);
     QCOMPARE(QByteArray(buffer.data(), n), pattern(0, (1 << 20) - 100));
 }
@@ -261,7 +277,7 @@ void TestZddsIo::largeWriteArrivesInOrder()
     QVERIFY(port.ok);
     const QByteArray data = pattern(3, 200000);
     QCOMPARE(lib().zdds_write(port.handle, data.constData(), data.size()), 1);
-    QVERIFY(port.device.waitReceived(data.size(), 10000));
+    QVERIFY(port.device.waitReceived(data.size(), zdtest::kHangBoundMs));
     QCOMPARE(port.device.received(), data);
 }
 
@@ -281,18 +297,32 @@ void TestZddsIo::stalledWriteFails()
 
 void TestZddsIo::closeDuringStalledWrite()
 {
+    // The stalled write's own limit outlasts the hang bound here: only the close ends it within.
+    ScopedEnvironment stallLimit("ZD_WRITE_STALL_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
+    lib().clearLog();
+    lib().ZDSetLogLevel(6);
+    lib().ZDSetLogFileLevel(6);
     OpenPort port(27);
     QVERIFY(port.ok);
     port.device.setReading(false);
     const QByteArray data(200000, 'w');
     std::atomic<int> result{-1};
     std::thread writer([&] { result = lib().zdds_write(port.handle, data.constData(), data.size()); });
-    QTest::qSleep(300);
+    // The close comes once the write is under way (its first bytes went out), not before it began.
     QElapsedTimer timer;
     timer.start();
+    while (!lib().log().contains("send:") && timer.elapsed() < zdtest::kHangBoundMs)
+        QThread::msleep(5);
+    const bool underWay = lib().log().contains("send:");
+    lib().ZDSetLogLevel(0);
+    lib().ZDSetLogFileLevel(0);
+    // zdds_close returns once the write let go of the port.
+    timer.restart();
     lib().zdds_close(port.handle);
-    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
+    const qint64 took = timer.elapsed();
     writer.join();
+    QVERIFY(underWay);
+    QVERIFY2(took < zdtest::kHangBoundMs, qPrintable(QString::number(took)));
     QCOMPARE(result.load(), 0);
     QCOMPARE(lib().zdds_is_open(port.handle), 0);
 }

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest/QTest>
 
 #include <arpa/inet.h>
@@ -139,6 +140,55 @@ private:
     std::thread m_thread;
 };
 
+// A loopback listener whose accept queue is full: the kernel drops every further SYN, so a
+// connect to it stays under way until the connecting side gives up.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(m_listen, 0) != 0
+            || getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        // One connection, never accepted, fills a queue of backlog 0.
+        m_filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(m_filler, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+            m_port = ntohs(a.sin_port);
+    }
+    ~FullListener()
+    {
+        ::close(m_filler);
+        ::close(m_listen);
+    }
+    uint16_t port() const { return m_port; }     // 0 when it could not be set up
+
+    // Whether a connect to this listener is under way (a socket of this namespace in SYN_SENT).
+    bool connectUnderWay() const
+    {
+        QFile table(QStringLiteral("/proc/self/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray peer =
+            QByteArray("0100007F:") + QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0');
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields[2] == peer && fields[3] == "02")
+                return true;
+        }
+        return false;
+    }
+
+private:
+    int m_listen = -1;
+    int m_filler = -1;
+    uint16_t m_port = 0;
+};
+
 strucPortInfo tcpRecord(const char16_t *address, uint16_t port)
 {
     strucPortInfo r{};
@@ -168,6 +218,10 @@ private slots:
 void TestZddsTcp::initTestCase()
 {
     QVERIFY2(lib().isLoaded(), qPrintable(lib().error()));
+    // The library's connect and ARP waits outlast the hang bound here: a check that an open or a
+    // close came back within the bound then shows that nothing waited them out.
+    qputenv("ZD_CONNECT_LIMIT_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
+    qputenv("ZD_ARP_WAIT_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
 }
 
 void TestZddsTcp::openReadWriteClose()
@@ -179,7 +233,8 @@ void TestZddsTcp::openReadWriteClose()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
-    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs); // a loopback address has an empty key: no ARP wait
+    // A loopback address has an empty key: no ARP wait (lengthened beyond the bound) was made.
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(err, 0);
     QCOMPARE(lib().zdds_is_open(handle), 1);
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 0);
@@ -195,7 +250,7 @@ void TestZddsTcp::openReadWriteClose()
     QByteArray read;
     char buffer[4096];
     timer.restart();
-    while (read.size() < sent.size() && timer.elapsed() < 5000)
+    while (read.size() < sent.size() && timer.elapsed() < zdtest::kHangBoundMs)
         read.append(buffer, lib().zdds_read_ex(handle, buffer, sizeof buffer, 200, 50, &err));
     QCOMPARE(read, sent);
     {
@@ -208,12 +263,12 @@ void TestZddsTcp::openReadWriteClose()
     for (int i = 0; i < big.size(); ++i)
         big[i] = char(i * 13 + i / 7);
     QCOMPARE(lib().zdds_write(handle, big.constData(), big.size()), 1);
-    QVERIFY(peer.waitReceived(big.size(), 5000));
+    QVERIFY(peer.waitReceived(big.size(), zdtest::kHangBoundMs));
     QCOMPARE(peer.received(), big);
 
     lib().zdds_close(handle);
     QCOMPARE(lib().zdds_is_open(handle), 0);
-    QVERIFY(peer.waitEof(2000));
+    QVERIFY(peer.waitEof(zdtest::kHangBoundMs));
     {
         std::lock_guard<std::mutex> guard(calls.lock);
         QCOMPARE(calls.statuses, QList<int>({2, 1}));
@@ -257,10 +312,11 @@ void TestZddsTcp::peerThatCloses()
     QVERIFY(peer.waitConnections(1, zdtest::kHangBoundMs));
     peer.closeClient();
     QTRY_COMPARE_WITH_TIMEOUT(([&] { std::lock_guard<std::mutex> g(calls.lock); return calls.statuses; })(),
-                              QList<int>({2, 1}), 2000);
+                              QList<int>({2, 1}), zdtest::kHangBoundMs);
     // The reader ended; the port counts as open until zdds_close.
     QCOMPARE(lib().zdds_is_open(handle), 1);
     char buffer[16];
+    // The peer never sent a byte, so nothing can come: the 100 ms only bound the read's own wait.
     QCOMPARE(lib().zdds_read_ex(handle, buffer, sizeof buffer, 100, 20, &err), 0);
     lib().zdds_close(handle);
     QCOMPARE(lib().zdds_is_open(handle), 0);
@@ -285,26 +341,40 @@ void TestZddsTcp::probe()
 
 void TestZddsTcp::closeEndsAConnect()
 {
-    ZD_REQUIRE_TEST_NETWORK();
-    // 198.51.100.9 is inside the test network but nobody answers for it.
+    FullListener listener;
+    QVERIFY(listener.port() != 0);
     PortHandle handle;
-    const strucPortInfo record = tcpRecord(u"198.51.100.9", 36520);
-    std::atomic<int> result{-1};
-    std::atomic<qint64> returnedAt{0};
-    QElapsedTimer timer;
-    timer.start();
+    const strucPortInfo record = tcpRecord(u"127.0.0.1", listener.port());
+    std::mutex lock;
+    std::condition_variable returned;
+    bool done = false;
+    int result = -1;
     std::thread opener([&] {
         int err = -1;
-        result = lib().zdds_open_usb(handle, &record, 0, &err);
-        returnedAt = timer.elapsed();
+        const int r = lib().zdds_open_usb(handle, &record, 0, &err);
+        std::lock_guard<std::mutex> guard(lock);
+        result = r;
+        done = true;
+        returned.notify_all();
     });
-    QTest::qSleep(1200);
-    const qint64 closeAt = timer.elapsed();
+    // The close comes while the connect is under way, not before the open began it.
+    QElapsedTimer timer;
+    timer.start();
+    bool underWay = false;
+    while (!(underWay = listener.connectUnderWay()) && timer.elapsed() < zdtest::kHangBoundMs)
+        QThread::msleep(5);
     lib().zdds_close(handle);
-    QVERIFY(timer.elapsed() - closeAt < 200);
+    bool ended;
+    {
+        // The connect's own limit is twice the bound (initTestCase): only the close ends it within.
+        std::unique_lock<std::mutex> guard(lock);
+        ended = returned.wait_for(guard, std::chrono::milliseconds(zdtest::kHangBoundMs), [&] { return done; });
+    }
     opener.join();
-    QCOMPARE(result.load(), 0);
-    QVERIFY2(returnedAt.load() < 6000, qPrintable(QString::number(returnedAt.load())));
+    QVERIFY(underWay);
+    QVERIFY2(ended, "the close did not end the connect");
+    QCOMPARE(result, 0);
+    QCOMPARE(lib().zdds_is_open(handle), 0);
 }
 
 // A TcpServer record's path is a file path (UTF-8), read by the generic reader: a FIFO stands in.
@@ -322,8 +392,9 @@ void TestZddsTcp::tcpServerOpensAFilePath()
     const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(writer >= 0);
     QCOMPARE(::write(writer, "hello", 5), ssize_t(5));
-    char buffer[16] = {};
-    QCOMPARE(lib().zdds_read_ex(handle, buffer, sizeof buffer, 2000, 50, &err), 5);
+    // Exactly the five bytes: a read that took them at once would otherwise wait its time-out for more.
+    char buffer[5] = {};
+    QCOMPARE(lib().zdds_read_ex(handle, buffer, sizeof buffer, zdtest::kHangBoundMs, 50, &err), 5);
     QCOMPARE(QByteArray(buffer, 5), QByteArray("hello"));
     ::close(writer);
     lib().zdds_close(handle);

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "TestSupport.h"
+
 #include <dlfcn.h>
 
 namespace zdtest {
@@ -62,6 +64,26 @@ void PortLibrary::writeIni(const QByteArray &text) const
 }
 
 void *PortLibrary::symbol(const char *name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
+
+bool waitUntilThreadSleeps(pid_t tid)
+{
+    const QString path = QStringLiteral("/proc/self/task/%1/stat").arg(tid);
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        QFile stat(path);
+        if (stat.open(QIODevice::ReadOnly)) {
+            // The state follows the name in parentheses, which may itself hold ") ".
+            const QByteArray line = stat.readAll();
+            const int end = line.lastIndexOf(')');
+            if (end > 0 && line.mid(end + 2, 1) == "S")
+                return true;
+        }
+        if (timer.elapsed() >= kHangBoundMs)
+            return false;
+        QThread::msleep(1);
+    }
+}
 
 strucSerialSetting serialSetting(int comNumber, uint32_t baud, int dataBits, int stopBits, int parity, int flow)
 {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 
 namespace zdtest {
@@ -115,6 +116,12 @@ struct ByteCounter
         return bytes.load() >= count;
     }
 };
+
+// Waits (up to the hang bound) until thread `tid` of this process sleeps, as a thread does once
+// it waits inside a read; false when it did not. A test sends a read's first bytes only then, so
+// that they come to the read as new data and not as bytes buffered before it began, which it
+// would take at once and then wait its whole time-out for more.
+bool waitUntilThreadSleeps(pid_t tid);
 
 // A serial record for COM n.
 strucSerialSetting serialSetting(int comNumber, uint32_t baud = 9600, int dataBits = 8, int stopBits = 0,

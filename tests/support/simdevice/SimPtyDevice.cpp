@@ -267,6 +267,12 @@ bool SimPtyDevice::waitSent(int ms) const
     return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_out.isEmpty(); });
 }
 
+std::chrono::steady_clock::time_point SimPtyDevice::lastWriteBegan() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lastWriteBegan;
+}
+
 void SimPtyDevice::stream(int64_t total)
 {
     {
@@ -457,6 +463,7 @@ void SimPtyDevice::run()
                     for (size_t i = 0; i < n; ++i)
                         chunk[i] = cursor.next();
                 }
+                m_lastWriteBegan = Clock::now();
                 const ssize_t written = ::write(master, chunk.data(), n);
                 if (written > 0) {
                     if (fromQueue) {

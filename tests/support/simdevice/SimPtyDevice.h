@@ -72,6 +72,9 @@ public:
     void send(const QByteArray &bytes);
     // Waits until everything queued by send() went to the master.
     bool waitSent(int ms) const;
+    // When the device last began a write to the master (steady clock): no byte it wrote can have
+    // reached the other side before this time.
+    std::chrono::steady_clock::time_point lastWriteBegan() const;
     // `total` bytes of the pattern byteAt(i) = uint8_t(i * 7 + i / 251), as fast as the slave takes
     // them (or paced); the running checksum of what went out is sentChecksum().
     void stream(int64_t total);
@@ -147,6 +150,7 @@ private:
     bool m_quit = false;
     bool m_rebooting = false;   // vanish once the acknowledgement is out
     std::atomic<int64_t> m_streamed{0};
+    std::chrono::steady_clock::time_point m_lastWriteBegan{};
     QMap<QString, SimCodeScript> m_scripts;
     QList<QByteArray> m_scripted; // scripted command payloads, run outside the lock
     std::vector<std::pair<std::chrono::steady_clock::time_point, QByteArray>> m_timed; // by due time
