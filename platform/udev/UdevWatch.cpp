@@ -10,6 +10,7 @@ namespace zdudev {
 namespace {
 // The thread also looks at the stop flag at least this often.
 constexpr int kPollIntervalMs = 500;
+std::atomic<int> g_pollIntervalMs{kPollIntervalMs};
 
 std::string text(const char *value) { return value ? std::string(value) : std::string(); }
 } // namespace
@@ -65,6 +66,8 @@ void UdevWatch::stop()
     m_udev = nullptr;
 }
 
+void UdevWatch::setPollIntervalMs(int ms) { g_pollIntervalMs = ms > 0 ? ms : kPollIntervalMs; }
+
 void UdevWatch::inject(const DeviceEvent &event)
 {
     if (m_handler)
@@ -75,7 +78,7 @@ void UdevWatch::run(udev_monitor *monitor, int wakeFd)
 {
     pollfd fds[2] = {{udev_monitor_get_fd(monitor), POLLIN, 0}, {wakeFd, POLLIN, 0}};
     while (!m_stop) {
-        const int ready = ::poll(fds, 2, kPollIntervalMs);
+        const int ready = ::poll(fds, 2, g_pollIntervalMs.load());
         if (ready <= 0 || !(fds[0].revents & POLLIN))
             continue;
         udev_device *device = udev_monitor_receive_device(monitor);

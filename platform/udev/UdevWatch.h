@@ -45,6 +45,11 @@ public:
     // Hands an event to the handler, on the caller's thread, as if the kernel had reported it.
     void inject(const DeviceEvent &event);
 
+    // How often every watch thread also looks at its stop flag (500 ms; 0 or less sets that
+    // again). Tests lengthen it far beyond their bound to show that a stop wakes the thread
+    // through the pipe at once.
+    static void setPollIntervalMs(int ms);
+
 private:
     void run(udev_monitor *monitor, int wakeFd);
 

@@ -10,6 +10,7 @@
 #include "SimPtyDevice.h"
 #include "SysfsFixture.h"
 #include "TestSupport.h"
+#include "ThreadsInPoll.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -296,12 +297,18 @@ void TstZddsArrival::longPathSkipped()
 
 void TstZddsArrival::startAndStop()
 {
+    // The udev watch's own poll interval far longer than the bound: only the wake-ups of the
+    // stop (the record's eventfd, then the watch's pipe) end it within the bound.
+    zdudev::UdevWatch::setPollIntervalMs(2 * zdtest::kHangBoundMs);
+    const auto restore = qScopeGuard([] { zdudev::UdevWatch::setPollIntervalMs(0); });
     ThreadData awaited;
     awaited.init(portRecord(QStringLiteral("\\\\?\\usb#vid_ffff&pid_0001"), DataPipe), 1, false, 0);
     QVERIFY(!awaited.isRunning());
     QVERIFY(awaited.start());
     QVERIFY(awaited.m_hready.is_set());
     QVERIFY(!awaited.start());
+    // Both the record's thread and the udev watch's wait in their polls before the stop.
+    QTRY_VERIFY_WITH_TIMEOUT(zdtest::threadsInPoll() >= 2, zdtest::kHangBoundMs);
     QElapsedTimer timer;
     timer.start();
     awaited.stop();

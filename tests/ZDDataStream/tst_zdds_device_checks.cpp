@@ -121,23 +121,33 @@ void TestZddsDeviceChecks::queryReplies_data()
     QTest::addColumn<QByteArray>("second");
     QTest::addColumn<bool>("answered");
     QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("timeoutMs");        // of each read
+    // A reply that comes gets reads of twice the test's bound, so that load cannot make it late.
+    const int replyComes = 2 * zdtest::kHangBoundMs;
     const QByteArray head = QByteArray("\x02\x01" "0000#CPNQRY", 13);
-    QTest::newRow("answer") << head + "SimCPU\x06;\x03" << 0 << QByteArray() << true << QByteArray("SimCPU");
-    QTest::newRow("closing 15 ; 03") << head + "SimCPU\x15;\x03" << 0 << QByteArray() << false << QByteArray();
+    QTest::newRow("answer") << head + "SimCPU\x06;\x03" << 0 << QByteArray() << true << QByteArray("SimCPU")
+                            << replyComes;
+    QTest::newRow("closing 15 ; 03") << head + "SimCPU\x15;\x03" << 0 << QByteArray() << false << QByteArray()
+                                     << replyComes;
     QTest::newRow("echo CPNQRZ") << QByteArray("\x02\x01" "0000#CPNQRZ", 13) + "SimCPU\x06;\x03" << 0 << QByteArray()
-                                 << false << QByteArray();
+                                 << false << QByteArray() << replyComes;
     QTest::newRow("echo DPNQRY") << QByteArray("\x02\x01" "0000#DPNQRY", 13) + "SimCPU\x06;\x03" << 0 << QByteArray()
-                                 << false << QByteArray();
+                                 << false << QByteArray() << replyComes;
     QTest::newRow("7E instead of 02") << QByteArray("\x7E\x01" "0000#CPNQRY", 13) + "SimCPU\x06;\x03" << 0
-                                      << QByteArray() << false << QByteArray();
-    QTest::newRow("empty answer: 16 bytes") << head + "\x06;\x03" << 0 << QByteArray() << false << QByteArray();
-    QTest::newRow("one-character answer") << head + "x\x06;\x03" << 0 << QByteArray() << true << QByteArray("x");
+                                      << QByteArray() << false << QByteArray() << replyComes;
+    QTest::newRow("one-character answer") << head + "x\x06;\x03" << 0 << QByteArray() << true << QByteArray("x")
+                                          << replyComes;
     // A first read of 16 bytes or fewer is overwritten by the second read from the buffer's start.
-    // The pause lies well past the first read's 500 ms idle gap and well inside the second
-    // read's 1000 ms, so a loaded machine cannot merge the two reads.
-    QTest::newRow("10 bytes, a pause, the rest") << head.left(10) << 1100 << head.mid(10) + "SimCPU\x06;\x03" << false
-                                                 << QByteArray();
-    QTest::newRow("silent") << QByteArray() << 0 << QByteArray() << false << QByteArray();
+    // The pause lies 4.5 s past the first read's 500 ms idle gap, longer than a stall of the whole
+    // process, and the second read waits far longer than the pause, so the two reads stay apart.
+    QTest::newRow("10 bytes, a pause, the rest") << head.left(10) << 5000 << head.mid(10) + "SimCPU\x06;\x03" << false
+                                                 << QByteArray() << replyComes;
+    // 16 bytes (an empty answer) are no reply: the second read takes the reply that follows.
+    QTest::newRow("empty answer: 16 bytes, a pause, a reply") << head + "\x06;\x03" << 5000
+                                                              << head + "SimCPU\x06;\x03" << true
+                                                              << QByteArray("SimCPU") << replyComes;
+    // Nothing is sent: both reads run out their own 1000 ms, whatever the load.
+    QTest::newRow("silent") << QByteArray() << 0 << QByteArray() << false << QByteArray() << kQueryTimeoutMs;
 }
 
 void TestZddsDeviceChecks::queryReplies()
@@ -147,6 +157,7 @@ void TestZddsDeviceChecks::queryReplies()
     QFETCH(QByteArray, second);
     QFETCH(bool, answered);
     QFETCH(QByteArray, answer);
+    QFETCH(int, timeoutMs);
     Rig rig(m_comFolder, m_com);
     rig.device.setAnswering(false);
     QVERIFY(rig.up(m_com));
@@ -159,7 +170,7 @@ void TestZddsDeviceChecks::queryReplies()
         }
     });
     std::string text = "stale";
-    const bool got = query(rig.ds, "CPNQRY", text);
+    const bool got = query(rig.ds, "CPNQRY", text, timeoutMs);
     feeder.join();
     QCOMPARE(got, answered);
     QCOMPARE(QByteArray::fromStdString(text), answer);
@@ -170,23 +181,26 @@ void TestZddsDeviceChecks::probeAnswers_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("application");
-    QTest::newRow("'!' application") << QByteArray("!") << true;
-    QTest::newRow("'<' loader") << QByteArray("<") << false;
-    QTest::newRow("silent") << QByteArray() << false;
+    QTest::addColumn<int>("timeoutMs");
+    // An answer that comes ends a wait of twice the test's bound well within the bound; silence
+    // runs out the probe's own 500 ms.
+    QTest::newRow("'!' application") << QByteArray("!") << true << 2 * zdtest::kHangBoundMs;
+    QTest::newRow("'<' loader") << QByteArray("<") << false << 2 * zdtest::kHangBoundMs;
+    QTest::newRow("silent") << QByteArray() << false << kProbeTimeoutMs;
 }
 
 void TestZddsDeviceChecks::probeAnswers()
 {
     QFETCH(QByteArray, answer);
     QFETCH(bool, application);
+    QFETCH(int, timeoutMs);
     Rig rig(m_comFolder, m_com);
     rig.device.changeModel([&](SimDeviceModel &m) { m.identity.probeAnswer = answer; });
     QVERIFY(rig.up(m_com));
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(probe(rig.ds), application);
-    // The probe's wait is bounded (1 s); the margin covers a loaded machine, not a figure.
-    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs);
+    QCOMPARE(probe(rig.ds, timeoutMs), application);
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(rig.device.received(), QByteArray("?"));
 }
 

@@ -212,7 +212,7 @@ void TestZddsIpc::lockOfDeadOwnerIsTaken()
     SharedMemory memory;
     QCOMPARE(memory.Lock(0), 0);
     holder.killHard();
-    QCOMPARE(memory.Lock(1000), 1);     // abandoned: made consistent and owned
+    QCOMPARE(memory.Lock(zdtest::kHangBoundMs), 1);   // abandoned: made consistent and owned
     memory.Unlock();
     QCOMPARE(memory.Lock(0), 1);        // and usable as before
     memory.Unlock();
@@ -231,7 +231,7 @@ void TestZddsIpc::lockCreatedByTwoProcessesAtOnce()
             while (go->load() == 0) {
             }
             zds::NamedLock lock(name);
-            if (!lock.valid() || !lock.lock(2000))
+            if (!lock.valid() || !lock.lock(zdtest::kHangBoundMs))
                 return 1;
             lock.unlock();
             return 0;
@@ -240,7 +240,7 @@ void TestZddsIpc::lockCreatedByTwoProcessesAtOnce()
         go->store(1);
         zds::NamedLock lock(name);
         QVERIFY(lock.valid());
-        QVERIFY(lock.lock(2000));
+        QVERIFY(lock.lock(zdtest::kHangBoundMs));
         lock.unlock();
         QCOMPARE(other.finish(), 0);
         munmap(go, sizeof(std::atomic<int>));
@@ -275,7 +275,7 @@ void TestZddsIpc::eventManualAndAuto()
     QVERIFY(manual.is_set());
     QVERIFY(manual.is_set());           // stays set until reset
     QVERIFY(manual.reset());
-    QVERIFY(!manual.wait(20));
+    QVERIFY(!manual.wait(20));          // no other thread holds it: only the wait's own 20 ms ends it
 
     Event automatic(true, false);
     QVERIFY(automatic.wait(0));
@@ -322,11 +322,11 @@ void TestZddsIpc::namedEventAcrossProcesses()
     Child waiter = Child::run([&](int ready, int) {
         Event same(false, true, name.c_str());
         signalReady(ready);
-        return same.wait(5000) ? 0 : 1;
+        return same.wait(zdtest::kHangBoundMs) ? 0 : 1;
     });
     QVERIFY(waiter.waitReady());
     // Set once the other process waits, so that the set wakes it across the processes.
-    QTRY_COMPARE(zds::eventWaiterCount(static_cast<void *>(event)), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(zds::eventWaiterCount(static_cast<void *>(event)), 1, zdtest::kHangBoundMs);
     QVERIFY(event.set());
     QCOMPARE(waiter.finish(), 0);
     shm_unlink(zds::posixObjectName(name).c_str());
@@ -425,13 +425,22 @@ void TestZddsIpc::elapse()
     ZDSetLogLevel(1);
     ZDSetLogFileLevel(1);
     {
+        // Each reading lies between the sleep and a clock started as its interval began: the first
+        // counts from Start (not from the construction 30 ms before), the second from the first.
         zdsElapse watch("watch");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         watch.Start();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
         const int first = watch.GetElapse();
-        QVERIFY(first >= 30 && first < 1000);
+        const qint64 outerFirst = sinceStart.elapsed();
+        QVERIFY2(first >= 30 && first <= outerFirst, qPrintable(QStringLiteral("%1 of %2").arg(first).arg(outerFirst)));
         const int second = watch.GetElapse();
-        QVERIFY(second < 20);
+        const qint64 outerSecond = sinceFirst.elapsed();
+        QVERIFY2(second >= 0 && second <= outerSecond, qPrintable(QStringLiteral("%1 of %2").arg(second).arg(outerSecond)));
         watch.PrintElapse("step");
     }
     QFile log(QString::fromStdString(zds::logPath()));

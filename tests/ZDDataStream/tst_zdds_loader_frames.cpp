@@ -48,6 +48,7 @@ private slots:
     void parseReply();
     void readReplyOnAPort_data();
     void readReplyOnAPort();
+    void restOfAReplyHasItsOwnWait();
     void refusedReplyTakesFollowingBytes();
 
 private:
@@ -172,16 +173,18 @@ void TestZddsLoaderFrames::readReplyOnAPort_data()
     QTest::addColumn<QByteArray>("first");     // sent at once
     QTest::addColumn<int>("pauseMs");          // then this pause
     QTest::addColumn<QByteArray>("second");    // then the rest
+    QTest::addColumn<int>("timeoutMs");        // the header wait
     QTest::addColumn<bool>("accepted");
     const QByteArray ok = withCrc(QByteArray::fromHex("02050001") + "0");
     QByteArray badCrc = ok;
     badCrc[5] = char(badCrc[5] ^ 0x80);
-    QTest::newRow("whole reply") << ok << 0 << QByteArray() << true;
-    QTest::newRow("rest 200 ms after the header") << ok.left(4) << 200 << ok.mid(4) << true;
-    QTest::newRow("rest 900 ms after the header") << ok.left(4) << 900 << ok.mid(4) << false;
-    QTest::newRow("wrong CRC-32") << badCrc << 0 << QByteArray() << false;
-    QTest::newRow("length 250") << QByteArray::fromHex("020500FA") + QByteArray(254, 'a') << 0 << QByteArray() << false;
-    QTest::newRow("no reply") << QByteArray() << 0 << QByteArray() << false;
+    QTest::newRow("whole reply") << ok << 0 << QByteArray() << zdtest::kHangBoundMs << true;
+    QTest::newRow("rest 200 ms after the header") << ok.left(4) << 200 << ok.mid(4) << zdtest::kHangBoundMs << true;
+    QTest::newRow("wrong CRC-32") << badCrc << 0 << QByteArray() << zdtest::kHangBoundMs << false;
+    QTest::newRow("length 250") << QByteArray::fromHex("020500FA") + QByteArray(254, 'a') << 0 << QByteArray()
+                                << zdtest::kHangBoundMs << false;
+    // Nothing is sent: the header wait's own 1000 ms ends it, whatever the load.
+    QTest::newRow("no reply") << QByteArray() << 0 << QByteArray() << 1000 << false;
 }
 
 void TestZddsLoaderFrames::readReplyOnAPort()
@@ -190,6 +193,7 @@ void TestZddsLoaderFrames::readReplyOnAPort()
     QFETCH(QByteArray, first);
     QFETCH(int, pauseMs);
     QFETCH(QByteArray, second);
+    QFETCH(int, timeoutMs);
     QFETCH(bool, accepted);
     SimPtyDevice device(m_comFolder, 11);
     device.setAnswering(false);
@@ -204,16 +208,37 @@ void TestZddsLoaderFrames::readReplyOnAPort()
             device.send(second);
         }
     });
-    QElapsedTimer timer;
-    timer.start();
+    // The rest's wait is far longer than the test's bound, so that a pause stretched by load
+    // still falls within it: only a reader that gives up early refuses the split reply.
     std::string answer;
-    const bool got = loader::sendCommand(ds, loader::kStart, 1000, answer);
+    const bool got = loader::sendCommand(ds, loader::kStart, timeoutMs, answer, 2 * zdtest::kHangBoundMs);
     feeder.join();
     QCOMPARE(got, accepted);
     QCOMPARE(QByteArray::fromStdString(answer), accepted ? QByteArray("0") : QByteArray());
-    QVERIFY(timer.elapsed() < zdtest::kHangBoundMs); // header wait, 500 ms for the rest, 20 ms discarded
     QVERIFY(device.waitReceived(14, zdtest::kHangBoundMs));
     QCOMPARE(device.received().left(14), bytes(loader::commandFrame(loader::kStart)));
+}
+
+void TestZddsLoaderFrames::restOfAReplyHasItsOwnWait()
+{
+    // A header whose rest never comes: refused once the rest's own 500 ms have passed, not after
+    // the header wait (twice the test's bound).
+    ZD_REQUIRE_TEMP_COM_DIR();
+    SimPtyDevice device(m_comFolder, 13);
+    device.setAnswering(false);
+    QVERIFY(device.start());
+    DataStream ds;
+    int err = -1;
+    QVERIFY(ds.openCom(13, 115200, 8, 0, 0, 0, &err));
+    const QByteArray ok = withCrc(QByteArray::fromHex("02050001") + "0");
+    device.send(ok.left(4));
+    QElapsedTimer timer;
+    timer.start();
+    std::string answer = "x";
+    QVERIFY(!loader::readReply(ds, 2 * zdtest::kHangBoundMs, answer));
+    QVERIFY2(timer.elapsed() >= loader::kReplyRestMs, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(answer, std::string());
 }
 
 void TestZddsLoaderFrames::refusedReplyTakesFollowingBytes()
@@ -229,9 +254,9 @@ void TestZddsLoaderFrames::refusedReplyTakesFollowingBytes()
     const QByteArray ok = withCrc(QByteArray::fromHex("02050001") + "3");
     device.send(QByteArray::fromHex("02050000") + "junk");
     std::string answer;
-    QVERIFY(!loader::readReply(ds, 1000, answer));
+    QVERIFY(!loader::readReply(ds, zdtest::kHangBoundMs, answer));
     device.send(ok);
-    QVERIFY(loader::readReply(ds, 1000, answer));
+    QVERIFY(loader::readReply(ds, zdtest::kHangBoundMs, answer));
     QCOMPARE(answer, std::string("3"));
 }
 

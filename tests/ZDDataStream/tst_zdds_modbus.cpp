@@ -89,7 +89,7 @@ void TestZddsModbus::writesAndReplies()
     QCOMPARE(slave.requests(), (QList<QByteArray>{data.left(251), data.mid(251)}));
     QCOMPARE(slave.rejected(), 0);
 
-    const QByteArray replies = readAll(handle, 2 * (8 + 251), 3000);
+    const QByteArray replies = readAll(handle, 2 * (8 + 251), zdtest::kHangBoundMs);
     QCOMPARE(replies.size(), 2 * (8 + 251));
     QCOMPARE(replies.mid(4, 4), QByteArray("\x00\xfd\x11\x42", 4));   // length 253, unit 17, function 66
     QCOMPARE(replies.mid(8, 251), data.left(251));
@@ -113,7 +113,7 @@ void TestZddsModbus::exceptionReply()
     int err = -1;
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
     QCOMPARE(lib().zdds_write(handle, "q", 1), 1);
-    const QByteArray reply = readAll(handle, 9, 3000);
+    const QByteArray reply = readAll(handle, 9, zdtest::kHangBoundMs);
     QCOMPARE(reply.size(), 9);
     QCOMPARE(reply.mid(6), QByteArray("\x11\xc2\x04", 3));
     QCOMPARE(lib().zdds_is_open(handle), 1);
@@ -155,7 +155,7 @@ void TestZddsModbus::framing()
     int err = -1;
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
     QCOMPARE(lib().zdds_register_notify(handle, &Calls::onStatus, &Calls::onData, &calls, &err), 1);
-    QVERIFY(slave.waitConnected(2000));
+    QVERIFY(slave.waitConnected(zdtest::kHangBoundMs));
     for (const QByteArray &piece : pieces) {
         if (piece.isEmpty())
             slave.closeHost();
@@ -163,14 +163,14 @@ void TestZddsModbus::framing()
             slave.sendRaw(piece);
         QTest::qWait(20);
     }
-    QCOMPARE(readAll(handle, delivered.size(), 2000), delivered);
+    QCOMPARE(readAll(handle, delivered.size(), zdtest::kHangBoundMs), delivered);
     if (readerEnds) {
         QTRY_VERIFY_WITH_TIMEOUT(calls.stopped(), zdtest::kHangBoundMs);
     } else {
         // Only a reader that still runs delivers a message sent after them.
         const QByteArray marker = SimModbusSlave::message(9, kUnit, 66, "!");
         slave.sendRaw(marker);
-        QCOMPARE(readAll(handle, marker.size(), 2000), marker);
+        QCOMPARE(readAll(handle, marker.size(), zdtest::kHangBoundMs), marker);
         QVERIFY(!calls.stopped());
     }
     QCOMPARE(lib().zdds_is_open(handle), 1);

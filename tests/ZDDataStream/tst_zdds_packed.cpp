@@ -13,6 +13,7 @@
 #include "SimPtyDevice.h"
 #include "SimUsbDevice.h"
 #include "SysfsFixture.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,7 +164,7 @@ void TstZddsPacked::portRecords()
     DataStream *handle = zdds_create();
     int err = -1;
     QCOMPARE(zdds_open_usb(handle, &listed[0], 0, &err), 1);
-    QVERIFY(hid.waitConnected(2000));
+    QVERIFY(hid.waitConnected(zdtest::kHangBoundMs));
     zdds_close(handle);
     zdds_destory(handle);
 }

@@ -329,7 +329,7 @@ void TestZddsTables::handleRemovesOnlyItsOwnEntry()
     QVERIFY(handle.openCom(5, 9600, 8, 0, 0, 0, &err));
     QCOMPARE(listCount(), 2);
     device.vanish();
-    QTRY_COMPARE(listCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(listCount(), 1, zdtest::kHangBoundMs);
     handle.close();
     QCOMPARE(listCount(), 1);
 }

@@ -308,10 +308,14 @@ void TestZddsUpdate::extensionEntry_data()
     QTest::addColumn<bool>("afterRate");    // flag at offset 53
     QTest::addColumn<bool>("pressSeen");    // flag at offset 52 seen while the download ran
     QTest::addColumn<int>("fault");
-    QTest::newRow("~upBlock~ heard after a rate change") << 115200 << -1 << 0 << true << false << 0;
-    QTest::newRow("reset button awaited") << 0 << 300 << 0 << false << true << 0;
+    QTest::addColumn<int>("kernelMs");      // "KernelResponseTimeout"
+    // The loader answers every byte and command here, so the waits for them get the hang bound;
+    // only the "~upBlock~" sent at the unheard rate is waited out, once: 10 s, many stalls long.
+    QTest::newRow("~upBlock~ heard after a rate change") << 115200 << -1 << 0 << true << false << 0 << 10000;
+    QTest::newRow("reset button awaited") << 0 << 300 << 0 << false << true << 0 << zdtest::kHangBoundMs;
     QTest::newRow("reset button never pressed") << 0 << 0 << 11 << false << true
-                                                << int(SimFirmwareLoader::Fault::RetryNeverReady);
+                                                << int(SimFirmwareLoader::Fault::RetryNeverReady)
+                                                << zdtest::kHangBoundMs;
 }
 
 void TestZddsUpdate::extensionEntry()
@@ -324,7 +328,10 @@ void TestZddsUpdate::extensionEntry()
     QFETCH(bool, afterRate);
     QFETCH(bool, pressSeen);
     QFETCH(int, fault);
-    QVERIFY(writeIni("[main]\nKernelResponseTimeout=200\nParamTimeout=500\n"));
+    QFETCH(int, kernelMs);
+    // A ">Retry" answer that came after ParamTimeout would end the reset-button wait early.
+    QVERIFY(writeIni(QByteArray("[main]\nKernelResponseTimeout=") + QByteArray::number(kernelMs)
+                     + "\nParamTimeout=" + QByteArray::number(zdtest::kHangBoundMs) + "\n"));
     zdsim::SimLoaderPty device(m_comFolder, m_com);
     device.loader().setUpBlockRate(quint32(upBlockRate));
     device.loader().setFault(SimFirmwareLoader::Fault(fault), -1);

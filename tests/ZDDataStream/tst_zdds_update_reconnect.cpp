@@ -398,7 +398,7 @@ void TestZddsUpdateReconnect::twoHidDownloadsInTurn()
     // connection a little later, so the reconnect is waited for and the order is checked
     // against the return.
     QVERIFY(earlier->backNs() > earlier->firstByteNs());
-    QTRY_VERIFY_WITH_TIMEOUT(earlier->lastConnectNs() > earlier->backNs(), 5000);   // it was reconnected
+    QTRY_VERIFY_WITH_TIMEOUT(earlier->lastConnectNs() > earlier->backNs(), zdtest::kHangBoundMs); // it was reconnected
     QVERIFY2(later->firstByteNs() > earlier->backNs(), "the downloads overlapped");
     // Every open of the earlier device, its last reconnect included, came before the later
     // download's first byte.

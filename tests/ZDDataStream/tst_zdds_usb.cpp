@@ -276,14 +276,14 @@ void TestZddsUsb::hidInput()
     int err = -1;
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
     QCOMPARE(err, 0);
-    QVERIFY(m_hid->waitConnected(2000));
+    QVERIFY(m_hid->waitConnected(zdtest::kHangBoundMs));
     for (const QByteArray &message : messages)
         m_hid->sendRaw(message);
-    QCOMPARE(readAll(handle, data.size(), 2000), data);
+    QCOMPARE(readAll(handle, data.size(), zdtest::kHangBoundMs), data);
     if (staysOpen) {
         // A last report is read once every message before it was handled, the port still open.
         m_hid->sendReport(SimUsbDevice::inputReport("!"));
-        QCOMPARE(readAll(handle, 1, 2000), QByteArray("!"));
+        QCOMPARE(readAll(handle, 1, zdtest::kHangBoundMs), QByteArray("!"));
         QCOMPARE(lib().zdds_is_open(handle), 1);
         // An output report reaches the device after anything the host sent before it.
         QCOMPARE(lib().zdds_write(handle, "w", 1), 1);
@@ -291,7 +291,7 @@ void TestZddsUsb::hidInput()
         QVERIFY(m_hid->features().isEmpty());   // HidPos sends no feature
     } else {
         QVERIFY(waitClosed(handle, zdtest::kHangBoundMs));
-        QVERIFY(m_hid->waitHostGone(2000));
+        QVERIFY(m_hid->waitHostGone(zdtest::kHangBoundMs));
     }
 }
 
@@ -330,7 +330,7 @@ void TestZddsUsb::hidFeatureAndOutputReports()
     QVERIFY(m_hid->waitFeatures(2, zdtest::kHangBoundMs));
     QCOMPARE(m_hid->features().at(1), QByteArray("\xFE\x00", 2));
     // The simulated device serves one host at a time: let it see the close before the reopen.
-    QVERIFY(m_hid->waitHostGone(2000));
+    QVERIFY(m_hid->waitHostGone(zdtest::kHangBoundMs));
 
     // Open again; the device leaves: the reader ends and closes the port, disable included.
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
@@ -348,7 +348,7 @@ void TestZddsUsb::hidRefusedFeature()
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 0);
     QCOMPARE(err, int(ZDDS_ERR_HID_FEATURE));
     QCOMPARE(lib().zdds_is_open(handle), 0);
-    QVERIFY(m_hid->waitHostGone(2000));
+    QVERIFY(m_hid->waitHostGone(zdtest::kHangBoundMs));
     // The handle opens again once the device agrees.
     m_hid->setRefuseFeature(false);
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
@@ -362,17 +362,17 @@ void TestZddsUsb::bulkStream()
     const strucPortInfo record = usbRecord(kBulkPath, DataPipe);
     int err = -1;
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
-    QVERIFY(m_bulk->waitConnected(2000));
+    QVERIFY(m_bulk->waitConnected(zdtest::kHangBoundMs));
     QByteArray in(300000, '\0');
     for (int i = 0; i < in.size(); ++i)
         in[i] = char(i * 7 + i / 251);
     m_bulk->send(in.left(10));
     m_bulk->send(in.mid(10));
-    QCOMPARE(readAll(handle, in.size(), 5000), in);
+    QCOMPARE(readAll(handle, in.size(), zdtest::kHangBoundMs), in);
 
     const QByteArray out = in.mid(3) + in.left(3);
     QCOMPARE(lib().zdds_write(handle, out.constData(), out.size()), 1);
-    QVERIFY(m_bulk->waitReceived(out.size(), 5000));
+    QVERIFY(m_bulk->waitReceived(out.size(), zdtest::kHangBoundMs));
     QCOMPARE(m_bulk->received(), out);
 
     m_bulk->disconnectHost();
@@ -434,7 +434,7 @@ void TestZddsUsb::hidrawThroughUhid()
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
     QCOMPARE(device.features().value(0), QByteArray("\xFE\x01", 2));
     device.input(SimUsbDevice::inputReport("uhid"));
-    QCOMPARE(readAll(handle, 4, 2000), QByteArray("uhid"));
+    QCOMPARE(readAll(handle, 4, zdtest::kHangBoundMs), QByteArray("uhid"));
     QCOMPARE(lib().zdds_write(handle, "out", 3), 1);
     QTRY_COMPARE_WITH_TIMEOUT(device.outputs().size(), 1, zdtest::kHangBoundMs);
     QCOMPARE(device.outputs().at(0).left(5), QByteArray("\x04\x03out", 5));

@@ -273,10 +273,12 @@ void TstZddsUsbEnum::comLookups()
                                            kComClass)), &cdcPattern), 5u);
     QCOMPARE(zds::comNumberOfPath(u16(QStringLiteral("\\\\?\\com#7#") + QLatin1String(kComClass)), &comPattern), 7u);
     QCOMPARE(zds::comNumberOfPath(u16(QStringLiteral("\\\\?\\com#71#") + QLatin1String(kComClass)), &comPattern), 0u);
-    // A device not present: no port. (That it does not wait the 2 s for a tty is a figure a
-    // loaded machine blurs.)
+    // A device not present: no port, and no wait for its tty (made far longer than the bound).
+    QElapsedTimer timer;
+    timer.start();
     QCOMPARE(zds::comNumberOfPath(u16(path("usb", QStringLiteral("vid_%1&pid_0006").arg(kVid), QStringLiteral("absent"),
-                                           kUsbClass)), nullptr), 0u);
+                                           kUsbClass)), nullptr, 2 * zdtest::kHangBoundMs), 0u);
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(timer.elapsed())));
     // Another product (not xx06) without a pattern does not qualify.
     QCOMPARE(zds::comNumberOfPath(u16(path("usb", QStringLiteral("vid_%1&pid_0120").arg(kVid), QStringLiteral("compo"),
                                            kUsbClass)), nullptr), 0u);

@@ -30,7 +30,7 @@ bool failWith(const char *message)
 
 } // namespace
 
-bool query(DataStream &ds, const std::string &code, std::string &answer)
+bool query(DataStream &ds, const std::string &code, std::string &answer, int timeoutMs)
 {
     answer.clear();
     const std::string command = std::string("\x7E\x01" "0000#") + code + ";\x03";
@@ -38,10 +38,10 @@ bool query(DataStream &ds, const std::string &code, std::string &answer)
         return false;
     std::vector<uint8_t> buffer(kQueryCapacity + 1, 0);
     static const uint8_t terminator[2] = {';', 0x03};
-    uint32_t n = ds.readBuffered(buffer.data(), kQueryCapacity, kQueryTimeoutMs, kQueryIdleGapMs, terminator, 2);
+    uint32_t n = ds.readBuffered(buffer.data(), kQueryCapacity, timeoutMs, kQueryIdleGapMs, terminator, 2);
     // A short first read is never a reply by itself; the second read starts over at the front.
     if (n <= 16)
-        n = ds.readBuffered(buffer.data(), kQueryCapacity, kQueryTimeoutMs, kQueryIdleGapMs, terminator, 2);
+        n = ds.readBuffered(buffer.data(), kQueryCapacity, timeoutMs, kQueryIdleGapMs, terminator, 2);
     if (n <= 16)
         return false;
     static const uint8_t closing[3] = {0x06, ';', 0x03};
@@ -55,7 +55,7 @@ bool query(DataStream &ds, const std::string &code, std::string &answer)
     return true;
 }
 
-bool probe(DataStream &ds)
+bool probe(DataStream &ds, int timeoutMs)
 {
     const uint8_t question = loader::kProbe;
     if (!ds.write(&question, 1)) {
@@ -63,7 +63,7 @@ bool probe(DataStream &ds)
         return false;
     }
     uint8_t answer = 0;
-    if (!loader::readExactly(ds, &answer, 1, kProbeTimeoutMs)) {
+    if (!loader::readExactly(ds, &answer, 1, timeoutMs)) {
         ZDS_LOG(2, "%s %s", "ds.read_excatly", "error");
         return false;
     }

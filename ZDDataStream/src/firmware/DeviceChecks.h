@@ -32,10 +32,11 @@ constexpr int kQueryTimeoutMs = 1000;
 constexpr int kQueryIdleGapMs = 500;
 constexpr int kProbeTimeoutMs = 500;
 
-// Sends '#<code>' in a 7E01 frame; true with the answer when a valid reply came.
-bool query(DataStream &ds, const std::string &code, std::string &answer);
-// '?' answered with '!' within 500 ms: the application runs.
-bool probe(DataStream &ds);
+// Sends '#<code>' in a 7E01 frame; true with the answer when a valid reply came. `timeoutMs`
+// bounds each of its reads (tests lengthen it; the idle gap stays).
+bool query(DataStream &ds, const std::string &code, std::string &answer, int timeoutMs = kQueryTimeoutMs);
+// '?' answered with '!' within `timeoutMs` (500 ms; tests lengthen it): the application runs.
+bool probe(DataStream &ds, int timeoutMs = kProbeTimeoutMs);
 // "INTERF*" answered.
 bool checkConnect(DataStream &ds);
 

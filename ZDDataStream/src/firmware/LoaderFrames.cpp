@@ -146,7 +146,7 @@ bool readExactly(DataStream &ds, uint8_t *buffer, uint32_t size, int timeoutMs)
     return true;
 }
 
-bool readReply(DataStream &ds, int timeoutMs, std::string &answer)
+bool readReply(DataStream &ds, int timeoutMs, std::string &answer, int restMs)
 {
     answer.clear();
     uint8_t frame[kMaxReplyText + 8];
@@ -156,7 +156,7 @@ bool readReply(DataStream &ds, int timeoutMs, std::string &answer)
         why = "no reply header";
     else if ((length = replyTextLength(frame)) < 0)
         why = "reply header not 02 05 with a length of 1 to 249";
-    else if (!readExactly(ds, frame + 4, uint32_t(length) + 4, kReplyRestMs))
+    else if (!readExactly(ds, frame + 4, uint32_t(length) + 4, restMs))
         why = "reply cut short";
     else if (!parseReply(frame, size_t(length) + 8, answer))
         why = "reply CRC-32 differs";
@@ -168,7 +168,7 @@ bool readReply(DataStream &ds, int timeoutMs, std::string &answer)
     return false;
 }
 
-bool sendCommand(DataStream &ds, const std::string &text, int timeoutMs, std::string &answer)
+bool sendCommand(DataStream &ds, const std::string &text, int timeoutMs, std::string &answer, int restMs)
 {
     answer.clear();
     const std::vector<uint8_t> frame = commandFrame(text);
@@ -176,7 +176,7 @@ bool sendCommand(DataStream &ds, const std::string &text, int timeoutMs, std::st
         ZDS_LOG(2, "%s %s", "ds.write", "error");
         return false;
     }
-    return readReply(ds, timeoutMs, answer);
+    return readReply(ds, timeoutMs, answer, restMs);
 }
 
 } // namespace loader

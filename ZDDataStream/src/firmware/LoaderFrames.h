@@ -58,12 +58,13 @@ int replyTextLength(const uint8_t header[4]);
 // Checks a whole reply frame (header, text, CRC-32) and gives its text.
 bool parseReply(const uint8_t *frame, size_t size, std::string &answer);
 
-// Reads one reply from the handle: the header within `timeoutMs`, the rest within 500 ms, the
-// CRC-32 checked. On any failure what arrives for 20 ms is discarded, the reason logged, and
-// false returned (the command counts as refused).
-bool readReply(DataStream &ds, int timeoutMs, std::string &answer);
+// Reads one reply from the handle: the header within `timeoutMs`, the rest within `restMs`
+// (500 ms; tests lengthen it), the CRC-32 checked. On any failure what arrives for 20 ms is
+// discarded, the reason logged, and false returned (the command counts as refused).
+bool readReply(DataStream &ds, int timeoutMs, std::string &answer, int restMs = kReplyRestMs);
 // Sends a command frame and reads its reply; false when it cannot be sent or no valid reply came.
-bool sendCommand(DataStream &ds, const std::string &text, int timeoutMs, std::string &answer);
+bool sendCommand(DataStream &ds, const std::string &text, int timeoutMs, std::string &answer,
+                 int restMs = kReplyRestMs);
 // Reads exactly `size` bytes within `timeoutMs` (a deadline for all of them).
 bool readExactly(DataStream &ds, uint8_t *buffer, uint32_t size, int timeoutMs);
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kMaxPath = 253;        // units before the terminator in a record
 constexpr size_t kMinListedPath = 64;   // shorter paths are no device interface paths
-constexpr int kTtyWaitMs = 2000;        // a CDC tty follows its USB device within this time
 
 const strucUsbIdRow kMakerRows[] = {
     {ZDDS_MAKER_VID, 0x00FF, 0x01, DataPipe, 0, 0, 0, 0},
@@ -278,7 +277,7 @@ bool matchPathPattern(const std::u16string &path, const std::u16string &pattern)
     return startsWithNoCase(path, altered);
 }
 
-unsigned comNumberOfPath(const std::u16string &path, const std::u16string *pattern)
+unsigned comNumberOfPath(const std::u16string &path, const std::u16string *pattern, int ttyWaitMs)
 {
     const std::u16string lower = lowerAscii(path);
     char makerPrefix[32];
@@ -302,7 +301,7 @@ unsigned comNumberOfPath(const std::u16string &path, const std::u16string *patte
             number = unsigned(n);
     } else {
         const std::string wanted = ascii(lower);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTtyWaitMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ttyWaitMs);
         for (;;) {
             zdcom::addMissingDefaultLinks();
             for (const zdcom::ComPortEntry &port : zdcom::listComPorts(zdcom::comFolder())) {

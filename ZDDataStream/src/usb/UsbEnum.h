@@ -33,11 +33,14 @@ int enumUsbDevices(strucPortInfo *out, unsigned max, const std::vector<UsbIdFilt
 // product ID 13xx is written 1Axx or the other way round.
 bool matchPathPattern(const std::u16string &path, const std::u16string &pattern);
 
+// A CDC tty follows its USB device within this time.
+constexpr int kTtyWaitMs = 2000;
+
 // The COM number of the serial port behind a USB device path, a COM port interface path or a
 // "\\?\com#<n>" path; 0 when none. Without a pattern only the maker's xx06 products qualify.
-// Adds the default folder's missing links first and waits up to 2000 ms for the tty of a
-// present USB device to appear.
-unsigned comNumberOfPath(const std::u16string &path, const std::u16string *pattern);
+// Adds the default folder's missing links first and waits up to `ttyWaitMs` (tests lengthen it)
+// for the tty of a present USB device to appear; a device not present is not waited for.
+unsigned comNumberOfPath(const std::u16string &path, const std::u16string *pattern, int ttyWaitMs = kTtyWaitMs);
 
 // The record of COM port comNumber: "\\?\usb\vid_…&pid_…[&mi_ii]\<instance>" for a tty of a USB
 // device, "\\?\com\<n>" for any other, kind Com. False when the port is not present.
