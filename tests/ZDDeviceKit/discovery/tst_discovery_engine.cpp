@@ -285,7 +285,9 @@ void TestDiscoveryEngine::pausesAndSearchPeriod()
     engine.refresh();
     QTRY_VERIFY(responder->requestCount(0x30) >= 4);
     // Paused, the engine shows nothing of the replies it reads on its own receive thread, so no
-    // later exchange can mark them read: a bounded wait lets them arrive and be dropped.
+    // later exchange can mark them read: a bounded wait lets them arrive and be dropped. It bounds
+    // no timer of the engine: the replies come within the responder's 5 ms spread and are read as
+    // they come, so a loaded machine can only make it miss a fault, never report one.
     QTest::qWait(300);
     QVERIFY(seen.all.isEmpty());
     engine.pauseEnum(false);
