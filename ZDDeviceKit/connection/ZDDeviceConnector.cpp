@@ -43,6 +43,9 @@ constexpr int kReplyHeaderBytes = 13;
 // The idle probe's message id: 16 decimal digits, which no generated id can equal.
 const QString kIdleProbeId = QStringLiteral("1000000000000000");
 
+std::atomic<int> g_idleWaitMaxMs{kIdleWaitMaxMs};
+std::atomic<int> g_idleProbeAfterMs{kIdleProbeAfterMs};
+
 qint64 steadyMs()
 {
     using namespace std::chrono;
@@ -285,6 +288,16 @@ void ZDDeviceConnector::startKeepAlive(int ms)
 void ZDDeviceConnector::stopKeepAlive()
 {
     m_keepAliveOn.store(false);
+}
+
+void ZDDeviceConnector::setIdleSleepLimit(int ms)
+{
+    g_idleWaitMaxMs.store(ms > 0 ? ms : kIdleWaitMaxMs);
+}
+
+void ZDDeviceConnector::setIdleProbeAfter(int ms)
+{
+    g_idleProbeAfterMs.store(ms > 0 ? ms : kIdleProbeAfterMs);
 }
 
 bool ZDDeviceConnector::sendProgress(qint64 &written, qint64 &total) const
@@ -555,7 +568,7 @@ void ZDDeviceConnector::run()
             continue;
         }
         if (!m_logConnection.load() && !m_deviceRemoved.load()
-            && m_transport->adaptorType == IDataStreamReadWrite::Adaptor_Network && idleTimer.elapsed() > kIdleProbeAfterMs) {
+            && m_transport->adaptorType == IDataStreamReadWrite::Adaptor_Network && idleTimer.elapsed() > g_idleProbeAfterMs.load()) {
             sendIdleProbe();
             idleTimer.restart();
             continue;
@@ -569,7 +582,7 @@ void ZDDeviceConnector::run()
 
 int ZDDeviceConnector::idleWaitMs(const QElapsedTimer &idleTimer, const QElapsedTimer &reopenTimer)
 {
-    qint64 wait = kIdleWaitMaxMs;
+    qint64 wait = g_idleWaitMaxMs.load();
     const auto until = [&wait](qint64 ms) { wait = qMin(wait, qMax<qint64>(0, ms)); };
     if (m_keepAliveOn.load()) {
         const qint64 left = m_keepAliveInterval.load() - (steadyMs() - m_keepAliveSince.load());
@@ -579,7 +592,7 @@ int ZDDeviceConnector::idleWaitMs(const QElapsedTimer &idleTimer, const QElapsed
     }
     if (!m_logConnection.load() && !m_deviceRemoved.load()
         && m_transport->adaptorType == IDataStreamReadWrite::Adaptor_Network)
-        until(kIdleProbeAfterMs + 1 - idleTimer.elapsed());
+        until(g_idleProbeAfterMs.load() + 1 - idleTimer.elapsed());
     if (m_reopenAllowed.load() && !m_transport->is_open())
         until(kReopenSpacingMs + 1 - reopenTimer.elapsed());
     const int release = m_dispatcher.msUntilRelease();

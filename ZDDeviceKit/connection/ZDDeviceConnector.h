@@ -48,6 +48,11 @@ public:
 
     void startKeepAlive(int ms);
     void stopKeepAlive();
+    // The idle loop's longest sleep (2 s) and the silence after which a network link is probed
+    // (10 s), for every connector from its next idle step on; 0 or less restores the default.
+    // Tests lengthen them so that a sleep ended by a wake-up cannot pass for one that ran out.
+    static void setIdleSleepLimit(int ms);
+    static void setIdleProbeAfter(int ms);
     int setTimeOut_7E01(int ms);
     // The 7E07 frame being sent: bytes written and its size; false when none is in progress.
     bool sendProgress(qint64 &written, qint64 &total) const;

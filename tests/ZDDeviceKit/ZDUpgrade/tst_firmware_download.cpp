@@ -4,6 +4,7 @@
 
 #include "LoaderPrompt.h"
 #include "SimFirmwareLoader.h"
+#include "TestSupport.h"
 #include "ZDUpgrade/network/ZDFirmwareDownloadEngine.h"
 #include "ZDUpgrade/network/ZDLoaderLink.h"
 #include "connection/ZDNetworkAdaptor.h"
@@ -255,7 +256,7 @@ void tst_FirmwareDownload::failureAtEachStep()
     const bool ok = kind == QLatin1String("bin") ? rig.download(sampleBin(), QStringLiteral("fw.bin"), 512)
                                                  : rig.download(sampleNfp(), QStringLiteral("fw.nfp"), 512);
     QVERIFY2(!ok, "a failed download was reported as success");
-    QVERIFY2(timer.elapsed() < 15000, "a failure took too long to notice");
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, "a failure took too long to notice");
 
     const QStringList events = rig.loader().events();
     QVERIFY(!events.isEmpty());

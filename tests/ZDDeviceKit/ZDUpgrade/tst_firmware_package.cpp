@@ -5,6 +5,7 @@
 
 #include "LoaderPrompt.h"
 #include "SimFirmwareLoader.h"
+#include "TestSupport.h"
 #include "ZDUpgrade/ZDFirmwarePackageStore.h"
 #include "ZDUpgrade/lua/LuaFn.h"
 #include "connection/ZDNetworkAdaptor.h"
@@ -243,13 +244,13 @@ void tst_FirmwarePackage::runawayScriptsAreStopped()
     if (script.startsWith('\x1b')) {  // a real compiled chunk, which the stock interpreter would run
         QProcess luac;
         luac.start(QStringLiteral("luac5.1"), {QStringLiteral("-o"), path, writeScript(kPassScript)});
-        QVERIFY(luac.waitForFinished(10000) && luac.exitCode() == 0);
+        QVERIFY(luac.waitForFinished(zdtest::kHangBoundMs) && luac.exitCode() == 0);
         QCOMPARE(oracle(path, {}), 0);
     }
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(runScript(path, {}), code);
-    QVERIFY2(timer.elapsed() < 30000, "the script was not bounded");
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, "the script was not bounded");
 }
 
 void tst_FirmwarePackage::extraction_data()
@@ -464,7 +465,7 @@ void tst_FirmwarePackage::concurrentInstallsOfOnePackage()
     bool okA = false, okB = false;
     std::thread ta([&] { okA = store.install(package, &a.transport, &pa); });
     std::thread tb([&] { okB = store.install(package, &b.transport, &pb); });
-    QTRY_VERIFY_WITH_TIMEOUT(a.device.loader().bytesReceived() > 0 && b.device.loader().bytesReceived() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(a.device.loader().bytesReceived() > 0 && b.device.loader().bytesReceived() > 0, zdtest::kHangBoundMs);
     // A third device refuses the package meanwhile: the running installs keep it.
     store.discard(package);
     QVERIFY(store.isCurrent(package));
@@ -503,7 +504,7 @@ void tst_FirmwarePackage::anotherPackageDuringAnInstall()
     zdfw::strucUpdateProgress progress{};
     bool ok = false;
     std::thread installing([&] { ok = store.install(packageA, &running.transport, &progress); });
-    QTRY_VERIFY_WITH_TIMEOUT(running.device.loader().bytesReceived() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(running.device.loader().bytesReceived() > 0, zdtest::kHangBoundMs);
 
     QVERIFY(store.prepare(packageB));  // another device prepares another package
     zdfw::strucUpdateProgress lateProgress{};

@@ -2,6 +2,7 @@
 // caller's wait, the three send paths with their time limits, bytes around a reply, closing and
 // pausing during a wait, keep-alive, the idle probe and reconnection.
 
+#include "ConnectorIdleTimers.h"
 #include "SimDeviceThread.h"
 #include "TestSupport.h"
 #include "ZDDataStreamCodec.h"
@@ -21,6 +22,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace zdkit;
 
@@ -128,7 +130,7 @@ struct BackgroundSend
         // whatever reuses this object's memory.
         std::lock_guard<std::mutex> ended(endLock);
     }
-    bool finish(int ms = 10000) { return thread->wait(ms); }
+    bool finish(int ms = zdtest::kHangBoundMs) { return thread->wait(ms); }
     std::unique_ptr<QThread> thread;
     std::atomic<int> result{1};
     std::atomic<qint64> elapsed{-1};
@@ -159,8 +161,16 @@ public:
     }
     int read_idle(QByteArray &data, uint reponse_time, uint, uint, uint *, const FrameCheck &) override
     {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_idleWaits.append(reponse_time);
+            m_asleepFor = reponse_time;
+        }
         idleReads.fetch_add(1);
-        return take(data, reponse_time);
+        const int n = take(data, reponse_time);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_asleepFor = 0;
+        return n;
     }
     bool close() override { return true; }
     bool is_open() override { return true; }
@@ -186,6 +196,18 @@ public:
         return at;
     }
     qint64 now() const { return m_clock.elapsed(); }
+    // The time each idle read was given, in order.
+    QList<uint> idleWaits()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_idleWaits;
+    }
+    // The time the idle read in progress was given; 0 when the loop is not in one.
+    uint asleepFor()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_asleepFor;
+    }
     std::atomic<int> idleReads{0};
 
 protected:
@@ -213,6 +235,8 @@ private:
     std::condition_variable m_wake;
     QByteArray m_received;                  // guarded by m_lock
     QList<QPair<QByteArray, qint64>> m_writes; // guarded by m_lock
+    QList<uint> m_idleWaits;                // guarded by m_lock
+    uint m_asleepFor = 0;                   // guarded by m_lock
 };
 SleepyPort *SleepyPort::last = nullptr;
 
@@ -443,32 +467,51 @@ void ConnectorTest::timeLimits_data()
 {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("callerTimeout");
+    QTest::addColumn<bool>("deviceTalks");
     QTest::addColumn<int>("minMs");
-    QTest::addColumn<int>("maxMs");
 
+    // Each wait ends on a limit of its own, no sooner; the caller's time-out (or a device that
+    // never falls silent) would hold it past the hang bound.
     // The 7E01 wait is the connector's own (set to 300 ms here), whatever the caller passes.
-    QTest::newRow("7E01 ignores the caller's time-out") << cmd01("#232BAD*") << 120000 << 290 << 1200;
-    QTest::newRow("7E07 caller's limit first") << cmd07("#232BAD*") << 2000 << 1990 << 2600;
-    QTest::newRow("7E07 silence limit 3 s") << cmd07("#232BAD*") << 60000 << 2990 << 3700;
+    QTest::newRow("7E01 ignores the caller's time-out") << cmd01("#232BAD*") << 120000 << false << 290;
+    // The device sends output unasked all along, so no silence limit can end the wait.
+    QTest::newRow("7E07 caller's limit first") << cmd07("#232BAD*") << 2000 << true << 1990;
+    // 3 s for a short frame, up to a caller's time-out of two minutes.
+    QTest::newRow("7E07 silence limit 3 s") << cmd07("#232BAD*") << 100000 << false << 2990;
 }
 
 void ConnectorTest::timeLimits()
 {
     QFETCH(QByteArray, frame);
     QFETCH(int, callerTimeout);
+    QFETCH(bool, deviceTalks);
     QFETCH(int, minMs);
-    QFETCH(int, maxMs);
     SimDeviceThread device;
     QVERIFY(device.start());
     device.device()->setFailure(SimulatedDevice::Failure::NoReply);
     ZDDeviceConnector connector;
     connector.setTimeOut_7E01(300);
     QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
+    QTRY_COMPARE_WITH_TIMEOUT(device.device()->connectionCount(), 1, zdtest::kHangBoundMs);
+    // Output every 100 ms, for longer than the hang bound unless the send ends first.
+    std::atomic<bool> sendEnded{false};
+    std::thread talker([&] {
+        QElapsedTimer talking;
+        talking.start();
+        while (deviceTalks && !sendEnded.load() && talking.elapsed() < 2 * zdtest::kHangBoundMs) {
+            device.device()->pushRaw("unasked output\r\n");
+            QThread::msleep(100);
+        }
+    });
     QByteArray reply;
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(connector.sendBinaryMessage(frame, reply, callerTimeout), -1);
-    QVERIFY2(timer.elapsed() >= minMs && timer.elapsed() <= maxMs, qPrintable(QString::number(timer.elapsed())));
+    const int result = connector.sendBinaryMessage(frame, reply, callerTimeout);
+    const qint64 elapsed = timer.elapsed();
+    sendEnded = true;
+    talker.join();
+    QCOMPARE(result, -1);
+    QVERIFY2(elapsed >= minMs && elapsed < zdtest::kHangBoundMs, qPrintable(QString::number(elapsed)));
     QVERIFY(reply.isEmpty());
 }
 
@@ -593,10 +636,10 @@ void ConnectorTest::pauseEndsExchange()
     device.device()->setFailure(SimulatedDevice::Failure::NoReply);
     ZDDeviceConnector connector;
     QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
-    BackgroundSend inFlight(connector, cmd07("#232BAD*"), 60000);
+    BackgroundSend inFlight(connector, cmd07("#232BAD*"), 300000); // a vision call's time-out
     QTRY_COMPARE(device.device()->receivedFrames().size(), 1);
     // The pause is bounded itself (5.2 s): true only when the loop's thread ended, the exchange's
-    // 60 s wait cut short.
+    // 60 s of allowed silence cut short.
     QVERIFY(connector.pauseLoop());
     QVERIFY(!connector.isRunning());
     QVERIFY(inFlight.finish());
@@ -646,10 +689,11 @@ void ConnectorTest::onExitEndsWait()
     device.device()->setFailure(SimulatedDevice::Failure::NoReply);
     ZDDeviceConnector connector;
     QVERIFY(connector.connectToDevice(kLoopback, device.port(), false));
-    BackgroundSend waiting(connector, cmd07("#232BAD*"), 60000);
+    BackgroundSend waiting(connector, cmd07("#232BAD*"), 300000);
     QTRY_COMPARE(device.device()->receivedFrames().size(), 1);
     emit connector.OnExit(0);
-    QVERIFY(waiting.finish(2000));
+    // Woken, not ended by the exchange: that would end after its 60 s of silence, with -1.
+    QVERIFY(waiting.finish());
     QCOMPARE(waiting.result.load(), -999);
 }
 
@@ -695,7 +739,7 @@ void ConnectorTest::keepAlive()
         return connector.sendBinaryMessage(cmd01("#232BAD*"), reply, 5000) == 0;
     };
     connector.startKeepAlive(1000); // too short: off
-    QTest::qWait(1300);
+    QTest::qWait(1300); // bounds the 1000 ms keep-alive timer, which must not have started
     QVERIFY(marker());
     QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), 0);
 
@@ -713,7 +757,7 @@ void ConnectorTest::keepAlive()
     clock.start();
     const qint64 startedMs = clock.msecsSinceReference();
     connector.startKeepAlive(1001);
-    QTRY_VERIFY_WITH_TIMEOUT(keepAliveTimes().size() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(keepAliveTimes().size() >= 2, zdtest::kHangBoundMs);
     const QList<qint64> times = keepAliveTimes();
     for (int k = 0; k < times.size(); ++k)
         QVERIFY2(times.at(k) - startedMs >= (k + 1) * 1001, qPrintable(QString::number(times.at(k) - startedMs)));
@@ -722,7 +766,7 @@ void ConnectorTest::keepAlive()
     connector.stopKeepAlive();
     QVERIFY(marker());
     const int sent = kindCount(device.device(), 7, "#KEPALV");
-    QTest::qWait(1200);
+    QTest::qWait(1200); // bounds the keep-alive timer (1001 ms): one more would be due within it
     QVERIFY(marker());
     QCOMPARE(kindCount(device.device(), 7, "#KEPALV"), sent);
 }
@@ -733,22 +777,37 @@ void ConnectorTest::idleProbe()
     QVERIFY(device.start());
     ZDDeviceConnector command, log, removed;
     log.setLogPort();
-    QVERIFY(command.connectToDevice(kLoopback, device.port(), false));
+    // The log and the removed connection first: their silence begins before the command
+    // connection's, so a probe of theirs would be due before the command connection's.
     QVERIFY(log.connectToDevice(kLoopback, device.port(), false));
     QVERIFY(removed.connectToDevice(kLoopback, device.port(), false));
     removed.dbtDeviceArrival(false, true, QString());
-    // The probe is each connection's own timer of 10 s of silence: its absence is checked after
-    // bounded waits, with no marker exchange, which would be traffic and restart the silence.
-    QTest::qWait(9500);
-    QCOMPARE(kindCount(device.device(), 1, "#INTERF*"), 0);
-    // One probe after 10 s of silence, from the command connection only; its answer is passed on.
-    QTRY_COMPARE_WITH_TIMEOUT(kindCount(device.device(), 1, "#INTERF*"), 1, zdtest::kHangBoundMs);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 commandFrom = clock.msecsSinceReference();
+    QVERIFY(command.connectToDevice(kLoopback, device.port(), false));
+    // One probe after 10 s of silence: the device, on the same monotonic clock, takes it no
+    // sooner, however late this thread looks. (No marker exchange: it would end the silence.)
+    const auto probeTimes = [&device] {
+        QList<qint64> times;
+        for (const auto &frame : device.device()->receivedFrames())
+            if (frame.kind == 1 && frame.payload == "#INTERF*")
+                times.append(frame.receivedMs);
+        return times;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!probeTimes().isEmpty(), zdtest::kHangBoundMs);
+    QVERIFY2(probeTimes().at(0) - commandFrom >= 10000, QByteArray::number(probeTimes().at(0) - commandFrom));
+    // From the command connection only. Bounds the idle-probe timers of the other two, which ran
+    // out before the probe just seen: it only lets their loops, woken as early, finish a write.
     QTest::qWait(500);
-    QCOMPARE(kindCount(device.device(), 1, "#INTERF*"), 1);
+    QCOMPARE(probeTimes().size(), 1);
 }
 
 void ConnectorTest::idleLoopSleepsUntilDue()
 {
+    // The loop's longest sleep past the hang bound: a sleep that ends within the bound was ended
+    // by a wake-up, not run out.
+    const kittest::ConnectorIdleTimers longSleep;
     SleepyPortFactory factory;
     ZDDeviceConnector connector;
     Collector collected(connector);
@@ -757,22 +816,20 @@ void ConnectorTest::idleLoopSleepsUntilDue()
     QVERIFY(connector.openDevice(&settings, nullptr));
     SleepyPort *port = SleepyPort::last;
     QVERIFY(port);
+    const auto asleep = [port] { return port->asleepFor() >= uint(zdtest::kHangBoundMs); };
 
-    // Nothing is due: each idle read sleeps its longest (2 s), not one idle read time (30 ms).
-    // Counted against the port's own clock over the span watched, however long it became.
-    const int readsBefore = port->idleReads.load();
-    const qint64 watchedFrom = port->now();
-    QTest::qWait(1000);
-    const int reads = port->idleReads.load() - readsBefore;
-    const qint64 watchedMs = port->now() - watchedFrom;
-    QVERIFY2(reads <= 2 + watchedMs / 1000, qPrintable(QStringLiteral("%1 reads in %2 ms").arg(reads).arg(watchedMs)));
+    // Nothing is due: the idle read is given the longest sleep, not one idle read time (30 ms).
+    QTRY_VERIFY_WITH_TIMEOUT(port->idleReads.load() >= 1, zdtest::kHangBoundMs);
+    for (const uint waitMs : port->idleWaits())
+        QVERIFY2(waitMs >= uint(zdtest::kHangBoundMs), QByteArray::number(waitMs));
 
-    // Raw output is let go when its hold-back ends. (How soon is a figure for a benchmark: a
-    // loaded machine stretches it.)
+    // Raw output is let go when its hold-back ends.
+    QTRY_VERIFY_WITH_TIMEOUT(asleep(), zdtest::kHangBoundMs);
     port->receive("raw bytes");
     QTRY_COMPARE_WITH_TIMEOUT(collected.rawBytes(), QByteArray("raw bytes"), zdtest::kHangBoundMs);
 
     // A keep-alive turned on while the loop sleeps goes out when due, and then at its interval.
+    QTRY_VERIFY_WITH_TIMEOUT(asleep(), zdtest::kHangBoundMs);
     const qint64 keepAliveFrom = port->now();
     connector.startKeepAlive(1001);
     QTRY_VERIFY_WITH_TIMEOUT(port->writesOf("KEPALV").size() >= 2, zdtest::kHangBoundMs);
@@ -781,13 +838,17 @@ void ConnectorTest::idleLoopSleepsUntilDue()
     QVERIFY2(keepAlives.at(1) - keepAlives.at(0) >= 1000, QByteArray::number(keepAlives.at(1) - keepAlives.at(0)));
     connector.stopKeepAlive();
 
-    // A request and a stop end the sleep (how soon, again, is a benchmark's figure).
-    // The waits only let the loop go back to sleep first.
+    // A request and a stop end the sleep (each waited for until the loop sleeps its longest).
+    QTRY_VERIFY_WITH_TIMEOUT(asleep(), zdtest::kHangBoundMs);
+    QElapsedTimer timer;
+    timer.start();
     QByteArray reply;
-    QTest::qWait(100);
     QCOMPARE(connector.sendBinaryMessage("raw command", reply, 5000), 0);
-    QTest::qWait(100);
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, QByteArray::number(timer.elapsed()));
+    QTRY_VERIFY_WITH_TIMEOUT(asleep(), zdtest::kHangBoundMs);
+    timer.restart();
     QVERIFY(connector.closeDevice());
+    QVERIFY2(timer.elapsed() < zdtest::kHangBoundMs, QByteArray::number(timer.elapsed()));
     QVERIFY(connector.isFinished());
 }
 
@@ -803,7 +864,7 @@ void ConnectorTest::reconnectAfterDeviceRestart()
     QByteArray reply;
     QCOMPARE(connector.sendBinaryMessage(cmd01("#232BAD*"), reply, 1000), -20);
     QVERIFY(device.start(port));
-    QTRY_VERIFY_WITH_TIMEOUT(connector.transport()->is_open(), 12000);
+    QTRY_VERIFY_WITH_TIMEOUT(connector.transport()->is_open(), zdtest::kHangBoundMs);
     QCOMPARE(connector.sendBinaryMessage(cmd01("#232BAD*"), reply, 1000), 0);
     QVERIFY(reply.contains("232BAD7"));
 }

@@ -23,7 +23,7 @@ public:
     bool connectTo(quint16 port)
     {
         socket.connectToHost(QHostAddress::LocalHost, port);
-        return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000);
+        return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }, zdtest::kHangBoundMs);
     }
 
     void send(const QByteArray &frame)
@@ -33,7 +33,7 @@ public:
     }
 
     // Cuts the next frame; `before` receives bytes ahead of it. Empty on time-out.
-    QByteArray nextFrame(int timeoutMs = 3000, QByteArray *before = nullptr)
+    QByteArray nextFrame(int timeoutMs = zdtest::kHangBoundMs, QByteArray *before = nullptr)
     {
         QByteArray frame;
         waitUntil(
@@ -58,7 +58,7 @@ public:
 
     // Reads an image read-back reply the way the 7E01 wait does: locate the reply, then wait
     // until its announced size has arrived.
-    QByteArray imageReply(const QByteArray &code, const QByteArray &parameter, int timeoutMs = 5000)
+    QByteArray imageReply(const QByteArray &code, const QByteArray &parameter, int timeoutMs = zdtest::kHangBoundMs)
     {
         QByteArray reply;
         waitUntil(
@@ -195,7 +195,7 @@ private slots:
         client->send(frame);
         QVERIFY(client->waitUntil([&] { return GetDataStreamFrameSize(Protocol_7E07, client->buffer, false) > 0
                                               && client->buffer.size() >= GetDataStreamFrameSize(Protocol_7E07, client->buffer, false); },
-                                  3000));
+                                  zdtest::kHangBoundMs));
         QCOMPARE(GetCmdResponsePos(client->buffer, Protocol_7E07, {"232PAR"}), 0);
         const ZDDataStreamParser parser(client->nextFrame());
         QCOMPARE(parser.getProtocol(), Protocol_7E07);
@@ -263,14 +263,18 @@ private slots:
 
     void keepAliveAndIdleProbe()
     {
+        // The keep-alive is taken and not answered: the probe's answer is the next frame, with
+        // nothing before it (the device handles frames in order, in this thread).
         client->send(ZDMakeDataStreamCmd("KEPALV", Protocol_7E07));
-        QVERIFY(client->nextFrame(200).isEmpty());
-        QCOMPARE(device->receivedFrames().size(), 1);
+        QVERIFY(client->waitUntil([&] { return device->receivedFrames().size() == 1; }, zdtest::kHangBoundMs));
+        client->send(ZDMakeDataStreamCmd("#INTERF*", Protocol_7E01));
+        QByteArray before;
+        const ZDDataStreamParser probe(client->nextFrame(zdtest::kHangBoundMs, &before));
+        QCOMPARE(dataOf(probe, "INTERF"), QByteArray("0\x06"));
+        QVERIFY(before.isEmpty());
+
         device->setAnswerKeepAlive(true);
         QCOMPARE(GetDataStreamProtocol(client->exchange(ZDMakeDataStreamCmd("KEPALV", Protocol_7E07))), Protocol_7E07);
-
-        const ZDDataStreamParser probe(client->exchange(ZDMakeDataStreamCmd("#INTERF*", Protocol_7E01)));
-        QCOMPARE(dataOf(probe, "INTERF"), QByteArray("0\x06"));
     }
 
     void imageReadBack_data()
@@ -320,12 +324,12 @@ private slots:
         device->setChunking(1, 3, 0, 7);
         client->send(ZDMakeDataStreamCmd("@232BAD3;232PAR1", Protocol_7E01));
         QByteArray before;
-        const ZDDataStreamParser first(client->nextFrame(5000, &before));
+        const ZDDataStreamParser first(client->nextFrame(zdtest::kHangBoundMs, &before));
         QCOMPARE(first.getTagMap(true).size(), 2);
         QVERIFY(before.isEmpty());
         device->pushRaw("raw barcode\r\n");
         device->pushRunData("decoded");
-        const QByteArray push = client->nextFrame(5000, &before);
+        const QByteArray push = client->nextFrame(zdtest::kHangBoundMs, &before);
         QCOMPARE(GetDataStreamProtocol(push), Protocol_7E08);
         QCOMPARE(GetCmdResponsePos(push, Protocol_7E08, {"RUNDAT"}), 0);
         QCOMPARE(before, QByteArray("raw barcode\r\n"));
@@ -335,10 +339,25 @@ private slots:
     {
         const QByteArray frame = ZDMakeDataStreamCmd("@232BAD3", Protocol_7E01);
 
+        // What a failure mode sends for a frame shows ahead of the answer to a marker frame sent
+        // once the device has taken it (frames are handled in order, in this thread): `before`.
+        const auto beforeMarker = [this](const QByteArray &sent, QByteArray &before) {
+            const int frames = device->receivedFrames().size();
+            client->send(sent);
+            if (!client->waitUntil([&] { return device->receivedFrames().size() > frames; }, zdtest::kHangBoundMs))
+                return false;
+            const SimulatedDevice::Failure failure = device->failure();
+            device->setFailure(SimulatedDevice::Failure::None);
+            client->send(ZDMakeDataStreamCmd("#SCNMOD*", Protocol_7E01));
+            const QByteArray marker = client->nextFrame(zdtest::kHangBoundMs, &before);
+            device->setFailure(failure);
+            return ZDDataStreamParser(marker).getTagMap(true).contains("SCNMOD");
+        };
+        QByteArray before;
+
         device->setFailure(SimulatedDevice::Failure::NoReply);
-        client->send(frame);
-        QVERIFY(client->nextFrame(300).isEmpty());
-        QVERIFY(client->buffer.isEmpty());
+        QVERIFY(beforeMarker(frame, before));
+        QVERIFY(before.isEmpty());
 
         device->setFailure(SimulatedDevice::Failure::LateReply);
         device->setLateReplyMs(400);
@@ -347,22 +366,23 @@ private slots:
         QVERIFY(!client->exchange(frame).isEmpty());
         QVERIFY(timer.elapsed() >= 350);
 
+        // Garbage holds no frame: all of it is ahead of the marker's answer.
         device->setFailure(SimulatedDevice::Failure::Garbage);
-        client->send(frame);
-        QVERIFY(client->nextFrame(300).isEmpty());
-        QVERIFY(!client->buffer.isEmpty());
-        client->buffer.clear();
+        QVERIFY(beforeMarker(frame, before));
+        QVERIFY(before.contains("no frame here"));
+        QVERIFY(client->buffer.isEmpty());
 
         device->setFailure(SimulatedDevice::Failure::GarbageBeforeReply);
-        QByteArray before;
+        before.clear();
         client->send(frame);
-        QVERIFY(ZDDataStreamParser(client->nextFrame(3000, &before)).isValid());
+        QVERIFY(ZDDataStreamParser(client->nextFrame(zdtest::kHangBoundMs, &before)).isValid());
         QVERIFY(!before.isEmpty());
 
         device->setFailure(SimulatedDevice::Failure::CloseMidReply);
         client->send(frame);
-        QVERIFY(client->waitUntil([&] { return client->socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
-        QVERIFY(client->nextFrame(50).isEmpty());
+        QVERIFY(client->waitUntil([&] { return client->socket.state() == QAbstractSocket::UnconnectedState; }, zdtest::kHangBoundMs));
+        // The link is closed: what came is all in the buffer, nothing more can.
+        QVERIFY(client->nextFrame(0).isEmpty());
         QVERIFY(!client->buffer.isEmpty());
     }
 
@@ -374,7 +394,7 @@ private slots:
         thread.device()->setChunking(2, 9, 1, 3);
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, thread.port());
-        QVERIFY(socket.waitForConnected(3000));
+        QVERIFY(socket.waitForConnected(zdtest::kHangBoundMs));
         socket.write(ZDMakeDataStreamCmd("@SCNMOD1", Protocol_7E01));
         QByteArray buffer, prefix, frame, rest;
         QElapsedTimer timer;

@@ -42,7 +42,7 @@ bool connectTo(ZDNetworkAdaptor &adaptor, SimDeviceThread &device, bool reconnec
 {
     if (!adaptor.connectToHost(QStringLiteral("127.0.0.1"), device.port(), reconnect))
         return false;
-    return QTest::qWaitFor([&] { return device.device()->connectionCount() == 1; }, 5000);
+    return QTest::qWaitFor([&] { return device.device()->connectionCount() == 1; }, zdtest::kHangBoundMs);
 }
 
 // Has the device send `bytes` after `delayMs`, while the test's thread is blocked in a read.
@@ -299,7 +299,7 @@ void TcpTransportTest::readsCountWhatArrivedWhileTheWorkerWasHeld()
     QVERIFY(server.listen(QHostAddress::LocalHost));
     ZDNetworkAdaptor adaptor;
     QVERIFY(adaptor.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort(), false));
-    QVERIFY(server.waitForNewConnection(5000));
+    QVERIFY(server.waitForNewConnection(zdtest::kHangBoundMs));
     QTcpSocket *peer = server.nextPendingConnection();
     std::atomic<bool> held{false};
     struct Joined
@@ -315,7 +315,7 @@ void TcpTransportTest::readsCountWhatArrivedWhileTheWorkerWasHeld()
     QTRY_VERIFY(held.load());
     const QByteArray answer("06;\x03", 4);
     peer->write(answer);
-    QVERIFY(peer->waitForBytesWritten(1000));
+    QVERIFY(peer->waitForBytesWritten(zdtest::kHangBoundMs));
     QByteArray data;
     if (read == QLatin1String("ex")) {
         QCOMPARE(adaptor.read_ex(data, 200, uint(-2), nullptr), answer.size());
@@ -364,7 +364,7 @@ void TcpTransportTest::receiveBufferIsCappedWithoutLoss()
         sent[i] = char((i * 7 + i / 251) & 0xff);
     device.device()->pushRaw(sent);
 
-    QTRY_COMPARE_WITH_TIMEOUT(adaptor.worker()->bufferedBytes(), cap, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(adaptor.worker()->bufferedBytes(), cap, zdtest::kHangBoundMs);
     // More bytes wait in the socket; two round trips through the worker's event loop give its
     // socket notifier a pass between them, so a read past the cap would have happened by now.
     for (int pass = 0; pass < 2; ++pass)
@@ -394,7 +394,7 @@ void TcpTransportTest::reconnectsAfterDeviceRestart()
     QVERIFY(!adaptor.write("x"));
     QVERIFY(device.start(port));
     // The socket tries again every 5 s.
-    QTRY_VERIFY_WITH_TIMEOUT(adaptor.is_open(), 12000);
+    QTRY_VERIFY_WITH_TIMEOUT(adaptor.is_open(), zdtest::kHangBoundMs);
     QTRY_COMPARE(changes.size(), 3); // up, down, up again
     QCOMPARE(changes.last().first().toBool(), true);
     QVERIFY(adaptor.write(QByteArray("\x7e\x01" "0000#INTERF*;\x03", 16)));

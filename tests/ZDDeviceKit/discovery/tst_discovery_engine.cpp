@@ -101,7 +101,7 @@ void TestDiscoveryEngine::findsManyDevices()
     ZDBroadcastDeviceEnum engine;
     Announcements seen(&engine);
     QVERIFY(engine.startScan(60000));
-    QTRY_COMPARE_WITH_TIMEOUT(seen.last.size(), 200, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.last.size(), 200, zdtest::kHangBoundMs);
 
     // Every copy of the search names the port the engine listens on.
     QVERIFY(responder->requestCount(0x30) >= 2);
@@ -152,7 +152,7 @@ void TestDiscoveryEngine::repliesKeptWhileOwnerBusy()
     Announcements seen(&engine);
     QVERIFY(engine.startScan(60000)); // no second search within the test
     QThread::msleep(2000);            // the owner is busy while every device answers
-    QTRY_COMPARE_WITH_TIMEOUT(seen.last.size(), kDevices, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.last.size(), kDevices, zdtest::kHangBoundMs);
 }
 
 void TestDiscoveryEngine::cordlessBaseAndGroupGate()
@@ -177,7 +177,7 @@ void TestDiscoveryEngine::cordlessBaseAndGroupGate()
     ZDBroadcastDeviceEnum engine;
     Announcements seen(&engine);
     QVERIFY(engine.startScan(60000));
-    QTRY_COMPARE_WITH_TIMEOUT(seen.last.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.last.size(), 2, zdtest::kHangBoundMs);
 
     const ZDDeviceInfoMap b = seen.last.value(base.mac);
     QCOMPARE(b.value("sub_DEVICEID"), base.mac + "_GUN77");
@@ -258,11 +258,11 @@ void TestDiscoveryEngine::offlineAfterAliveTime()
     Announcements seen(&engine);
     QSignalSpy offline(&engine, &ZDBroadcastDeviceEnum::deviceOffLine);
     QVERIFY(engine.startScan(60000));
-    QTRY_VERIFY_WITH_TIMEOUT(seen.last.contains(mac), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.last.contains(mac), zdtest::kHangBoundMs);
     responder->setAllSilent(true);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(offline.wait(20000));
+    QVERIFY(offline.wait(zdtest::kHangBoundMs));
     QCOMPARE(offline.at(0).at(0).toString(), mac);
     QVERIFY(clock.elapsed() >= 5000);
     QCOMPARE(engine.storedInfo(mac).value("MAC Address"), mac);   // the last information stays
@@ -285,7 +285,9 @@ void TestDiscoveryEngine::pausesAndSearchPeriod()
     engine.refresh();
     QTRY_VERIFY(responder->requestCount(0x30) >= 4);
     // Paused, the engine shows nothing of the replies it reads on its own receive thread, so no
-    // later exchange can mark them read: a bounded wait lets them arrive and be dropped.
+    // later exchange can mark them read: a bounded wait lets them arrive and be dropped. It bounds
+    // no timer of the engine: the replies come within the responder's 5 ms spread and are read as
+    // they come, so a loaded machine can only make it miss a fault, never report one.
     QTest::qWait(300);
     QVERIFY(seen.all.isEmpty());
     engine.pauseEnum(false);

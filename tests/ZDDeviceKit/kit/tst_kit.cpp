@@ -561,9 +561,10 @@ void TestKit::destroyingTheKitClosesItsConnections()
     // Every connector thread has stopped and its link is closed (reconnection was enabled).
     QTRY_COMPARE(device.device()->connectionCount(), 0);
     QTRY_COMPARE(logPort.port()->connectionCount(), 0);
-    // A reconnection would come from a connector's own timer, and with the kit gone no link is
-    // left to exchange a marker on: a bounded wait.
-    QTest::qWait(300);
+    // A reconnection would come from a socket's own 5 s reconnect timer, started when its link
+    // dropped (seen above), and with the kit gone no link is left to exchange a marker on: the
+    // wait outlasts that timer.
+    QTest::qWait(6000);
     QCOMPARE(device.device()->connectionCount(), 0);
 }
 

@@ -53,14 +53,14 @@ void TestKitScan::scanAnnouncesDevicesAndEnumerationEnds()
     QSignalSpy updated(kit, &ZDDeviceKit::deviceUpdated);
     QSignalSpy ended(kit, &ZDDeviceKit::serialPortDeviceEnumEnd);
     QVERIFY(kit->startDeviceScan(ScanType_All, 60000));
-    QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, zdtest::kHangBoundMs);
     QSet<QString> ids;
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
                                  for (const QList<QVariant> &args : updated)
                                      ids.insert(args.at(0).toString());
                                  return ids.size() >= 20;
                              }()),
-                             10000);
+                             zdtest::kHangBoundMs);
     const QString mac = SimDiscoveryResponder::macFor(3);
     QVERIFY(ids.contains(mac));
     for (const QList<QVariant> &args : updated) {
@@ -89,7 +89,7 @@ void TestKitScan::broadcastCommandsAfterScan()
     info.insert(QStringLiteral("L Alias"), QStringLiteral("Line 4"));
     QCOMPARE(kit->blinkNotify(info), 0);
     QCOMPARE(kit->changeDeviceAlias(info), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(aliasChanged.count() >= 1, 5000); // one per copy of the broadcast
+    QTRY_VERIFY_WITH_TIMEOUT(aliasChanged.count() >= 1, zdtest::kHangBoundMs); // one per copy of the broadcast
     QCOMPARE(aliasChanged.at(0).at(1).toString(), mac);
     QCOMPARE(aliasChanged.at(0).at(2).toInt(), 0);
     QTRY_COMPARE(responder.device(mac).alias, QStringLiteral("Line 4"));
@@ -99,7 +99,7 @@ void TestKitScan::broadcastCommandsAfterScan()
     info.insert(QStringLiteral("SubNetmask"), QStringLiteral("255.255.255.0"));
     info.insert(QStringLiteral("Gateway Address"), QStringLiteral("203.0.113.1"));
     QCOMPARE(kit->changeDeviceNetwork(info), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(networkChanged.count() >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(networkChanged.count() >= 1, zdtest::kHangBoundMs);
     QCOMPARE(networkChanged.at(0).at(0).toString(), QStringLiteral("SN000001"));
     QVERIFY(responder.requestCount(0x50) >= 1);
     // A value that would add an item of its own is refused.
@@ -119,11 +119,11 @@ void TestKitScan::refreshAndOffline()
     kit->setCheckDeviceAliveTime(6);
     QVERIFY(kit->startDeviceScan(ScanType_All, 1000));
     kit->setRefreshTime(1);
-    QTRY_VERIFY_WITH_TIMEOUT(updated.count() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(updated.count() >= 3, zdtest::kHangBoundMs);
     ended.clear();
     kit->setDelayEnumTime(0);
     QVERIFY(kit->refreshDeviceScan(ScanType_All));
-    QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, zdtest::kHangBoundMs);
 
     // A device that stops answering is reported offline after the alive time.
     const QString mac = SimDiscoveryResponder::macFor(2);

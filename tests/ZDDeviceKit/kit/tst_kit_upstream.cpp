@@ -2,6 +2,7 @@
 // its hold-back), the stored-log query and the live log of a log connection, and decoding an
 // image on the device.
 
+#include "ConnectorIdleTimers.h"
 #include "SimDeviceThread.h"
 #include "SimFrames.h"
 #include "TestSupport.h"
@@ -133,7 +134,8 @@ void TestKitUpstream::dispatcherSeparatesPushes()
     Recorder recorder(dispatcher);
     for (const QByteArray &chunk : chunks)
         QVERIFY(dispatcher.dispatch(chunk, true));
-    QTest::qWait(ZDUpStreamDispatcher::kHoldBackMs + 10);
+    // Until the dispatcher itself says nothing is held back on its timer any more.
+    QTRY_VERIFY_WITH_TIMEOUT(dispatcher.msUntilRelease() <= 0, zdtest::kHangBoundMs);
     dispatcher.dispatch(QByteArray(), true); // the idle loop's empty read lets held output go
     QCOMPARE(recorder.events, expected);
     QCOMPARE(dispatcher.pendingSize(), 0);
@@ -195,7 +197,7 @@ void TestKitUpstream::dispatcherHoldsRawOutputBriefly()
     dispatcher.dispatch("same", true);
     QVERIFY(recorder.events.isEmpty());
     dispatcher.dispatch(QByteArray(), true);
-    QTest::qWait(ZDUpStreamDispatcher::kHoldBackMs + 10);
+    QTRY_COMPARE_WITH_TIMEOUT(dispatcher.msUntilRelease(), 0, zdtest::kHangBoundMs);
     dispatcher.dispatch(QByteArray(), true);
     recorder.events.clear();
     dispatcher.dispatch("same", true);
@@ -236,7 +238,7 @@ void TestKitUpstream::releaseTimer()
     QVERIFY2(first > 0 && first <= ZDUpStreamDispatcher::kHoldBackMs + 1, QByteArray::number(first));
     // When it says so, the idle loop's empty dispatch lets the bytes go.
     QTest::qWait(first);
-    QTRY_COMPARE_WITH_TIMEOUT(dispatcher.msUntilRelease(), 0, 100);
+    QTRY_COMPARE_WITH_TIMEOUT(dispatcher.msUntilRelease(), 0, zdtest::kHangBoundMs);
     dispatcher.dispatch(QByteArray(), true);
     QCOMPARE(recorder.events, QList<QByteArray>{"B:" + held});
     QCOMPARE(dispatcher.msUntilRelease(), -1);
@@ -244,6 +246,9 @@ void TestKitUpstream::releaseTimer()
 
 void TestKitUpstream::rawOutputHeldAbout60ms()
 {
+    // The connection's loop sleeps past the hang bound unless woken: raw output that comes
+    // within the bound was let go by its hold-back timer.
+    const kittest::ConnectorIdleTimers longSleep;
     SimDeviceThread device;
     QVERIFY(device.start());
     ZDDeviceKit *kit = ZDDeviceKit::Instance();
@@ -260,7 +265,6 @@ void TestKitUpstream::rawOutputHeldAbout60ms()
     QCOMPARE(raw.count(), 1);
     QCOMPARE(raw.at(0).at(1).toByteArray(), QByteArray(100, 'r'));
     QVERIFY2(after >= ZDUpStreamDispatcher::kHoldBackMs - 5, QByteArray::number(after));
-    QVERIFY2(after < 1000, QByteArray::number(after));
     QCOMPARE(pushes.count(), 0);
     QVERIFY(kit->disconnectFromDeviceEx(id));
 }
@@ -511,7 +515,7 @@ void TestKitUpstream::decodeImage()
                                  device.device()->decodedImage(&w);
                                  return w == 800;
                              }()),
-                             30000);
+                             zdtest::kHangBoundMs);
     QVERIFY(!kit->decodeImage(id, image, 120, 90, result, &count));
     QVERIFY(!firstDone.load());
     first.join();

@@ -123,7 +123,7 @@ void TestPortLibKit::adaptorExchangesOverACom()
     QCOMPARE(err, 0);
     QVERIFY(adaptor.is_open());
     QVERIFY(adaptor.write(query("@QRYPSN")));
-    const QByteArray reply = readReply(adaptor, 3000);
+    const QByteArray reply = readReply(adaptor, zdtest::kHangBoundMs);
     QByteArray serial;
     QCOMPARE(ZDGetDataStreamResult(reply, QStringLiteral("QRYPSN"), serial, QString()), DataResult_ACK);
     QVERIFY(serial.contains("SIM0001"));
@@ -131,7 +131,7 @@ void TestPortLibKit::adaptorExchangesOverACom()
     // read_data takes the caller's buffer; clean drops the rest, what is buffered and what
     // arrives within its time-out, so every byte sent is accounted for before the last read.
     device.send("0123456789");
-    QVERIFY(device.waitSent(2000));
+    QVERIFY(device.waitSent(zdtest::kHangBoundMs));
     quint8 buffer[4] = {};
     QCOMPARE(adaptor.read_data(buffer, 4, 1000), 4u);
     QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), 4), QByteArray("0123"));
@@ -172,7 +172,7 @@ void TestPortLibKit::reopenUsesTheLastRecord()
         QVERIFY(adaptor.openCom(&settings, &err));
     }
     device.vanish();
-    QVERIFY(waitFor([&] { return !adaptor.is_open(); }, 3000));
+    QVERIFY(waitFor([&] { return !adaptor.is_open(); }, zdtest::kHangBoundMs));
     QVERIFY(!adaptor.reopen());         // gone: the port stays closed
     QVERIFY(!adaptor.is_open());
     QVERIFY(device.comeBack());
@@ -180,7 +180,7 @@ void TestPortLibKit::reopenUsesTheLastRecord()
     QVERIFY(adaptor.is_open());
     // Raw bytes: a port opened by record keeps the tty's own rate, which the device need not share.
     device.send("back;\x03");
-    QCOMPARE(readReply(adaptor, 3000), QByteArray("back;\x03"));
+    QCOMPARE(readReply(adaptor, zdtest::kHangBoundMs), QByteArray("back;\x03"));
 }
 
 void TestPortLibKit::reopenLeavesAnotherProcessRegistration()
@@ -199,8 +199,8 @@ void TestPortLibKit::reopenLeavesAnotherProcessRegistration()
     // Another process takes the port; a reopen here fails and must not remove its entry.
     QProcess holder;
     holder.start(QStringLiteral(PORTLIB_HOLDER), {lib().libraryPath(), QStringLiteral("33")});
-    QVERIFY(holder.waitForStarted(5000));
-    QVERIFY(holder.waitForReadyRead(5000));
+    QVERIFY(holder.waitForStarted(zdtest::kHangBoundMs));
+    QVERIFY(holder.waitForReadyRead(zdtest::kHangBoundMs));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("open"));
     QCOMPARE(registrations(), before + 1);
     QVERIFY(!adaptor.reopen());
@@ -208,7 +208,7 @@ void TestPortLibKit::reopenLeavesAnotherProcessRegistration()
     QCOMPARE(registrations(), before + 1);
 
     holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(5000));
+    QVERIFY(holder.waitForFinished(zdtest::kHangBoundMs));
     QCOMPARE(holder.exitCode(), 0);
     QCOMPARE(registrations(), before);
     QVERIFY(adaptor.reopen());
@@ -276,14 +276,15 @@ void TestPortLibKit::connectorOpensAndReopensAfterArrival()
 
     // The device goes and comes back; after the arrival report the loop reopens the port.
     device.vanish();
-    QVERIFY(waitFor([&] { return !transport->is_open(); }, 3000));
+    QVERIFY(waitFor([&] { return !transport->is_open(); }, zdtest::kHangBoundMs));
     QVERIFY(device.comeBack());
     // A reopen would come from the connector's own loop, not from a request, and a send on the
-    // closed port could itself be taken as a reason to reopen: a bounded wait of several rounds.
-    QTest::qWait(2500);
+    // closed port could itself be taken as a reason to reopen: a bounded wait. It bounds the
+    // loop's reopen spacing (2 s) plus its longest sleep (2 s), both begun before the port came back.
+    QTest::qWait(4500);
     QVERIFY(!transport->is_open()); // no arrival report yet: no reopen
     connector.dbtDeviceArrival(true, false, QString());
-    QVERIFY(waitFor([&] { return transport->is_open(); }, 6000));
+    QVERIFY(waitFor([&] { return transport->is_open(); }, zdtest::kHangBoundMs));
     QCOMPARE(connector.sendBinaryMessage(query("@QRYSYS"), reply, 3000), 0);
     connector.closeDevice();
 
@@ -492,7 +493,7 @@ void TestPortLibKit::consolePortList()
     QCOMPARE(kit.sendBinaryMessage(QStringLiteral("CONSOLE"), query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
     QVERIFY(reply.contains("HIDC"));
     QVERIFY(kit.connectToDevice_Cmd(QStringLiteral("PIPE"), QStringLiteral("DataPipe 0")));
-    QVERIFY(pipe->waitConnected(3000));
+    QVERIFY(pipe->waitConnected(zdtest::kHangBoundMs));
     QVERIFY(kit.disconnectFromDeviceEx(QStringLiteral("PIPE"), DevicePort_Command));
     QVERIFY(kit.disconnectFromDeviceEx(QStringLiteral("CONSOLE"), DevicePort_Command));
 }

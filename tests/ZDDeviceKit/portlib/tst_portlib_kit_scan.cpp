@@ -141,7 +141,7 @@ void TestPortLibKitScan::scanStops()
     first->holdReplies(true);
     ZDSerialPortDeviceEnum usbPass;
     std::thread stopper([&] {
-        first->waitReports(1, 10000);
+        first->waitReports(1, zdtest::kHangBoundMs);
         usbPass.stop();
         first->holdReplies(false);
     });
@@ -235,9 +235,9 @@ void TestPortLibKitScan::scanFindsSerialAndUsbDevices()
     QCOMPARE(kit.sendBinaryMessage(hidId, query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
     QVERIFY(reply.contains("HID1"));
     hid->disconnectHost();
-    QVERIFY(waitFor([&] { return !kit.isConnected(hidId); }, 3000));
+    QVERIFY(waitFor([&] { return !kit.isConnected(hidId); }, zdtest::kHangBoundMs));
     kit.dbtDeviceArrival(true, false, devpath::devicePathForSysfs(hidNode).toUpper());
-    QVERIFY(waitFor([&] { return kit.isConnected(hidId); }, 6000));
+    QVERIFY(waitFor([&] { return kit.isConnected(hidId); }, zdtest::kHangBoundMs));
     QCOMPARE(kit.sendBinaryMessage(hidId, query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
     QVERIFY(reply.contains("HID1"));
 }
@@ -286,12 +286,12 @@ void TestPortLibKitScan::arrivalOfAUsbComPort()
 
     QVERIFY(kit.connectToDevice(id, ConnectType_Scanned, false, DevicePort_Command));
     acm.vanish();
-    QVERIFY(waitFor([&] { return !kit.isConnected(id); }, 3000));
+    QVERIFY(waitFor([&] { return !kit.isConnected(id); }, zdtest::kHangBoundMs));
     QVERIFY(acm.comeBack());
     const QString node = usb.devRoot() + QStringLiteral("/ttyACM0");
     QVERIFY(QFile::remove(node) && QFile::link(acm.slavePath(), node));
     kit.dbtDeviceArrival(true, false, devpath::devicePathForSysfs(usbDir));
-    QVERIFY(waitFor([&] { return kit.isConnected(id); }, 6000));
+    QVERIFY(waitFor([&] { return kit.isConnected(id); }, zdtest::kHangBoundMs));
     QByteArray reply;
     QCOMPARE(kit.sendBinaryMessage(id, query("@QRYPSN"), reply, 3000, DevicePort_Command), 0);
     QVERIFY(reply.contains("SIM0001"));
