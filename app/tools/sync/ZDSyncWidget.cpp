@@ -445,6 +445,9 @@ ZDSyncWidget::ResultMap ZDSyncWidget::readRecordsTask(ZDDeviceCommandPtr cmd, co
     const QString restore = QStringLiteral("@WLSBAT%1").arg(isNumber ? previous : 0);
     QByteArray ignored;
     if (sendCommand(cmd, QStringLiteral("@WLSBAT2"), ignored) && sendCommand(cmd, QStringLiteral("@WLSSBT"), ignored)) {
+        // The device starts sending only now: count the quiet period from here, not from the click,
+        // or a slow answer to the three commands above ends the read before its first record.
+        state->touch();
         // Wait until the output has been quiet for the quiet period, the page has gone or the
         // worker is being stopped.
         auto *worker = dynamic_cast<ZDDeviceCommandThread *>(QThread::currentThread());
