@@ -3,6 +3,7 @@
 namespace {
 // An idle reader is woken by the writer or by stop(); this only bounds each wait.
 constexpr unsigned long kIdleWaitMs = 1000;
+std::atomic<unsigned long> g_idleWaitMs{kIdleWaitMs};
 const std::string kStxHeader("\x02\x02", 2);
 } // namespace
 
@@ -15,6 +16,11 @@ ZDBarcodeConsumerThread::~ZDBarcodeConsumerThread()
 {
     stop();
     wait();
+}
+
+void ZDBarcodeConsumerThread::setIdleWaitMs(unsigned long ms)
+{
+    g_idleWaitMs.store(ms == 0 ? kIdleWaitMs : ms);
 }
 
 void ZDBarcodeConsumerThread::stop()
@@ -48,6 +54,6 @@ void ZDBarcodeConsumerThread::run()
         // A backlog is drained at full speed, and a complete frame may stand right behind a
         // skipped header; only an incomplete or headerless stream waits for the writer.
         if (!handedOut && !skipped)
-            ring.waitForData(kIdleWaitMs);
+            ring.waitForData(g_idleWaitMs.load(std::memory_order_relaxed));
     }
 }

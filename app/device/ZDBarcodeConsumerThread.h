@@ -31,6 +31,10 @@ public:
     // The loop ends within one turn; the owner then waits for the thread.
     void stop();
 
+    // The longest idle wait of every reader between two looks at its stop flag (1000 ms; 0 sets
+    // that again). Tests lengthen it far beyond their bound to show that stop() wakes the reader.
+    static void setIdleWaitMs(unsigned long ms);
+
     BarcodeRingBuffer ring{kRingCapacity};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> networkDevice{false};

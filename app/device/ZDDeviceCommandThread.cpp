@@ -17,6 +17,7 @@ constexpr int kSendTimeoutMs = 60000;
 constexpr qint64 kStatisticsSpacingMs = 500;
 // The longest idle wait without a due time: a safety net, every event wakes the loop at once.
 constexpr qint64 kMaxIdleWaitMs = 1000;
+std::atomic<qint64> g_maxIdleWaitMs{kMaxIdleWaitMs};
 } // namespace
 
 QByteArray CmdTask::frame7E01(QChar prefix, const QString &code, const QByteArray &payload)
@@ -99,6 +100,11 @@ ZDDeviceCommandThread::ImageRequests ZDDeviceCommandThread::imageRequests() cons
 {
     std::lock_guard<std::mutex> lock(m_imageLock);
     return m_image;
+}
+
+void ZDDeviceCommandThread::setMaxIdleWaitMs(qint64 ms)
+{
+    g_maxIdleWaitMs.store(ms <= 0 ? kMaxIdleWaitMs : ms);
 }
 
 void ZDDeviceCommandThread::requestStop()
@@ -438,7 +444,7 @@ bool ZDDeviceCommandThread::hasDueWork(const QElapsedTimer &imageTimer) const
 
 void ZDDeviceCommandThread::waitForWork(const QElapsedTimer &imageTimer)
 {
-    qint64 waitMs = kMaxIdleWaitMs;
+    qint64 waitMs = g_maxIdleWaitMs.load();
     if (m_pollingOn.load())
         waitMs = std::min<qint64>(waitMs, imageRequests().pollInterval + 1 - imageTimer.elapsed());
     if (m_statisticsRequested.load()) {

@@ -42,6 +42,9 @@ public:
 
     // The loop ends within one turn.
     void requestStop();
+    // The longest idle wait of every worker without a due time (1000 ms; 0 or less sets that
+    // again). Tests lengthen it far beyond their bound to show that a stop wakes the worker.
+    static void setMaxIdleWaitMs(qint64 ms);
     bool stopRequested() const { return m_stopRequested.load(); }
 
     // Builds the four image request frames (IMGTGT, IMGGET, IMGBGT, IMGJGT) and takes the polling

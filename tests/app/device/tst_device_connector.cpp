@@ -474,6 +474,18 @@ void TestDeviceConnector::offlineConnectionRoutesByFrameMode()
 
 void TestDeviceConnector::teardownWithRunningThreads()
 {
+    // Each idle wait of the stream reader and the command worker outlasts the hang bound three
+    // times: only the wake of a stop ends them within it, not the next look at the stop flag.
+    ZDBarcodeConsumerThread::setIdleWaitMs(3ul * zdtest::kHangBoundMs);
+    ZDDeviceCommandThread::setMaxIdleWaitMs(3ll * zdtest::kHangBoundMs);
+    struct Restore
+    {
+        ~Restore()
+        {
+            ZDBarcodeConsumerThread::setIdleWaitMs(0);
+            ZDDeviceCommandThread::setMaxIdleWaitMs(0);
+        }
+    } restore;
     SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("DOWN1")));
     auto c = scanner.connect();
@@ -481,7 +493,7 @@ void TestDeviceConnector::teardownWithRunningThreads()
     QCOMPARE(c->login(QString(), QString(), false), 0);
     QSignalSpy barcodes(c.get(), &ZDDeviceConnector::barcodeReceived);
     scanner.device()->pushRaw(brandFrame("X"));
-    QTRY_COMPARE(barcodes.size(), 1); // the stream thread runs
+    QTRY_COMPARE_WITH_TIMEOUT(barcodes.size(), 1, zdtest::kHangBoundMs); // the stream thread runs
     QPointer<ZDDeviceCommandThread> worker = c->deviceCommand()->workerThread();
     QVERIFY(worker && worker->isRunning());
     c->disconnectDevice();

@@ -212,23 +212,40 @@ private slots:
             }
         });
         producer.join();
-        QTRY_COMPARE_WITH_TIMEOUT(reader.ring.fillLevel(), 0u, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.ring.fillLevel(), 0u, zdtest::kHangBoundMs);
         reader.stop();
-        QVERIFY(reader.wait(5000));
+        QVERIFY(reader.wait(zdtest::kHangBoundMs));
         QCOMPARE(got.size(), frames.size());
         QCOMPARE(got, frames);
     }
 
     void stopThenWait()
     {
+        // Each idle wait of the reader outlasts the hang bound many times over: only the wake of
+        // stop() ends the reader within it, not the next look at the stop flag.
+        ZDBarcodeConsumerThread::setIdleWaitMs(10ul * zdtest::kHangBoundMs);
+        struct Restore
+        {
+            ~Restore() { ZDBarcodeConsumerThread::setIdleWaitMs(0); }
+        } restore;
         ZDBarcodeConsumerThread reader;
+        // On a failed check the reader still waits: wake it so the destructor's join ends.
+        struct Release
+        {
+            ZDBarcodeConsumerThread &reader;
+            ~Release()
+            {
+                reader.stopRequested.store(true);
+                reader.ring.wakeReader();
+            }
+        } release{reader};
         std::atomic<int> frames{0};
         connect(&reader, &ZDBarcodeConsumerThread::barcodeReceived, this, [&frames] { ++frames; },
                 Qt::DirectConnection);
         reader.start();
         const QByteArray f = brandFrame("one");
         QVERIFY(reader.ring.write(f.constData(), unsigned(f.size())));
-        QTRY_COMPARE(frames.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(frames.load(), 1, zdtest::kHangBoundMs);
         reader.stop();
         QVERIFY(reader.wait(zdtest::kHangBoundMs));
         // The thread has ended: a frame written now stays in the ring, uncut.
@@ -237,9 +254,10 @@ private slots:
         QCOMPARE(frames.load(), 1);
         // A stop requested before the start ends run at once.
         ZDBarcodeConsumerThread early;
+        Release releaseEarly{early};
         early.stop();
         early.start();
-        QVERIFY(early.wait(5000));
+        QVERIFY(early.wait(zdtest::kHangBoundMs));
     }
 };
 
