@@ -129,15 +129,28 @@ private slots:
         QCOMPARE(ZDUpdater::packageFileName(QStringLiteral("Morvane"), QStringLiteral("../../x/1 2")), QStringLiteral("Morvane_V.._.._x_1_2.zip"));
     }
 
-    // The default: no host, nothing sent, the check fails at once: its result comes before the
-    // call returns, where a request that went out could end only through the event loop.
+    // The default: no host, nothing sent, the check fails at once. The updater sends through one
+    // request object, one request at a time, and the event loop does not run before its next
+    // check: a request of the first check would still hold that object, so the marker check with
+    // a host would fail at once instead of reaching the listener, which sees that one alone.
     void emptyHostSendsNothing()
     {
+        if (!m_listening)
+            ZD_REQUIRE_TEST_NETWORK();
+        QVERIFY(m_listening);
+        answerCheck("{}");
+        const int before = m_server.requests().size();
         ZDUpdater updater;
         QSignalSpy result(&updater, &ZDUpdater::checkForUpdateResult);
         QVERIFY(updater.checkForUpdate());
         QCOMPARE(result.count(), 1);
         QCOMPARE(result.first().first().toInt(), -2);
+        setHost(QStringLiteral("127.0.0.1"));
+        QVERIFY(updater.checkForUpdate());
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, zdtest::kHangBoundMs);
+        QCOMPARE(result.at(1).first().toInt(), 0);
+        QCOMPARE(m_server.requests().size() - before, 1);
+        QCOMPARE(m_server.requests().constLast().path, kCheckPath);
     }
 
     void checkResult_data()
@@ -170,7 +183,7 @@ private slots:
         ZDUpdater updater;
         QSignalSpy spy(&updater, &ZDUpdater::checkForUpdateResult);
         updater.checkForUpdate();
-        QVERIFY(spy.wait(5000));
+        QVERIFY(spy.wait(zdtest::kHangBoundMs));
         QCOMPARE(spy.first().first().toInt(), result);
         const LoopbackHttpServer::Request sent = m_server.requests().value(before);
         QCOMPARE(sent.method, QByteArray("POST"));
@@ -209,11 +222,11 @@ private slots:
         QSignalSpy checked(&updater, &ZDUpdater::checkForUpdateResult);
         QSignalSpy finished(&updater, &ZDUpdater::downloadFinished);
         updater.checkForUpdate();
-        QVERIFY(checked.wait(5000));
+        QVERIFY(checked.wait(zdtest::kHangBoundMs));
         QCOMPARE(checked.first().first().toInt(), 1);
         const int before = m_server.requests().size();
         QCOMPARE(updater.downloadInstaller(), sent);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, zdtest::kHangBoundMs);
         QCOMPARE(finished.first().first().toInt(), result);
         QCOMPARE(m_server.requests().size() - before, sent ? 1 : 0);
         QCOMPARE(QDir(upgradeFolder()).entryList(QDir::Files),
@@ -248,9 +261,9 @@ private slots:
         QSignalSpy checked(&updater, &ZDUpdater::checkForUpdateResult);
         QSignalSpy finished(&updater, &ZDUpdater::downloadFinished);
         updater.checkForUpdate();
-        QVERIFY(checked.wait(5000));
+        QVERIFY(checked.wait(zdtest::kHangBoundMs));
         QVERIFY(updater.downloadInstaller());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, zdtest::kHangBoundMs);
         QCOMPARE(finished.first().first().toInt(), 1);
         ZDUpdater::Install result = ZDUpdater::Install::Started;
         QVERIFY(!zdtest::endsEventLoop([&] { result = updater.installUpdate(); }));
@@ -301,7 +314,7 @@ private slots:
         auto *bar = dialog.findChild<QProgressBar *>();
         QVERIFY(label && close && install && bar);
         QCOMPARE(dialog.size(), QSize(480, 190));
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), status, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), status, zdtest::kHangBoundMs);
         QCOMPARE(close->text(), closeText);
         QCOMPARE(install->isVisible(), installVisible);
         if (installVisible) {
@@ -318,7 +331,7 @@ private slots:
                 }
             });
             poll.start(20);
-            QTimer::singleShot(5000, &poll, &QTimer::stop);
+            QTimer::singleShot(zdtest::kHangBoundMs, &poll, &QTimer::stop);
             QTest::mouseClick(install, Qt::LeftButton);
             QVERIFY(boxSeen);
             QVERIFY(dialog.isVisible());
