@@ -219,7 +219,7 @@ DiskCheckThread::DiskCheckThread(const QString &path, quint64 limitMb, QObject *
 
 DiskCheckThread::~DiskCheckThread()
 {
-    qDebug() << "DiskCheckThread::~DiskCheckThread()...";
+    qDebug() << "DiskCheckThread::~DiskCheckThread()..." << m_path;
 }
 
 void DiskCheckThread::run()

@@ -342,22 +342,22 @@ void TestShellLog::mirrorSendsToNewestLoopbackClient()
 
     QTcpSocket first;
     first.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(first.waitForConnected(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(mirror->findChildren<QTcpSocket *>().size() >= 1, 5000);
+    QVERIFY(first.waitForConnected(zdtest::kHangBoundMs));
+    QTRY_VERIFY_WITH_TIMEOUT(mirror->findChildren<QTcpSocket *>().size() >= 1, zdtest::kHangBoundMs);
     QTcpSocket second;
     second.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(second.waitForConnected(5000));
+    QVERIFY(second.waitForConnected(zdtest::kHangBoundMs));
     // The earlier client is closed when the newer one arrives.
-    QTRY_VERIFY_WITH_TIMEOUT(first.state() == QAbstractSocket::UnconnectedState, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.state() == QAbstractSocket::UnconnectedState, zdtest::kHangBoundMs);
 
     qDebug("first line");
     QThread *worker = QThread::create([] { qDebug("from a worker"); });
     worker->start();
-    QVERIFY(worker->wait(5000));
+    QVERIFY(worker->wait(zdtest::kHangBoundMs));
     delete worker;
 
     QByteArray received;
-    QTRY_VERIFY_WITH_TIMEOUT((received += second.readAll()).count('\n') >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((received += second.readAll()).count('\n') >= 2, zdtest::kHangBoundMs);
     const QList<QByteArray> lines = received.split('\n');
     QVERIFY(lines.at(0).endsWith("] [Debug] first line"));
     QVERIFY(lines.at(1).endsWith("] [Debug] from a worker"));
@@ -367,9 +367,11 @@ void TestShellLog::mirrorSendsToNewestLoopbackClient()
     // Loopback only: the test hosts of the namespace cannot reach the mirror.
     QString why;
     if (zdtest::insideTestNetwork(&why)) {
+        // The host is this machine's own: nothing listening there refuses the connection at once.
         QTcpSocket outside;
         outside.connectToHost(QHostAddress(zdtest::testHostA()), port);
-        QVERIFY(!outside.waitForConnected(2000));
+        QVERIFY(!outside.waitForConnected(zdtest::kHangBoundMs));
+        QCOMPARE(outside.error(), QAbstractSocket::ConnectionRefusedError);
     }
     log->setToNet(false);
     QVERIFY(!mirror->isListening());

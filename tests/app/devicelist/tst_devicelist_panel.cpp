@@ -652,6 +652,7 @@ void TestDeviceListPanel::storedPeriodDrivesSearches()
     // Behind the first search on both test hosts: none of its copies falls into the window.
     QVERIFY(devicelisttest::broadcastMarker(*m_responder, 2));
     if (periodMs == 0) {
+        // Bounds the kit's search timer: four periods of the 704 ms this value's period wraps to in 32 bits.
         const QMap<QString, int> perHost = searchesDuring(*m_responder, 3000);
         QVERIFY2(perHost.isEmpty(), qPrintable(QStringList(perHost.keys()).join(',')));
         return;
@@ -680,6 +681,7 @@ void TestDeviceListPanel::destroyedPanelStopsSearching()
     panel.reset();
     // Behind any search sent before the panel went, on both test hosts.
     QVERIFY(devicelisttest::broadcastMarker(*m_responder, 2));
+    // Bounds the kit's search timer: two and a half of the 1 s periods init() stores.
     QVERIFY(searchesDuring(*m_responder, 2500).isEmpty());
 }
 

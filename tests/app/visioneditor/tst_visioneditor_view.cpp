@@ -538,7 +538,7 @@ void TstVisionEditorView::saverUnwritableFolder()
     MessageCapture log;
     saver.saveImage("lost", QStringLiteral("bmp"));
     QTRY_VERIFY_WITH_TIMEOUT(!log.lines().filter(QRegularExpression(QStringLiteral("^SaveImage fail!.*missing/deeper"))).isEmpty(),
-                             3000);
+                             zdtest::kHangBoundMs);
     saver.setSaveDir(dir.path());
     saver.saveImage("kept", QStringLiteral("bmp"), QStringLiteral("kept"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("kept.bmp"))), zdtest::kHangBoundMs);
@@ -620,9 +620,9 @@ void TstVisionEditorView::saverQueueBound()
     QFile reader(fifo);
     QVERIFY(reader.open(QIODevice::ReadOnly));
     QCOMPARE(reader.readAll(), QByteArray("first"));
-    QTRY_COMPARE_WITH_TIMEOUT(saver.queuedCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(saver.queuedCount(), 0, zdtest::kHangBoundMs);
     saver.saveImage("small", QStringLiteral("bmp"), QStringLiteral("d"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("d.bmp"))), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("d.bmp"))), zdtest::kHangBoundMs);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("c.bmp"))));
 }
 
@@ -709,7 +709,7 @@ void TstVisionEditorView::diskIntervalZeroChecksOncePerSecond()
         QElapsedTimer checking;
         checking.start();
         checker.startChecking(dir.path());
-        QTRY_VERIFY_WITH_TIMEOUT(checks >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(checks >= 1, zdtest::kHangBoundMs);
         // A real interval the count is taken over; load only makes the count smaller.
         QTest::qWait(1500);
         checkingMs = checking.elapsed();
@@ -722,21 +722,23 @@ void TstVisionEditorView::diskIntervalZeroChecksOncePerSecond()
 
 void TstVisionEditorView::diskLimit()
 {
-    QTemporaryDir dir;
-    const qint64 freeMb = QStorageInfo(dir.path()).bytesAvailable() / 1024 / 1024;
+    const qint64 freeMb = QStorageInfo(QDir::tempPath()).bytesAvailable() / 1024 / 1024;
     QVERIFY(freeMb > 1);
     for (const auto &row : {qMakePair(QStringLiteral("0"), 0), qMakePair(QString::number(freeMb + 1000), 1)}) {
+        QTemporaryDir dir;
         ZDSettings::instance()->setValue(QStringLiteral("disk_limit_mb"), row.first, QStringLiteral("IMGSAVER"));
+        MessageCapture log;
         DiskChecker checker;
         QSignalSpy full(&checker, &DiskChecker::diskFulled);
         checker.startChecking(dir.path());
         QCOMPARE(checker.limitMb(), row.first.toULongLong());
-        if (row.second)
-            QVERIFY(full.wait(zdtest::kHangBoundMs));
-        else
-            // The check's thread reports a full disk only: nothing marks a check that found room.
-            // Half a second bounds its one storage query, started at once on a thread of its own.
-            QVERIFY(!full.wait(500));
+        // The check's thread reports a full disk only. Its object is deleted from the event loop
+        // once it has ended, behind any report it queued: its last line for this folder ends the wait.
+        QTRY_VERIFY_WITH_TIMEOUT(!log.lines()
+                                      .filter(QStringLiteral("DiskCheckThread::~DiskCheckThread()"))
+                                      .filter(dir.path())
+                                      .isEmpty(),
+                                 zdtest::kHangBoundMs);
         QCOMPARE(full.size(), row.second);
     }
     ZDSettings::instance()->remove(QStringLiteral("IMGSAVER"), QStringLiteral("disk_limit_mb"));

@@ -4,6 +4,7 @@
 // answers, a lost link with the checker and one reconnect, stopping while the checker waits,
 // the program quitting while the view streams.
 #include "DeviceLogTestFixture.h"
+#include "TestSupport.h"
 
 #include "tools/devicelog/ZDDeviceLogConnect.h"
 #include "tools/devicelog/ZDDeviceLogDisplayDlg.h"
@@ -32,7 +33,7 @@ QPointer<ZDDeviceLogDisplayDlg> openOffline(const QString &id)
     QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(id, nullptr);
     QElapsedTimer waited;
     waited.start();
-    while (view && !view->isStreaming() && waited.elapsed() < 5000)
+    while (view && !view->isStreaming() && waited.elapsed() < zdtest::kHangBoundMs)
         QTest::qWait(10);
     return view;
 }
@@ -294,7 +295,7 @@ void TstDeviceLogView::streamAfterSwitch()
     QVERIFY(!device.log->streaming());
 
     QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(device.id, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(view->logRecords().size() == 300, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->logRecords().size() == 300, zdtest::kHangBoundMs);
     QCOMPARE(texts(view), expected);
     QCOMPARE(device.log->switchCommands(), QStringList{"LOGACT1"});
     QVERIFY(view->isStreaming());
@@ -317,10 +318,10 @@ void TstDeviceLogView::deviceNeverAnswers()
     QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(device.id, nullptr);
     // The switch waits out the connection's reply time, the GUI thread running meanwhile; the
     // stream the device started anyway is then read.
-    QTRY_VERIFY_WITH_TIMEOUT(view->isStreaming(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isStreaming(), zdtest::kHangBoundMs);
     QVERIFY(timer.elapsed() >= 3000);
     device.log->queueStream(frame(line(2)));
-    QTRY_VERIFY_WITH_TIMEOUT(texts(view).contains(QStringLiteral("line 2")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(texts(view).contains(QStringLiteral("line 2")), zdtest::kHangBoundMs);
     closeView(view);
 }
 
@@ -330,29 +331,30 @@ void TstDeviceLogView::lostLinkOneReconnect()
     QVERIFY(device.start(QStringLiteral("lost"), true));
     QVERIFY(device.openLogPort());
     QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(device.id, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(view->isStreaming() && device.log->streaming(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isStreaming() && device.log->streaming(), zdtest::kHangBoundMs);
     device.log->queueStream(frame(line(1)));
     QTRY_COMPARE(texts(view), QStringList{"line 1"});
 
     // The log port drops and refuses for 3 s while the command link stays up: the checker waits
     // for the log link, without rounds of stop and start meanwhile.
     device.log->stopListening();
-    QTRY_VERIFY_WITH_TIMEOUT(view->isWaitingForDevice(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isWaitingForDevice(), zdtest::kHangBoundMs);
     QVERIFY(!view->isStreaming());
     QVERIFY(ZDDeviceKit::Instance()->isConnected(device.id));
     // Rounds would come from the checker's own thread, and the log port answers nothing but the
-    // switch itself, so no marker exchange can show their absence: a bounded wait of 3 s.
+    // switch itself, so no marker exchange can show their absence: a wait of 3 s, thirty turns of
+    // the checker's 100 ms poll of the log link.
     QTest::qWait(3000);
     QVERIFY(view->isWaitingForDevice());
     QCOMPARE(device.log->switchCommands(), QStringList{"LOGACT1"});
 
     // Listening again: the link comes back by itself, the checker asks once, the stream restarts.
     QVERIFY(device.log->listenAgain());
-    QTRY_VERIFY_WITH_TIMEOUT(view->isStreaming() && !view->isWaitingForDevice(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isStreaming() && !view->isWaitingForDevice(), zdtest::kHangBoundMs);
     QTRY_COMPARE(device.log->switchCommands(), (QStringList{"LOGACT1", "LOGACT0", "LOGACT1"}));
     device.log->queueStream(frame(line(2)));
     QTRY_COMPARE(texts(view), (QStringList{"line 1", "line 2"}));
-    QTest::qWait(500); // bounded, as above
+    QTest::qWait(500); // bounds the checker's 100 ms poll, as above: five of its turns
     QCOMPARE(device.log->switchCommands().size(), 3);
     closeView(view);
 }
@@ -363,9 +365,9 @@ void TstDeviceLogView::stopWhileChecking()
     QVERIFY(device.start(QStringLiteral("stopcheck"), true));
     QVERIFY(device.openLogPort());
     QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(device.id, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(view->isStreaming(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isStreaming(), zdtest::kHangBoundMs);
     device.log->stopListening();
-    QTRY_VERIFY_WITH_TIMEOUT(view->isWaitingForDevice(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isWaitingForDevice(), zdtest::kHangBoundMs);
     view->stopLog();
     // The checker ended: one that missed the stop would be left running, its log link down.
     QTRY_COMPARE(logViewThreads(), 0);
@@ -394,7 +396,7 @@ void TstDeviceLogView::closedWhileStreaming()
     device.log->setAutoStream(2);
     QPointer<ZDDeviceLogDisplayDlg> view = new ZDDeviceLogDisplayDlg(device.id, nullptr);
     view->show();
-    QTRY_VERIFY_WITH_TIMEOUT(view->logRecords().size() > 5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->logRecords().size() > 5, zdtest::kHangBoundMs);
     QTRY_COMPARE(logViewThreads(), 1);
 
     // A download dialog that goes while the view is open leaves the hold in place.

@@ -3,6 +3,7 @@
 // space, index and clock replaceable), a raw control client that reads replies line by line,
 // and small file helpers. Every wait turns the event loop, since the server lives in the test.
 
+#include "TestSupport.h"
 #include "base/ZDConfig.h"
 #include "tools/ftp/FtpServer.h"
 
@@ -100,12 +101,12 @@ public:
         if (!from.isEmpty())
             socket.bind(QHostAddress(from));
         socket.connectToHost(host, port);
-        if (!waitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
+        if (!waitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, zdtest::kHangBoundMs))
             return false;
         return readReply().startsWith(QLatin1String("220"));
     }
     // The next reply line (without CR LF); empty when none came within the time.
-    QString readReply(int timeoutMs = 5000)
+    QString readReply(int timeoutMs = zdtest::kHangBoundMs)
     {
         (void)waitFor([this]() {
             buffer += socket.readAll();
@@ -119,7 +120,7 @@ public:
         buffer.remove(0, end + 1);
         return line;
     }
-    QString command(const QString &line, int timeoutMs = 5000)
+    QString command(const QString &line, int timeoutMs = zdtest::kHangBoundMs)
     {
         socket.write((line + QStringLiteral("\r\n")).toUtf8());
         return readReply(timeoutMs);
@@ -137,7 +138,7 @@ public:
             QRegularExpression(QStringLiteral("^227 .*\\((\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)\\)")).match(reply);
         return m.hasMatch() ? quint16(m.captured(5).toInt() * 256 + m.captured(6).toInt()) : 0;
     }
-    bool closed(int timeoutMs = 5000)
+    bool closed(int timeoutMs = zdtest::kHangBoundMs)
     {
         return waitFor([this]() {
             buffer += socket.readAll();
@@ -156,9 +157,9 @@ public:
     bool connectTo(quint16 port, const QString &host = QStringLiteral("127.0.0.1"))
     {
         socket.connectToHost(host, port);
-        return waitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+        return waitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, zdtest::kHangBoundMs);
     }
-    QByteArray readAll(int timeoutMs = 10000)
+    QByteArray readAll(int timeoutMs = zdtest::kHangBoundMs)
     {
         (void)waitFor([this]() {
             data += socket.readAll();

@@ -60,7 +60,7 @@ QString upload(Client &client, const QString &command, const QByteArray &bytes, 
         return first;
     data.socket.write(bytes);
     data.socket.disconnectFromHost();
-    return client.readReply(10000);
+    return client.readReply();
 }
 
 // Downloads over a passive channel; returns "150/226"-style codes and the bytes.
@@ -74,7 +74,7 @@ QString download(Client &client, const QString &command, QByteArray *bytes)
     if (!first.startsWith(QLatin1String("150")))
         return first.left(3);
     *bytes = data.readAll();
-    return first.left(3) + QLatin1Char('/') + client.readReply(10000).left(3);
+    return first.left(3) + QLatin1Char('/') + client.readReply().left(3);
 }
 
 } // namespace
@@ -166,7 +166,7 @@ void TstFtpServer::featBytes()
     QVERIFY(client.connectTo(fixture.port()));
     client.socket.write("FEAT\r\n");
     const QByteArray expected = "211-Features:\r\n UTF8\r\n AUTH TLS\r\n PBSZ\r\n PROT\r\n211 End\r\n";
-    QVERIFY(waitFor([&]() { client.buffer += client.socket.readAll(); return client.buffer.size() >= expected.size(); }, 5000));
+    QVERIFY(waitFor([&]() { client.buffer += client.socket.readAll(); return client.buffer.size() >= expected.size(); }, zdtest::kHangBoundMs));
     QCOMPARE(client.buffer, expected);
 }
 
@@ -212,7 +212,7 @@ void TstFtpServer::pipelinedLinesBeyondTheReadBuffer()
     QVERIFY(waitFor([&]() {
         client.buffer += client.socket.readAll();
         return client.buffer.count('\n') >= count;
-    }, 30000));
+    }, zdtest::kHangBoundMs));
     QCOMPARE(client.buffer.count("530 You must log in first.\r\n"), count);
 }
 
@@ -223,12 +223,13 @@ void TstFtpServer::plaintextAfterAuthIsNotRun()
     QVERIFY(client.connectTo(fixture.port()));
     client.socket.write("AUTH TLS\r\nUSER qelto\r\nPASS qelto\r\nMKD pwned\r\n");
     QCOMPARE(client.readReply(), QStringLiteral("234 Initializing SSL connection."));
-    QCOMPARE(client.readReply(500), QString());
-    QVERIFY(!QFileInfo::exists(fixture.file(QStringLiteral("pwned"))));
-    QVERIFY(!g_messages.contains(QStringLiteral("command USER qelto")));
-    // What follows is no TLS hello either: the handshake fails, is logged, and the connection ends.
+    // What follows is no TLS hello either: the handshake fails, is logged, and the connection
+    // ends, behind everything the server read before.
     client.socket.write("HELLO, this is not TLS\r\n");
     QVERIFY(client.closed());
+    QVERIFY2(!client.buffer.contains("\r\n"), client.buffer.constData()); // no plaintext reply
+    QVERIFY(!QFileInfo::exists(fixture.file(QStringLiteral("pwned"))));
+    QVERIFY(!g_messages.contains(QStringLiteral("command USER qelto")));
     QVERIFY(std::any_of(g_messages.begin(), g_messages.end(),
                         [](const QString &m) { return m.startsWith(QLatin1String("FTP: TLS failed with 127.0.0.1")); }));
 }
@@ -380,7 +381,7 @@ void TstFtpServer::downloadEdges()
     QVERIFY(first != second);
     QTcpSocket stale;
     stale.connectToHost(QStringLiteral("127.0.0.1"), first);
-    QVERIFY(waitFor([&]() { return stale.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(waitFor([&]() { return stale.state() == QAbstractSocket::UnconnectedState; }, zdtest::kHangBoundMs));
     QCOMPARE(stale.error(), QAbstractSocket::ConnectionRefusedError);
     DataReader data;
     QVERIFY(data.connectTo(second));
@@ -392,9 +393,9 @@ void TstFtpServer::downloadEdges()
     DataReader cut;
     QVERIFY(cut.connectTo(client.pasv()));
     QCOMPARE(client.command(QStringLiteral("RETR big.bin")).left(3), QStringLiteral("150"));
-    QVERIFY(waitFor([&]() { cut.data += cut.socket.readAll(); return cut.data.size() > 100000; }, 5000));
+    QVERIFY(waitFor([&]() { cut.data += cut.socket.readAll(); return cut.data.size() > 100000; }, zdtest::kHangBoundMs));
     cut.socket.abort();
-    QCOMPARE(client.readReply(10000), QStringLiteral("550 Requested action not taken; file unavailable."));
+    QCOMPARE(client.readReply(), QStringLiteral("550 Requested action not taken; file unavailable."));
 
     // QUIT during a download closes the control connection only after the data connection.
     DataReader slow;
@@ -405,8 +406,8 @@ void TstFtpServer::downloadEdges()
     // The control connection stays until the data connection is done: the whole file, then the
     // 226 on it, and only then its close.
     slow.socket.setReadBufferSize(0);
-    QCOMPARE(sha256(slow.readAll(30000)), sha256(pattern(64 * 1024 * 1024)));
-    QCOMPARE(client.readReply(10000).left(3), QStringLiteral("226"));
+    QCOMPARE(sha256(slow.readAll()), sha256(pattern(64 * 1024 * 1024)));
+    QCOMPARE(client.readReply().left(3), QStringLiteral("226"));
     QVERIFY(client.closed());
 }
 
@@ -423,8 +424,8 @@ void TstFtpServer::strayPassivePeerAndForeignPort()
     QTcpSocket stray;
     QVERIFY(stray.bind(QHostAddress(QString::fromLatin1(zdtest::testHostB()))));
     stray.connectToHost(QString::fromLatin1(zdtest::testHostA()), port);
-    QVERIFY(stray.waitForConnected(3000));
-    QVERIFY(waitFor([&]() { return stray.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(stray.waitForConnected(zdtest::kHangBoundMs));
+    QVERIFY(waitFor([&]() { return stray.state() == QAbstractSocket::UnconnectedState; }, zdtest::kHangBoundMs));
     QCOMPARE(stray.readAll(), QByteArray());
     QByteArray bytes;
     DataReader data;
@@ -459,7 +460,7 @@ void TstFtpServer::dataChannelBounds()
     // Passive: nobody connects.
     QVERIFY(client.pasv());
     QCOMPARE(client.command(QStringLiteral("STOR up.jpg")).left(3), QStringLiteral("150"));
-    QCOMPARE(client.readReply(5000), QStringLiteral("425 Can't open data connection."));
+    QCOMPARE(client.readReply(), QStringLiteral("425 Can't open data connection."));
     QCOMPARE(fixture.files(), QStringList{QStringLiteral("f.bin")});
     QVERIFY(fixture.rows.isEmpty());
     // Active: the connection is refused.
@@ -468,7 +469,7 @@ void TstFtpServer::dataChannelBounds()
     QVERIFY(p);
     QCOMPARE(client.command(QStringLiteral("PORT 127,0,0,1,%1,%2").arg(p / 256).arg(p % 256)), QStringLiteral("200 Command okay."));
     QCOMPARE(client.command(QStringLiteral("RETR f.bin")).left(3), QStringLiteral("150"));
-    QCOMPARE(client.readReply(5000), QStringLiteral("425 Can't open data connection."));
+    QCOMPARE(client.readReply(), QStringLiteral("425 Can't open data connection."));
     QCOMPARE(client.command(QStringLiteral("NOOP")), QStringLiteral("200 Command okay."));
 }
 
@@ -483,8 +484,8 @@ void TstFtpServer::stalledTransfer()
     QVERIFY(data.connectTo(client.pasv()));
     QCOMPARE(client.command(QStringLiteral("STOR slow.jpg")).left(3), QStringLiteral("150"));
     data.socket.write("partial");
-    QCOMPARE(client.readReply(5000), QStringLiteral("426 Connection closed; transfer aborted."));
-    QVERIFY(waitFor([&]() { return data.socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QCOMPARE(client.readReply(), QStringLiteral("426 Connection closed; transfer aborted."));
+    QVERIFY(waitFor([&]() { return data.socket.state() == QAbstractSocket::UnconnectedState; }, zdtest::kHangBoundMs));
     QCOMPARE(fixture.rows.size(), 1);
     QCOMPARE(readFile(fixture.rows.first().path), QByteArray("partial"));
 }
@@ -564,7 +565,7 @@ void TstFtpServer::fullVolume()
     QTemporaryDir mountPoint;
     QProcess mount;
     mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=4m", "tmpfs", mountPoint.path()});
-    QVERIFY(mount.waitForFinished(10000) && mount.exitCode() == 0);
+    QVERIFY(mount.waitForFinished(zdtest::kHangBoundMs) && mount.exitCode() == 0);
     auto unmount = qScopeGuard([&]() { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
 
     setLocalSetting("imageStrategy", 1);
