@@ -3,6 +3,8 @@
 // OpenCV and numpy, FTP clients), with a bound. `run` blocks; `start` and `wait` keep the caller's
 // event loop turning, for clients of a server that lives in the test itself.
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -27,7 +29,7 @@ inline Result run(const QString &program, const QStringList &args, const QByteAr
     Result r;
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(10000)) {
+    if (!p.waitForStarted(zdtest::kHangBoundMs)) {
         r.err = "cannot start " + program.toUtf8();
         return r;
     }
@@ -36,7 +38,7 @@ inline Result run(const QString &program, const QStringList &args, const QByteAr
     p.closeWriteChannel();
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
-        p.waitForFinished(5000);
+        p.waitForFinished(zdtest::kHangBoundMs);
         r.err = "timed out: " + program.toUtf8();
         return r;
     }
@@ -52,7 +54,7 @@ inline std::unique_ptr<QProcess> start(const QString &program, const QStringList
 {
     auto p = std::make_unique<QProcess>();
     p->start(program, args);
-    if (!p->waitForStarted(10000))
+    if (!p->waitForStarted(zdtest::kHangBoundMs))
         return nullptr;
     if (!input.isEmpty())
         p->write(input);
@@ -77,7 +79,7 @@ inline Result wait(QProcess *p, int timeoutMs = 120000)
     }
     if (p->state() != QProcess::NotRunning) {
         p->kill();
-        p->waitForFinished(5000);
+        p->waitForFinished(zdtest::kHangBoundMs);
         r.err = "timed out: " + p->program().toUtf8() + "\n" + p->readAllStandardError();
         return r;
     }

@@ -1,5 +1,6 @@
 // The image and FTP file index, checked against the sqlite3 command-line tool.
 
+#include "TestSupport.h"
 #include "base/SqliteDbManager.h"
 #include "base/ZDConfig.h"
 
@@ -21,11 +22,11 @@ QStringList sqlite(const QString &dbPath, const QString &sql)
 {
     QProcess tool;
     tool.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), dbPath});
-    if (!tool.waitForStarted(5000))
+    if (!tool.waitForStarted(zdtest::kHangBoundMs))
         return {QStringLiteral("<sqlite3 did not start>")};
     tool.write(sql.toUtf8());
     tool.closeWriteChannel();
-    if (!tool.waitForFinished(60000))
+    if (!tool.waitForFinished(zdtest::kHangBoundMs))
         return {QStringLiteral("<sqlite3 timed out>")};
     const QString err = QString::fromUtf8(tool.readAllStandardError()).trimmed();
     if (!err.isEmpty())
@@ -288,7 +289,7 @@ private slots:
         for (int i = 0; i < 20; ++i)
             m_index->keepNewestImageFiles(100);
         for (QThread *w : workers) {
-            QVERIFY(w->wait(60000));
+            QVERIFY(w->wait(zdtest::kHangBoundMs));
             delete w;
         }
         QCOMPARE(failures.loadRelaxed(), 0);

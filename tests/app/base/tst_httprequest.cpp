@@ -1,6 +1,7 @@
 // ZDHttpRequest against a small HTTP server on 127.0.0.1.
 
 #include "LoopbackHttpServer.h"
+#include "TestSupport.h"
 #include "base/ZDHttpRequest.h"
 
 #include <QCryptographicHash>
@@ -228,7 +229,7 @@ private slots:
         Outcome out;
         request.download(QUrl(m_server.url(path)), QFileInfo(target).path(), out.onDownload(), {},
                          QStringLiteral("pkg.zip"), 0, 500);
-        QTRY_COMPARE_WITH_TIMEOUT(out.calls, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.calls, 1, zdtest::kHangBoundMs);
         QCOMPARE(out.code, code);
         QCOMPARE(readAll(target), code == Code::NoError ? QByteArray(R"({"ok":true})") : QByteArray("previous good file"));
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
@@ -288,7 +289,7 @@ private slots:
         QTest::qWait(250);
         delete request;
         // The server sees the transfer cut short; nothing more can arrive for it after that.
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.closedByClient().contains("/abandoned.bin"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.closedByClient().contains("/abandoned.bin"), zdtest::kHangBoundMs);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(out.calls, 0);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());

@@ -2,6 +2,7 @@
 // reader edge cases, lookup and store rules, and the conversions from and into descriptions.
 
 #include "DeepXml.h"
+#include "TestSupport.h"
 #include "controls/ZDParamTree.h"
 
 #include <QJsonDocument>
@@ -68,11 +69,11 @@ sys.stdout.buffer.write('\n'.join(out).encode('utf-8'))
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script),
                                                       json ? QStringLiteral("json") : QStringLiteral("xml")});
-    if (!python.waitForStarted(5000))
+    if (!python.waitForStarted(zdtest::kHangBoundMs))
         return {QStringLiteral("python did not start")};
     python.write(text.toUtf8());
     python.closeWriteChannel();
-    if (!python.waitForFinished(10000) || python.exitCode() != 0)
+    if (!python.waitForFinished(zdtest::kHangBoundMs) || python.exitCode() != 0)
         return {QString::fromUtf8(python.readAllStandardError())};
     const QString out = QString::fromUtf8(python.readAllStandardOutput());
     return out.isEmpty() ? QStringList() : out.split('\n');

@@ -63,7 +63,7 @@ struct ConsoleUi
     LazyPlainTextEdit *log = nullptr;
 };
 
-bool waitRecords(SendCmdDlg *dialog, int count, int ms = 5000)
+bool waitRecords(SendCmdDlg *dialog, int count, int ms = zdtest::kHangBoundMs)
 {
     return QTest::qWaitFor([&] { return dialog->records().size() >= count; }, ms);
 }
@@ -245,7 +245,7 @@ void TestDeviceListConsole::framingOnTheWire()
     if (framing && !hex) {
         // The device took exactly that frame.
         const QByteArray payload = wire.mid(6, wire.size() - 8);
-        QVERIFY(QTest::qWaitFor([&] { return scanner.payloads().contains(payload); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return scanner.payloads().contains(payload); }, zdtest::kHangBoundMs));
     }
 }
 
@@ -396,13 +396,13 @@ void TestDeviceListConsole::deviceModeCloseHandsTheConnectionBack()
     auto *again = new SendCmdDlg(QPointer<ZDDeviceConnector>(connection));
     QPointer<SendCmdDlg> guard(again);
     ConsoleUi(again).sendText(QStringLiteral("CLIENA1"));
-    QTRY_VERIFY_WITH_TIMEOUT(again->isClientMode(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(again->isClientMode(), zdtest::kHangBoundMs);
     again->close();
     QTRY_VERIFY(!guard);
-    QTRY_COMPARE_WITH_TIMEOUT(device->clientLines(), QList<QByteArray>{"exit\n"}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(device->clientLines(), QList<QByteArray>{"exit\n"}, zdtest::kHangBoundMs);
     QVERIFY(connection->isConnected());
     QByteArray reply;
-    QCOMPARE(console.scanner.model->sendCmd(Protocol_7E01, QStringLiteral("@QRYPSN"), reply, QByteArray(), nullptr, 5000),
+    QCOMPARE(console.scanner.model->sendCmd(Protocol_7E01, QStringLiteral("@QRYPSN"), reply, QByteArray(), nullptr, zdtest::kHangBoundMs),
              DataResult_ACK);
 }
 
@@ -415,7 +415,7 @@ void TestDeviceListConsole::clientModeOnARawConnection()
     info.insert(QStringLiteral("Device Type"), QStringLiteral("COM"));   // shown raw
     connection.setDeviceInfo(scanner.id, info);
     QVERIFY(connection.connectDevice(false));
-    QVERIFY(QTest::qWaitFor([&] { return connection.isConnected(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return connection.isConnected(); }, zdtest::kHangBoundMs));
     QVERIFY(connection.deviceCommand()->start(false, true));
     zdsim::SimulatedDevice *device = scanner.device();
 
@@ -435,12 +435,12 @@ void TestDeviceListConsole::clientModeOnARawConnection()
     QVERIFY(waitRecords(dialog, 3));
     QVERIFY(!dialog->isClientMode());
     ui.sendText(QStringLiteral("CLIENA1"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->isClientMode(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isClientMode(), zdtest::kHangBoundMs);
     QVERIFY(ui.option("chkHexSend")->isHidden());
     device->clearReceivedFrames();
 
     ui.sendText(QStringLiteral("hello"));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->records().isEmpty() && dialog->records().last().data == "hello\r\n", 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->records().isEmpty() && dialog->records().last().data == "hello\r\n", zdtest::kHangBoundMs);
     QCOMPARE(dialog->records().last().type, int(CmdLogRecord::Pushed));
     ui.sendText(QStringLiteral("EXIT"));
     QVERIFY(dialog->isClientMode());
@@ -448,7 +448,7 @@ void TestDeviceListConsole::clientModeOnARawConnection()
     QVERIFY(!dialog->isClientMode());
     QVERIFY(!ui.option("chkHexSend")->isHidden());
     QTRY_COMPARE_WITH_TIMEOUT(device->clientLines(),
-                              (QList<QByteArray>{"hello\r", "EXIT\r", "exit\r"}), 5000);
+                              (QList<QByteArray>{"hello\r", "EXIT\r", "exit\r"}), zdtest::kHangBoundMs);
     QVERIFY(device->receivedFrames().isEmpty());   // lines, never frames
 
     // Device mode leaves the connection open when it closes.
@@ -569,13 +569,13 @@ void TestDeviceListConsole::portModeKitKeyClosesClientModeWithExit()
     QVERIFY(!ports->isEnabled());
 
     ui.sendText(QStringLiteral("CLIENA1"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->isClientMode(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isClientMode(), zdtest::kHangBoundMs);
     QPointer<ZDDeviceConnector> connection = dialog->connection();
     dialog->reject();
     QVERIFY(!dialog->isPortOpen() || !dialog->connection());
     // Sent before the link closed; the device's own thread records it when it reads it.
-    QTRY_COMPARE_WITH_TIMEOUT(device->clientLines().value(0), QByteArray("exit\n"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(device->clientLines().value(0), QByteArray("exit\n"), zdtest::kHangBoundMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 0, zdtest::kHangBoundMs);
     QTRY_VERIFY(!connection);
 }
 
@@ -606,7 +606,7 @@ void TestDeviceListConsole::portModeSerialOpenSendReboot()
 
     ui.sendText(QStringLiteral("reboot"));
     QCOMPARE(qApp->property("SendRebootCmd").toInt(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isPortOpen(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isPortOpen(), zdtest::kHangBoundMs);
     QVERIFY(!dialog->connection());
     QVERIFY(toastTexts(&m_main->frame).contains(key("#IDS_DeviceUnconnect")));
     QVERIFY(ports->isEnabled());
@@ -644,7 +644,7 @@ void TestDeviceListConsole::portModeLinkLostDuringFirmware()
         QCOMPARE(firmware->connector(), connection);
         QVERIFY(firmware->findChild<QTextEdit *>(QStringLiteral("edit_info"))->isHidden());   // opened connected
         device.vanish();
-        const bool lost = QTest::qWaitFor([&] { return !connection || !connection->isConnected(); }, 5000);
+        const bool lost = QTest::qWaitFor([&] { return !connection || !connection->isConnected(); }, zdtest::kHangBoundMs);
         QVERIFY(lost);
         stillOpenWhileRunning = dialog->isPortOpen();
         firmware->reject();

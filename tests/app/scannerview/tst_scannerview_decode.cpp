@@ -1,6 +1,7 @@
 // Local decoding against a simulated scanner on loopback: the decode input each image file
 // becomes, read back from the device's side of the exchange, the queue, and the worker's thread.
 
+#include "TestSupport.h"
 #include "DeviceTestFixture.h"
 #include "WidgetTestEnv.h"
 #include "base/ZDI18nUtil.h"
@@ -139,7 +140,7 @@ private slots:
         QVERIFY(view.setDevice(scanner.connector.get()));
         QSignalSpy results(&view, &BCodeImageView::decodeResult);
         view.privatePart()->decodeStart({path});
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, zdtest::kHangBoundMs);
         QCOMPARE(results.first().at(0).toString(), path);
         int w = 0, h = 0;
         const QByteArray sent = scanner.scanner.device()->decodedImage(&w, &h);
@@ -203,7 +204,7 @@ private slots:
         QVERIFY(view.setDevice(scanner.connector.get()));
         QSignalSpy results(&view, &BCodeImageView::decodeResult);
         view.privatePart()->decodeStart(files);
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, zdtest::kHangBoundMs);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(results.at(i).at(0).toString(), files.at(i));
         QTRY_VERIFY(!view.privatePart()->decodeThread());
@@ -225,9 +226,9 @@ private slots:
         d->decodeStart({files.at(0), files.at(1)});
         QVERIFY(d->decodeThread());
         d->decodeStart({files.at(2), files.at(3)});
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, zdtest::kHangBoundMs);
         // No decode runs any more: a fourth would hold a thread until its result had come.
-        QTRY_VERIFY_WITH_TIMEOUT(!d->decodeThread(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->decodeThread(), zdtest::kHangBoundMs);
         QCOMPARE(results.count(), 3);
         QStringList order;
         for (const QList<QVariant> &r : results) {
@@ -250,9 +251,9 @@ private slots:
         QPointer<QThread> thread = view->privatePart()->decodeThread();
         QVERIFY(thread);
         delete view;
-        QTRY_VERIFY_WITH_TIMEOUT(!thread, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!thread, zdtest::kHangBoundMs);
         // The device took the one decode that was under way.
-        QTRY_COMPARE_WITH_TIMEOUT(scanner.scanner.device()->decodedImage().size(), 64 * 8, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(scanner.scanner.device()->decodedImage().size(), 64 * 8, zdtest::kHangBoundMs);
     }
 
     void connectionGone()
@@ -266,7 +267,7 @@ private slots:
         QSignalSpy results(&view, &BCodeImageView::decodeResult);
         scanner.connector->disconnectDevice();
         view.privatePart()->decodeStart(files);
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, zdtest::kHangBoundMs);
         QCOMPARE(results.first().at(1).toBool(), false);
         QCOMPARE(results.first().at(2).toByteArray(), QByteArray());
         QCOMPARE(results.first().at(3).toInt(), 0);

@@ -2,6 +2,7 @@
 // colour conversions, numpy for the grey formula, zint symbols read back by zbarimg, and
 // crafted BMP files whose headers lie about their size.
 
+#include "TestSupport.h"
 #include "base/JsonHelpers.h"
 #include "scannerview/ImageHelpers.h"
 
@@ -33,7 +34,7 @@ bool runPython(const QString &script, const QStringList &args, QByteArray *out =
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(zdtest::kHangBoundMs) || p.exitCode() != 0) {
         qWarning() << p.readAllStandardError();
         return false;
     }
@@ -236,7 +237,7 @@ void TestScannerViewImages::i420SymbolsReadBack()
     QProcess zint;
     zint.start(QStringLiteral("zint"), {QStringLiteral("-b"), barcode, QStringLiteral("--scale=4"),
                                         QStringLiteral("-o"), png, QStringLiteral("-d"), text});
-    QVERIFY(zint.waitForFinished(30000));
+    QVERIFY(zint.waitForFinished(zdtest::kHangBoundMs));
     QCOMPARE(zint.exitCode(), 0);
     const QString raw = m_dir.filePath(QStringLiteral("symbol.nv12"));
     QByteArray dims;
@@ -257,7 +258,7 @@ void TestScannerViewImages::i420SymbolsReadBack()
     QVERIFY(writeFile(bmpPath, bmp));
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), bmpPath});
-    QVERIFY(zbar.waitForFinished(30000));
+    QVERIFY(zbar.waitForFinished(zdtest::kHangBoundMs));
     QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), text);
     // OpenCV reads the same file with the same pixels.
     QByteArray shape;

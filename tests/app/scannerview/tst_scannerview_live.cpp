@@ -2,6 +2,7 @@
 // the conversion of raw frames, the decode areas between the shown picture and the device, the
 // one-shot fetch and the stream, full screen.
 
+#include "TestSupport.h"
 #include "DeviceTestFixture.h"
 #include "WidgetTestEnv.h"
 #include "device/ZDDeviceCommand.h"
@@ -436,7 +437,7 @@ private slots:
         QAbstractButton *get = view.privatePart()->toolButton(QStringLiteral("getimg"));
         QVERIFY(get);
         get->click();
-        QTRY_COMPARE_WITH_TIMEOUT(pictureSize(view.privatePart()->imageWidget()->currentPixmap()), QSize(300, 200), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureSize(view.privatePart()->imageWidget()->currentPixmap()), QSize(300, 200), zdtest::kHangBoundMs);
         bool sent = false;
         for (const QByteArray &p : scanner.payloads())
             sent = sent || p.contains("IMGGET");
@@ -472,7 +473,7 @@ private slots:
         QVERIFY(view.privatePart()->isMonitoring());
         QCOMPARE(play.count(), 1);
         QCOMPARE(play.last().at(0).toBool(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, zdtest::kHangBoundMs);
         QVERIFY(view.privatePart()->toolButton(QStringLiteral("stop")));
         QVERIFY(!view.privatePart()->toolButton(QStringLiteral("getimg")));
         view.privatePart()->toolButton(QStringLiteral("stop"))->click();
@@ -490,10 +491,10 @@ private slots:
         view->setupView(true, true);
         QVERIFY(view->setDevice(scanner.connector.get()));
         view->privatePart()->toolButton(QStringLiteral("play"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, zdtest::kHangBoundMs);
         delete view;
         const int before = frames.count();
-        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before + 1, zdtest::kHangBoundMs);
         scanner.model->stopImagePolling();
     }
 
@@ -811,7 +812,7 @@ private slots:
         bool done = false;
         scanner.model->addTask(&BCodeImageViewPrivate::fetchImageTask,
                                [&](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, zdtest::kHangBoundMs);
         bool carried = false;
         for (const QByteArray &p : scanner.payloads())
             carried = carried || (p.contains("IMGGET") && p.contains("1T2R0F"));

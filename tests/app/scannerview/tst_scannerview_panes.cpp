@@ -1,6 +1,7 @@
 // The result table pane (rows, cap, tool bar, cell painting), its copy, export and column choice,
 // and the text pane, offscreen. Exported .xls files are read back by xlrd.
 
+#include "TestSupport.h"
 #include "FileSizeLimit.h"
 #include "ScannerViewTestFrames.h"
 #include "WidgetTestEnv.h"
@@ -396,7 +397,7 @@ private slots:
                           QStringLiteral("import json,sys,xlrd\ns=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                                          "print(json.dumps([s.row_values(r) for r in range(s.nrows)]))"),
                           path});
-            QVERIFY(python.waitForFinished(30000));
+            QVERIFY(python.waitForFinished(zdtest::kHangBoundMs));
             const QJsonArray table = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
             QCOMPARE(table.size(), 2);
             QJsonArray headers;

@@ -4,6 +4,7 @@
 // identify), the Save dialog, the triggered get-and-save with the decoded data in the name, and
 // the image index read back from its SQLite file.
 
+#include "TestSupport.h"
 #include "DeviceTestFixture.h"
 #include "WidgetTestEnv.h"
 #include "base/DiskHousekeeper.h"
@@ -31,7 +32,7 @@ bool runTool(const QString &program, const QStringList &args, QByteArray *out = 
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(zdtest::kHangBoundMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         qWarning() << program << p.readAllStandardError();
         return false;
     }
@@ -408,7 +409,7 @@ private slots:
             QCOMPARE(devtest::beforeMarker(scanner.payloads()), QList<QByteArray>());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(view.wall()->entries().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.wall()->entries().size(), 1, zdtest::kHangBoundMs);
         const QString path = QString::fromUtf8(view.wall()->entries().first()->filePath);
         QVERIFY2(QRegularExpression(tail + QLatin1Char('$')).match(path).hasMatch(), qPrintable(path));
         QCOMPARE(QFileInfo(path).dir().absolutePath(), QDir(m_dir.filePath(QStringLiteral("images"))).absolutePath());
@@ -432,7 +433,7 @@ private slots:
         bool done = false;
         scanner.model->addTask([](ZDDeviceCommandPtr) { return QMap<QString, QByteArray>(); },
                                [&](ZDDeviceCommandPtr, QMap<QString, QByteArray>) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, zdtest::kHangBoundMs);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("images"))));
     }
 

@@ -110,7 +110,7 @@ void TstMainFrame::switchToEditPanelAndBack()
     QVERIFY(USBDeviceManager::instance()->isEnabled());
     QVERIFY(!zdtest::kitBroadcastEnumPaused());
     QVERIFY(editPanel); // deleted later, not at once
-    QTRY_VERIFY_WITH_TIMEOUT(!editPanel, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!editPanel, zdtest::kHangBoundMs);
 
     // A second visit builds a fresh edit panel.
     m_frame->showPanel(DeviceEditPanel, QStringLiteral("dev-2"), 3);
@@ -196,12 +196,12 @@ void TstMainFrame::waitingOverlayKeepsFirstCallback()
     QCOMPARE(cancel->text(), QStringLiteral("Stop"));
     cancel->click();
     QCOMPARE(calls, QStringList{"first:MainFrame:1"});
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay(), zdtest::kHangBoundMs);
     QVERIFY(!menuButton->isEnabled()); // until the owner closes the wait
 
     closeWaitingDlg();
     QVERIFY(menuButton->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay, zdtest::kHangBoundMs);
 }
 
 void TstMainFrame::globalsWithoutMainWindow()

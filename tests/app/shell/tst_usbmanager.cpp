@@ -1,6 +1,7 @@
 // The USB notification on injected kernel events over a fixture sysfs tree.
 #include "DevicePath.h"
 #include "SysfsFixture.h"
+#include "TestSupport.h"
 #include "UdevMonitor.h"
 #include "shell/USBDeviceManager.h"
 
@@ -54,7 +55,7 @@ void TstUsbManager::deliver(const QString &action, const QString &subsystem, con
 {
     QSignalSpy seen(m_manager->monitor(), &UdevMonitor::deviceEvent);
     m_manager->monitor()->injectEvent({action, subsystem, devtype, kernelPath(sysfsPath)});
-    QVERIFY(seen.wait(5000));
+    QVERIFY(seen.wait(zdtest::kHangBoundMs));
 }
 
 void TstUsbManager::changesWhileDisabledGiveOneSummary()

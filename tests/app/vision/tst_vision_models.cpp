@@ -4,6 +4,7 @@
 // mode, the dialog closed or deleted while the camera has not answered yet, and an import queued
 // behind another upload when the camera's resource object goes.
 
+#include "TestSupport.h"
 #include "ResCameraFixture.h"
 #include "WidgetTestEnv.h"
 
@@ -115,7 +116,7 @@ struct Manager
         return true;
     }
     // Waits for the delayed first list.
-    bool listed() { return QTest::qWaitFor([&] { return cam.codes().contains(QStringLiteral("AMOLST")); }, 5000); }
+    bool listed() { return QTest::qWaitFor([&] { return cam.codes().contains(QStringLiteral("AMOLST")); }, zdtest::kHangBoundMs); }
     ResItem *card(const QString &uuid) const { return items->findChild<ResItem *>(uuid); }
     QString selectedGroup() const
     {
@@ -492,7 +493,7 @@ void TestVisionModels::importEndToEnd()
             QTimer::singleShot(0, m.dlg.get(), [&] { m.groups->item(2)->setSelected(true); });
     });
     QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnImport")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(idsText("#IDS_ImportModel_success")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(idsText("#IDS_ImportModel_success")), zdtest::kHangBoundMs);
     QTRY_VERIFY(!m.dlg->findChild<WaittingWidget *>());
     const zdsim::SimVisionCamera state = m.cam.state();
     const QMap<QByteArray, QByteArray> fields = zdsim::SimVisionCamera::readNamedFields(state.uploads.at(0).second);
@@ -557,7 +558,7 @@ void TestVisionModels::uploadProgress()
         import->accept();
     });
     QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnImport")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(boxSeen, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(boxSeen, zdtest::kHangBoundMs);
     QVERIFY2(percents.size() >= 4, qPrintable(QString::number(percents.size())));
     for (int i = 1; i < percents.size(); ++i)
         QVERIFY(percents.at(i) > percents.at(i - 1));
@@ -654,7 +655,7 @@ void TestVisionModels::closedWhileListing()
     QTimer::singleShot(500, [&] {
         QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(m.cam.codes().contains(QStringLiteral("AMOLST")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m.cam.codes().contains(QStringLiteral("AMOLST")), zdtest::kHangBoundMs);
     // The list waits for its late answer in the dialog's own call; a marker exchanged after it
     // comes back once that call has returned and what it posted has run.
     QVERIFY(m.cam.exchangeMarker());
@@ -718,7 +719,7 @@ void TestVisionModels::queuedImportWhenResourceGoes()
     // What the resource object's end reported is queued before this marker.
     bool marked = false;
     QMetaObject::invokeMethod(qApp, [&marked] { marked = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY_WITH_TIMEOUT(marked && !QApplication::activeModalWidget(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(marked && !QApplication::activeModalWidget(), zdtest::kHangBoundMs);
     // Reported once, failed: the overlay closed with the failure box.
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(boxes.saw(idsText("#IDS_ImportModel_failed")));

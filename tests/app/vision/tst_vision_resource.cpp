@@ -200,7 +200,7 @@ void TestVisionResource::uploadBlocks()
     });
     auto result = task->result;
     cam.resource->addTask(task);
-    QTRY_VERIFY_WITH_TIMEOUT(result->load() >= 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(result->load() >= 0, zdtest::kHangBoundMs);
     QVERIFY(ok);
     const zdsim::SimVisionCamera state = cam.state();
     QCOMPARE(state.models.at(1).entries.size(), 1);
@@ -260,7 +260,7 @@ void TestVisionResource::templates()
     });
     auto result = task->result;
     res->addTask(task);
-    QTRY_VERIFY_WITH_TIMEOUT(result->load() >= 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(result->load() >= 0, zdtest::kHangBoundMs);
     QVERIFY(ok);
     QCOMPARE(info.name, QStringLiteral("logo"));
     QCOMPARE(info.op, QStringLiteral("match"));
@@ -380,7 +380,7 @@ void TestVisionResource::hostileReplies()
         });
         auto done = task->result;
         cam.resource->addTask(task);
-        QTRY_VERIFY_WITH_TIMEOUT(done->load() >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done->load() >= 0, zdtest::kHangBoundMs);
     } else {
         result = cam.resource->getTemplate(QStringLiteral("t1"), QStringLiteral("e1"), code == "BMIGTH", QString());
     }
@@ -414,7 +414,7 @@ void TestVisionResource::readOnlyCache()
     });
     auto done = task->result;
     cam.resource->addTask(task);
-    QTRY_VERIFY_WITH_TIMEOUT(done->load() >= 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(done->load() >= 0, zdtest::kHangBoundMs);
     // The camera holds it: the upload counts, only the thumbnail is missing.
     QVERIFY(loaded);
     QCOMPARE(info.uuid, QStringLiteral("tpl-1"));
@@ -486,7 +486,7 @@ void TestVisionResource::deletedDuringUpload()
     });
     auto result = task->result;
     cam.resource->addTask(task);
-    QTRY_VERIFY_WITH_TIMEOUT(!cam.state().uploads.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!cam.state().uploads.isEmpty(), zdtest::kHangBoundMs);
     QCOMPARE(started.load(), 1);
 
     QElapsedTimer clock;

@@ -3,6 +3,7 @@
 // refresh and list failures, what checkCurrentSolutionChanged reports after the dialog closes,
 // and a rebuild while a row's delete confirmation is open.
 
+#include "TestSupport.h"
 #include "VisionCameraFixture.h"
 #include "WidgetTestEnv.h"
 
@@ -434,7 +435,7 @@ void TestVisionSolutionManager::listFailureAfterClose()
         QVERIFY(cam.codes().contains(QStringLiteral("SOLLST")));
         QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
     });
-    runModal(dlg, cam.connector(), [&] { QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 5000); });
+    runModal(dlg, cam.connector(), [&] { QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), zdtest::kHangBoundMs); });
     // A marker exchanged after the list comes back once the list's call has returned and what it
     // posted has run.
     QVERIFY(cam.exchangeMarker());

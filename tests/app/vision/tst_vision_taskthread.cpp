@@ -3,6 +3,7 @@
 // work, a receiver of taskAdded that adds a task, and the hand-over race around the idle end
 // (also run under MORVANE_SANITIZE=thread).
 
+#include "TestSupport.h"
 #include "vision/ResTaskThread.h"
 
 #include <QDeadlineTimer>
@@ -131,9 +132,9 @@ void TestResTaskThread::idleTime()
     std::atomic<int> runs{0};
     connect(&thread, &QThread::started, &thread, [&runs] { ++runs; }, Qt::DirectConnection);
     thread.addTask(new JournalTask(journal, QStringLiteral("c")));
-    QTRY_VERIFY_WITH_TIMEOUT(journal->deleted.load() == 3 && thread.isFinished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(journal->deleted.load() == 3 && thread.isFinished(), zdtest::kHangBoundMs);
     thread.addTask(new JournalTask(journal, QStringLiteral("d")));
-    QTRY_VERIFY_WITH_TIMEOUT(journal->deleted.load() == 4 && thread.isFinished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(journal->deleted.load() == 4 && thread.isFinished(), zdtest::kHangBoundMs);
     QCOMPARE(runs.load(), 2);
     QCOMPARE(journal->runs.load(), 4);
 }
@@ -201,7 +202,7 @@ void TestResTaskThread::handOverStress()
         else if (i % 3 == 2)
             QThread::usleep(2500);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(journal->runs.load(), 1000, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(journal->runs.load(), 1000, zdtest::kHangBoundMs);
     QCOMPARE(journal->deleted.load(), 1000);
     const QStringList events = journal->all();
     QStringList runs;

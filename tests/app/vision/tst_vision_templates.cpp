@@ -171,7 +171,7 @@ struct Manager
         dlg->show();
         return true;
     }
-    bool listed() { return QTest::qWaitFor([&] { return cam.codes().contains(QStringLiteral("BMILST")); }, 5000); }
+    bool listed() { return QTest::qWaitFor([&] { return cam.codes().contains(QStringLiteral("BMILST")); }, zdtest::kHangBoundMs); }
     TemplateItem *row(const QString &uuid) const { return items->findChild<TemplateItem *>(uuid); }
     QPushButton *button(const char *name) const { return dlg->findChild<QPushButton *>(QLatin1String(name)); }
     QString selectedGroup() const
@@ -446,7 +446,7 @@ void TestVisionTemplates::thumbnails()
     m.selectGroup(0);
     m.selectGroup(1);
     m.selectGroup(0);
-    QTRY_VERIFY_WITH_TIMEOUT(m.cam.count("BMIGTH") == 17, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m.cam.count("BMIGTH") == 17, zdtest::kHangBoundMs);
     QTRY_VERIFY([&] {
         for (int i = 0; i < 10; ++i)
             if (!m.row(QStringLiteral("g1t%1").arg(i)) || !m.row(QStringLiteral("g1t%1").arg(i))->hasImage())
@@ -609,7 +609,7 @@ void TestVisionTemplates::importFromPc()
         import->accept();
     });
     QTest::mouseClick(m.button("btnImport"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(idsText("#IDS_ImportTemplate_success")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(idsText("#IDS_ImportTemplate_success")), zdtest::kHangBoundMs);
     QTRY_VERIFY(!m.dlg->findChild<WaittingWidget *>());
     const zdsim::SimVisionCamera state = m.cam.state();
     QCOMPARE(zdsim::SimVisionCamera::readNamedFields(state.uploads.last().second).value("data"), bmp);
@@ -728,7 +728,7 @@ void TestVisionTemplates::liveImage()
             import->accept();
         });
         setAsTemplate->click();
-        QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(idsText("#IDS_ImportTemplate_success")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(idsText("#IDS_ImportTemplate_success")), zdtest::kHangBoundMs);
         QCOMPARE(zdsim::SimVisionCamera::readNamedFields(m.cam.state().uploads.last().second).value("data"),
                  view->imageData);
         // Back to the list, the button unchecked and the group controls enabled.
@@ -778,7 +778,7 @@ void TestVisionTemplates::closedWhileListing()
     QTimer::singleShot(500, [&] {
         QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(m.cam.codes().contains(QStringLiteral("BMILST")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m.cam.codes().contains(QStringLiteral("BMILST")), zdtest::kHangBoundMs);
     // The list waits for its late answer in the dialog's own call; a marker exchanged after it
     // comes back once that call has returned and what it posted has run.
     QVERIFY(m.cam.exchangeMarker());
@@ -805,7 +805,7 @@ void TestVisionTemplates::resultsAfterDeletion()
     m.dlg->findChild<ToolButtonEx *>(QStringLiteral("btnSetAsTemplate"))->click();
     QTRY_VERIFY(m.dlg->findChild<WaittingWidget *>());
     m.dlg.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(m.cam.count("BMIGTH") == 2 && !m.cam.state().uploads.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m.cam.count("BMIGTH") == 2 && !m.cam.state().uploads.isEmpty(), zdtest::kHangBoundMs);
     QVERIFY(restest::drainResourceTasks(m.cam.resource));
     QVERIFY(boxes.texts.isEmpty());
 }

@@ -1,5 +1,6 @@
 // Message box, text input dialog, toast and waiting overlay.
 
+#include "TestSupport.h"
 #include "WidgetTestEnv.h"
 #include "base/ZDI18nUtil.h"
 #include "widgets/NInputDialog.h"
@@ -198,7 +199,7 @@ private slots:
         QVERIFY(toast->isWindow());
         QCOMPARE(toast->pos(), QPoint(100 + (800 - expected.width()) / 2, 100 + (500 - expected.height()) / 2));
         // Shown 50 ms, then a one-second fade, then gone.
-        QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), zdtest::kHangBoundMs);
     }
 
     void overlayPanelHeight_data()

@@ -1,6 +1,7 @@
 #include "SimLogPort.h"
 
 #include "SimFrames.h"
+#include "TestSupport.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -298,7 +299,7 @@ void SimLogPort::onReadyRead(QTcpSocket *socket)
         for (int i = 0; i < reply.size(); i += chunkSize) {
             socket->write(reply.mid(i, chunkSize));
             socket->flush();
-            socket->waitForBytesWritten(100);
+            socket->waitForBytesWritten(zdtest::kHangBoundMs);
             QThread::msleep(pauseMs);
         }
     }
