@@ -143,7 +143,7 @@ void TstFirmwareBatch::batchEndToEnd()
             device->loader().setGarbageReplies(zdsim::SimFirmwareLoader::Garbage::Unparsable);
         if (n == 6)
             device->loader().setFault(zdsim::SimFirmwareLoader::Fault::DataBadAck, 0, 2);
-        if (n == 7)   // still programming when 6 has failed: its end waits for that
+        if (n == 7)   // still programming when 6 has failed, and when the poll looks: its end waits for both
             device->loader().holdProgrammingEnd(true);
         devices.push_back(std::move(device));
     }
@@ -190,7 +190,8 @@ void TstFirmwareBatch::batchEndToEnd()
         QTest::qWait(20);
         const QString s = statusOf(dialog, QStringLiteral("BATCH7"));
         sawStage = sawStage || s.contains(upgradeStageText(2)) || s.contains(upgradeStageText(3));
-        if (!dialog.runningTasks().contains(QStringLiteral("BATCH6")))   // 6 has its result: 7 may end
+        // 7 ends once 6 has its result and the poll has shown 7's transfer.
+        if (sawStage && !dialog.runningTasks().contains(QStringLiteral("BATCH6")))
             devices[6]->loader().holdProgrammingEnd(false);
     }
     QVERIFY(!dialog.isBusy());
