@@ -24,6 +24,16 @@ constexpr uint kProgrammingReadMs = 2000;
 constexpr qint64 kProgrammingMsPerMiB = 300000;
 constexpr int kMaxFrameSize = 4 * 1024 * 1024;
 
+// The step command before block `index`; a loader that does not answer it is logged as every
+// other failure of a download is.
+bool stepTo(ZDLoaderLink &link, const QByteArray &command, int index)
+{
+    if (link.stepCommand(command))
+        return true;
+    qCDebug(lcFirmware) << "***DataStream*** firmware download: no answer to" << command << "before block" << index;
+    return false;
+}
+
 } // namespace
 
 ZDFirmwareDownloadEngine::ZDFirmwareDownloadEngine() = default;
@@ -255,7 +265,7 @@ bool ZDBinFirmwareDownload::download()
         return false;
     }
     for (int i = 0; i < m_blocks.size(); ++i) {
-        if ((i > 0 && !link().stepCommand(QByteArrayLiteral("@NextDown"))) || !loadBlock(i, m_blocks[i])) {
+        if ((i > 0 && !stepTo(link(), QByteArrayLiteral("@NextDown"), i)) || !loadBlock(i, m_blocks[i])) {
             sendExit();
             return false;
         }
@@ -295,7 +305,7 @@ bool ZDNfpFirmwareDownload::download()
     }
     int index = 0;
     for (int i = 0; i < m_localBlocks.size(); ++i, ++index) {
-        if ((i > 0 && !link().stepCommand(QByteArrayLiteral("@NextBlock"))) || !loadBlock(index, m_localBlocks[i])) {
+        if ((i > 0 && !stepTo(link(), QByteArrayLiteral("@NextBlock"), index)) || !loadBlock(index, m_localBlocks[i])) {
             sendExit();
             return false;
         }
@@ -303,7 +313,7 @@ bool ZDNfpFirmwareDownload::download()
     if (!m_extendBlocks.isEmpty())
         link().enterLoader(ZDLoaderLink::Entry::UpBlock, false);
     for (int i = 0; i < m_extendBlocks.size(); ++i, ++index) {
-        if ((i > 0 && !link().stepCommand(QByteArrayLiteral("@NextBlock"))) || !loadBlock(index, m_extendBlocks[i])) {
+        if ((i > 0 && !stepTo(link(), QByteArrayLiteral("@NextBlock"), index)) || !loadBlock(index, m_extendBlocks[i])) {
             sendExit();
             return false;
         }

@@ -17,6 +17,11 @@ namespace {
 constexpr uint kReplyTimeoutMs = 3000;
 constexpr uint kStepAckTimeoutMs = 2000;
 constexpr uint kFrameAckTimeoutMs = 2000;
+// Milliseconds that replace every wait above for the links made afterwards. Tests on a loaded
+// machine lengthen them, where a device that answers at once could otherwise miss its wait; unset
+// (or not a number from 1 to 600000) the loader's own figures hold.
+constexpr const char kAnswerWaitVariable[] = "ZD_LOADER_ANSWER_WAIT_MS";
+constexpr int kMaxAnswerWaitMs = 600000;
 constexpr int kMaxReplyText = 255;
 constexpr char kAck = 0x06;
 
@@ -38,10 +43,19 @@ quint32 crcOf(const char *data, int size)
     return zdfw::crc32(0, reinterpret_cast<const uint8_t *>(data), size_t(size));
 }
 
+uint answerWait(uint defaultMs)
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue(kAnswerWaitVariable, &ok);
+    return ok && ms > 0 && ms <= kMaxAnswerWaitMs ? uint(ms) : defaultMs;
+}
+
 } // namespace
 
 ZDLoaderLink::ZDLoaderLink(IDataStreamReadWrite *transport, int frameSize)
-    : m_transport(transport), m_frameSize(frameSize), m_frame(frameSize + 5, '\0')
+    : m_transport(transport), m_frameSize(frameSize), m_frame(frameSize + 5, '\0'),
+      m_replyWaitMs(answerWait(kReplyTimeoutMs)), m_stepWaitMs(answerWait(kStepAckTimeoutMs)),
+      m_frameWaitMs(answerWait(kFrameAckTimeoutMs))
 {
     m_frame[0] = 0x02;
 }
@@ -121,7 +135,7 @@ bool ZDLoaderLink::enterLoader(Entry entry, bool requireAck)
     if (!writeRaw(entryFrame(entry)))
         return false;
     char answer = 0;
-    const bool got = readByte(answer, kReplyTimeoutMs);
+    const bool got = readByte(answer, m_replyWaitMs);
     return !requireAck || (got && answer == kAck);
 }
 
@@ -131,7 +145,7 @@ bool ZDLoaderLink::readReply(QByteArray &header, QByteArray &text)
     if (length > kMaxReplyText)
         return false;
     QByteArray rest(length + 4, '\0');
-    if (!readExactly(rest.data(), rest.size(), kReplyTimeoutMs))
+    if (!readExactly(rest.data(), rest.size(), m_replyWaitMs))
         return false;
     text = rest.left(length);
     // The device's CRC is not judged (older loaders send a wrong one), only noted.
@@ -145,9 +159,9 @@ char ZDLoaderLink::command(const QByteArray &text)
     if (!writeRaw(commandFrame(text)))
         return kFailedAnswer;
     QByteArray header(4, '\0');
-    if (!readAnswerByte(header.data()[0], kReplyTimeoutMs))
+    if (!readAnswerByte(header.data()[0], m_replyWaitMs))
         return kFailedAnswer;
-    if (!readExactly(header.data() + 1, 3, kReplyTimeoutMs))
+    if (!readExactly(header.data() + 1, 3, m_replyWaitMs))
         return kFailedAnswer;
     QByteArray answer;
     if (!readReply(header, answer) || answer.isEmpty())
@@ -160,11 +174,11 @@ bool ZDLoaderLink::stepCommand(const QByteArray &text)
     if (!writeRaw(commandFrame(text)))
         return false;
     QByteArray header(4, '\0');
-    if (!readAnswerByte(header.data()[0], kStepAckTimeoutMs))
+    if (!readAnswerByte(header.data()[0], m_stepWaitMs))
         return false;
     if (header.at(0) == kAck)
         return true;
-    if (!readExactly(header.data() + 1, 3, kReplyTimeoutMs))
+    if (!readExactly(header.data() + 1, 3, m_replyWaitMs))
         return false;
     QByteArray answer;
     return readReply(header, answer);
@@ -180,7 +194,7 @@ bool ZDLoaderLink::probeLoader()
         ++m_promptsOutstanding;
     }
     char answer = 0;
-    if (!readByte(answer, kReplyTimeoutMs) || answer != '<')
+    if (!readByte(answer, m_replyWaitMs) || answer != '<')
         return false;
     --m_promptsOutstanding;
     return true;
@@ -196,7 +210,7 @@ bool ZDLoaderLink::sendDataFrame(const char *data, int size)
     if (!writeRaw(m_frame))
         return false;
     char answer = 0;
-    return readAnswerByte(answer, kFrameAckTimeoutMs) && answer == '*';
+    return readAnswerByte(answer, m_frameWaitMs) && answer == '*';
 }
 
 } // namespace zdkit

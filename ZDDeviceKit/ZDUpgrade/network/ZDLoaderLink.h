@@ -1,6 +1,9 @@
 #pragma once
 // The device loader's byte protocol over a transport: loader-entry frames, command frames and
 // their replies, data frames and the single-byte signals. Used by the network download engines.
+// The waits for the loader's answers below are the loader's own figures; the environment variable
+// ZD_LOADER_ANSWER_WAIT_MS (milliseconds, 1 to 600000), when set as a link is made, replaces each
+// of them for that link, so tests on a loaded machine can lengthen them.
 
 #include <QByteArray>
 #include <QVector>
@@ -56,6 +59,9 @@ private:
     IDataStreamReadWrite *m_transport;
     int m_frameSize;
     QByteArray m_frame;  // 0x02, F data bytes, CRC-32
+    const uint m_replyWaitMs;  // 3000 ms
+    const uint m_stepWaitMs;   // 2000 ms
+    const uint m_frameWaitMs;  // 2000 ms
     int m_promptsOutstanding = 0;  // '<' answers to sent '?' not read yet
 };
 

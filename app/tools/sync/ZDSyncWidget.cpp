@@ -452,7 +452,7 @@ ZDSyncWidget::ResultMap ZDSyncWidget::readRecordsTask(ZDDeviceCommandPtr cmd, co
         // worker is being stopped.
         auto *worker = dynamic_cast<ZDDeviceCommandThread *>(QThread::currentThread());
         while (!state->stop.load() && !(worker && worker->stopRequested())
-               && ReadState::nowMs() - state->lastArrivalMs.load() <= state->quietMs)
+               && ReadState::nowMs() - state->lastArrivalMs.load() <= quietPeriodMs())
             QThread::msleep(kIdleLookMs);
     }
     sendCommand(cmd, restore, ignored);
@@ -477,7 +477,6 @@ void ZDSyncWidget::readRecords()
     }
     showWaitingDlg(QString());
     auto state = std::make_shared<ReadState>();
-    state->quietMs = quietPeriodMs();
     state->touch();
     m_read = state;
     ui->plainTextEdit->clear();

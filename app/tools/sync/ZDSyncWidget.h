@@ -42,7 +42,6 @@ public:
     {
         std::atomic<qint64> lastArrivalMs{0};
         std::atomic<bool> stop{false};
-        int quietMs = 5000;
         static qint64 nowMs();
         void touch() { lastArrivalMs.store(nowMs()); }
     };
@@ -66,7 +65,8 @@ public:
     bool exportWorkbook(const QString &path, QStringList *written = nullptr);
     bool isReading() const { return m_read != nullptr; }
 
-    // The quiet time that ends a read (5000 ms); tests shorten it.
+    // The quiet time that ends a read (5000 ms). A waiting read looks at it at every look, so a
+    // test can keep a read open for as long as its records may take and then end it.
     static void setQuietPeriodMs(int ms);
     static int quietPeriodMs();
 

@@ -77,6 +77,20 @@ void SimFirmwareLoader::setProgramming(int stars, int gapMs)
     m_starGapMs = gapMs;
 }
 
+void SimFirmwareLoader::holdProgrammingEnd(bool hold)
+{
+    QByteArray kept;
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_holdEnd = hold;
+        if (!hold)
+            kept.swap(m_heldEnd);
+    }
+    // Sent from the loader's own thread, where its connection lives.
+    if (!kept.isEmpty())
+        QMetaObject::invokeMethod(this, [this, kept] { emit output(kept); }, Qt::QueuedConnection);
+}
+
 void SimFirmwareLoader::setStepAnswerAsFrame(bool frame)
 {
     std::lock_guard<std::mutex> locker(m_lock);
@@ -235,6 +249,20 @@ void SimFirmwareLoader::violation(const QString &what)
 void SimFirmwareLoader::later(int ms, const QByteArray &bytes)
 {
     QTimer::singleShot(ms, this, [this, bytes] { emit output(bytes); });
+}
+
+void SimFirmwareLoader::endProgrammingLater(int ms, const QByteArray &bytes)
+{
+    QTimer::singleShot(ms, this, [this, bytes] {
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            if (m_holdEnd) {
+                m_heldEnd += bytes;
+                return;
+            }
+        }
+        emit output(bytes);
+    });
 }
 
 void SimFirmwareLoader::feed(const QByteArray &bytes)
@@ -617,14 +645,14 @@ void SimFirmwareLoader::program()
         later(gap * i, "*");
     const int end = gap * (stars + 1);
     if (faultHere(Fault::ProgramFail)) {
-        later(end, "!");
+        endProgrammingLater(end, "!");
         return;
     }
     if (faultHere(Fault::ProgramDisconnect)) {
         QTimer::singleShot(end, this, [this] { emit dropConnection(); });
         return;
     }
-    later(end, takeHeldPrompts(HeldPrompts::BeforeProgrammed) + "^");
+    endProgrammingLater(end, takeHeldPrompts(HeldPrompts::BeforeProgrammed) + "^");
     Block done = m_current;
     done.programmed = true;
     std::lock_guard<std::mutex> locker(m_lock);

@@ -87,6 +87,10 @@ public:
     void setUpBlockRate(quint32 rate);
     // '*' bytes sent while programming, `gapMs` apart, before the '^'.
     void setProgramming(int stars, int gapMs = 1);
+    // While held, the end of a programming ('^', or the '!' of ProgramFail) stays back when it is
+    // due; taking the hold off sends what was kept. The test, not the clock, says when the device
+    // is done.
+    void holdProgrammingEnd(bool hold);
     // Answer "@NextDown" / "@NextBlock" with a reply frame "0" instead of the single 0x06.
     void setStepAnswerAsFrame(bool frame);
     // Every reply frame carries a wrong CRC-32 (the text is still right).
@@ -146,6 +150,7 @@ private:
     void handleCommand(const QByteArray &text);
     void reply(const QByteArray &text);
     void later(int ms, const QByteArray &bytes);
+    void endProgrammingLater(int ms, const QByteArray &bytes);
     void startData();
     void program();
     bool faultHere(Fault fault) const;
@@ -168,6 +173,8 @@ private:
     int m_promptsInRow = 0;
     HeldPrompts m_heldPromptsUntil = HeldPrompts::None;
     QByteArray m_heldPrompts;
+    bool m_holdEnd = false;
+    QByteArray m_heldEnd;
     Garbage m_garbage = Garbage::None;
     bool m_rebootOnUpDate = false;
     bool m_rebootOnExit = false;

@@ -9,6 +9,7 @@
 #include "SimLoaderPty.h"
 #include "SimLoaderUsb.h"
 #include "SysfsFixture.h"
+#include "TestSupport.h"
 #include "WidgetTestEnv.h"
 #include "ZDDSProductIds.h"
 #include "tst_firmware_fixtures.h"
@@ -28,16 +29,45 @@
 
 namespace fwtest {
 
+// The variable through which the kit's network downloads take their waits for the loader's
+// answers (2 and 3 s of their own) from the environment.
+inline const char *const kAnswerWaitVariable = "ZD_LOADER_ANSWER_WAIT_MS";
+
 // The widget environment, English texts, the device tables and the kit; false when the tables
 // or the kit did not come up.
 inline bool initFirmwareTests()
 {
+    // A simulated loader answers at once: only a wait of the hang bound keeps a loaded machine,
+    // which runs neither side for seconds, from passing for a loader that did not answer.
+    qputenv(kAnswerWaitVariable, QByteArray::number(zdtest::kHangBoundMs));
     widgettest::initEnvironment();
     ZDSettings::instance()->init();
     ZDSettings::instance()->setLanguage(QStringLiteral("en"));
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");
     return ZDDeviceConfigs::initInstance() && ZDDeviceKit::Instance();
 }
+
+// The loader link's own answer waits while it lives, for a device whose silence is the case
+// under test: the lengthened wait would only make the test slow.
+class OwnAnswerWaits
+{
+public:
+    OwnAnswerWaits() : m_wasSet(qEnvironmentVariableIsSet(kAnswerWaitVariable)), m_kept(qgetenv(kAnswerWaitVariable))
+    {
+        qunsetenv(kAnswerWaitVariable);
+    }
+    ~OwnAnswerWaits()
+    {
+        if (m_wasSet)
+            qputenv(kAnswerWaitVariable, m_kept);
+    }
+    OwnAnswerWaits(const OwnAnswerWaits &) = delete;
+    OwnAnswerWaits &operator=(const OwnAnswerWaits &) = delete;
+
+private:
+    bool m_wasSet;
+    QByteArray m_kept;
+};
 
 // The product the test firmware is built for; a device with another name is unsuitable.
 inline const QString kProduct = QStringLiteral("SimScanner X1");

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace fwtest;
@@ -119,8 +120,8 @@ void TstFirmwareBatch::rowsFromTheKit()
 void TstFirmwareBatch::batchEndToEnd()
 {
     // 1, 2, 8 upgraded; 3 refuses the connection (609); 4 answers its pre-check with garbage (603); 5 is another product;
-    // 6 and 7 are one device (one serial number) where 6 fails while 7 still runs. A serial device
-    // found by the scan is upgraded beside them.
+    // 6 and 7 are one device (one serial number) where 6 fails (a data frame answered '#') while 7 still runs. A
+    // serial device found by the scan is upgraded beside them.
     ZD_REQUIRE_TEMP_COM_DIR();
     QVERIFY2(portsFound(), "the scan found no serial or USB device");
     const QString serialId = PortDevices::idOf(m_found, "SERBATCH");
@@ -141,9 +142,9 @@ void TstFirmwareBatch::batchEndToEnd()
         if (n == 4)
             device->loader().setGarbageReplies(zdsim::SimFirmwareLoader::Garbage::Unparsable);
         if (n == 6)
-            device->loader().setFault(zdsim::SimFirmwareLoader::Fault::DataNoAck, 0, 2);
-        if (n == 7)
-            device->loader().setProgramming(150, 20);   // still programming when 6 has failed
+            device->loader().setFault(zdsim::SimFirmwareLoader::Fault::DataBadAck, 0, 2);
+        if (n == 7)   // still programming when 6 has failed, and when the poll looks: its end waits for both
+            device->loader().holdProgrammingEnd(true);
         devices.push_back(std::move(device));
     }
     expected[QStringLiteral("BATCH1")] = ok;
@@ -161,6 +162,8 @@ void TstFirmwareBatch::batchEndToEnd()
     QVERIFY(writeBin(path, &parts));
 
     BatchFirmwareUpgradeWidget dialog;
+    // A check that fails while 7 is held lets it end, before the dialog waits for its job.
+    const auto letSevenEnd = qScopeGuard([&] { devices[6]->loader().holdProgrammingEnd(false); });
     for (const auto &device : devices)
         emit ZDDeviceKit::Instance()->deviceUpdated(device->id, device->info);
     emit ZDDeviceKit::Instance()->deviceUpdated(serialId, m_found.value(serialId));
@@ -187,12 +190,25 @@ void TstFirmwareBatch::batchEndToEnd()
         QTest::qWait(20);
         const QString s = statusOf(dialog, QStringLiteral("BATCH7"));
         sawStage = sawStage || s.contains(upgradeStageText(2)) || s.contains(upgradeStageText(3));
+        // 7 ends once 6 has its result and the poll has shown 7's transfer.
+        if (sawStage && !dialog.runningTasks().contains(QStringLiteral("BATCH6")))
+            devices[6]->loader().holdProgrammingEnd(false);
     }
     QVERIFY(!dialog.isBusy());
     QVERIFY(sawStage);
     QCOMPARE(ends.size(), 9);
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QCOMPARE(statusOf(dialog, it.key()), it.value());
+    // Each row named, with the code its task ended with, so a failure says which row it was.
+    QMap<QString, int> codes;
+    for (const QList<QVariant> &end : qAsConst(ends))
+        codes.insert(end.at(0).toString(), end.at(2).toInt());
+    QStringList wrong;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString status = statusOf(dialog, it.key());
+        if (status != it.value())
+            wrong << QStringLiteral("%1: \"%2\" (code %3), expected \"%4\"")
+                         .arg(it.key(), status, QString::number(codes.value(it.key(), -1)), it.value());
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     const QString green = QStringLiteral("QLabel{color:green; }");
     QCOMPARE(dialog.deviceList()->findItem(QStringLiteral("BATCH1"))->findChild<QLabel *>(QStringLiteral("label_status"))->styleSheet(), green);
     QVERIFY(dialog.deviceList()->findItem(QStringLiteral("BATCH3"))->findChild<QLabel *>(QStringLiteral("label_status"))->styleSheet() != green);
@@ -235,7 +251,7 @@ void TstFirmwareBatch::rowButtonAndMatchOff()
     // firmware to another product without a check.
     rowButton(other.id)->click();
     QCOMPARE(dialog.runningTasks(), (QStringList{other.id, slow.id}));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), zdtest::kHangBoundMs);
     const QString ok = translateText(QStringLiteral("#IDS_DeviceUpgrade_Success"));
     QCOMPARE(statusOf(dialog, slow.id), ok);
     QCOMPARE(statusOf(dialog, other.id), ok);

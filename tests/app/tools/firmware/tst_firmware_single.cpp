@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <optional>
+
 using namespace fwtest;
 
 class TstFirmwareSingle : public QObject
@@ -98,12 +100,19 @@ void TstFirmwareSingle::upgrade()
     QFETCH(int, answer);
     QFETCH(QString, setUp);
     QFETCH(QString, outcome);
+    // A loader that never acknowledges a frame is waited out.
+    std::optional<OwnAnswerWaits> ownWaits;
+    if (setUp == QLatin1String("nak"))
+        ownWaits.emplace();
 
     NetDevice device;
     const QString id = QStringLiteral("SINGLE%1").arg(m_nextHost);
     QVERIFY(device.start(id, m_nextHost++, product, QString(), setUp != QLatin1String("refuse")));
+    // A transfer that succeeds ends only once the dialog's poll has logged it running.
+    const bool held = device.server && outcome == QLatin1String("ok");
     if (device.server) {
-        device.loader().setProgramming(20, 10);   // polls see the transfer running
+        device.loader().setProgramming(20, 10);
+        device.loader().holdProgrammingEnd(held);
         if (setUp == QLatin1String("garbage"))
             device.loader().setGarbageReplies(zdsim::SimFirmwareLoader::Garbage::Unparsable);
         else if (setUp == QLatin1String("noFrame"))
@@ -139,6 +148,11 @@ void TstFirmwareSingle::upgrade()
         QVERIFY(connector->connectDevice(false));
     {
         FirmwareUpgradeWidget dialog(QPointer<ZDDeviceConnector>(connector), connected, nullptr);
+        // A check that fails while the device is held lets it end, before the dialog waits for its job.
+        const auto letEnd = qScopeGuard([&] {
+            if (device.server)
+                device.loader().holdProgrammingEnd(false);
+        });
         QCOMPARE(dialog.findChild<QTextEdit *>(QStringLiteral("edit_info"))->isHidden(), connected);
         dialog.findChild<QLineEdit *>(QStringLiteral("edit_path"))->setText(path);
         bool asked = false;
@@ -167,7 +181,11 @@ void TstFirmwareSingle::upgrade()
             QVERIFY(dialog.isUpgrading());
             QVERIFY(!dialog.isEnabled());
             QVERIFY(!dialog.findChild<QProgressBar *>()->isHidden());
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isUpgrading(), 60000);
+            if (held) {
+                QVERIFY(QTest::qWaitFor([log] { return !log->toPlainText().isEmpty(); }, zdtest::kHangBoundMs));
+                device.loader().holdProgrammingEnd(false);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isUpgrading(), zdtest::kHangBoundMs);
             QVERIFY(dialog.isEnabled());
             QVERIFY(dialog.findChild<QProgressBar *>()->isHidden());
             QCOMPARE(ended.size(), 1);
@@ -318,6 +336,8 @@ void TstFirmwareSingle::closeRefusedWhileUpgrading()
     const QString id = QStringLiteral("CLOSE1");
     QVERIFY(device.start(id, 60));
     device.loader().setProgramming(60, 10);
+    // The device is done only once the close was refused, however late the check runs.
+    device.loader().holdProgrammingEnd(true);
     const QString path = m_dir.filePath(QStringLiteral("close.bin"));
     QVERIFY(writeBin(path));
     ZDDeviceConnector connector(nullptr);
@@ -339,6 +359,7 @@ void TstFirmwareSingle::closeRefusedWhileUpgrading()
             dialog.reject();
             dialog.done(QDialog::Accepted);
             refusedWhileRunning = dialog.isVisible() && dialog.isUpgrading() && !close.isAccepted();
+            device.loader().holdProgrammingEnd(false);
         });
     });
     dialog.exec();

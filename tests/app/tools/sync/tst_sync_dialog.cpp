@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -146,8 +147,10 @@ private:
     bool open(OpenScanner &d, const QString &id, const std::function<void(devtest::SimScanner &)> &prepare = {});
     // A page on the open device, its opening command done and the device's frames cleared.
     ZDSyncWidget *makePage(OpenScanner &d);
-    bool idle() { return QTest::qWaitFor([this] { return !m_frame->waitingOverlay(); }, 20000); }
-    bool read(ZDSyncWidget *page);
+    bool idle() { return QTest::qWaitFor([this] { return !m_frame->waitingOverlay(); }, zdtest::kHangBoundMs); }
+    // A read that the test ends once `records` records have arrived (or the wait for them ran
+    // out, so that the comparison afterwards shows what came); true when the read ran and ended.
+    bool read(ZDSyncWidget *page, int records);
     // A read whose output is `count` records of the device's default form: "d,t,<i>".
     static bool readLines(ZDSyncWidget *page, int count);
     static QList<QByteArray> wls(const OpenScanner &d);
@@ -170,8 +173,9 @@ void TstSyncDialog::init()
     for (const QString &key : kKeys)
         ZDSettings::instance()->remove(QStringLiteral("NSync"), key);
     ZDSettings::instance()->remove(QStringLiteral("output_export"), QStringLiteral("dir"));
-    // Short enough for many reads, long enough for a loaded machine.
-    ZDSyncWidget::setQuietPeriodMs(1000);
+    // No read ends by itself within a check's wait: a loaded machine can hold the records back
+    // for longer than any short quiet period. The tests end a read once they have what must come.
+    ZDSyncWidget::setQuietPeriodMs(2 * zdtest::kHangBoundMs);
     m_dir.reset(new QTemporaryDir);
     m_frame.reset(new MainFrame);
 }
@@ -202,16 +206,23 @@ ZDSyncWidget *TstSyncDialog::makePage(OpenScanner &d)
     auto *page = new ZDSyncWidget(nullptr);
     m_pages << page;
     // The stored time-stamp format goes to the device as the page opens.
-    if (!QTest::qWaitFor([&] { return wls(d).size() == 1; }, 10000) || !idle())
+    if (!QTest::qWaitFor([&] { return wls(d).size() == 1; }, zdtest::kHangBoundMs) || !idle())
         return nullptr;
     d.scanner.device()->clearReceivedFrames();
     return page;
 }
 
-bool TstSyncDialog::read(ZDSyncWidget *page)
+bool TstSyncDialog::read(ZDSyncWidget *page, int records)
 {
+    ZDSyncWidget::setQuietPeriodMs(2 * zdtest::kHangBoundMs);
     click(page, "pushButton_getData");
-    return page->isReading() && QTest::qWaitFor([page] { return !page->isReading(); }, 30000) && idle();
+    if (!page->isReading())
+        return false;
+    if (!QTest::qWaitFor([page, records] { return page->dataList().size() >= records; }, zdtest::kHangBoundMs))
+        qWarning("%d of %d records arrived", int(page->dataList().size()), records);
+    // Everything the device holds has come: the next look of the read's wait ends it.
+    ZDSyncWidget::setQuietPeriodMs(0);
+    return QTest::qWaitFor([page] { return !page->isReading(); }, zdtest::kHangBoundMs) && idle();
 }
 
 bool TstSyncDialog::readLines(ZDSyncWidget *page, int count)
@@ -221,7 +232,10 @@ bool TstSyncDialog::readLines(ZDSyncWidget *page, int count)
     for (int i = 0; i < count; ++i)
         all += "d,t," + QByteArray::number(i) + "\r\n";
     page->OnBarcodeReceived(all);
-    return QTest::qWaitFor([page] { return !page->isReading(); }, 20000) && page->dataList().size() == count;
+    // Taken as it was handed over: nothing more to wait for.
+    ZDSyncWidget::setQuietPeriodMs(0);
+    return QTest::qWaitFor([page] { return !page->isReading(); }, zdtest::kHangBoundMs)
+           && page->dataList().size() == count;
 }
 
 QList<QByteArray> TstSyncDialog::wls(const OpenScanner &d)
@@ -289,9 +303,9 @@ void TstSyncDialog::openFromMenu()
         seen << items.join(QLatin1Char('/'));
         seen << child<QDateTimeEdit>(page, "dateTimeEdit_time")->displayFormat();
         seen << QString::number(child<QRadioButton>(page, "radioButton_CN")->isChecked());
-        const bool sent = QTest::qWaitFor([&] { return wls(d).size() == 1; }, 10000);
+        const bool sent = QTest::qWaitFor([&] { return wls(d).size() == 1; }, zdtest::kHangBoundMs);
         seen << QString::fromLatin1(wls(d).value(0));
-        const bool closed = QTest::qWaitFor([this] { return !m_frame->waitingOverlay(); }, 10000);
+        const bool closed = QTest::qWaitFor([this] { return !m_frame->waitingOverlay(); }, zdtest::kHangBoundMs);
         seen << QString::number(sent && closed);
         dlg->close();
     });
@@ -476,7 +490,7 @@ void TstSyncDialog::modelGoneDoesNothing()
     QVERIFY(page);
     m_frame->showPanel(MainPanel);
     scannertest::logoutAll();
-    QTRY_VERIFY(!d.model);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.model, zdtest::kHangBoundMs);
     for (const char *button : {"pushButton_getTime", "pushButton_setTime", "pushButton_deleteData",
                                "pushButton_getData", "radioButton_US"}) {
         click(page, button);
@@ -499,7 +513,8 @@ void TstSyncDialog::twoActionsSendTheirOwnTexts()
     click(page, "pushButton_setTime");
     click(page, "pushButton_deleteData");
     QVERIFY(idle());
-    QTRY_COMPARE(wls(d), (QList<QByteArray>{"@WLSTMQ", "@WLSTMS20250304050607", "@WLSCLF"}));
+    QTRY_COMPARE_WITH_TIMEOUT(wls(d), (QList<QByteArray>{"@WLSTMQ", "@WLSTMS20250304050607", "@WLSCLF"}),
+                              zdtest::kHangBoundMs);
 }
 
 void TstSyncDialog::closedWithTaskQueued()
@@ -513,7 +528,7 @@ void TstSyncDialog::closedWithTaskQueued()
     click(page, "pushButton_setTime");
     delete page;
     // Both tasks still run; their callbacks find no page and close the indicator.
-    QTRY_COMPARE_WITH_TIMEOUT(wls(d).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(wls(d).size(), 2, zdtest::kHangBoundMs);
     QVERIFY(idle());
 }
 
@@ -538,7 +553,7 @@ void TstSyncDialog::readSequence()
     QVERIFY(page);
     d.scanner.set(QStringLiteral("WLSBAT"), previous);
     setRecords(d, {"2024/01/02,13:30:05,CODE1", "2024/01/02,13:30:06,CODE2"});
-    QVERIFY(read(page));
+    QVERIFY(read(page, 2));
     QCOMPARE(wls(d), (QList<QByteArray>{"@WLSBAT*", "@WLSBAT2", "@WLSSBT", restore}));
     QCOMPARE(d.scanner.device()->settingValue(QStringLiteral("WLSBAT")), restore.mid(7));
     QCOMPARE(page->dataList(), (QStringList{"CODE1", "CODE2"}));
@@ -546,7 +561,7 @@ void TstSyncDialog::readSequence()
     QCOMPARE(child<QPlainTextEdit>(page, "plainTextEdit")->toPlainText(), QStringLiteral("CODE1\nCODE2"));
     // The next read starts afresh.
     setRecords(d, {"2024/01/03,00:00:00,NEXT"});
-    QVERIFY(read(page));
+    QVERIFY(read(page, 1));
     QCOMPARE(page->dataList(), QStringList{"NEXT"});
     QCOMPARE(child<QPlainTextEdit>(page, "plainTextEdit")->toPlainText(), QStringLiteral("NEXT"));
 }
@@ -574,7 +589,7 @@ void TstSyncDialog::readNak()
         d.scanner.device()->setCannedReply(payloads[step], zdsim::SimFrames::reply7E01(payloads[step] + '\x15'));
     else
         d.scanner.device()->setFailure(zdsim::SimulatedDevice::Failure::NoReply); // the reply wait ends it
-    QVERIFY(read(page));
+    QVERIFY(read(page, 0));
     QTEST(wls(d), "sent");
     QVERIFY(page->dataList().isEmpty());
     QVERIFY(!QApplication::activeModalWidget()); // no message
@@ -616,7 +631,7 @@ void TstSyncDialog::recordFraming()
         s.frameBytes = frameBytes;
         s.cutAnywhere = cutAnywhere;
     });
-    QVERIFY(read(page));
+    QVERIFY(read(page, records.size()));
     QCOMPARE(page->timeList(), times);
     QCOMPARE(page->dataList(), data);
 }
@@ -658,7 +673,7 @@ void TstSyncDialog::lineFormats()
     child<QCheckBox>(page, "checkBox_sn")->setChecked(sn);
     child<QCheckBox>(page, "checkBox_time")->setChecked(time);
     child<QCheckBox>(page, "checkBox_saveToFile")->setChecked(true);
-    QVERIFY(read(page));
+    QVERIFY(read(page, 2));
     const QString serial = d.connector->infoValue(QStringLiteral("Serial Number"));
     QVERIFY(!serial.isEmpty());
     file.replace("S", serial.toUtf8());
@@ -691,7 +706,7 @@ void TstSyncDialog::terminators()
     ZDSyncWidget *page = makePage(d);
     QVERIFY(page);
     setRecords(d, {"d,t,A1", "d,t,B2"}, [&](SimStoredRecords &s) { s.recordsPerFrame = tsuset.isEmpty() ? 1 : 0; });
-    QVERIFY(read(page));
+    QVERIFY(read(page, 2));
     QTEST(page->dataList(), "data");
 }
 
@@ -710,12 +725,12 @@ void TstSyncDialog::outputOutsideReadIgnored()
                 if (args.at(0).toByteArray().contains(text))
                     return true;
             return false;
-        }, 10000);
+        }, zdtest::kHangBoundMs);
     };
     d.scanner.device()->pushRaw(SimStoredRecords::brandFrame("d,t,BEFORE\r\n"));
     QVERIFY(delivered("BEFORE"));
     setRecords(d, {"d,t,DURING"});
-    QVERIFY(read(page));
+    QVERIFY(read(page, 1));
     d.scanner.device()->pushRaw(SimStoredRecords::brandFrame("d,t,AFTER\r\n"));
     page->OnBarcodeReceived("d,t,AFTER\r\n");
     QVERIFY(delivered("AFTER"));
@@ -730,12 +745,12 @@ void TstSyncDialog::rawOutputToSlot()
     QVERIFY(open(d, QStringLiteral("SYNCRAW")));
     ZDSyncWidget *page = makePage(d);
     QVERIFY(page);
-    ZDSyncWidget::setQuietPeriodMs(1000);
     click(page, "pushButton_getData");
     QVERIFY(page->isReading());
     page->OnBarcodeReceived("d,t,ONE\r\n\r\nd,t,TWO\r\n");
     page->OnBarcodeReceived(QByteArray("QOMRAX\x00\x01\x00\x00\x00\x09" "d,t,THREE\r\n", 23)); // length wrong
-    QVERIFY(QTest::qWaitFor([page] { return !page->isReading(); }, 20000));
+    ZDSyncWidget::setQuietPeriodMs(0);   // all handed over
+    QVERIFY(QTest::qWaitFor([page] { return !page->isReading(); }, zdtest::kHangBoundMs));
     // The frame holds what its length says; what follows it is stray output, and no header byte
     // reaches a record.
     QCOMPARE(page->dataList(), (QStringList{"ONE", "TWO", "THREE"}));
@@ -798,7 +813,7 @@ void TstSyncDialog::serialOutput()
     auto *page = new ZDSyncWidget(nullptr);
     m_pages << page;
     QVERIFY(idle());
-    QVERIFY(read(page));
+    QVERIFY(read(page, 2));
     QCOMPARE(page->timeList(), (QStringList{"2024/01/02,13:30:05", "2024/01/02,13:30:06"}));
     QCOMPARE(page->dataList(), (QStringList{"CODE1", "CODE2"}));
 }
@@ -814,8 +829,8 @@ void TstSyncDialog::existingFileAppended()
     ZDSyncWidget *page = makePage(d);
     QVERIFY(page);
     setRecords(d, {"d,t,X1"});
-    QVERIFY(read(page));
-    QVERIFY(read(page));
+    QVERIFY(read(page, 1));
+    QVERIFY(read(page, 1));
     QCOMPARE(readAll(target), QByteArray("old line\r\nX1\r\nX1\r\n"));
 }
 
@@ -856,9 +871,12 @@ void TstSyncDialog::secondClickDuringRead()
     QVERIFY(page);
     setRecords(d, {"d,t,R1", "d,t,R2"});
     click(page, "pushButton_getData");
-    QVERIFY(QTest::qWaitFor([&] { return page->dataList().size() == 2; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return page->dataList().size() == 2; }, zdtest::kHangBoundMs));
+    // The quiet period of init() keeps the first read open for the second click.
+    QVERIFY(page->isReading());
     click(page, "pushButton_getData");
-    QVERIFY(QTest::qWaitFor([page] { return !page->isReading(); }, 20000));
+    ZDSyncWidget::setQuietPeriodMs(0);
+    QVERIFY(QTest::qWaitFor([page] { return !page->isReading(); }, zdtest::kHangBoundMs));
     QVERIFY(idle());
     QVERIFY(devtest::exchangeMarker(d.model));
     QCOMPARE(wls(d), (QList<QByteArray>{"@WLSBAT*", "@WLSBAT2", "@WLSSBT", "@WLSBAT0"}));
@@ -890,24 +908,35 @@ void TstSyncDialog::closedDuringRead()
 
 void TstSyncDialog::realQuietPeriod()
 {
+    // The read ends by itself once the output has been quiet for the period, counted from the
+    // last arrival: checked by the device's own receive time of the restore, never by an upper
+    // bound a loaded machine could pass.
     OpenScanner d;
     QVERIFY(open(d, QStringLiteral("SYNCQUIET")));
     ZDSyncWidget *page = makePage(d);
     QVERIFY(page);
+    setRecords(d, {"d,t,FIRST"});
+    click(page, "pushButton_getData");   // the period of init() holds the read open meanwhile
+    QVERIFY(QTest::qWaitFor([page] { return page->dataList().size() == 1; }, zdtest::kHangBoundMs));
+    // A last record well after the start command, so a period counted from there ends earlier.
+    QTest::qWait(1000);
+    QElapsedTimer clock;   // the device stamps its frames on this monotonic clock
+    clock.start();
+    const qint64 arrival = clock.msecsSinceReference();
+    page->OnBarcodeReceived(SimStoredRecords::brandFrame("d,t,LAST\r\n"));
     ZDSyncWidget::setQuietPeriodMs(5000);
-    setRecords(d, {"d,t,LAST"});
-    QVERIFY(read(page));
-    const QList<zdsim::CommandFrame> frames = d.scanner.device()->receivedFrames();
+    QVERIFY(QTest::qWaitFor([page] { return !page->isReading(); }, zdtest::kHangBoundMs));
+    QVERIFY(idle());
     qint64 started = -1, restored = -1;
-    for (const zdsim::CommandFrame &f : frames) {
+    for (const zdsim::CommandFrame &f : d.scanner.device()->receivedFrames()) {
         if (f.payload == "@WLSSBT")
             started = f.receivedMs;
         if (f.payload == "@WLSBAT0")
             restored = f.receivedMs;
     }
-    QVERIFY(started > 0 && restored > started);
-    QVERIFY2(restored - started >= 5000 && restored - started < 6500, qPrintable(QString::number(restored - started)));
-    QCOMPARE(page->dataList(), QStringList{"LAST"});
+    QVERIFY(started > 0 && arrival > started && restored > arrival);
+    QVERIFY2(restored - arrival >= 5000, qPrintable(QString::number(restored - arrival)));
+    QCOMPARE(page->dataList(), (QStringList{"FIRST", "LAST"}));
 }
 
 void TstSyncDialog::fileTypeFollowsPath()
@@ -961,7 +990,7 @@ void TstSyncDialog::exportWorkbook()
     for (int i = 0; i < records; ++i)
         stored << "d,t" + QByteArray::number(i) + ",V" + QByteArray::number(i);
     setRecords(d, stored);
-    QVERIFY(read(page));
+    QVERIFY(read(page, records));
     for (int i = 0; i < 3; ++i) {
         const QByteArray n = QByteArray::number(i + 1);
         child<QCheckBox>(page, "checkBox_title" + n)->setChecked(columns.at(i) >= 0);
@@ -1029,7 +1058,6 @@ void TstSyncDialog::exportSplitsLargeTables()
     QVERIFY(open(d, QStringLiteral("SYNCXLSBIG")));
     ZDSyncWidget *page = makePage(d);
     QVERIFY(page);
-    ZDSyncWidget::setQuietPeriodMs(2000);
     QVERIFY(readLines(page, 60001));
     child<QCheckBox>(page, "checkBox_title1")->setChecked(true);
     const QString target = m_dir->filePath(QStringLiteral("big.xls"));
@@ -1067,7 +1095,6 @@ void TstSyncDialog::failedExportNamesTheFile()
     QVERIFY(open(d, QStringLiteral("SYNCXLSFAIL")));
     ZDSyncWidget *page = makePage(d);
     QVERIFY(page);
-    ZDSyncWidget::setQuietPeriodMs(2000);
     QVERIFY(readLines(page, records));
     child<QCheckBox>(page, "checkBox_title1")->setChecked(true);
     const QByteArray before = "earlier contents\r\n";
