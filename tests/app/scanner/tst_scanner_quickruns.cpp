@@ -404,29 +404,37 @@ void TstScannerQuickRuns::libraryTestCounting()
     });
     QVERIFY(page);
     ackCodes(d, {"TESLIB"});
-    // Each trigger (manual "1", automatic "2") is answered by two messages.
+    // Each trigger (manual "1", automatic "2") is answered by two messages at once.
     d.scanner.device()->setCodeScript("TESSEN", [](const QByteArray &p) {
         SimScriptedAnswer a = ack();
         if (p == "1" || p == "2")
-            a.pushes << qMakePair(10, resultFrame("A")) << qMakePair(200, resultFrame("B"));
+            a.pushes << qMakePair(10, resultFrame("A")) << qMakePair(10, resultFrame("B"));
         return a;
     });
     setTestSetting("test", "configLibIndex", 255);
-    setTestSetting("test", "timeOffset", 400);
+    // A wait per trigger far beyond the hang bound: one trigger, whose wait the read or the stop
+    // ends, never its time.
+    setTestSetting("test", "timeOffset", 10 * zdtest::kHangBoundMs);
     setTestSetting("test", "autoTrigger", autoTrigger);
+    // Queued behind the page's own call for each message: once it has seen both, so has the page.
+    QObject arrivals;
+    int arrived = 0;
+    connect(d.connector, &ZDDeviceConnector::barcodeReceived, &arrivals, [&arrived] { ++arrived; },
+            Qt::QueuedConnection);
     page->toggleTest();
-    // Stopped once a trigger's messages are counted (both with the automatic trigger), however
-    // late a loaded machine brings them.
-    QTRY_VERIFY_WITH_TIMEOUT(page->testOutput()->m_nReads >= (autoTrigger ? 2 : 1), zdtest::kHangBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(arrived >= 2, zdtest::kHangBoundMs);
+    // What the page took goes on in a batch and then in queued calls: a call queued after the
+    // batch has gone runs after them.
+    QTRY_VERIFY_WITH_TIMEOUT(page->queuedResults() == 0 && !page->consumer()->isActive(), zdtest::kHangBoundMs);
+    bool handedOn = false;
+    QMetaObject::invokeMethod(page, [&handedOn] { handedOn = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(handedOn, zdtest::kHangBoundMs);
+    const int reads = page->testOutput()->m_nReads;
     page->toggleTest();
     QVERIFY(waitIdle(page));
-    const int reads = page->testOutput()->m_nReads;
-    const int triggers = countPayloads(d, autoTrigger ? "@TESSEN2" : "@TESSEN1");
-    QVERIFY(triggers >= 1);
-    if (autoTrigger)
-        QCOMPARE(reads, 2);
-    else
-        QVERIFY2(reads == triggers || reads == triggers - 1, qPrintable(QStringLiteral("%1 %2").arg(reads).arg(triggers)));
+    QCOMPARE(countPayloads(d, autoTrigger ? "@TESSEN2" : "@TESSEN1"), 1);
+    QCOMPARE(arrived, 2);
+    QCOMPARE(reads, autoTrigger ? 2 : 1);
 }
 
 void TstScannerQuickRuns::libraryTestNoRead()
