@@ -165,6 +165,11 @@ public:
     QString learningParameters() const { return learningParams; }
     void setLearningParameters(const QString &params) { learningParams = params; }
 
+    // The library test's wait per trigger: `timeOffset`, 500 ms longer when the device's read
+    // time-out `readTimeout` (ORTSET) is the same, so that what the device sends at the end of
+    // its own time-out still falls inside the wait.
+    static int libraryTestPeriod(int timeOffset, int readTimeout);
+
     // The worker tasks (they touch no widget) and their completions (GUI thread).
     static TaskResult testTask(QPointer<ZDDeviceCommand> command, std::shared_ptr<QuickToolFlags> flags,
                                QPointer<QuickSettingsWidget> page, LibraryTestSettings settings);

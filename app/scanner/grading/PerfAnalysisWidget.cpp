@@ -192,7 +192,7 @@ void PerfAnalysisWidget::updateStatistics(int total, int success, int timeSum)
     nSuccess = success;
     nTimeSum = timeSum;
     refreshTable();
-    if (m_timer.isValid() && m_timer.elapsed() < 1000)
+    if (m_timer.isValid() && m_timer.elapsed() < m_pointIntervalMs)
         return;
     if (!m_timer.isValid()) {
         m_prevTotal = m_prevSuccess = m_prevTimeSum = 0;

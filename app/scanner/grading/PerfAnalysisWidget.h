@@ -43,6 +43,11 @@ public:
     TabWidgetEx *charts() const { return m_charts; }
     // Test access: the interval clock.
     QElapsedTimer &intervalTimer() { return m_timer; }
+    // The least time between two chart points (one a second); tests lengthen it so that no
+    // stalled moment can end it between two of their calls.
+    static constexpr int kPointIntervalMs = 1000;
+    int pointIntervalMs() const { return m_pointIntervalMs; }
+    void setPointIntervalMs(int ms) { m_pointIntervalMs = ms; }
 
 signals:
     void onSignalReset();
@@ -64,6 +69,7 @@ private:
     int nSuccess = 0;
     int nTimeSum = 0;
     QElapsedTimer m_timer;
+    int m_pointIntervalMs = kPointIntervalMs;
     int m_prevTotal = 0;
     int m_prevSuccess = 0;
     int m_prevTimeSum = 0;

@@ -33,8 +33,10 @@ QList<QByteArray> QuickSettingsWidget::noReadMessages() const
 void QuickSettingsWidget::OnBarcodeReceived(QByteArray data)
 {
     const int frameMode = connector ? connector->barcodeFrameMode() : 0;
-    // In a manual library test only the first message after each trigger counts.
-    if (frameMode == 1 && m_flags->testMessageSeen && m_flags->testAutoTrigger == 0)
+    // In a manual library test only the first message after each trigger counts. It is marked
+    // seen as it is taken, not only once its batch reaches the pane: a second message arriving
+    // before that (a few ms apart, or together after a busy moment) would count as well.
+    if (frameMode == 1 && m_flags->testAutoTrigger == 0 && m_flags->testMessageSeen.exchange(true))
         return;
     if (resultQueue.size() > kMaxQueuedResults) {
         qWarning() << "QuickSettingsWidget::OnBarcodeReceived... result queue full, dropped" << resultQueue.size()

@@ -32,6 +32,7 @@ constexpr int kCmdTimeoutMs = 60000;
 constexpr int kQueryEveryMs = 500;
 constexpr int kTriggerGraceMs = 2000;
 constexpr int kLastResultsMs = 500;
+constexpr int kSameReadTimeoutExtraMs = 500;
 
 EDataResult send(const QPointer<ZDDeviceCommand> &command, const char *code, const QByteArray &payload,
                  QByteArray *value = nullptr)
@@ -226,6 +227,11 @@ void QuickSettingsWidget::openTestExSettings(const QString &group)
         toggleTestEx();
 }
 
+int QuickSettingsWidget::libraryTestPeriod(int timeOffset, int readTimeout)
+{
+    return timeOffset > 0 && readTimeout == timeOffset ? timeOffset + kSameReadTimeoutExtraMs : timeOffset;
+}
+
 QuickSettingsWidget::TaskResult QuickSettingsWidget::testTask(QPointer<ZDDeviceCommand> command,
                                                              std::shared_ptr<QuickToolFlags> flags,
                                                              QPointer<QuickSettingsWidget> page,
@@ -237,10 +243,10 @@ QuickSettingsWidget::TaskResult QuickSettingsWidget::testTask(QPointer<ZDDeviceC
         payload = QStringLiteral("1A%1B").arg(settings.configLibIndex + 1).toLatin1();
     else
         payload = settings.configLibIndex == -1 ? QByteArray("2A0B") : QByteArray("0A0B");
-    int period = settings.timeOffset;
     flags->testAutoTrigger = settings.autoTrigger;
-    if (command && period > 0 && command->cmdValueString(QStringLiteral("ORTSET")).toInt() == period)
-        period += 500;
+    const int period = command ? libraryTestPeriod(settings.timeOffset,
+                                                   command->cmdValueString(QStringLiteral("ORTSET")).toInt())
+                               : settings.timeOffset;
     if (send(command, "@TESLIB", payload) != DataResult_ACK)
         return result;
     const bool manual = flags->testAutoTrigger == 0;

@@ -7,6 +7,7 @@
 #include "scanner/grading/ZDBQWidget.h"
 #include "scanner/grading/ZDLineSeriesWidget.h"
 #include "widgets/ComboBoxEx.h"
+#include "TestSupport.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -268,13 +269,18 @@ void TstScannerGrading::perfTable()
 void TstScannerGrading::onePointPerSecond()
 {
     PerfAnalysisWidget perf;
+    QCOMPARE(perf.pointIntervalMs(), 1000);
+    // Within the interval: lengthened far beyond any stall that could fall between two calls.
+    perf.setPointIntervalMs(zdtest::kHangBoundMs);
     perf.updateStatistics(10, 9, 90);
     QCOMPARE(perf.percentChart()->points().size(), 1);
     QCOMPARE(perf.percentChart()->points().first(), 9000);
     QCOMPARE(perf.timeChart()->points().first(), 1000);
     perf.updateStatistics(20, 19, 200);
-    QCOMPARE(perf.percentChart()->points().size(), 1); // within the same second: table only
+    QCOMPARE(perf.percentChart()->points().size(), 1); // within the interval: table only
     QCOMPARE(perf.table()->item(0, 0)->text(), QStringLiteral("20"));
+    // A second later at the earliest, with the interval of one second again.
+    perf.setPointIntervalMs(PerfAnalysisWidget::kPointIntervalMs);
     QTest::qWait(1100);
     perf.updateStatistics(30, 28, 290);
     // Differences since the last point: 20 reads, 19 decodes, 200 ms.

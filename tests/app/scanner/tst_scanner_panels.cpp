@@ -9,6 +9,7 @@
 #include "controls/ZDPropertyReader.h"
 #include "devicelist/DeviceEditClient.h"
 #include "scanner/BCodePropertyWidget.h"
+#include "TestSupport.h"
 
 #include <QDomDocument>
 #include <QLineEdit>
@@ -284,7 +285,7 @@ void TstScannerPanels::panelGoesDuringButtonJob()
     m_panel->control(QStringLiteral("TSTBTN"))->widget()->findChild<QPushButton *>()->click();
     QVERIFY(overlayUp(m_frame.data()));
     m_panel.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(!overlayUp(m_frame.data()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlayUp(m_frame.data()), zdtest::kHangBoundMs);
     QVERIFY(d.payloads().contains("@TSTBTN3"));
 }
 

@@ -579,22 +579,27 @@ void TstScannerQuick::deviceCountersFillTable()
     QVERIFY(page);
     PerfAnalysisWidget *perf = page->perfAnalysis();
     QVERIFY(perf);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 1300) {
+    // Each result asks for the counters: results keep coming until the device has been asked
+    // three times, however long a loaded machine takes for it.
+    const auto queryTimes = [&d] {
+        QList<qint64> times;
+        for (const zdsim::CommandFrame &f : d.scanner.device()->receivedFrames())
+            if (f.payload.contains("DBGCNT"))
+                times << f.receivedMs;
+        return times;
+    };
+    QDeadlineTimer deadline(zdtest::kHangBoundMs);
+    while (queryTimes().size() < 3 && !deadline.hasExpired()) {
         d.scanner.device()->pushRaw(resultFrame("C"));
         QTest::qWait(50);
     }
-    QTRY_COMPARE(perf->table()->item(0, 0)->text(), QStringLiteral("120"));
+    QTRY_COMPARE_WITH_TIMEOUT(perf->table()->item(0, 0)->text(), QStringLiteral("120"), zdtest::kHangBoundMs);
     QCOMPARE(perf->table()->item(1, 0)->text(), QStringLiteral("100"));
     QCOMPARE(perf->table()->item(2, 0)->text(), QStringLiteral("83.33%"));
     QCOMPARE(perf->table()->item(3, 0)->text(), QStringLiteral("25.00"));
-    // At most one query per 500 ms in the device's record.
-    QList<qint64> times;
-    for (const zdsim::CommandFrame &f : d.scanner.device()->receivedFrames())
-        if (f.payload.contains("DBGCNT"))
-            times << f.receivedMs;
-    QVERIFY(times.size() >= 2);
+    // At most one query per 500 ms, by the device's own receive times.
+    const QList<qint64> times = queryTimes();
+    QVERIFY(times.size() >= 3);
     for (int i = 1; i < times.size(); ++i)
         QVERIFY2(times.at(i) - times.at(i - 1) >= 480, qPrintable(QString::number(times.at(i) - times.at(i - 1))));
 }
@@ -675,7 +680,7 @@ void TstScannerQuick::monitorPollEndsOnNak()
     // unless the timer was stopped, then a marker behind anything they queued.
     if (page->monitorTimer()->isActive()) {
         QSignalSpy ticks(page->monitorTimer(), &QTimer::timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 3 * QuickSettingsWidget::kMonitorCheckMs + 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, zdtest::kHangBoundMs);
     }
     QVERIFY(devtest::exchangeMarker(d.model));
     QCOMPARE(countPayloads(d, "SCNMTG"), polls); // never again

@@ -244,7 +244,7 @@ private:
     QuickSettingsWidget *openQuick(OpenScanner &d, const QString &id, const Prepare &prepare = {});
     // Whether, and waits until, no test, focus or learning run is going on.
     static bool isIdle(QuickSettingsWidget *page);
-    bool waitIdle(QuickSettingsWidget *page, int ms = 15000);
+    bool waitIdle(QuickSettingsWidget *page, int ms = zdtest::kHangBoundMs);
     QScopedPointer<MainFrame> m_frame;
 };
 
@@ -374,14 +374,17 @@ void TstScannerQuickRuns::libraryTestSpacing()
     setTestSetting("test", "configLibIndex", 255);
     setTestSetting("test", "timeOffset", 300);
     setTestSetting("test", "autoTrigger", 0);
+    // The wait per trigger, which a loaded machine can only lengthen: told apart exactly here,
+    // and below as the least gap between the triggers the device took.
+    QCOMPARE(QuickSettingsWidget::libraryTestPeriod(300, ortset.toInt()), spacing);
     page->toggleTest();
-    QTRY_VERIFY_WITH_TIMEOUT(frameTimes(d, "@TESSEN1").size() >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(frameTimes(d, "@TESSEN1").size() >= 4, zdtest::kHangBoundMs);
     page->toggleTest();
     QVERIFY(waitIdle(page));
     const QList<qint64> times = frameTimes(d, "@TESSEN1");
     for (int i = 1; i < times.size(); ++i) {
         const qint64 gap = times.at(i) - times.at(i - 1);
-        QVERIFY2(gap >= spacing - 30 && gap < spacing + 250, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= spacing - 30, qPrintable(QString::number(gap)));
     }
 }
 
@@ -401,29 +404,37 @@ void TstScannerQuickRuns::libraryTestCounting()
     });
     QVERIFY(page);
     ackCodes(d, {"TESLIB"});
-    // Each trigger (manual "1", automatic "2") is answered by two messages.
+    // Each trigger (manual "1", automatic "2") is answered by two messages at once.
     d.scanner.device()->setCodeScript("TESSEN", [](const QByteArray &p) {
         SimScriptedAnswer a = ack();
         if (p == "1" || p == "2")
-            a.pushes << qMakePair(10, resultFrame("A")) << qMakePair(200, resultFrame("B"));
+            a.pushes << qMakePair(10, resultFrame("A")) << qMakePair(10, resultFrame("B"));
         return a;
     });
     setTestSetting("test", "configLibIndex", 255);
-    setTestSetting("test", "timeOffset", 400);
+    // A wait per trigger far beyond the hang bound: one trigger, whose wait the read or the stop
+    // ends, never its time.
+    setTestSetting("test", "timeOffset", 10 * zdtest::kHangBoundMs);
     setTestSetting("test", "autoTrigger", autoTrigger);
+    // Queued behind the page's own call for each message: once it has seen both, so has the page.
+    QObject arrivals;
+    int arrived = 0;
+    connect(d.connector, &ZDDeviceConnector::barcodeReceived, &arrivals, [&arrived] { ++arrived; },
+            Qt::QueuedConnection);
     page->toggleTest();
-    // Stopped once a trigger's messages are counted (both with the automatic trigger), however
-    // late a loaded machine brings them.
-    QTRY_VERIFY_WITH_TIMEOUT(page->testOutput()->m_nReads >= (autoTrigger ? 2 : 1), zdtest::kHangBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(arrived >= 2, zdtest::kHangBoundMs);
+    // What the page took goes on in a batch and then in queued calls: a call queued after the
+    // batch has gone runs after them.
+    QTRY_VERIFY_WITH_TIMEOUT(page->queuedResults() == 0 && !page->consumer()->isActive(), zdtest::kHangBoundMs);
+    bool handedOn = false;
+    QMetaObject::invokeMethod(page, [&handedOn] { handedOn = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(handedOn, zdtest::kHangBoundMs);
+    const int reads = page->testOutput()->m_nReads;
     page->toggleTest();
     QVERIFY(waitIdle(page));
-    const int reads = page->testOutput()->m_nReads;
-    const int triggers = countPayloads(d, autoTrigger ? "@TESSEN2" : "@TESSEN1");
-    QVERIFY(triggers >= 1);
-    if (autoTrigger)
-        QCOMPARE(reads, 2);
-    else
-        QVERIFY2(reads == triggers || reads == triggers - 1, qPrintable(QStringLiteral("%1 %2").arg(reads).arg(triggers)));
+    QCOMPARE(countPayloads(d, autoTrigger ? "@TESSEN2" : "@TESSEN1"), 1);
+    QCOMPARE(arrived, 2);
+    QCOMPARE(reads, autoTrigger ? 2 : 1);
 }
 
 void TstScannerQuickRuns::libraryTestNoRead()
@@ -471,14 +482,19 @@ void TstScannerQuickRuns::stopWhileConnectionDown()
     setTestSetting("test", "configLibIndex", 255);
     setTestSetting("test", "timeOffset", 100);
     setTestSetting("test", "autoTrigger", 0);
+    QSignalSpy noReads(page, &QuickSettingsWidget::OnSignalAddNG);
     page->toggleTest();
-    QTRY_VERIFY_WITH_TIMEOUT(triggers->load() >= 2, 10000);
-    // With the link down no marker exchange can show how far the loop got: a bounded wait lets a
-    // few of its 100 ms rounds fail before the run must still be going.
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(triggers->load() >= 2, zdtest::kHangBoundMs);
+    // The link is down (the connection does not reconnect by itself), and the loop goes round
+    // with it down: every round without a result is told as a no-read, so two more of them show
+    // one whole round that began after the drop.
+    QTRY_VERIFY_WITH_TIMEOUT(!d.connector->isConnected(), zdtest::kHangBoundMs);
+    const int before = noReads.size();
+    QTRY_VERIFY_WITH_TIMEOUT(noReads.size() >= before + 2, zdtest::kHangBoundMs);
+    QVERIFY(!d.connector->isConnected());
     QVERIFY(!page->toolFlags()->testIdle);
     page->toggleTest();
-    QVERIFY(waitIdle(page, zdtest::kHangBoundMs));
+    QVERIFY(waitIdle(page));
     QVERIFY(page->toolButton(QStringLiteral("Id_Tool_Test"))->isEnabled());
 }
 
@@ -547,7 +563,7 @@ void TstScannerQuickRuns::removalEndsRun()
         page->startAutoFocus();
     else
         emit qobject_cast<ToolButtonIconAndArrow *>(page->toolButton(QStringLiteral("Id_Tool_SelfLearning")))->clickedButton();
-    QTRY_VERIFY_WITH_TIMEOUT(device->received().count(running) >= times, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(device->received().count(running) >= times, zdtest::kHangBoundMs);
     // Running: the loop has gone round (the trigger test holds its one trigger for ten minutes),
     // and none of these runs ends by itself, so nothing needs waiting out before the removal.
     QVERIFY(!isIdle(page));
@@ -555,7 +571,7 @@ void TstScannerQuickRuns::removalEndsRun()
     device->vanish();
     d.connector->dbtDeviceArrival(false, true, d.devicePath);
     QVERIFY(d.connector->isDeviceRemove());
-    QVERIFY(waitIdle(page, zdtest::kHangBoundMs));
+    QVERIFY(waitIdle(page));
 }
 
 // ---- device test
@@ -596,7 +612,7 @@ void TstScannerQuickRuns::deviceTest()
     auto *button = qobject_cast<ToolButtonIconAndArrow *>(page->toolButton(QStringLiteral("Id_Tool_TestEx")));
     QVERIFY(button);
     emit button->clickedButton();
-    QVERIFY(waitIdle(page, 20000));
+    QVERIFY(waitIdle(page));
     QCOMPARE(button->text(), translateText("#IDS_StartDebug"));
     QVERIFY(button->isEnabled());
     QCOMPARE(d.connector->barcodeFrameMode(), 0);
@@ -990,7 +1006,7 @@ void TstScannerQuickRuns::learningRun()
         QTRY_VERIFY(d.payloads().contains("@ATLSTP1AA"));
         emit button->clickedButton();
     }
-    QVERIFY(waitIdle(page, 20000));
+    QVERIFY(waitIdle(page));
     QTRY_VERIFY(!toasts(page).isEmpty());
     QCOMPARE(toasts(page).last(), toast);
     QCOMPARE(button->text(), translateText("#IDS_StartLearning"));

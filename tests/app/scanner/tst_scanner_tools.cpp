@@ -16,6 +16,7 @@
 #include "scanner/BCodeToolsWidget.h"
 #include "scanner/SettingsFileCodes.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
+#include "TestSupport.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -179,7 +180,7 @@ void TstScannerTools::shippedCalibrationRunsBehindOverlay()
     d.scanner.device()->clearReceivedFrames();
     panel->control(QStringLiteral("CALRUN"))->widget()->findChild<QPushButton *>()->click();
     QVERIFY(m_frame->waitingOverlay() && m_frame->waitingOverlay()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible(), zdtest::kHangBoundMs);
     QCOMPARE(d.payloads(), (QList<QByteArray>{"@CALRUN1"}));
     QVERIFY(d.model->changedCmds().isEmpty()); // a run, not a setting
 }
@@ -363,7 +364,7 @@ void TstScannerTools::barGoneDuringSave()
     bar->findChild<QPushButton *>(QStringLiteral("Id_Btn_SaveToDevice"))->click();
     QVERIFY(m_frame->waitingOverlay() && m_frame->waitingOverlay()->isVisible());
     delete bar;
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible(), zdtest::kHangBoundMs);
     QTRY_VERIFY(d.model->changedCmds().isEmpty());
 }
 
@@ -482,7 +483,7 @@ void TstScannerTools::barGoneDuringImport()
     bar->findChild<QPushButton *>(QStringLiteral("Id_Btn_ImportCfg"))->click();
     QVERIFY(m_frame->waitingOverlay() && m_frame->waitingOverlay()->isVisible());
     delete bar;
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->waitingOverlay() || !m_frame->waitingOverlay()->isVisible(), zdtest::kHangBoundMs);
     fileDialogCalls() = FileDialogCalls::standard();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The Python side of the grading and OCR tests (grading_ocr_fixtures.py): it builds the JSON
 // fixtures and reads back what the program wrote.
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QString>
@@ -16,7 +18,7 @@ inline QString runFixtures(const QStringList &args, bool *ok = nullptr, QString 
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  QStringList{QStringLiteral(MORVANE_SOURCE_DIR "/tests/app/settingcontrols/grading_ocr_fixtures.py")} + args);
-    const bool finished = python.waitForFinished(30000);
+    const bool finished = python.waitForFinished(zdtest::kHangBoundMs);
     const bool good = finished && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
     if (ok)
         *ok = good;
