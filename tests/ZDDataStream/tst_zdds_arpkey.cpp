@@ -14,6 +14,7 @@
 #include "discovery/NetDiscovery.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -76,7 +77,9 @@ bool ip(std::vector<std::string> args)
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool waitByte(int fd, int ms)
+// Every wait below is for a step that must come; a step that failed ends its process, and with
+// the write end held only there the read sees the end at once instead of waiting out the bound.
+bool waitByte(int fd, int ms = zdtest::kHangBoundMs)
 {
     struct pollfd p = {fd, POLLIN, 0};
     char c;
@@ -157,7 +160,7 @@ bool discover()
     if (zdds_RegisterUPnPNotify(zdds_GetDeviceNetLst(), 0) != 1)
         return false;
     zdds_UPnPControl(0, true, false);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(zdtest::kHangBoundMs);
     while (zds::discoveredSerial(kDeviceIp) != u"SN-ARP") {
         if (std::chrono::steady_clock::now() >= until)
             return false;
@@ -202,7 +205,9 @@ std::string text(const std::u16string &s) { return std::string(s.begin(), s.end(
         if (unshare(CLONE_NEWNET) != 0)
             _exit(1);
         (void)!::write(fromDevice[1], "u", 1);
-        if (!waitByte(toDevice[0], 5000))
+        ::close(toDevice[1]);
+        ::close(fromDevice[0]);
+        if (!waitByte(toDevice[0]))
             _exit(1);
         const bool up = ip({"link", "set", "lo", "up"}) && ip({"link", "set", "zda1", "address", "aa:bb:cc:dd:ee:ff"})
                         && ip({"addr", "add", std::string(kDeviceIp) + "/24", "dev", "zda1"})
@@ -214,15 +219,22 @@ std::string text(const std::u16string &s) { return std::string(s.begin(), s.end(
             _exit(1);
         runDevice(sockets);
     }
-    check(waitByte(fromDevice[0], 5000), "device namespace");
+    ::close(fromDevice[1]);
+    ::close(toDevice[0]);
+    check(waitByte(fromDevice[0]), "device namespace");
     check(ip({"link", "set", "zda1", "netns", std::to_string(device)}), "veth end moved");
     check(ip({"addr", "add", std::string(kHostIp) + "/24", "dev", "zda0"}) && ip({"link", "set", "zda0", "up"}),
           "host address");
     (void)!::write(toDevice[1], "g", 1);
     char ready = 0;
     struct pollfd p = {fromDevice[0], POLLIN, 0};
-    check(::poll(&p, 1, 5000) == 1 && ::read(fromDevice[0], &ready, 1) == 1 && ready == 'r', "device up");
+    check(::poll(&p, 1, zdtest::kHangBoundMs) == 1 && ::read(fromDevice[0], &ready, 1) == 1 && ready == 'r',
+          "device up");
     setenv("ZD_NET_ADAPTERS", "zda0", 1);
+    // The library gives the kernel 1 s to resolve the device's MAC; the link has only just come
+    // up, and on a busy machine its first ARP request can go unanswered until the kernel's 1 s
+    // retry. The MAC must come here, so wait for it as for any step.
+    setenv("ZD_ARP_WAIT_MS", std::to_string(zdtest::kHangBoundMs).c_str(), 1);
 
     // First process: the key before and after the device is listed, then an open that holds.
     int opened[2];
@@ -239,10 +251,12 @@ std::string text(const std::u16string &s) { return std::string(s.begin(), s.end(
         int err = -1;
         check(stream->openDevice(deviceRecord(), 0, &err), "first open");
         (void)!::write(opened[1], "o", 1);
+        ::close(opened[1]);
         for (;;)
             pause();
     }
-    check(waitByte(opened[0], 15000), "first process did not open");
+    ::close(opened[1]);
+    check(waitByte(opened[0]), "first process did not open");
 
     // Second process (this one): refused while the first lives.
     check(discover(), "second process: no search reply");
@@ -297,10 +311,12 @@ void TestZddsArpKey::keyFromArp()
         _exit(127);
     }
     ::close(report[1]);
-    // Bounded: the scenario's own waits add up to well under a minute.
+    // Bounded: a scenario ends at its first step that fails, and each step waits at most the hang
+    // bound; a few of them in a row stay well inside this.
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 600 && done == 0; ++i) {
+    QDeadlineTimer bound(4 * zdtest::kHangBoundMs);
+    while (done == 0 && !bound.hasExpired()) {
         done = waitpid(scenario, &status, WNOHANG);
         if (done == 0)
             QTest::qSleep(100);
