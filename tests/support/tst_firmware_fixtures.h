@@ -4,6 +4,7 @@
 // Checksums come from zlib and archives from Python's zipfile, so the fixtures do not share code
 // with what they test.
 
+#include "TestSupport.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -306,7 +307,7 @@ inline bool writeZip(const QString &path, const QList<QPair<QString, QByteArray>
     }
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), args);
-    const bool ok = python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit
+    const bool ok = python.waitForFinished(zdtest::kHangBoundMs) && python.exitStatus() == QProcess::NormalExit
                     && python.exitCode() == 0;
     for (int i = 0; i < entries.size(); ++i)
         QFile::remove(dir.filePath(QStringLiteral(".zipsrc-%1").arg(i)));

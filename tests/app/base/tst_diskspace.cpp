@@ -1,6 +1,7 @@
 // Disk-space housekeeping: pruning by age and count, the space guard with a simulated volume,
 // the containment check of deletions and the monitor thread's stop.
 
+#include "TestSupport.h"
 #include "base/DiskHousekeeper.h"
 #include "base/DiskSpaceMonitorThread.h"
 #include "base/SqliteDbManager.h"
@@ -292,7 +293,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QCoreApplication::instance()->property(DiskSpaceMonitorThread::kNoSpaceProperty), QVariant(true), 10000);
         QVERIFY(thread->isRunning());
         thread->stop();
-        QVERIFY(thread->wait(30000));
+        QVERIFY(thread->wait(zdtest::kHangBoundMs));
         delete thread;
         // The destructor released the index.
         QVERIFY(!SqliteDbManager::instance()->isOpen());
@@ -313,7 +314,7 @@ private slots:
                                   QVariant(false), 30000);
         thread.stop();
         // Half the pause: however loaded the machine, only the stop can have ended it by then.
-        QVERIFY(thread.wait(30000));
+        QVERIFY(thread.wait(zdtest::kHangBoundMs));
     }
 };
 

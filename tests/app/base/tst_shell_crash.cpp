@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -100,7 +102,7 @@ void TestShellCrash::fatalSignalWritesReport()
     env.insert("REPORTER_OUT", reporterOut);
     probe.setProcessEnvironment(env);
     probe.start(bin + "/shell_crash_probe", {kind});
-    QVERIFY(probe.waitForFinished(30000));
+    QVERIFY(probe.waitForFinished(zdtest::kHangBoundMs));
 
     // The process still ends by the signal itself.
     QCOMPARE(probe.exitStatus(), QProcess::CrashExit);

@@ -1,5 +1,6 @@
 #include "DeepXml.h"
 #include "KitProbe.h"
+#include "TestSupport.h"
 #include "base/IniFile.h"
 #include "base/ZDConfig.h"
 #include "base/ZDSettings.h"
@@ -100,7 +101,7 @@ void TestShellSettings::startTwiceKeepsLanguage()
         QProcess probe;
         probe.setProcessEnvironment(env);
         probe.start(program, QStringList());
-        if (!probe.waitForFinished(30000))
+        if (!probe.waitForFinished(zdtest::kHangBoundMs))
             return QString("timeout");
         return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
     };

@@ -3,6 +3,7 @@
 // threads the parallel file parser starts there. The pinned runs are child processes of this
 // program ("--probe"), started through taskset.
 
+#include "TestSupport.h"
 #include "base/ParallelEach.h"
 #include "base/UsableCores.h"
 
@@ -61,7 +62,7 @@ QByteArray run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!process.waitForFinished(zdtest::kHangBoundMs) || process.exitCode() != 0)
         return QByteArray("failed: ") + process.readAllStandardError();
     return process.readAllStandardOutput().trimmed();
 }

@@ -545,7 +545,7 @@ void TestDeviceListPanel::aliasFlow()
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), QStringLiteral("import json,sys; print(json.load(open(sys.argv[1]))['GM11'])"),
                   ZDConfig::instance()->aliasFilePath()});
-    QVERIFY(python.waitForFinished(10000));
+    QVERIFY(python.waitForFinished(zdtest::kHangBoundMs));
     QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral("Line 9"));
 
     // A cancelled dialog changes nothing.

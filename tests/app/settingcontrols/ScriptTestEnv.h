@@ -4,6 +4,7 @@
 
 #include "SettingControlsEnv.h"
 
+#include "TestSupport.h"
 #include "controls/ZDControlEvents.h"
 #include "controls/ZDControlsMnt.h"
 #include "widgets/ToastLabel.h"
@@ -66,7 +67,7 @@ inline QByteArray pythonBytes(const QString &expression)
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"), QStringLiteral("import sys; sys.stdout.buffer.write(%1)").arg(expression)});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+    if (!p.waitForFinished(zdtest::kHangBoundMs) || p.exitCode() != 0)
         return QByteArray("python failed");
     return p.readAllStandardOutput();
 }

@@ -6,6 +6,7 @@
 #include "SettingControlsEnv.h"
 
 #include "OneItemPage.h"
+#include "TestSupport.h"
 #include "WidgetTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
@@ -597,10 +598,10 @@ print(json.dumps({"bad": bad, "count": len(set(ids)), "sepsEqual": seps == data[
 )PY";
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script)});
-    QVERIFY(py.waitForStarted(10000));
+    QVERIFY(py.waitForStarted(zdtest::kHangBoundMs));
     py.write(QJsonDocument(QJsonObject{{"elements", elements}, {"separators", separators}}).toJson());
     py.closeWriteChannel();
-    QVERIFY(py.waitForFinished(30000));
+    QVERIFY(py.waitForFinished(zdtest::kHangBoundMs));
     QCOMPARE(py.exitCode(), 0);
     const QJsonObject out = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
     QCOMPARE(out.value("bad").toArray().size(), 0);

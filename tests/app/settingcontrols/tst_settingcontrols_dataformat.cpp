@@ -281,7 +281,7 @@ void TestSettingControlsDataFormat::catalogueMatchesTable()
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(MORVANE_SOURCE_DIR "/tests/app/settingcontrols/dataformat_catalogue.py"), copy});
-    QVERIFY(python.waitForFinished(30000));
+    QVERIFY(python.waitForFinished(zdtest::kHangBoundMs));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     QStringList fromPython;
     QStringList groups;

@@ -1,6 +1,7 @@
 // The date, custom number and hex text controls on a property page (offscreen): values in and
 // out, the date bounds' crossed names, the presets and the custom number, hex per part (Python
 // as the oracle), the length limit and the paste filter.
+#include "TestSupport.h"
 #include "WidgetTestEnv.h"
 
 #include "base/ZDI18nUtil.h"
@@ -54,7 +55,7 @@ QString pythonHex(const QString &text)
              QStringLiteral("import sys; t = sys.argv[1].encode('utf-8', 'surrogatepass');"
                             "sys.stdout.write(b'|'.join(x.hex().encode() for x in t.split(b'|')).decode())"),
              text});
-    p.waitForFinished(20000);
+    p.waitForFinished(zdtest::kHangBoundMs);
     return QString::fromLatin1(p.readAllStandardOutput());
 }
 

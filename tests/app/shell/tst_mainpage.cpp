@@ -494,7 +494,7 @@ void TstMainPage::replacedDuringLogin()
     });
     poll.start(5);
     doubleClick(slow.id, slow.info);
-    QTRY_VERIFY_WITH_TIMEOUT(!replaced, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!replaced, zdtest::kHangBoundMs);
     QCOMPARE(m_frame->getCurPanelId(), MainPanel);
     QCOMPARE(m_page->currentConnector()->deviceId(), QStringLiteral("OTHER"));
     QVERIFY(!ZDLoginedDevicesManage::instance()->connector(slow.id));

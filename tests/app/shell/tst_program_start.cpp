@@ -75,12 +75,12 @@ void TstProgramStart::startAndSignal()
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(MORVANE_PROGRAM), QStringList());
-        QVERIFY(program.waitForStarted(10000));
+        QVERIFY(program.waitForStarted(zdtest::kHangBoundMs));
 
         const QString started = QStringLiteral("Morvane started");
         QTRY_VERIFY_WITH_TIMEOUT(readLog(dataRoot).count(started) == start, 30000);
         ::kill(pid_t(program.processId()), signalNumber);
-        QVERIFY(program.waitForFinished(30000));
+        QVERIFY(program.waitForFinished(zdtest::kHangBoundMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }

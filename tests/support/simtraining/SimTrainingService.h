@@ -98,8 +98,9 @@ public:
 
     QList<Request> requests(const QString &path = QString()) const;
     int requestCount(const QString &path) const;
-    // Waits (bounded) until path has had n requests.
-    bool waitForRequests(const QString &path, int n, int timeoutMs = 10000) const;
+    // Waits until path has had n requests, at most the suite's 60 s hang bound: the requests
+    // must come, so only a hang reaches it.
+    bool waitForRequests(const QString &path, int n, int timeoutMs = 60000) const;
     // A request of the caller's own to "/marker" (answered 404), waited for in a local event loop
     // (bounded): true when answered. Checks that nothing was sent after some point end with it:
     // it comes after everything sent before it, so it is then the last request recorded.

@@ -4,6 +4,7 @@
 
 #include "CalculatorTestSupport.h"
 #include "DeepXml.h"
+#include "TestSupport.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "tools/calculators/ZDQuickSelectionXml.h"
@@ -93,7 +94,7 @@ qint64 oracle(const QString &formula, const QList<double> &args)
         argv << QString::number(a, 'g', 17);
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), argv);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+    if (!p.waitForFinished(zdtest::kHangBoundMs) || p.exitCode() != 0)
         return LLONG_MIN;
     return p.readAllStandardOutput().trimmed().toLongLong();
 }

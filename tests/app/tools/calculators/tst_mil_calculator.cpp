@@ -3,6 +3,7 @@
 // Code 128 and Code 93 symbols as zint draws them.
 
 #include "CalculatorTestSupport.h"
+#include "TestSupport.h"
 #include "base/ZDI18nUtil.h"
 #include "base/ZDSettings.h"
 #include "tools/calculators/ZDBarcodeToolMil.h"
@@ -49,7 +50,7 @@ bool zintCounts(int symbology, const QString &data, int &bars, int &modules)
     QProcess p;
     p.start(QStringLiteral("zint"), {QStringLiteral("-b"), QString::number(symbology), QStringLiteral("--dump"),
                                      QStringLiteral("-d"), data});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+    if (!p.waitForFinished(zdtest::kHangBoundMs) || p.exitCode() != 0)
         return false;
     const QString first = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
     QString bits;

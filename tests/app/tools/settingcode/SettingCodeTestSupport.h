@@ -2,6 +2,7 @@
 // Shared by the setting-code tests: reading symbols back with ZXingReader, and a language file
 // of the test's own for the texts a test needs to choose.
 
+#include "TestSupport.h"
 #include "WidgetTestEnv.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ inline QVector<Decoded> decodeFile(const QString &path)
     QProcess p;
     p.start(QStringLiteral("ZXingReader"), {path});
     QVector<Decoded> out;
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!p.waitForFinished(zdtest::kHangBoundMs) || p.exitCode() != 0)
         return out;
     Decoded current;
     bool open = false;

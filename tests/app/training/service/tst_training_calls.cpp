@@ -66,7 +66,7 @@ private:
         QThread *thread = runCall(call, &FileUpload::doUpload);
         if (whileRunning)
             whileRunning();
-        QTRY_VERIFY_WITH_TIMEOUT(run.done, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.done, zdtest::kHangBoundMs);
         endCall(thread, call);
     }
 
@@ -522,7 +522,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QThread *thread = runCall(call, &GetTaskStatus::getStatus);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, zdtest::kHangBoundMs);
         endCall(thread, call);
         QCOMPARE(fx->service->requestCount(kStatus), 1);
         QVERIFY(fx->service->requests(kStatus)[0].receivedMs >= 0);
@@ -606,7 +606,7 @@ private slots:
         QString msg;
         connect(call, &FileDownload::downloadFinished, &ctx, [&](bool s, QString m) { done = true, ok = s, msg = m; });
         QThread *thread = runCall(call, &FileDownload::doDownload);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, zdtest::kHangBoundMs);
         endCall(thread, call);
         QCOMPARE(ok, success);
         if (!message.isEmpty())

@@ -1,6 +1,7 @@
 // The training detail page along a whole run against the simulated service: buttons and flags
 // per state, status lines, progress colours, stopping, the result folder and the files written.
 
+#include "TestSupport.h"
 #include "TrainingServiceFixture.h"
 #include "WidgetTestEnv.h"
 
@@ -264,7 +265,7 @@ private slots:
         // running and leaves the run going.
         QTimer *timer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((timer = page->findChild<QTimer *>(QStringLiteral("killTimer"))) != nullptr, 10000);
-        QVERIFY(QSignalSpy(timer, &QTimer::timeout).wait(10000));
+        QVERIFY(QSignalSpy(timer, &QTimer::timeout).wait(zdtest::kHangBoundMs));
         QVERIFY(page->isTraining());
         QCOMPARE(startButton()->isEnabled(), false);
         QCOMPARE(fx->service->release(kDownload), 1);
