@@ -51,11 +51,27 @@ private slots:
     void twoDownloadsAtOnce();
     void newStyleTakesItsPortsScript();
 
+private:
+    bool answersMustCome();
 };
 
 void TestZddsUpdate::initTestCase() { QVERIFY(setUpFolders(40)); }
 void TestZddsUpdate::init() { QVERIFY(nextCase()); }
-void TestZddsUpdate::cleanup() { removeIni(); }
+void TestZddsUpdate::cleanup()
+{
+    removeIni();
+    qunsetenv("ZD_QUERY_WAIT_MS");
+}
+
+// For downloads whose every probe, command and query the simulated loader answers: the answers
+// must come, so the waits for them get the hang bound instead of 0.5 to 2 s, which a busy machine
+// outlasts (a check script's query that times out refuses the blocks it judges).
+bool TestZddsUpdate::answersMustCome()
+{
+    const QByteArray bound = QByteArray::number(zdtest::kHangBoundMs);
+    qputenv("ZD_QUERY_WAIT_MS", bound);
+    return writeIni("[main]\nKernelResponseTimeout=" + bound + "\nParamTimeout=" + bound + "\n");
+}
 
 void TestZddsUpdate::settingsRules_data()
 {
@@ -485,6 +501,7 @@ void TestZddsUpdate::twoDownloadsAtOnce()
 {
     // Two devices, two scripts, two threads: each block is judged by its own device's script.
     ZD_REQUIRE_TEMP_COM_DIR();
+    QVERIFY(answersMustCome());
     const int comA = ++m_com, comB = ++m_com;
     zdsim::SimLoaderPty a(m_comFolder, comA), b(m_comFolder, comB);
     a.loader().changeModel([](zdsim::SimDeviceModel &model) {
@@ -525,6 +542,7 @@ void TestZddsUpdate::newStyleTakesItsPortsScript()
     // own port last received (fetched by an earlier download and since changed on the device);
     // a port that never received one has none, whatever other ports received.
     ZD_REQUIRE_TEMP_COM_DIR();
+    QVERIFY(answersMustCome());
     const int comA = ++m_com, comB = ++m_com, comC = ++m_com;
     zdsim::SimLoaderPty a(m_comFolder, comA), b(m_comFolder, comB), c(m_comFolder, comC);
     const auto script = [](int refusedType) {
@@ -566,6 +584,9 @@ void TestZddsUpdate::newStyleTakesItsPortsScript()
         device->loader().changeModel([&](zdsim::SimDeviceModel &model) { model.identity.checkScript = script(0); });
         device->loader().clear();
     }
+    // The package downloads ask for what these loaders do not answer, as they must: from here the
+    // queries keep their 1 s wait.
+    qunsetenv("ZD_QUERY_WAIT_MS");
     std::thread first(run, comA, true, &codeA), second(run, comB, true, &codeB);
     first.join();
     second.join();

@@ -33,6 +33,8 @@ bool failWith(const char *message)
 bool query(DataStream &ds, const std::string &code, std::string &answer, int timeoutMs)
 {
     answer.clear();
+    if (timeoutMs < 0)
+        timeoutMs = waitLimitMs("ZD_QUERY_WAIT_MS", kQueryTimeoutMs);
     const std::string command = std::string("\x7E\x01" "0000#") + code + ";\x03";
     if (!ds.write(reinterpret_cast<const uint8_t *>(command.data()), uint32_t(command.size())))
         return false;

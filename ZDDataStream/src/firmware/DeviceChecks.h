@@ -33,8 +33,9 @@ constexpr int kQueryIdleGapMs = 500;
 constexpr int kProbeTimeoutMs = 500;
 
 // Sends '#<code>' in a 7E01 frame; true with the answer when a valid reply came. `timeoutMs`
-// bounds each of its reads (tests lengthen it; the idle gap stays).
-bool query(DataStream &ds, const std::string &code, std::string &answer, int timeoutMs = kQueryTimeoutMs);
+// bounds each of its reads (the idle gap stays); -1 is 1000 ms, or the environment's
+// ZD_QUERY_WAIT_MS, with which tests lengthen the queries a download makes.
+bool query(DataStream &ds, const std::string &code, std::string &answer, int timeoutMs = -1);
 // '?' answered with '!' within `timeoutMs` (500 ms; tests lengthen it): the application runs.
 bool probe(DataStream &ds, int timeoutMs = kProbeTimeoutMs);
 // "INTERF*" answered.
