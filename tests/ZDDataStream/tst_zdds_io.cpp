@@ -40,14 +40,6 @@ struct OpenPort
     bool ok = false;
 };
 
-// Sets an environment variable for the scope, unset again after it.
-struct ScopedEnvironment
-{
-    ScopedEnvironment(const char *name, const QByteArray &value) : name(name) { qputenv(name, value); }
-    ~ScopedEnvironment() { qunsetenv(name); }
-    const char *name;
-};
-
 QByteArray pattern(qint64 from, qint64 count)
 {
     QByteArray out(int(count), '\0');
@@ -298,7 +290,7 @@ void TestZddsIo::stalledWriteFails()
 void TestZddsIo::closeDuringStalledWrite()
 {
     // The stalled write's own limit outlasts the hang bound here: only the close ends it within.
-    ScopedEnvironment stallLimit("ZD_WRITE_STALL_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
+    zdtest::ScopedEnvironment stallLimit("ZD_WRITE_STALL_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
     lib().clearLog();
     lib().ZDSetLogLevel(6);
     lib().ZDSetLogFileLevel(6);

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 using zdsim::SimFirmwareLoader;
@@ -52,25 +53,23 @@ private slots:
     void newStyleTakesItsPortsScript();
 
 private:
-    bool answersMustCome();
+    std::unique_ptr<zdtest::ScopedEnvironment> answersMustCome();
 };
 
 void TestZddsUpdate::initTestCase() { QVERIFY(setUpFolders(40)); }
 void TestZddsUpdate::init() { QVERIFY(nextCase()); }
-void TestZddsUpdate::cleanup()
-{
-    removeIni();
-    qunsetenv("ZD_QUERY_WAIT_MS");
-}
+void TestZddsUpdate::cleanup() { removeIni(); }
 
 // For downloads whose every probe, command and query the simulated loader answers: the answers
 // must come, so the waits for them get the hang bound instead of 0.5 to 2 s, which a busy machine
-// outlasts (a check script's query that times out refuses the blocks it judges).
-bool TestZddsUpdate::answersMustCome()
+// outlasts (a check script's query that times out refuses the blocks it judges). The queries'
+// wait is read from the environment while the returned guard lives.
+std::unique_ptr<zdtest::ScopedEnvironment> TestZddsUpdate::answersMustCome()
 {
     const QByteArray bound = QByteArray::number(zdtest::kHangBoundMs);
-    qputenv("ZD_QUERY_WAIT_MS", bound);
-    return writeIni("[main]\nKernelResponseTimeout=" + bound + "\nParamTimeout=" + bound + "\n");
+    if (!writeIni("[main]\nKernelResponseTimeout=" + bound + "\nParamTimeout=" + bound + "\n"))
+        return nullptr;
+    return std::make_unique<zdtest::ScopedEnvironment>("ZD_QUERY_WAIT_MS", bound);
 }
 
 void TestZddsUpdate::settingsRules_data()
@@ -501,7 +500,8 @@ void TestZddsUpdate::twoDownloadsAtOnce()
 {
     // Two devices, two scripts, two threads: each block is judged by its own device's script.
     ZD_REQUIRE_TEMP_COM_DIR();
-    QVERIFY(answersMustCome());
+    const auto answers = answersMustCome();
+    QVERIFY(answers);
     const int comA = ++m_com, comB = ++m_com;
     zdsim::SimLoaderPty a(m_comFolder, comA), b(m_comFolder, comB);
     a.loader().changeModel([](zdsim::SimDeviceModel &model) {
@@ -542,7 +542,8 @@ void TestZddsUpdate::newStyleTakesItsPortsScript()
     // own port last received (fetched by an earlier download and since changed on the device);
     // a port that never received one has none, whatever other ports received.
     ZD_REQUIRE_TEMP_COM_DIR();
-    QVERIFY(answersMustCome());
+    auto answers = answersMustCome();
+    QVERIFY(answers);
     const int comA = ++m_com, comB = ++m_com, comC = ++m_com;
     zdsim::SimLoaderPty a(m_comFolder, comA), b(m_comFolder, comB), c(m_comFolder, comC);
     const auto script = [](int refusedType) {
@@ -586,7 +587,7 @@ void TestZddsUpdate::newStyleTakesItsPortsScript()
     }
     // The package downloads ask for what these loaders do not answer, as they must: from here the
     // queries keep their 1 s wait.
-    qunsetenv("ZD_QUERY_WAIT_MS");
+    answers.reset();
     std::thread first(run, comA, true, &codeA), second(run, comB, true, &codeB);
     first.join();
     second.join();

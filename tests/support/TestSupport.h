@@ -72,6 +72,35 @@ inline const char *testHostB() { return "198.51.100.2"; }
 // benchmark. Half of the two minutes the program's longest waits take.
 constexpr int kHangBoundMs = 60000;
 
+// Sets an environment variable (or, with a null value, unsets it) for the scope, and puts back
+// what was there before: the library waits that tests lengthen are read from the environment.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_kept(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_kept);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_kept;
+};
+
 } // namespace zdtest
 
 // Skip the current test function unless it runs inside the test network namespace.

@@ -478,14 +478,10 @@ void TestDeviceConnector::teardownWithRunningThreads()
     // times: only the wake of a stop ends them within it, not the next look at the stop flag.
     ZDBarcodeConsumerThread::setIdleWaitMs(3ul * zdtest::kHangBoundMs);
     ZDDeviceCommandThread::setMaxIdleWaitMs(3ll * zdtest::kHangBoundMs);
-    struct Restore
-    {
-        ~Restore()
-        {
-            ZDBarcodeConsumerThread::setIdleWaitMs(0);
-            ZDDeviceCommandThread::setMaxIdleWaitMs(0);
-        }
-    } restore;
+    const auto restore = qScopeGuard([] {
+        ZDBarcodeConsumerThread::setIdleWaitMs(0);
+        ZDDeviceCommandThread::setMaxIdleWaitMs(0);
+    });
     SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("DOWN1")));
     auto c = scanner.connect();

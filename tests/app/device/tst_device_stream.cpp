@@ -224,10 +224,7 @@ private slots:
         // Each idle wait of the reader outlasts the hang bound many times over: only the wake of
         // stop() ends the reader within it, not the next look at the stop flag.
         ZDBarcodeConsumerThread::setIdleWaitMs(10ul * zdtest::kHangBoundMs);
-        struct Restore
-        {
-            ~Restore() { ZDBarcodeConsumerThread::setIdleWaitMs(0); }
-        } restore;
+        const auto restore = qScopeGuard([] { ZDBarcodeConsumerThread::setIdleWaitMs(0); });
         ZDBarcodeConsumerThread reader;
         // On a failed check the reader still waits: wake it so the destructor's join ends.
         struct Release

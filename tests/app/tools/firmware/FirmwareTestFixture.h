@@ -49,24 +49,9 @@ inline bool initFirmwareTests()
 
 // The loader link's own answer waits while it lives, for a device whose silence is the case
 // under test: the lengthened wait would only make the test slow.
-class OwnAnswerWaits
+struct OwnAnswerWaits : zdtest::ScopedEnvironment
 {
-public:
-    OwnAnswerWaits() : m_wasSet(qEnvironmentVariableIsSet(kAnswerWaitVariable)), m_kept(qgetenv(kAnswerWaitVariable))
-    {
-        qunsetenv(kAnswerWaitVariable);
-    }
-    ~OwnAnswerWaits()
-    {
-        if (m_wasSet)
-            qputenv(kAnswerWaitVariable, m_kept);
-    }
-    OwnAnswerWaits(const OwnAnswerWaits &) = delete;
-    OwnAnswerWaits &operator=(const OwnAnswerWaits &) = delete;
-
-private:
-    bool m_wasSet;
-    QByteArray m_kept;
+    OwnAnswerWaits() : ScopedEnvironment(kAnswerWaitVariable, QByteArray()) {}
 };
 
 // The product the test firmware is built for; a device with another name is unsuitable.
