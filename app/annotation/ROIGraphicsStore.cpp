@@ -233,7 +233,9 @@ bool ROIGraphicsStore::saveFile(const QString &name)
             const bool saved = current.isEmpty()
                 ? !QFileInfo::exists(path) || QFile::remove(path)
                 : trainingfile::writeJson(path, QJsonDocument(graphicsDocument(it.key(), current)));
-            if (!trainingfile::noteStoreWrite(path, saved, task)) {
+            const QString image = it.key();
+            if (!trainingfile::noteStoreWrite(path, saved, task, QFileInfo(image).fileName(),
+                                              [image] { return ROIGraphicsStore::instance()->saveFile(image); })) {
                 if (current.isEmpty())
                     qWarning() << "region store: cannot delete" << path;
                 return false;

@@ -52,7 +52,8 @@ public:
     // name. An empty current state deletes the file; saving stops at the first file that cannot
     // be written (or deleted) and at an image the image list does not know, and then returns
     // false. The regions stay in the store; a failed write is told (trainingfile::noteStoreWrite,
-    // the task folder's graphics files as one group).
+    // the task folder's graphics files as one group) and written again from them by
+    // trainingfile::writeUnwrittenStoreFiles.
     bool saveFile(const QString &name);
     // Forgets a held image and deletes its graphics file.
     void removeImage(const QString &name);

@@ -7,18 +7,12 @@
 #include "training/LabelMeFile.h"
 #include "training/project/LabelColors.h"
 #include "training/project/TrainingContext.h"
-#include "training/project/TrainingImageList.h"
-
-#include "ZDFile.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMutexLocker>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -574,30 +568,7 @@ void ImageOperWidget::saveSettingSlot(QString imageFile)
     // must not cost the annotation itself.
     if (isDetection())
         saveAnnotations(imageFile);
-    writeLabelMeFile(imageFile);
-}
-
-void ImageOperWidget::writeLabelMeFile(const QString &imageFile)
-{
-    const QString path = labelme::filePathFor(imageFile);
-    QByteArray text;
-    if (QFileInfo(path).isFile()) {
-        QJsonObject document;
-        // What we cannot read, or another image's file, is never replaced.
-        if (labelme::readOwnDocument(path, imageFile, &document, "annotation page:", "not updated")
-            != labelme::OwnResult::Read)
-            return;
-        if (isDetection())
-            document.insert(QStringLiteral("shapes"), ROIGraphicsStore::instance()->toLabelMeShapes(imageFile));
-        else if (m_taskType == PageClassification)
-            document.insert(QStringLiteral("imageLabel"), TrainingImageList::instance()->imageLabelOf(imageFile));
-        text = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    } else {
-        text = TrainingContext::instance()->labelMeDocument(imageFile);
-    }
-    // Written beside the file and put in its place whole: an existing file is never left cut short.
-    if (!ZDFile::replaceWholeFile(path, text))
-        qWarning() << "annotation page: cannot write the LabelMe file" << path;
+    labelme::writeFileFor(imageFile);
 }
 
 void ImageOperWidget::isRemoveFile(QList<QString> fileList)

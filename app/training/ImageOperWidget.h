@@ -98,7 +98,6 @@ private:
     void renumberRows();
     void loadImageLabels(const QString &imagePath);
     void saveAnnotations(const QString &imageFile);
-    void writeLabelMeFile(const QString &imageFile);
     void scrollToBottom();
 
     QString m_taskType;

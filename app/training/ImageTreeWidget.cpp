@@ -863,5 +863,5 @@ void ImageTreeWidget::writeAugmentedImageList()
     for (const TrainingImageRecord &record : qAsConst(m_resultRecords))
         list.append(TrainingImageList::recordToJson(record));
     // Written as the augmentation dialog closes: a failure is told where it outlives the dialog.
-    trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(list)));
+    trainingfile::writeHeldJson(path, QJsonDocument(list));
 }

@@ -138,6 +138,30 @@ OwnResult readOwnDocument(const QString &path, const QString &imagePath, QJsonOb
     return OwnResult::Read;
 }
 
+bool writeFileFor(const QString &imagePath)
+{
+    const QString path = filePathFor(imagePath);
+    const QString type = TrainingContext::instance()->trainType();
+    QByteArray text;
+    if (QFileInfo(path).isFile()) {
+        QJsonObject document;
+        // What we cannot read, or another image's file, is never replaced.
+        if (readOwnDocument(path, imagePath, &document, "annotation page:", "not updated") != OwnResult::Read)
+            return true;
+        if (isDetectionType(type))
+            document.insert(QStringLiteral("shapes"), ROIGraphicsStore::instance()->toLabelMeShapes(imagePath));
+        else if (type == LabelMeClassification)
+            document.insert(QStringLiteral("imageLabel"), TrainingImageList::instance()->imageLabelOf(imagePath));
+        text = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    } else {
+        text = TrainingContext::instance()->labelMeDocument(imagePath);
+    }
+    // Written beside the file and put in its place whole: an existing file is never left cut short.
+    return trainingfile::noteStoreWrite(path, trainingfile::writeJsonText(path, text),
+                                        trainingfile::withSlash(QFileInfo(path).absolutePath()), QString(),
+                                        [imagePath] { return writeFileFor(imagePath); });
+}
+
 } // namespace labelme
 
 QByteArray TrainingContext::labelMeDocument(const QString &imagePath)
@@ -273,18 +297,26 @@ bool LabelMeJsonToProjectJson::convert(const QString &imagePath, const QString &
     document.insert(QStringLiteral("fileName"), imagePath);
     document.insert(QStringLiteral("roiTypeArray"), QJsonArray{roiType});
     QDir().mkpath(task);
-    // The import is the project's own write: a failure is told like a failed save (the LabelMe
-    // file beside the image keeps the shapes).
-    if (!trainingfile::noteStoreWrite(graphicsPath, trainingfile::writeJson(graphicsPath, QJsonDocument(document)), task))
-        return false;
-
-    const QString labelFolder = context->labelDirectory();
-    if (labelFolder.isEmpty() || !QDir().mkpath(labelFolder))
-        return false;
     QJsonObject labelDocument;
     labelDocument.insert(QStringLiteral("image"), imagePath);
     labelDocument.insert(QStringLiteral("info"), labels);
-    const QString labelPath = labelFolder + uuid;
-    return trainingfile::noteStoreWrite(labelPath, trainingfile::writeJson(labelPath, QJsonDocument(labelDocument)),
-                                        labelFolder);
+    return writeImportedFiles(imagePath, uuid, QJsonDocument(document), QJsonDocument(labelDocument));
+}
+
+bool LabelMeJsonToProjectJson::writeImportedFiles(const QString &imagePath, const QString &uuid,
+                                                  const QJsonDocument &graphics, const QJsonDocument &labels)
+{
+    TrainingContext *context = TrainingContext::instance();
+    const QString task = context->taskDirectory();
+    const QString graphicsPath = task + uuid;
+    const QString name = QFileInfo(imagePath).fileName();
+    // The import is the project's own write: a failure is told like a failed save. The stores
+    // take the image in only once its files are there, so the failure holds both documents.
+    if (!trainingfile::noteStoreWrite(graphicsPath, trainingfile::writeJson(graphicsPath, graphics), task, name,
+                                      [=] { return writeImportedFiles(imagePath, uuid, graphics, labels); }))
+        return false;
+    const QString labelFolder = context->labelDirectory();
+    if (labelFolder.isEmpty() || !QDir().mkpath(labelFolder))
+        return false;
+    return trainingfile::writeHeldJson(labelFolder + uuid, labels, labelFolder, name);
 }

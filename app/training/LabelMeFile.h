@@ -6,6 +6,7 @@
 // last dot, ".json" (dir/car.front.jpg <-> dir/car.front.json). Images that differ only in their
 // extension (a.jpg, a.png) share a.json; the file's "imagePath" then tells whose it is.
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -31,6 +32,13 @@ const char *describe(ReadResult result);
 enum class OwnResult { Read, Missing, Refused };
 OwnResult readOwnDocument(const QString &path, const QString &imagePath, QJsonObject *document, const char *who,
                           const char *action);
+// Writes the image's file from the project (its regions or class label, as the task type has it):
+// a new file holds the whole document, an existing one of the image's own gets only "shapes" or
+// "imageLabel" replaced; one that is not read or names another image is left as it is. A write
+// that fails leaves the earlier file and is told as the project's own files are
+// (trainingfile::noteStoreWrite, the LabelMe files of a folder as one group); it is written
+// again from the project by trainingfile::writeUnwrittenStoreFiles. False only when it failed.
+bool writeFileFor(const QString &imagePath);
 
 } // namespace labelme
 
@@ -45,4 +53,7 @@ public:
 
 private:
     LabelMeJsonToProjectJson() = default;
+    // The graphics file, then the label file, of an imported image; true when both were written.
+    static bool writeImportedFiles(const QString &imagePath, const QString &uuid, const QJsonDocument &graphics,
+                                   const QJsonDocument &labels);
 };

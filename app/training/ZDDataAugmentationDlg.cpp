@@ -199,7 +199,7 @@ void ZDDataAugmentationDlg::saveParams()
     if (path.isEmpty())
         return;
     // Saved as the dialog closes or a run starts: a failure is told where it outlives the dialog.
-    trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(paramObject())));
+    trainingfile::writeHeldJson(path, QJsonDocument(paramObject()));
 }
 
 QStringList ZDDataAugmentationDlg::checkedFiles() const

@@ -252,14 +252,15 @@ bool ZDTrainingMainDlg::confirmLosingUnsaved(bool *saved)
     // What the close saves, saved now: a file that cannot be written (a full disk) is asked about
     // while its work is still here, to be saved by a later close once the cause is mended.
     saveProject();
-    const QStringList unwritten = trainingfile::unwrittenStoreFiles();
+    // Named as the user knows them: an image's own files by the image, the others by their names.
+    const QStringList unwritten = trainingfile::unwrittenStoreNames();
     if (saved)
         *saved = unwritten.isEmpty();
     if (unwritten.isEmpty())
         return true;
     // The question names them; a toast after it would only repeat it.
     projectsave::dropUnshown();
-    constexpr int kNamed = 5;
+    constexpr int kNamed = 8;
     QString files = unwritten.mid(0, kNamed).join(QStringLiteral(", "));
     if (unwritten.size() > kNamed)
         files += QStringLiteral(", ...");
@@ -285,6 +286,10 @@ void ZDTrainingMainDlg::saveProject()
     if (m_augmentationDlg && m_augmentationDlg->isVisible())
         m_augmentationDlg->saveResultImageList();
     TrainingImageList::instance()->save();
+    // What earlier saves could not write (images left, "hislabel", "param", the augmentation and
+    // LabelMe files), written from what the stores hold: once the cause is mended, this close
+    // lands it.
+    trainingfile::writeUnwrittenStoreFiles();
 }
 
 void ZDTrainingMainDlg::saveAndRelease(bool saved)

@@ -1,11 +1,12 @@
 #pragma once
 // The training wizard window: the project's image tree on the left and, on the right, four step
 // buttons above either the annotation page or the training page. Augmentation and parameters are
-// modal dialogs in between. Closing saves the image on screen and the image list and empties the
-// project stores; during a training run the close button asks first, and a close gives the run
-// up (TrainDetailDialog::abandonRun); a file of the project that cannot be written is asked
-// about too, so its work can stay while the cause is mended. One window in the whole program: the project stores it
-// uses are process-wide, so every opener asks isOpen() first. GUI thread only.
+// modal dialogs in between. Closing saves the image on screen and the image list, writes again
+// every project file an earlier save could not write, and empties the project stores; during a
+// training run the close button asks first, and a close gives the run up
+// (TrainDetailDialog::abandonRun); a file of the project that cannot be written is asked about
+// too, so its work can stay while the cause is mended. One window in the whole program: the
+// project stores it uses are process-wide, so every opener asks isOpen() first. GUI thread only.
 #include "widgets/NDialogEx.h"
 
 #include <QList>
@@ -70,8 +71,8 @@ private:
     void saveAndRelease(bool saved = false);
     bool confirmLeavingRun();
     // Saves what the close saves; when a project file stays unwritten, asks whether to close
-    // all the same (naming the files). True to close; *saved, when given, tells whether nothing
-    // stayed unwritten.
+    // all the same (naming the images and files). True to close; *saved, when given, tells
+    // whether nothing stayed unwritten.
     bool confirmLosingUnsaved(bool *saved);
     bool confirmClosing(bool *saved);
 

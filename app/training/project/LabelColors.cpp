@@ -147,7 +147,8 @@ bool LabelColorList::save()
         array.append(object);
     }
     const QString path = filePath();
-    return trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(array)));
+    return trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(array)), QString(), QString(),
+                                        [] { return LabelColorList::instance()->save(); });
 }
 
 int LabelColorList::indexOf(const QString &text) const

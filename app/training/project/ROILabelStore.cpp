@@ -209,13 +209,15 @@ bool ROILabelStore::save(const QString &imagePath)
         const ROILabelList &list = history.at(index);
         const bool safeName = trainingfile::isSafeFileName(uuid);
         const QString path = folder + uuid;
+        const QString shown = QFileInfo(image).fileName();
+        const auto again = [image] { return ROILabelStore::instance()->save(image); };
         if (list.isEmpty()) {
             // A label file left behind would bring the labels back when the project opens again.
             if (safeName) {
                 const bool gone = !QFileInfo::exists(path) || QFile::remove(path);
                 if (!gone)
                     qWarning() << "label store: cannot delete" << path;
-                saved = trainingfile::noteStoreWrite(path, gone, folder) && saved;
+                saved = trainingfile::noteStoreWrite(path, gone, folder, shown, again) && saved;
             }
             continue;
         }
@@ -230,7 +232,8 @@ bool ROILabelStore::save(const QString &imagePath)
         QJsonObject object;
         object.insert(QStringLiteral("image"), image);
         object.insert(QStringLiteral("info"), info);
-        if (!safeName || !trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(object)), folder)) {
+        if (!safeName
+            || !trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(object)), folder, shown, again)) {
             qWarning() << "label store: the label file of" << image << "(uuid" << uuid << ") not written; saving stops";
             return false;
         }
@@ -264,7 +267,8 @@ bool ROILabelStore::writeVocabulary(const QStringList &texts)
             kept.append(text);
     }
     const QString path = folder + QStringLiteral("hislabel");
-    return trainingfile::noteStoreWrite(path, trainingfile::writeText(path, kept.join(kVocabularySeparator)));
+    return trainingfile::noteStoreWrite(path, trainingfile::writeText(path, kept.join(kVocabularySeparator)), QString(),
+                                        QString(), [kept] { return ROILabelStore::instance()->writeVocabulary(kept); });
 }
 
 void ROILabelStore::clear()

@@ -44,12 +44,14 @@ public:
     // Writes the label file of the image, or of every image (in path order) for an empty path;
     // stops at the first file that cannot be written. False when a file was not written (or an
     // empty list's file not deleted); the labels stay in the store, and the failure is told
-    // (trainingfile::noteStoreWrite, the label folder's files as one group).
+    // (trainingfile::noteStoreWrite, the label folder's files as one group) and written again from
+    // the store by trainingfile::writeUnwrittenStoreFiles.
     bool save(const QString &imagePath = QString());
 
     QStringList readVocabulary() const;
     // Texts holding "`" cannot be told apart when read back and are left out. False when the file
-    // was not written; that is told (trainingfile::noteStoreWrite).
+    // was not written; that is told (trainingfile::noteStoreWrite), and the texts are held for a
+    // later write.
     bool writeVocabulary(const QStringList &texts);
 
     void clear();

@@ -189,5 +189,6 @@ bool TrainingContext::writeDefaultParamFile()
     object.insert(QStringLiteral("modelPath"),
                   ZDSettings::instance()->value(QStringLiteral("trainResult"), QStringLiteral("training"), documents).toString());
     const QString path = task + QStringLiteral("param");
-    return trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(object)));
+    return trainingfile::noteStoreWrite(path, trainingfile::writeJson(path, QJsonDocument(object)), QString(), QString(),
+                                        [] { return TrainingContext::instance()->writeDefaultParamFile(); });
 }

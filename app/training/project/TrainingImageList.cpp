@@ -79,7 +79,8 @@ bool TrainingImageList::load()
 bool TrainingImageList::save()
 {
     const QString path = listFilePath();
-    return trainingfile::noteStoreWrite(path, trainingfile::writeJsonText(path, listJsonText()));
+    return trainingfile::noteStoreWrite(path, trainingfile::writeJsonText(path, listJsonText()), QString(), QString(),
+                                        [] { return TrainingImageList::instance()->save(); });
 }
 
 QByteArray TrainingImageList::listJsonText() const

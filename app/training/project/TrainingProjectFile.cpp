@@ -10,27 +10,12 @@
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
 
 namespace trainingfile {
 
 namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
-
-bool writeProjectBytes(const QString &path, const QByteArray &utf8)
-{
-    if (path.isEmpty())
-        return false;
-    // Replaced whole, never deleted first: a write cut short leaves the earlier file, a folder at
-    // the path is refused, and a link stays a link to the file the readers read.
-    QString reason;
-    if (!ZDFile::replaceWholeFile(path, utf8, &reason)) {
-        qWarning() << "project file: writing" << path << "failed:" << reason;
-        return false;
-    }
-    return true;
-}
 
 // JSON is read as bytes: a carriage return is white space to the parser, so the text mode's
 // line-end translation would only cost a pass over every file of a project.
@@ -49,11 +34,18 @@ bool readProjectBytes(const QString &path, QByteArray *utf8, bool text)
     return true;
 }
 
+// A file whose last write failed: what the user knows it by, and how its store writes it again.
+struct Unwritten
+{
+    QString name;
+    StoreRewrite rewrite;
+};
+
 // The stores' unwritten files by group, and who is told.
 struct StoreFailures
 {
     QMutex lock;
-    QMap<QString, QSet<QString>> unwritten;
+    QMap<QString, QMap<QString, Unwritten>> unwritten;
     StoreFailureHandler handler;
 };
 
@@ -61,6 +53,51 @@ StoreFailures &storeFailures()
 {
     static StoreFailures failures;
     return failures;
+}
+
+// The file was written (or deleted where that is the save): whichever writer did it, its failure
+// ends.
+void endFailure(const QString &path)
+{
+    StoreFailures &failures = storeFailures();
+    QMutexLocker locker(&failures.lock);
+    for (auto group = failures.unwritten.begin(); group != failures.unwritten.end();) {
+        if (group->remove(path) && group->isEmpty())
+            group = failures.unwritten.erase(group);
+        else
+            ++group;
+    }
+}
+
+bool isUnwritten(const QString &path)
+{
+    StoreFailures &failures = storeFailures();
+    QMutexLocker locker(&failures.lock);
+    for (const auto &group : qAsConst(failures.unwritten))
+        if (group.contains(path))
+            return true;
+    return false;
+}
+
+bool writeProjectBytes(const QString &path, const QByteArray &utf8)
+{
+    if (path.isEmpty())
+        return false;
+    // Replaced whole, never deleted first: a write cut short leaves the earlier file, a folder at
+    // the path is refused, and a link stays a link to the file the readers read.
+    QString reason;
+    if (!ZDFile::replaceWholeFile(path, utf8, &reason)) {
+        qWarning() << "project file: writing" << path << "failed:" << reason;
+        return false;
+    }
+    endFailure(path);
+    return true;
+}
+
+bool writeHeldBytes(const QString &path, const QByteArray &utf8, const QString &group, const QString &name)
+{
+    return noteStoreWrite(path, writeProjectBytes(path, utf8), group, name,
+                          [path, utf8, group, name] { return writeHeldBytes(path, utf8, group, name); });
 }
 
 } // namespace
@@ -72,29 +109,33 @@ void setStoreFailureHandler(StoreFailureHandler handler)
     failures.handler = std::move(handler);
 }
 
-bool noteStoreWrite(const QString &path, bool written, const QString &group)
+bool noteStoreWrite(const QString &path, bool written, const QString &group, const QString &name,
+                    StoreRewrite rewrite)
 {
+    if (written) {
+        endFailure(path);
+        return true;
+    }
     StoreFailures &failures = storeFailures();
     const QString key = group.isEmpty() ? path : group;
     StoreFailureHandler tell;
     {
         QMutexLocker locker(&failures.lock);
         auto found = failures.unwritten.find(key);
-        if (written) {
-            if (found != failures.unwritten.end()) {
-                found->remove(path);
-                if (found->isEmpty())
-                    failures.unwritten.erase(found);
-            }
-            return true;
-        }
-        if (found == failures.unwritten.end())
+        if (found == failures.unwritten.end()) {
             tell = failures.handler;
-        failures.unwritten[key].insert(path);
+            found = failures.unwritten.insert(key, {});
+        }
+        found->insert(path, Unwritten{name, std::move(rewrite)});
     }
     if (tell)
         tell(path);
     return false;
+}
+
+bool writeHeldJson(const QString &path, const QJsonDocument &document, const QString &group, const QString &name)
+{
+    return writeHeldBytes(path, document.toJson(QJsonDocument::Indented), group, name);
 }
 
 QStringList unwrittenStoreFiles()
@@ -102,11 +143,43 @@ QStringList unwrittenStoreFiles()
     StoreFailures &failures = storeFailures();
     QMutexLocker locker(&failures.lock);
     QStringList paths;
-    for (const QSet<QString> &group : qAsConst(failures.unwritten))
-        for (const QString &path : group)
-            paths << path;
+    for (const auto &group : qAsConst(failures.unwritten))
+        paths << group.keys();
     paths.sort();
     return paths;
+}
+
+QStringList unwrittenStoreNames()
+{
+    StoreFailures &failures = storeFailures();
+    QMutexLocker locker(&failures.lock);
+    QStringList names;
+    for (const auto &group : qAsConst(failures.unwritten)) {
+        for (auto file = group.cbegin(); file != group.cend(); ++file)
+            names << (file->name.isEmpty() ? QFileInfo(file.key()).fileName() : file->name);
+    }
+    names.sort(Qt::CaseInsensitive);
+    names.removeDuplicates();
+    return names;
+}
+
+bool writeUnwrittenStoreFiles()
+{
+    QList<QPair<QString, StoreRewrite>> pending;
+    {
+        StoreFailures &failures = storeFailures();
+        QMutexLocker locker(&failures.lock);
+        for (const auto &group : qAsConst(failures.unwritten))
+            for (auto file = group.cbegin(); file != group.cend(); ++file)
+                pending.append({file.key(), file->rewrite});
+    }
+    // Unlocked: each rewrite notes its own result. One that writes nothing, as its store no longer
+    // holds the file's work, leaves nothing unwritten either.
+    for (const auto &file : qAsConst(pending)) {
+        if (file.second && isUnwritten(file.first) && file.second())
+            endFailure(file.first);
+    }
+    return unwrittenStoreFiles().isEmpty();
 }
 
 void forgetStoreFailures()

@@ -29,18 +29,36 @@ bool writeJson(const QString &path, const QJsonDocument &document);
 bool writeJsonText(const QString &path, const QByteArray &utf8);
 // The files the project's stores write of their own accord, on no dialog the user answered (the
 // label and graphics files, "hislabel", "imagelist", "labelColorList", the default "param", the
-// augmentation files): each writer hands its result to noteStoreWrite, and a failure is told
-// through the handler the training tool installs, naming the file. Once: when a group of files has
-// no unwritten file yet (a group is one file, or the per-image files of one folder), so a full disk
-// is not told at every save. The group is quiet again once each of its files that failed has been
-// written (or deleted, where that is the save) since; its next failure is told again. The work
-// stays in the stores for a later save. Any thread; the handler runs on the writer's.
+// augmentation files, the LabelMe file beside each image): each writer hands its result to
+// noteStoreWrite, and a failure is told through the handler the training tool installs, naming the
+// file. Once: when a group of files has no unwritten file yet (a group is one file, or the
+// per-image files of one folder), so a full disk is not told at every save. The group is quiet
+// again once each of its files that failed has been written (by any writer of this file: every
+// write here that lands ends the file's failure) or deleted, where that is the save; its next
+// failure is told again. The work stays in the stores: each failure keeps how its store writes the
+// file again from what it holds, which writeUnwrittenStoreFiles runs. Any thread; the handler runs
+// on the writer's.
 using StoreFailureHandler = std::function<void(const QString &path)>;
 void setStoreFailureHandler(StoreFailureHandler handler);
-// Records one write of `path` (group: the path itself when empty); returns `written`.
-bool noteStoreWrite(const QString &path, bool written, const QString &group = QString());
+// Writes the file again from what its store holds, noting the result as its writer does; true
+// when it was written or the store holds nothing for it any more.
+using StoreRewrite = std::function<bool()>;
+// Records one write of `path` (group: the path itself when empty); returns `written`. A failure
+// keeps `name`, what the user knows the file by (the image's file name for an image's own files;
+// empty: the path's file name), and `rewrite`; a later failure of the path replaces both.
+bool noteStoreWrite(const QString &path, bool written, const QString &group = QString(),
+                    const QString &name = QString(), StoreRewrite rewrite = StoreRewrite());
+// Writes a document its writer does not keep, noted as noteStoreWrite does: a failure holds the
+// document itself to be written again.
+bool writeHeldJson(const QString &path, const QJsonDocument &document, const QString &group = QString(),
+                   const QString &name = QString());
 // The files whose last write failed, in path order.
 QStringList unwrittenStoreFiles();
+// What the user knows them by, each name once, in name order.
+QStringList unwrittenStoreNames();
+// Writes every unwritten file again through its store (on the thread the stores are used on, the
+// GUI thread); true when none stays unwritten.
+bool writeUnwrittenStoreFiles();
 // Forgets every failure (the project was let go): the next one is told again.
 void forgetStoreFailures();
 

@@ -7,6 +7,9 @@
 #include "training/LabelMeFile.h"
 #include "training/project/ROILabelStore.h"
 #include "training/project/TrainingImageList.h"
+#include "training/project/TrainingProjectFile.h"
+
+#include "FileSizeLimit.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -68,6 +71,7 @@ private slots:
     void importKeepsExistingGraphicsFile();
     void importRefusals();
     void importedRegionsReachTheDocument();
+    void importCutShortIsHeld();
     void labelmeReadsOurDetectionFile();
 
 private:
@@ -365,6 +369,31 @@ void TestTrainingLabelMe::importedRegionsReachTheDocument()
     QCOMPARE(shapes.at(0).toObject().value("points").toArray(), pts({{10, 5}, {30, 5}, {30, 25}, {10, 25}}));
     QCOMPARE(shapes.at(1).toObject().value("shape_type").toString(), QStringLiteral("polygon"));
     QCOMPARE(shapes.at(1).toObject().value("label").toString(), QStringLiteral("sign"));
+}
+
+// An import cut short (a full disk) holds what it made of the LabelMe file, named by the image,
+// and writes both files once there is room.
+void TestTrainingLabelMe::importCutShortIsHeld()
+{
+    trainingfile::forgetStoreFailures();
+    const QString path = image(QStringLiteral("a.png"));
+    QVERIFY(writeBytes(labelme::filePathFor(path), labelMeFile({shape("rectangle", pts({{0, 0}, {4, 4}}), "car")})));
+    TrainingImageRecord record;
+    record.imageFilePathName = path;
+    TrainingImageList::instance()->addImage(record);
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(!LabelMeJsonToProjectJson::convert(path, record.uuid));
+    }
+    const QString graphicsPath = TrainingContext::instance()->taskDirectory() + record.uuid;
+    const QString labelPath = TrainingContext::instance()->labelDirectory() + record.uuid;
+    QVERIFY(!QFileInfo::exists(graphicsPath));
+    QCOMPARE(trainingfile::unwrittenStoreNames(), QStringList{QStringLiteral("a.png")});
+
+    QVERIFY(trainingfile::writeUnwrittenStoreFiles());
+    QVERIFY(ROIGraphicsStore::instance()->loadFile(record.uuid));
+    const QByteArray labels = pythonJson(labelPath);
+    QVERIFY2(labels.contains("\"car\""), labels.constData());
 }
 
 void TestTrainingLabelMe::labelmeReadsOurDetectionFile()

@@ -14,6 +14,7 @@
 #include "training/project/LabelColors.h"
 #include "training/project/ROILabelStore.h"
 #include "training/project/TrainingImageList.h"
+#include "training/project/TrainingProjectFile.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -147,6 +149,7 @@ void TestTrainingPage::init()
     ROILabelStore::instance()->clear();
     TrainingImageList::instance()->clear();
     LabelColorList::instance()->clear();
+    trainingfile::forgetStoreFailures();
     QDir(TrainingContext::instance()->taskDirectory()).removeRecursively();
     QDir(m_images).removeRecursively();
     QDir().mkpath(m_images);
@@ -453,25 +456,55 @@ void TestTrainingPage::existingLabelMeFileKeepsKeys()
     QCOMPARE(document.value("shapes").toArray().at(0).toObject().value("points").toArray().size(), 4);
 }
 
+// A LabelMe file that cannot be written costs the project's own files nothing, and is told as
+// they are: once for the folder's LabelMe files, until a save of them lands; then the next
+// failure is told again.
 void TestTrainingPage::unwritableLabelMeFile()
 {
+    QStringList told;
+    trainingfile::setStoreFailureHandler([&told](const QString &path) { told << path; });
+    const auto unset = qScopeGuard([] { trainingfile::setStoreFailureHandler(nullptr); });
     // Root ignores permissions: a folder in the file's place makes it unwritable for everyone.
     Page page;
     const QString a = listed(QStringLiteral("a.png"));
-    QVERIFY(QDir().mkpath(m_images + QStringLiteral("/a.json")));
+    const QString b = listed(QStringLiteral("b.png"));
+    const QString aJson = m_images + QStringLiteral("/a.json");
+    const QString bJson = m_images + QStringLiteral("/b.json");
+    QVERIFY(QDir().mkpath(aJson));
+    QVERIFY(QDir().mkpath(bJson));
     page.page->showImage(a, QString());
     page.page->toolButton("toolButtonRect")->click();
     page.drag({10, 10}, {60, 40});
     QLineEdit *edit = page.page->rows().at(0)->comboBox()->lineEdit();
     edit->setText(QStringLiteral("tree"));
     emit edit->editingFinished();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write the LabelMe file"));
-    page.page->saveSettingSlot();
+    page.page->showImage(b, QString());
     const QString uuid = TrainingImageList::instance()->uuidOf(a);
     QVERIFY(QFileInfo::exists(TrainingContext::instance()->taskDirectory() + uuid));
     QVERIFY(QFileInfo::exists(TrainingContext::instance()->labelDirectory() + uuid));
     QVERIFY(QFileInfo::exists(TrainingContext::instance()->projectFolder() + QStringLiteral("labelColorList")));
-    QVERIFY(QFileInfo(m_images + QStringLiteral("/a.json")).isDir());
+    QVERIFY(QFileInfo(aJson).isDir());
+    QCOMPARE(told, QStringList{aJson});
+
+    // Its neighbour and the same file again: nothing more is told.
+    page.page->showImage(a, QString());
+    page.page->showImage(b, QString());
+    QCOMPARE(told, QStringList{aJson});
+    QCOMPARE(trainingfile::unwrittenStoreFiles(), (QStringList{aJson, bJson}));
+
+    // Both land: the next failure is told again.
+    QVERIFY(QDir(aJson).removeRecursively());
+    QVERIFY(QDir(bJson).removeRecursively());
+    page.page->showImage(a, QString());
+    page.page->showImage(b, QString());
+    QVERIFY(trainingfile::unwrittenStoreFiles().isEmpty());
+    const QByteArray written = pythonJson(aJson);
+    QVERIFY2(written.contains("tree"), written.constData());
+    QVERIFY(QFile::remove(aJson));
+    QVERIFY(QDir().mkpath(aJson));
+    page.page->showImage(a, QString());
+    page.page->showImage(b, QString());
+    QCOMPARE(told, (QStringList{aJson, aJson}));
 }
 
 void TestTrainingPage::foreignLabelMeFileIsNotRewritten()

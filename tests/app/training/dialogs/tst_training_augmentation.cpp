@@ -515,7 +515,7 @@ void TestTrainingAugmentation::unwrittenFilesAreTold_data()
 
 // A file the dialog writes by itself that cannot be written is told once over the main window,
 // where it outlives the dialog, naming the file; what was on disk stays; a run goes on with what
-// the dialog holds.
+// the dialog holds; what was not written is held for a later write.
 void TestTrainingAugmentation::unwrittenFilesAreTold()
 {
     QFETCH(QString, file);
@@ -560,6 +560,14 @@ void TestTrainingAugmentation::unwrittenFilesAreTold()
     act();
     QVERIFY(seen.take().isEmpty());
     QCOMPARE(readBytes(kept), before);
+
+    // The cause mended, what the dialog wrote is held for the wizard's close, the dialog gone.
+    dialog.reset();
+    if (folder)
+        QVERIFY(QDir(path).removeRecursively());
+    QVERIFY(trainingfile::writeUnwrittenStoreFiles());
+    const QByteArray written = pythonJson(path);
+    QVERIFY2(written.contains(file == QLatin1String("results") ? "earlier.png" : "\"path\""), written.constData());
 }
 
 QTEST_MAIN(TestTrainingAugmentation)

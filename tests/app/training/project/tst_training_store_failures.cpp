@@ -39,6 +39,7 @@ struct Store
     std::function<void(int version)> fill;
     std::function<bool()> save;
     std::function<QByteArray(int version)> written; // a part of the file that only this version writes
+    QString name;                                   // what the user knows the file by
 };
 
 // What is at a path, a folder's files included: the earlier state a failed save must keep.
@@ -69,6 +70,8 @@ private slots:
     void failedSaveToldOnce_data();
     void failedSaveToldOnce();
     void perImageFilesToldAsOne();
+    void heldWorkWrittenAgain_data();
+    void heldWorkWrittenAgain();
 
 private:
     // Makes the row's cause at `path`, or lifts it.
@@ -105,13 +108,15 @@ void TestTrainingStoreFailures::initTestCase()
                 image, ROILabelHistory{ROILabelList{ROILabelEntry{1, QStringLiteral("{r1}"), longText(version)}}}, 0);
         },
         [image] { return ROILabelStore::instance()->save(image); },
-        [](int version) { return longText(version).toUtf8(); }};
+        [](int version) { return longText(version).toUtf8(); },
+        QStringLiteral("a.png")};
     m_stores["hislabel"] = Store{
         [] { return TrainingContext::instance()->labelDirectory() + QStringLiteral("hislabel"); },
         // The annotation page holds the words; the store writes what it is handed.
         [this](int version) { m_vocabulary = QStringList{QStringLiteral("cat"), longText(version)}; },
         [this] { return ROILabelStore::instance()->writeVocabulary(m_vocabulary); },
-        [](int version) { return longText(version).toUtf8(); }};
+        [](int version) { return longText(version).toUtf8(); },
+        QStringLiteral("hislabel")};
     m_stores["labelColorList"] = Store{
         [] { return TrainingContext::instance()->projectFolder() + QStringLiteral("labelColorList"); },
         [](int version) {
@@ -119,7 +124,8 @@ void TestTrainingStoreFailures::initTestCase()
             LabelColorList::instance()->append(LabelColor{longText(version), QStringLiteral("#ff0000")});
         },
         [] { return LabelColorList::instance()->save(); },
-        [](int version) { return longText(version).toUtf8(); }};
+        [](int version) { return longText(version).toUtf8(); },
+        QStringLiteral("labelColorList")};
     m_stores["imagelist"] = Store{
         [] { return TrainingContext::instance()->projectFolder() + QStringLiteral("imagelist"); },
         [](int version) {
@@ -128,12 +134,14 @@ void TestTrainingStoreFailures::initTestCase()
             TrainingImageList::instance()->addImage(record);
         },
         [] { return TrainingImageList::instance()->save(); },
-        [](int version) { return longText(version).toUtf8(); }};
+        [](int version) { return longText(version).toUtf8(); },
+        QStringLiteral("imagelist")};
     m_stores["default param"] = Store{
         [] { return TrainingContext::instance()->paramFilePath(); },
         [](int) {},
         [] { return TrainingContext::instance()->writeDefaultParamFile(); },
-        [](int) { return QByteArray("\"trainRound\": 300"); }};
+        [](int) { return QByteArray("\"trainRound\": 300"); },
+        QStringLiteral("param")};
 }
 
 void TestTrainingStoreFailures::init()
@@ -270,6 +278,48 @@ void TestTrainingStoreFailures::perImageFilesToldAsOne()
     QVERIFY(QDir(files.at(1)).removeRecursively());
     QVERIFY(store->save(images.at(1)));
     QVERIFY(trainingfile::unwrittenStoreFiles().isEmpty());
+}
+
+void TestTrainingStoreFailures::heldWorkWrittenAgain_data()
+{
+    QTest::addColumn<QString>("store");
+    for (const char *store : {"label file", "hislabel", "labelColorList", "imagelist", "default param"})
+        QTest::newRow(store) << QString::fromLatin1(store);
+}
+
+// A file left unwritten is named as the user knows it, and written again from what its store
+// holds, without the writer that failed: what the wizard's close does once the cause is mended.
+// A write of the file by any writer since ends its failure as well.
+void TestTrainingStoreFailures::heldWorkWrittenAgain()
+{
+    QFETCH(QString, store);
+    const Store &s = m_stores[store];
+    s.fill(1);
+    QVERIFY(s.save());
+    const QString path = s.path();
+    QVERIFY(QFile::remove(path));
+    s.fill(2);
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(!s.save());
+        // Still cut: the failure stays.
+        QVERIFY(!trainingfile::writeUnwrittenStoreFiles());
+    }
+    QCOMPARE(trainingfile::unwrittenStoreNames(), QStringList{s.name});
+    QVERIFY(!QFileInfo::exists(path));
+
+    QVERIFY(trainingfile::writeUnwrittenStoreFiles());
+    QVERIFY2(readBytes(path).contains(s.written(2)), readBytes(path).constData());
+    QVERIFY(trainingfile::unwrittenStoreNames().isEmpty());
+
+    // Another writer of the same file.
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(!s.save());
+    }
+    QVERIFY(trainingfile::writeText(path, QStringLiteral("written by another")));
+    QVERIFY(trainingfile::unwrittenStoreFiles().isEmpty());
+    QCOMPARE(m_told, (QStringList{path, path}));
 }
 
 QTEST_MAIN(TestTrainingStoreFailures)

@@ -16,6 +16,7 @@
 #include "training/ImageTreeWidget.h"
 #include "training/Install.h"
 #include "training/ZDDataAugmentationDlg.h"
+#include "training/ZDParamSettingDlg.h"
 #include "training/ZDTrainingIndexDlg.h"
 #include "training/ZDTrainingMainDlg.h"
 #include "training/project/ROILabelStore.h"
@@ -65,6 +66,30 @@ bool rowHidden(QVBoxLayout *rows, const QString &name)
     }
     return false;
 }
+
+// Shows the image in the wizard as the tree does, with a full disk (a 64-byte size limit) while
+// the image shown so far is saved when `full`; the toasts that asks for are posted.
+void showImage(ZDTrainingMainDlg *wizard, const QString &image, bool full)
+{
+    {
+        std::optional<FileSizeLimit> limit;
+        if (full)
+            limit.emplace(64);
+        emit wizard->imageTree()->selectImageFile(image, QString());
+    }
+    QCoreApplication::sendPostedEvents();
+}
+
+// Draws a rectangle on the shown image and gives it the label.
+void labelRegion(ZDTrainingMainDlg *wizard, const char *text)
+{
+    ImageOperWidget *page = wizard->annotationPage();
+    page->toolButton("toolButtonRect")->click();
+    CanvasMouse{page->canvas()}.drag({10, 10}, {60, 50});
+    QLineEdit *edit = page->rows().last()->comboBox()->lineEdit();
+    edit->setText(QString::fromLatin1(text));
+    emit edit->editingFinished();
+}
 } // namespace
 
 class TestTrainingWizard : public QObject
@@ -99,6 +124,10 @@ private slots:
     void annotationSaveFailureToldOnce();
     void closeWithUnwrittenFileAsks_data();
     void closeWithUnwrittenFileAsks();
+    void closeWritesWhatEarlierSavesHeld_data();
+    void closeWritesWhatEarlierSavesHeld();
+    void paramWrittenSinceIsNotAsked_data();
+    void paramWrittenSinceIsNotAsked();
 
 private:
     int openFolder(ZDTrainingIndexDlg &dialog, const QString &folder);
@@ -677,26 +706,12 @@ void TestTrainingWizard::annotationSaveFailureToldOnce()
     const QString second = TrainingImageList::instance()->recordAt(1).imageFilePathName;
     const QString uuid = TrainingImageList::instance()->uuidOf(first);
     const QStringList files{context->taskDirectory() + uuid, context->labelDirectory() + uuid,
-                            context->projectFolder() + "labelColorList"};
-    ImageOperWidget *page = wizard->annotationPage();
+                            context->projectFolder() + "labelColorList",
+                            first.left(first.lastIndexOf('.')) + ".json"};
     widgettest::ToastsSeen overWizard(wizard);
     widgettest::ToastsSeen overFrame(&m_frame);
-    auto show = [&](const QString &image, bool full) {
-        {
-            std::optional<FileSizeLimit> limit;
-            if (full)
-                limit.emplace(64);
-            emit wizard->imageTree()->selectImageFile(image, QString());
-        }
-        QCoreApplication::sendPostedEvents();
-    };
-    auto label = [&](const char *text) {
-        page->toolButton("toolButtonRect")->click();
-        CanvasMouse{page->canvas()}.drag({10, 10}, {60, 50});
-        QLineEdit *edit = page->rows().last()->comboBox()->lineEdit();
-        edit->setText(QString::fromLatin1(text));
-        emit edit->editingFinished();
-    };
+    const auto show = [&](const QString &image, bool full) { showImage(wizard, image, full); };
+    const auto label = [&](const char *text) { labelRegion(wizard, text); };
 
     show(first, false);
     label("car-with-a-rather-long-name-for-the-colour-list");
@@ -736,7 +751,7 @@ void TestTrainingWizard::closeWithUnwrittenFileAsks_data()
     QTest::newRow("close all the same, folder") << true << true;
 }
 
-// Closing while "imagelist" cannot be written asks first, naming the file: "no" keeps the window
+// Closing while "imagelist" cannot be written asks first, naming it: "no" keeps the window
 // and its work, which a later close writes; "yes" closes and leaves the earlier file as it was.
 void TestTrainingWizard::closeWithUnwrittenFileAsks()
 {
@@ -775,7 +790,7 @@ void TestTrainingWizard::closeWithUnwrittenFileAsks()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents();
     delete answer;
-    QVERIFY2(question.contains(QDir::toNativeSeparators(list)), qPrintable(question));
+    QVERIFY2(question.contains("(imagelist"), qPrintable(question));
     QVERIFY2(question.contains(translateText("#IDS_Training_Close_Unsaved")), qPrintable(question));
     QCOMPARE(readBytes(kept), before);
     // The question said it: no toast besides.
@@ -806,6 +821,140 @@ void TestTrainingWizard::closeWithUnwrittenFileAsks()
     const QJsonArray records = QJsonDocument::fromJson(pythonJson(list)).array();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.at(0).toObject().value("bIsMarked").toBool(), true);
+}
+
+void TestTrainingWizard::closeWritesWhatEarlierSavesHeld_data()
+{
+    QTest::addColumn<bool>("quit"); // the program's quit question, else the title bar's close
+    QTest::newRow("close button") << false;
+    QTest::newRow("quit question") << true;
+}
+
+// The labels of an image the user has left, cut by a full disk as it was left, are held until
+// written: a close while the disk is full asks, naming the image and the project file as the user
+// knows them, not by uuid or path; "no", then space again, and the next close writes them and
+// asks nothing.
+void TestTrainingWizard::closeWritesWhatEarlierSavesHeld()
+{
+    QFETCH(bool, quit);
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(2);
+    QVERIFY(wizard);
+    const auto leave = qScopeGuard([&] { delete wizard.data(); });
+    const TrainingImageList *images = TrainingImageList::instance();
+    const QString first = images->recordAt(0).imageFilePathName;
+    showImage(wizard, first, false);
+    labelRegion(wizard, "car-with-a-rather-long-name");
+    // Left on a full disk: its label file is cut.
+    showImage(wizard, images->recordAt(1).imageFilePathName, true);
+    TrainingContext *context = TrainingContext::instance();
+    const QString uuid = images->uuidOf(first);
+    const QString labelFile = context->labelDirectory() + uuid;
+    QVERIFY(!QFileInfo::exists(labelFile));
+
+    QPushButton *closeButton = wizard->findChild<QPushButton *>(QStringLiteral("btnMenu_Close"));
+    QVERIFY(closeButton);
+    QString question;
+    int asked = 0;
+    bool answered = true;
+    auto askOnce = [&](bool yes) {
+        QPointer<QTimer> answer = widgettest::whenModal<NMessageBox>([&, yes](NMessageBox *box) {
+            ++asked;
+            for (QLabel *label : box->findChildren<QLabel *>())
+                question += label->text();
+            yes ? box->accept() : box->reject();
+        });
+        if (quit)
+            answered = ZDTrainingMainDlg::confirmQuit();
+        else
+            QTest::mouseClick(closeButton, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete answer;
+    };
+    {
+        FileSizeLimit limit(64);
+        askOnce(false);
+    }
+    QCOMPARE(asked, 1);
+    if (quit)
+        QVERIFY(!answered);
+    QVERIFY(wizard && wizard->isVisible());
+    QVERIFY2(question.contains(QStringLiteral("img0.png")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("imagelist")), qPrintable(question));
+    QVERIFY2(!question.contains(uuid), qPrintable(question));
+    QVERIFY2(!question.contains(QDir::toNativeSeparators(m_dir.path())), qPrintable(question));
+    QVERIFY(!QFileInfo::exists(labelFile));
+
+    // Space again: nothing is asked, and what was held is on disk.
+    askOnce(true);
+    QCOMPARE(asked, 1);
+    if (quit) {
+        QVERIFY(answered);
+        QVERIFY(wizard);
+    } else {
+        QVERIFY(!wizard);
+    }
+    const QByteArray labels = pythonJson(labelFile);
+    QVERIFY2(labels.contains("car-with-a-rather-long-name"), labels.constData());
+    QVERIFY(QFileInfo::exists(context->taskDirectory() + uuid));
+    const QByteArray colours = pythonJson(context->projectFolder() + "labelColorList");
+    QVERIFY2(colours.contains("car-with-a-rather-long-name"), colours.constData());
+    const QByteArray labelMe = pythonJson(first.left(first.lastIndexOf('.')) + ".json");
+    QVERIFY2(labelMe.contains("car-with-a-rather-long-name"), labelMe.constData());
+}
+
+void TestTrainingWizard::paramWrittenSinceIsNotAsked_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("parameter dialog's save") << "dialog";
+    QTest::newRow("training page's result folder") << "training page";
+}
+
+// "param" that could not be written and was written since by the parameter dialog or the
+// training page is no longer unwritten: the close asks nothing about it.
+void TestTrainingWizard::paramWrittenSinceIsNotAsked()
+{
+    QFETCH(QString, writer);
+    QPointer<ZDTrainingMainDlg> wizard = openWizard(1);
+    QVERIFY(wizard);
+    const auto leave = qScopeGuard([&] { delete wizard.data(); });
+    const QString param = TrainingContext::instance()->paramFilePath();
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(!TrainingContext::instance()->writeDefaultParamFile());
+    }
+    QCoreApplication::sendPostedEvents();
+
+    QByteArray expected;
+    if (writer == QLatin1String("dialog")) {
+        expected = "described-by-the-user";
+        QPointer<QTimer> save = widgettest::whenModal<ZDParamSettingDlg>([](ZDParamSettingDlg *dialog) {
+            dialog->modelDescEdit()->setText(QStringLiteral("described-by-the-user"));
+            dialog->findChild<QPushButton *>(QStringLiteral("IDD_OK"))->click();
+        });
+        wizard->paramButton()->click();
+        delete save;
+    } else {
+        const QString chosen = name("models") + QString::number(m_count);
+        expected = chosen.toUtf8();
+        fileDialogCalls().existingDirectory = [chosen](QWidget *, const QString &, const QString &) { return chosen; };
+        QPushButton *folder = wizard->trainDetailPage()->findChild<QPushButton *>(QStringLiteral("modelPathBtn"));
+        QVERIFY(folder);
+        folder->click();
+    }
+    const QByteArray written = pythonJson(param);
+    QVERIFY2(written.contains(expected), written.constData());
+
+    QString question;
+    QPointer<QTimer> answer = widgettest::whenModal<NMessageBox>([&](NMessageBox *box) {
+        for (QLabel *label : box->findChildren<QLabel *>())
+            question += label->text();
+        box->accept();
+    });
+    QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete answer;
+    QVERIFY2(question.isEmpty(), qPrintable(question));
+    QVERIFY(!wizard);
 }
 
 QTEST_MAIN(TestTrainingWizard)
