@@ -56,6 +56,9 @@ DataStream::DataStream()
 
 DataStream::~DataStream()
 {
+    // A handle that goes holds no device: an entry left by a failed open would refuse that
+    // device to every later open of this process.
+    unregisterPath();
     stop();
     if (m_readerStarted) {
         {

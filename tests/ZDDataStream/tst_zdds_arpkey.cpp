@@ -1,7 +1,7 @@
 // The key of a network device from real ARP: in a network namespace of the test's own, a veth
 // end moved into a child namespace (203.0.113.2, MAC AA:BB:CC:DD:EE:FF) whose device answers the
 // discovery search and accepts TCP. The key is MAC "/" serial; a second process's open of the
-// same device is refused until the first one dies. A close from another thread ends an open
+// same device is refused until the first one dies, never by a handle that is gone. A close from another thread ends an open
 // that waits for the device's neighbour entry or for its connect.
 //
 // Each scenario runs in a forked child (its own network and mount namespaces, sysfs mounted
@@ -322,6 +322,21 @@ void startScenario(const std::string &folder)
         DataStream stream;
         int err = -1;
         check(stream.openDevice(deviceRecord(), 0, &err), "open after the owner died");
+        stream.close();
+    }
+    // A handle whose open failed once the device was entered (nothing listens on that port) and
+    // that goes without a close takes its entry with it: the device opens again here.
+    {
+        DataStream failed;
+        strucPortInfo noListener = deviceRecord();
+        noListener.tcpPort = kDevicePort + 1;
+        int err = -1;
+        check(!failed.openDevice(noListener, 0, &err), "open of a port without a listener");
+    }
+    {
+        DataStream stream;
+        int err = -1;
+        check(stream.openDevice(deviceRecord(), 0, &err), "open after a failed open's handle went");
         stream.close();
     }
     zdds_UnRegisterUPnPNotify();
