@@ -214,11 +214,7 @@ void TestZddsModbus::closeEndsAConnect()
     PortHandle handle;
     const strucPortInfo record = modbusRecord(u"127.0.0.1", listener.port());
     OpenInThread open([&](int *err) { return lib().zdds_open_usb(handle, &record, 0, err); });
-    QElapsedTimer timer;
-    timer.start();
-    while (!listener.connectUnderWay() && timer.elapsed() < zdtest::kHangBoundMs)
-        QTest::qWait(5);
-    QVERIFY(listener.connectUnderWay());
+    QVERIFY(listener.waitConnectUnderWay(zdtest::kHangBoundMs));
     lib().zdds_close(handle);
     // A SYN sent from now on is answered: an open that missed the close would connect.
     QVERIFY(listener.freeQueue());

@@ -302,11 +302,7 @@ void TestZddsTcp::closeEndsAConnect()
     const strucPortInfo record = tcpRecord(u"127.0.0.1", listener.port());
     OpenInThread open([&](int *err) { return lib().zdds_open_usb(handle, &record, 0, err); });
     // The close comes while the connect is under way, not before the open began it.
-    QElapsedTimer timer;
-    timer.start();
-    bool underWay = false;
-    while (!(underWay = listener.connectUnderWay()) && timer.elapsed() < zdtest::kHangBoundMs)
-        QThread::msleep(5);
+    const bool underWay = listener.waitConnectUnderWay(zdtest::kHangBoundMs);
     lib().zdds_close(handle);
     // The connect's own limit is twice the bound (initTestCase): only the close ends it within.
     const bool ended = open.waitReturned(zdtest::kHangBoundMs);

@@ -8,10 +8,12 @@
 #include <QList>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdint>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zdtest {
@@ -60,6 +62,18 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // Waits up to ms for a connect to come under way; true once one is.
+    bool waitConnectUnderWay(int ms) const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!connectUnderWay()) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
 
     // Takes the filler's connection off the queue: the next SYN that comes is answered.
