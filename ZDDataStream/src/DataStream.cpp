@@ -44,7 +44,7 @@ DataStream::DataStream()
 {
     m_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_stopFd < 0 || m_wakeFd < 0 || !m_buffer.valid())
+    if (m_stopFd < 0 || m_wakeFd < 0 || !m_closeSignal.valid() || !m_buffer.valid())
         return;
     try {
         m_reader = std::thread(&DataStream::readerLoop, this);
@@ -56,6 +56,9 @@ DataStream::DataStream()
 
 DataStream::~DataStream()
 {
+    // A handle that goes holds no device: an entry left by a failed open would refuse that
+    // device to every later open of this process.
+    unregisterPath();
     stop();
     if (m_readerStarted) {
         {
@@ -239,7 +242,6 @@ bool DataStream::startPortReader()
 
 void DataStream::stopReader()
 {
-    m_abortConnect = true;
     // A handle without a reader thread has nothing to stop (and never becomes idle).
     if (!m_readerStarted)
         return;
@@ -273,8 +275,12 @@ void DataStream::unregisterPath()
         PortRegistry::portClosed(portPath(), this);
 }
 
+// An open in another thread is ended (it holds the open lock except while it waits, and its
+// waits end with the signal); one that begins later waits for this close to end.
 void DataStream::close()
 {
+    std::lock_guard<std::mutex> open(m_openLock);
+    m_closeSignal.raise();
     unregisterPath();
     stop();
 }

@@ -2,16 +2,19 @@
 // One port-library handle: one port at a time, one reader thread from creation to destruction,
 // the receive buffer and the notification record.
 //
-// Threads: the reader thread runs the port reader of each open; callers open, close and destroy
-// (serialised by the caller) and read, write and (un)register callbacks from any thread. Locks:
-// the state lock (reader thread commands), the port lock (writes and the port close; the reader
-// takes it only to close), the buffer's lock, and per notification record its own lock, held
-// around every callback. A stop is a state flag plus an eventfd that every port wait polls, so a
-// stop ends any read or write wait at once.
+// Threads: the reader thread runs the port reader of each open; callers open and destroy
+// (serialised by the caller), close (also while another thread opens: the close ends that open)
+// and read, write and (un)register callbacks from any thread. Locks: the open lock (held by an
+// open except during its waits, and by a close throughout; taken first), the state lock (reader
+// thread commands), the port lock (writes and the port close; the reader takes it only to
+// close), the buffer's lock, and per notification record its own lock, held around every
+// callback. A stop is a state flag plus an eventfd that every port wait polls, so a stop ends any
+// read or write wait at once.
 
 #include "BulkDevice.h"
 #include "HidDevice.h"
 #include "ReceiveBuffer.h"
+#include "StopSignal.h"
 #include "TtyLine.h"
 #include "ZDDataStream.h"
 
@@ -96,27 +99,44 @@ private:
     void registerPath(const std::u16string &path);
     void unregisterPath();
 
-    // Open helpers.
+    // Open helpers. An open holds the open lock (`opening`) from its start and lets it go only
+    // for its waits, which a close ends through m_closeSignal.
+    std::unique_lock<std::mutex> beginOpen();
+    template <typename Wait> bool waitUnlessClosed(std::unique_lock<std::mutex> &opening, Wait wait)
+    {
+        opening.unlock();
+        wait();
+        opening.lock();
+        return !m_closeSignal.raised();
+    }
+    bool closedDuringOpen(int *err, int code);
     bool commonOpenChecks(int *err);
     void openFailureTail(int *err, int code);
     bool finishOpen();
 
     // TCP client (DataStreamTcp.cpp).
-    bool openTcp(const strucPortInfo &record, int *err);
+    bool openTcp(const strucPortInfo &record, std::unique_lock<std::mutex> &opening, int *err);
     bool openFilePort(const strucPortInfo &record, int *err);
+    // A connected TCP socket's own descriptor (blocking, close-on-exec) for a port that Asio does
+    // not drive, within the connect limit; a raised `stop` ends the connect. -1 on failure, with
+    // the reason in *why.
+    static int connectDescriptor(const std::string &host, uint16_t port, const zds::StopSignal *stop,
+                                 std::string *why);
     void runTcpReader();
     void receiveNext(TcpPort *tcp);
     void closeTcp();
 
     // USB bulk and HID ports (DataStreamUsb.cpp).
-    bool openUsbPort(const strucPortInfo &record, const std::u16string &path, int *err);
+    bool openUsbPort(const strucPortInfo &record, const std::u16string &path, std::unique_lock<std::mutex> &opening,
+                     int *err);
     void runUsbReader();
     bool writeUsb(const uint8_t *data, uint32_t size);
     void closeUsbPort();
     void deliver(const uint8_t *data, uint32_t count, const char *who);   // buffer, then callback
 
     // Modbus master (DataStreamModbus.cpp).
-    bool openModbus(const strucPortInfo &record, const std::u16string &path, int *err);
+    bool openModbus(const strucPortInfo &record, const std::u16string &path, std::unique_lock<std::mutex> &opening,
+                    int *err);
     void runModbusReader();
     bool writeModbus(const uint8_t *data, uint32_t count);
     void closeModbus();
@@ -156,8 +176,13 @@ private:
 
     zds::ReceiveBuffer m_buffer;
 
+    // An open and a close from two threads: each open clears the signal as it begins, a close
+    // raises it (both under the open lock). The open's waits watch it, and the open registers its
+    // path and installs its port only under the open lock while it is clear.
+    std::mutex m_openLock;
+    zds::StopSignal m_closeSignal;
+
     std::unique_ptr<TcpPort, TcpPortDeleter> m_tcp;     // while a TCP client port exists
-    std::atomic<bool> m_abortConnect{false};            // a stop ends a connect in progress
     std::string m_tcpHost;
     uint16_t m_tcpPort = 0;
 

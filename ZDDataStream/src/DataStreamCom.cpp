@@ -42,6 +42,21 @@ unsigned comNumberOfPath(const std::u16string &path)
 
 } // namespace
 
+std::unique_lock<std::mutex> DataStream::beginOpen()
+{
+    std::unique_lock<std::mutex> opening(m_openLock);
+    m_closeSignal.clear();
+    return opening;
+}
+
+// The open's end when a close came meanwhile; the caller has put back what it took.
+bool DataStream::closedDuringOpen(int *err, int code)
+{
+    *err = code;
+    ZDS_LOG(2, "%s=%i %s", "error", code, "closed during the open");
+    return false;
+}
+
 bool DataStream::commonOpenChecks(int *err)
 {
     if (!m_readerStarted) {
@@ -83,6 +98,8 @@ bool DataStream::openCom(unsigned comNumber, int64_t baud, int dataBits, int sto
     int local = 0;
     int *err = errOut ? errOut : &local;
     *err = 0;
+    // Nothing here waits: a close that comes meanwhile ends the port once the open is done.
+    const std::unique_lock<std::mutex> opening = beginOpen();
     if (!commonOpenChecks(err))
         return false;
     m_comNumber = comNumber;
@@ -138,6 +155,7 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
     int local = 0;
     int *err = errOut ? errOut : &local;
     *err = 0;
+    std::unique_lock<std::mutex> opening = beginOpen();
     if (!commonOpenChecks(err))
         return false;
     m_comNumber = 0;
@@ -145,17 +163,17 @@ bool DataStream::openDevice(const strucPortInfo &record, int reserved, int *errO
     m_portKind = PortNone;
 
     if (record.portKind == TcpClient)
-        return openTcp(record, err);
+        return openTcp(record, opening, err);
     if (record.portKind == TcpServer)
         return openFilePort(record, err);
     const std::u16string path = zddsPackedText(record.path, sizeof record.path);
     if (record.portKind == DataPipe || record.portKind == HidPos || record.portKind == HidPosMi) {
         registerPath(path);
-        return openUsbPort(record, path, err);
+        return openUsbPort(record, path, opening, err);
     }
     if (record.portKind == ModbusMaster) {
         registerPath(path);
-        return openModbus(record, path, err);
+        return openModbus(record, path, opening, err);
     }
     if (record.portKind != Com) {
         *err = ZDDS_ERR_SYSTEM;

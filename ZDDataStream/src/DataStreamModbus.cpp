@@ -1,7 +1,8 @@
 // The Modbus master port: a Modbus TCP slave named by the record (IPv4 text as path, TCP port,
-// unit id in the reserved byte) through libmodbus. Requests go out with libmodbus; what the
-// slave sends is framed here by its MBAP header, on the context's socket polled with the stop
-// eventfd, so a close ends an idle read at once.
+// unit id in the reserved byte) through libmodbus. The connection is made here, so that a close
+// ends its connect at once, and handed to the libmodbus context. Requests go out with libmodbus;
+// what the slave sends is framed here by its MBAP header, on the context's socket polled with the
+// stop eventfd, so a close ends an idle read at once.
 #include "DataStream.h"
 
 #include "IpcInternal.h"
@@ -13,6 +14,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,7 +24,7 @@ using namespace zds;
 
 namespace {
 
-constexpr int kConnectSeconds = 5;            // libmodbus bounds its connect by the response time-out
+constexpr int kResponseSeconds = 5;
 constexpr int kMessageRestMs = 5000;          // the rest of a started message must come within this
 constexpr uint16_t kDefaultPort = 502;
 
@@ -41,7 +44,8 @@ struct DataStream::ModbusPort
 
 void DataStream::ModbusPortDeleter::operator()(ModbusPort *port) const { delete port; }
 
-bool DataStream::openModbus(const strucPortInfo &record, const std::u16string &path, int *err)
+bool DataStream::openModbus(const strucPortInfo &record, const std::u16string &path,
+                            std::unique_lock<std::mutex> &opening, int *err)
 {
     // Only Modbus TCP: a function-66 reply carries no length, so nothing could frame it on a line.
     const std::string host = utf8(path);
@@ -59,16 +63,25 @@ bool DataStream::openModbus(const strucPortInfo &record, const std::u16string &p
         ZDS_LOG(2, "%s %s", "modbus", modbus_strerror(errno));
         return false;
     }
-    modbus_set_response_timeout(modbus->context, kConnectSeconds, 0);
-    if (modbus_connect(modbus->context) != 0) {
+    modbus_set_response_timeout(modbus->context, kResponseSeconds, 0);
+    int fd = -1;
+    std::string why;
+    if (!waitUnlessClosed(opening, [&] { fd = connectDescriptor(host, uint16_t(port), &m_closeSignal, &why); })) {
+        if (fd >= 0)
+            ::close(fd);
+        return closedDuringOpen(err, ZDDS_ERR_CLOSED);
+    }
+    if (fd < 0) {
         *err = ZDDS_ERR_SYSTEM;
-        ZDS_LOG(2, "%s %s", "modbus_connect", modbus_strerror(errno));
+        ZDS_LOG(2, "%s %s", "modbus_connect", why.c_str());
         return false;
     }
-    const int fd = modbus_get_socket(modbus->context);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     // libmodbus writes on a blocking socket: a slave that reads nothing must not hold a write.
     const timeval sendLimit{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+    modbus_set_socket(modbus->context, fd);     // closed with the context
     {
         std::lock_guard<std::recursive_mutex> guard(m_portLock);
         m_modbus = std::move(modbus);

@@ -1,4 +1,4 @@
-// The TCP client port on Boost.Asio: a bounded connect that a stop ends at once, 1 KiB
+// The TCP client port on Boost.Asio: a bounded connect that a close ends at once, 1 KiB
 // asynchronous receives on an I/O thread of the port, and the one-byte network probe.
 #include "DataStream.h"
 
@@ -9,7 +9,10 @@
 #include <boost/asio.hpp>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -24,15 +27,15 @@ constexpr const char *kConnectLimitVariable = "ZD_CONNECT_LIMIT_MS";
 constexpr auto kProbeReadLimit = std::chrono::milliseconds(5000);
 constexpr int kImmediateReceives = 64;
 
-// Runs `io` until `done` or `limit`; `abort` (checked every 50 ms) or the limit closes the
-// socket, which ends its pending operations.
+// Runs `io` until `done` or `limit`; a raised `stop` (looked at every 20 ms) or the limit closes
+// the socket, which ends its pending operations.
 void runBounded(boost::asio::io_context &io, tcp::socket &socket, const bool &done, std::chrono::milliseconds limit,
-                const std::atomic<bool> *abort)
+                const StopSignal *stop)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done) {
-        io.run_one_for(std::chrono::milliseconds(50));
-        if (!done && ((abort && abort->load()) || std::chrono::steady_clock::now() >= until)) {
+        io.run_one_for(std::chrono::milliseconds(20));
+        if (!done && ((stop && stop->raised()) || std::chrono::steady_clock::now() >= until)) {
             boost::system::error_code ignored;
             socket.close(ignored);
         }
@@ -42,7 +45,7 @@ void runBounded(boost::asio::io_context &io, tcp::socket &socket, const bool &do
 
 // Connects to the first endpoint of host:service that accepts, within kConnectLimitMs.
 boost::system::error_code connectBounded(boost::asio::io_context &io, tcp::socket &socket, const std::string &host,
-                                         const std::string &service, const std::atomic<bool> *abort)
+                                         const std::string &service, const StopSignal *stop)
 {
     boost::system::error_code error;
     tcp::resolver resolver(io);
@@ -56,7 +59,7 @@ boost::system::error_code connectBounded(boost::asio::io_context &io, tcp::socke
         done = true;
     });
     runBounded(io, socket, done, std::chrono::milliseconds(waitLimitMs(kConnectLimitVariable, kConnectLimitMs)),
-               abort);
+               stop);
     if (!error && !socket.is_open())
         error = boost::asio::error::timed_out;
     return error;
@@ -90,15 +93,18 @@ struct DataStream::TcpPort
 
 void DataStream::TcpPortDeleter::operator()(TcpPort *port) const { delete port; }
 
-bool DataStream::openTcp(const strucPortInfo &record, int *err)
+bool DataStream::openTcp(const strucPortInfo &record, std::unique_lock<std::mutex> &opening, int *err)
 {
     const std::string host = utf8(zddsPackedText(record.path, sizeof record.path));
     const std::string service = std::to_string(record.tcpPort);
     m_tcpHost = host;
     m_tcpPort = record.tcpPort;
 
-    // Another program (or handle) that has this device open keeps it.
-    const std::u16string key = networkDeviceKey(host);
+    // Another program (or handle) that has this device open keeps it. A TCP client's failed
+    // open leaves err 0, also when a close ended it.
+    std::u16string key;
+    if (!waitUnlessClosed(opening, [&] { key = networkDeviceKey(host, &m_closeSignal); }))
+        return closedDuringOpen(err, 0);
     if (!key.empty()) {
         CShareMemoryCtrl list;
         if (list.cmpShareMemory(key.c_str())) {
@@ -109,9 +115,11 @@ bool DataStream::openTcp(const strucPortInfo &record, int *err)
         registerPath(key);
     }
 
-    m_abortConnect = false;
     std::unique_ptr<TcpPort, TcpPortDeleter> tcp(new TcpPort);
-    const boost::system::error_code error = connectBounded(tcp->io, tcp->socket, host, service, &m_abortConnect);
+    boost::system::error_code error;
+    if (!waitUnlessClosed(opening,
+                          [&] { error = connectBounded(tcp->io, tcp->socket, host, service, &m_closeSignal); }))
+        return closedDuringOpen(err, 0);
     if (error) {
         // Resolve and connect failures are logged with err 0.
         ZDS_LOG(2, "%s", error.message().c_str());
@@ -127,6 +135,26 @@ bool DataStream::openTcp(const strucPortInfo &record, int *err)
         m_fd = m_tcp->socket.native_handle();
     }
     return finishOpen();
+}
+
+int DataStream::connectDescriptor(const std::string &host, uint16_t port, const StopSignal *stop, std::string *why)
+{
+    boost::asio::io_context io;
+    tcp::socket socket(io);
+    const boost::system::error_code error = connectBounded(io, socket, host, std::to_string(port), stop);
+    if (error) {
+        *why = error.message();
+        return -1;
+    }
+    // Asio closes its own descriptor with the socket; the copy shares the connection.
+    const int fd = ::fcntl(socket.native_handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        *why = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void DataStream::receiveNext(TcpPort *tcp)

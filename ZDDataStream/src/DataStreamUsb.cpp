@@ -21,6 +21,7 @@ using namespace zds;
 namespace {
 
 constexpr int kFeatureAnswerMs = 1000;
+constexpr const char *kFeatureAnswerVariable = "ZD_FEATURE_WAIT_MS";
 constexpr int kBulkReadSliceMs = 100;     // a libusb read looks at the stop flag this often
 constexpr int kReportWriteMs = 1000;
 const uint8_t kFeatureEnable[2] = {0xFE, 1};
@@ -49,7 +50,8 @@ void drain(int fd)
 
 } // namespace
 
-bool DataStream::openUsbPort(const strucPortInfo &record, const std::u16string &path, int *err)
+bool DataStream::openUsbPort(const strucPortInfo &record, const std::u16string &path,
+                             std::unique_lock<std::mutex> &opening, int *err)
 {
     const PortKind kind = PortKind(record.portKind);
     const std::string text = utf8(path);
@@ -79,13 +81,22 @@ bool DataStream::openUsbPort(const strucPortInfo &record, const std::u16string &
         m_portKind = kind;
     }
     if (kind == HidPosMi) {
-        if (!m_hid->setFeature(kFeatureEnable, sizeof kFeatureEnable, kFeatureAnswerMs)) {
-            ZDS_LOG(2, "%s %s", "HidD_SetFeature", "refused");
-            openFailureTail(err, ZDDS_ERR_HID_FEATURE);
+        // A close meanwhile ends the wait for the device's answer and the pause after it; the
+        // port then goes as after a refused feature (the disable only when the enable was taken).
+        bool accepted = false;
+        const bool open = waitUnlessClosed(opening, [&] {
+            accepted = m_hid->setFeature(kFeatureEnable, sizeof kFeatureEnable,
+                                         waitLimitMs(kFeatureAnswerVariable, kFeatureAnswerMs), m_closeSignal.fd());
+            if (accepted)
+                m_closeSignal.sleepFor(50);
+        });
+        m_featureSent = accepted;
+        if (!open || !accepted) {
+            if (open)
+                ZDS_LOG(2, "%s %s", "HidD_SetFeature", "refused");
+            openFailureTail(err, open ? ZDDS_ERR_HID_FEATURE : ZDDS_ERR_CLOSED);
             return false;
         }
-        m_featureSent = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return finishOpen();
 }
@@ -93,7 +104,9 @@ bool DataStream::openUsbPort(const strucPortInfo &record, const std::u16string &
 // Caller holds the port lock, or no reader runs. A HidPosMi device hears the disable report.
 void DataStream::closeUsbPort()
 {
-    if (m_hid && m_featureSent && !m_hid->setFeature(kFeatureDisable, sizeof kFeatureDisable, kFeatureAnswerMs))
+    if (m_hid && m_featureSent
+        && !m_hid->setFeature(kFeatureDisable, sizeof kFeatureDisable,
+                              waitLimitMs(kFeatureAnswerVariable, kFeatureAnswerMs)))
         ZDS_LOG(4, "%s %s", "HidD_SetFeature(disable)", "error");
     m_featureSent = false;
     m_hid.reset();

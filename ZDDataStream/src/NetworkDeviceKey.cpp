@@ -79,7 +79,7 @@ std::string macFromArpTable(const std::string &table, const std::string &ipv4)
     return std::string();
 }
 
-std::u16string networkDeviceKey(const std::string &ipv4)
+std::u16string networkDeviceKey(const std::string &ipv4, const StopSignal *stop)
 {
     struct in_addr address{};
     if (inet_pton(AF_INET, ipv4.c_str(), &address) != 1 || !worthAsking(address.s_addr))
@@ -104,7 +104,10 @@ std::u16string networkDeviceKey(const std::string &ipv4)
         mac = macFromArpTable(text.str(), ipv4);
         if (!mac.empty() || std::chrono::steady_clock::now() >= until)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        else if (stop->sleepFor(20))
+            return std::u16string();
     }
     if (mac.empty())
         return std::u16string();

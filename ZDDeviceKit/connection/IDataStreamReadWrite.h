@@ -48,6 +48,10 @@ public:
     virtual bool close() = 0;
     virtual bool is_open() = 0;
     virtual bool reopen() { return true; }
+    // From the owner's thread while the connector thread may be inside reopen(): ends that open
+    // at once and refuses further reopens until the owner opens again, so that a close never
+    // waits for an open to run its course. Transports whose reopen does not wait do nothing.
+    virtual void cancelReopen() {}
     virtual bool update_firmware(const QString &file, void *progress, int variant, uint *error) = 0;
     // The network download engine, handed in by the kit before an update, so that the
     // transports never reach into the firmware folder (which builds on this interface).

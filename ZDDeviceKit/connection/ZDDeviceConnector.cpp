@@ -146,6 +146,10 @@ void ZDDeviceConnector::stopLoop(bool boundedWait)
             m_transport->interruptRead();
     }
     m_queueWake.notify_all();
+    // A close or a new open ends a reopen the loop has under way, instead of waiting it out; a
+    // pause lets it finish, as the caller then uses the port.
+    if (!boundedWait && m_transport)
+        m_transport->cancelReopen();
     if (isRunning() && QThread::currentThread() != this) {
         if (boundedWait)
             wait(kPauseWaitMs);

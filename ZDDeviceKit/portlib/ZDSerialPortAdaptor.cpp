@@ -9,6 +9,7 @@
 
 #include "firmware/ZDFirmwareImage.h"
 
+#include <chrono>
 #include <cstring>
 
 // A port-library function resolved by its name, typed by its prototype in ZDDataStream.h: the
@@ -245,8 +246,15 @@ bool ZDSerialPortAdaptor::is_open()
     return m_handle && isOpen && isOpen(m_handle) != 0;
 }
 
+void ZDSerialPortAdaptor::allowReopen()
+{
+    std::lock_guard<std::mutex> lock(m_reopenLock);
+    m_reopenRefused = false;
+}
+
 bool ZDSerialPortAdaptor::openCom(const strucSerialSetting *settings, int *err)
 {
+    allowReopen();
     const auto open = ZD_PORTLIB_FN(resolve, zdds_open_com);
     const bool ok = m_handle && open && settings && open(m_handle, settings, err) != 0;
     if (settings)
@@ -258,6 +266,7 @@ bool ZDSerialPortAdaptor::openCom(const strucSerialSetting *settings, int *err)
 
 bool ZDSerialPortAdaptor::openUsb(const strucPortInfo *port, int mode, int *err)
 {
+    allowReopen();
     const auto open = ZD_PORTLIB_FN(resolve, zdds_open_usb);
     const bool ok = m_handle && open && port && open(m_handle, port, mode, err) != 0;
     if (port)
@@ -271,6 +280,12 @@ bool ZDSerialPortAdaptor::reopen()
 {
     if (!m_handle)
         return false;
+    {
+        std::lock_guard<std::mutex> lock(m_reopenLock);
+        if (m_reopenRefused)
+            return false;
+        m_reopening = true;
+    }
     closeIfOpen();
     int error = 0;
     bool ok = false;
@@ -286,7 +301,27 @@ bool ZDSerialPortAdaptor::reopen()
     if (!ok)
         closeIfOpen();
     markOpened(ok);
+    {
+        std::lock_guard<std::mutex> lock(m_reopenLock);
+        m_reopening = false;
+    }
+    m_reopenEnded.notify_all();
     return ok;
+}
+
+void ZDSerialPortAdaptor::cancelReopen()
+{
+    const auto closeFn = ZD_PORTLIB_FN(resolve, zdds_close);
+    std::unique_lock<std::mutex> lock(m_reopenLock);
+    m_reopenRefused = true;
+    // The port library's close ends its open in progress. One made just before that open began
+    // would be missed, so the close is made again until the reopen has returned.
+    while (m_reopening && m_handle && closeFn) {
+        lock.unlock();
+        closeFn(m_handle);
+        lock.lock();
+        m_reopenEnded.wait_for(lock, std::chrono::milliseconds(20), [this] { return !m_reopening; });
+    }
 }
 
 bool ZDSerialPortAdaptor::update_firmware(const QString &file, void *progress, int variant, uint *error)

@@ -4,9 +4,11 @@
 // (ZDDataStreamLibrary); without it every operation fails cleanly and nothing crashes. Every
 // port-library function is called through the type its prototype has in ZDDataStream.h.
 //
-// Threads: no lock of its own. Reads and writes come from the connector thread (or from the
-// caller while the connector loop is paused); opens and closes from the connector's owner. The
-// static helpers may be called from any thread.
+// Threads: reads and writes come from the connector thread (or from the caller while the
+// connector loop is paused); opens and closes from the connector's owner, reopens from the
+// connector thread. The owner's cancelReopen may come during a reopen: it ends that open through
+// the port library's close (the reopen lock guards only the two flags). The static helpers may
+// be called from any thread.
 
 #include "connection/IPortLibraryTransport.h"
 #include "portlib/ZDPortRecords.h"
@@ -45,6 +47,7 @@ public:
     bool close() override;
     bool is_open() override;
     bool reopen() override;
+    void cancelReopen() override;
     bool update_firmware(const QString &file, void *progress, int variant, uint *error) override;
     int clean(int x) override;
 
@@ -69,6 +72,7 @@ private:
 
     QFunctionPointer resolve(const char *symbol) const;
     bool closeIfOpen();
+    void allowReopen();
     // Reports connectChanged(false) once when a port that was open closed by itself (a device
     // that rebooted or was pulled); called from the connector thread's idle read.
     void reportIfLost();
@@ -98,6 +102,10 @@ private:
     PortKind m_portKind = PortKind::None;
     std::atomic<bool> m_seenOpen{false};    // opened by us and not yet reported lost
     std::atomic<bool> m_reportedLost{false};
+    std::mutex m_reopenLock;
+    std::condition_variable m_reopenEnded;
+    bool m_reopening = false;       // guarded by m_reopenLock: a reopen is under way
+    bool m_reopenRefused = false;   // guarded by m_reopenLock: set by cancelReopen, cleared by an open
 };
 
 } // namespace zdkit

@@ -61,21 +61,21 @@ HidDevice::~HidDevice()
         ::close(m_fd);
 }
 
-bool HidDevice::setFeature(const uint8_t *report, size_t size, int timeoutMs)
+bool HidDevice::setFeature(const uint8_t *report, size_t size, int timeoutMs, int stopFd)
 {
     if (!m_seam)
         return ::ioctl(m_fd, HIDIOCSFEATURE(size), report) >= 0;
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!send(kMessageFeature, report, size, timeoutMs, -1))
+    if (!send(kMessageFeature, report, size, timeoutMs, stopFd))
         return false;
     // The answer; input reports that come first are kept for the reader.
     for (;;) {
-        struct pollfd fds = {m_fd, POLLIN, 0};
-        const int rc = ::poll(&fds, 1, msLeft(deadline));
+        struct pollfd fds[2] = {{m_fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        const int rc = ::poll(fds, stopFd >= 0 ? 2 : 1, msLeft(deadline));
         if (rc < 0 && errno == EINTR)
             continue;
-        if (rc <= 0 || !(fds.revents & POLLIN))
+        if (rc <= 0 || (stopFd >= 0 && fds[1].revents) || !(fds[0].revents & POLLIN))
             return false;
         uint8_t message[kMaxMessage];
         const ssize_t n = ::recv(m_fd, message, sizeof message, MSG_DONTWAIT);

@@ -35,8 +35,9 @@ public:
     bool isSimulated() const { return m_seam; }
 
     // Sends a feature report (byte 0 = report ID). False when the device refuses it or does not
-    // answer within timeoutMs.
-    bool setFeature(const uint8_t *report, size_t size, int timeoutMs);
+    // answer within timeoutMs; on a simulated device a readable stopFd (-1: none) ends the wait
+    // (a hidraw request is the kernel's, bounded by its driver).
+    bool setFeature(const uint8_t *report, size_t size, int timeoutMs, int stopFd = -1);
 
     // True while input reports wait that setFeature took in: read them before polling.
     bool hasPending() const { return !m_pending.empty(); }

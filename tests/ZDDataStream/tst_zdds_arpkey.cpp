@@ -1,13 +1,15 @@
 // The key of a network device from real ARP: in a network namespace of the test's own, a veth
 // end moved into a child namespace (203.0.113.2, MAC AA:BB:CC:DD:EE:FF) whose device answers the
 // discovery search and accepts TCP. The key is MAC "/" serial; a second process's open of the
-// same device is refused until the first one dies.
+// same device is refused until the first one dies, never by a handle that is gone. A close from another thread ends an open
+// that waits for the device's neighbour entry or for its connect.
 //
-// The scenario runs in a forked child (its own network and mount namespaces, sysfs mounted
+// Each scenario runs in a forked child (its own network and mount namespaces, sysfs mounted
 // again so /sys/class/net shows them); its steps report failures on a pipe.
 #include "DataStream.h"
 #include "ModuleSettings.h"
 #include "NetworkDeviceKey.h"
+#include "OpenInThread.h"
 #include "TestSupport.h"
 #include "ZDDataStream.h"
 #include "discovery/DiscoveryMessage.h"
@@ -19,14 +21,19 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -45,6 +52,7 @@ constexpr const char16_t *kKeyUnlisted = u"AA:BB:CC:DD:EE:FF/";
 constexpr const char16_t *kKeyListed = u"AA:BB:CC:DD:EE:FF/SN-ARP";
 constexpr int kSkipExit = 77;
 constexpr const char *kScenarioArgument = "--arp-scenario";
+constexpr const char *kCloseScenarioArgument = "--close-scenario";
 
 int g_report = -1;   // the scenario's pipe to the test
 
@@ -101,15 +109,23 @@ std::string searchReply()
     return out + payload;
 }
 
+// What the device does besides answering searches.
+struct DeviceOptions
+{
+    bool answersArp = true;     // false: its neighbour entry comes only from a static one
+    bool acceptsTcp = true;     // false: its accept queue is full, so a connect stays under way
+};
+
 struct DeviceSockets
 {
     int udp = -1;
     int tcp = -1;
+    int filler = -1;    // the connection that fills the accept queue
 };
 
 // The device's sockets, bound and listening: only then may it say that it is up, or a search
 // sent at once meets no socket (the datagram is dropped and the search is not repeated).
-bool openDeviceSockets(DeviceSockets &d)
+bool openDeviceSockets(DeviceSockets &d, const DeviceOptions &options)
 {
     d.udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     d.tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -123,14 +139,23 @@ bool openDeviceSockets(DeviceSockets &d)
     local.sin_port = htons(kDevicePort);
     const int on = 1;
     setsockopt(d.tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    return bind(d.tcp, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0 && listen(d.tcp, 8) == 0;
+    if (bind(d.tcp, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+        || listen(d.tcp, options.acceptsTcp ? 8 : 0) != 0)
+        return false;
+    if (options.acceptsTcp)
+        return true;
+    // One connection of its own, never accepted, fills a queue of backlog 0.
+    d.filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    inet_pton(AF_INET, kDeviceIp, &local.sin_addr);
+    return d.filler >= 0 && ::connect(d.filler, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0;
 }
 
-// The device, in its own namespace: answers searches on UDP 36510 and accepts TCP connections.
+// The device, in its own namespace: answers searches on UDP 36510 and accepts TCP connections
+// (unless its queue is to stay full).
 [[noreturn]] void runDevice(const DeviceSockets &d)
 {
     const int udp = d.udp;
-    const int tcp = d.tcp;
+    const int tcp = d.filler < 0 ? d.tcp : -1;
     std::vector<int> held;
     const std::string reply = searchReply();
     for (;;) {
@@ -181,15 +206,11 @@ strucPortInfo deviceRecord()
 
 std::string text(const std::u16string &s) { return std::string(s.begin(), s.end()); }
 
-// The whole scenario, in the test's own namespaces: a fresh process (exec'd, so the processes
-// it forks start single-threaded) that logs into `folder` and reports on descriptor 3.
-[[noreturn]] void runScenario(const std::string &folder)
+// This process's own network and mount namespaces, sysfs mounted again so that /sys/class/net
+// shows them, and the device behind a veth pair in a namespace of its own (zda0 here, zda1
+// there). Returns the device's process. A failed step ends this process.
+pid_t enterNamespacesWithDevice(const DeviceOptions &options)
 {
-    g_report = 3;
-    zds::setModuleFolderForTest(folder);
-    ZDSetLogLevel(5);       // the file level is capped by this one
-    ZDSetLogFileLevel(5);
-    const std::string logFile = folder + "/ZDDataStream.log";
     if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
         _exit(kSkipExit);
     check(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "mount private");
@@ -209,11 +230,17 @@ std::string text(const std::u16string &s) { return std::string(s.begin(), s.end(
         ::close(fromDevice[0]);
         if (!waitByte(toDevice[0]))
             _exit(1);
-        const bool up = ip({"link", "set", "lo", "up"}) && ip({"link", "set", "zda1", "address", "aa:bb:cc:dd:ee:ff"})
-                        && ip({"addr", "add", std::string(kDeviceIp) + "/24", "dev", "zda1"})
-                        && ip({"link", "set", "zda1", "up"});
+        bool up = ip({"link", "set", "lo", "up"}) && ip({"link", "set", "zda1", "address", "aa:bb:cc:dd:ee:ff"})
+                  && ip({"addr", "add", std::string(kDeviceIp) + "/24", "dev", "zda1"})
+                  && ip({"link", "set", "zda1", "up"});
+        if (up && !options.answersArp) {
+            // 8: no reply to any ARP request; the device still resolves the host itself.
+            std::FILE *ignore = std::fopen("/proc/sys/net/ipv4/conf/zda1/arp_ignore", "w");
+            up = ignore && std::fputs("8", ignore) >= 0;
+            up = ignore && std::fclose(ignore) == 0 && up;
+        }
         DeviceSockets sockets;
-        const bool listening = up && openDeviceSockets(sockets);
+        const bool listening = up && openDeviceSockets(sockets, options);
         (void)!::write(fromDevice[1], listening ? "r" : "x", 1);
         if (!listening)
             _exit(1);
@@ -231,6 +258,25 @@ std::string text(const std::u16string &s) { return std::string(s.begin(), s.end(
     check(::poll(&p, 1, zdtest::kHangBoundMs) == 1 && ::read(fromDevice[0], &ready, 1) == 1 && ready == 'r',
           "device up");
     setenv("ZD_NET_ADAPTERS", "zda0", 1);
+    return device;
+}
+
+// Reports on descriptor 3 and logs into `folder`.
+void startScenario(const std::string &folder)
+{
+    g_report = 3;
+    zds::setModuleFolderForTest(folder);
+    ZDSetLogLevel(5);       // the file level is capped by this one
+    ZDSetLogFileLevel(5);
+}
+
+// The whole scenario, in the test's own namespaces: a fresh process (exec'd, so the processes
+// it forks start single-threaded) that logs into `folder` and reports on descriptor 3.
+[[noreturn]] void runScenario(const std::string &folder)
+{
+    startScenario(folder);
+    const std::string logFile = folder + "/ZDDataStream.log";
+    const pid_t device = enterNamespacesWithDevice(DeviceOptions());
     // The library gives the kernel 1 s to resolve the device's MAC; the link has only just come
     // up, and on a busy machine its first ARP request can go unanswered until the kernel's 1 s
     // retry. The MAC must come here, so wait for it as for any step.
@@ -278,7 +324,109 @@ std::string text(const std::u16string &s) { return std::string(s.begin(), s.end(
         check(stream.openDevice(deviceRecord(), 0, &err), "open after the owner died");
         stream.close();
     }
+    // A handle whose open failed once the device was entered (nothing listens on that port) and
+    // that goes without a close takes its entry with it: the device opens again here.
+    {
+        DataStream failed;
+        strucPortInfo noListener = deviceRecord();
+        noListener.tcpPort = kDevicePort + 1;
+        int err = -1;
+        check(!failed.openDevice(noListener, 0, &err), "open of a port without a listener");
+    }
+    {
+        DataStream stream;
+        int err = -1;
+        check(stream.openDevice(deviceRecord(), 0, &err), "open after a failed open's handle went");
+        stream.close();
+    }
     zdds_UnRegisterUPnPNotify();
+    kill(device, SIGKILL);
+    waitpid(device, nullptr, 0);
+    _exit(0);
+}
+
+// The states of this namespace's TCP sockets to the device's port, from the kernel's table
+// ("02": a connect under way).
+std::vector<std::string> socketsToDevice()
+{
+    in_addr device{};
+    inet_pton(AF_INET, kDeviceIp, &device);
+    char peer[16];
+    std::snprintf(peer, sizeof peer, "%08X:%04X", unsigned(device.s_addr), unsigned(kDevicePort));
+    std::ifstream table("/proc/self/net/tcp");
+    std::vector<std::string> states;
+    std::string line;
+    std::getline(table, line);  // header
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        if (fields >> slot >> local >> remote >> state && remote == peer)
+            states.push_back(state);
+    }
+    return states;
+}
+
+// Whether the kernel was asked for the device's neighbour entry (one exists, complete or not).
+bool neighbourAsked()
+{
+    std::ifstream table("/proc/self/net/arp");
+    std::string line;
+    std::getline(table, line);  // header
+    while (std::getline(table, line))
+        if (line.compare(0, std::strlen(kDeviceIp) + 1, std::string(kDeviceIp) + " ") == 0)
+            return true;
+    return false;
+}
+
+bool waitUntil(const std::function<bool()> &condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(zdtest::kHangBoundMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// An open in another thread, closed here while it waits: for the device's neighbour entry (the
+// device answers no ARP request; the entry comes after the close, as from a late answer, and the
+// device accepts), or for its connect (the entry is there; the device's accept queue is full).
+// The library's own waits last twice the hang bound: only the close can end them within it.
+[[noreturn]] void runCloseScenario(const std::string &folder, const std::string &landing)
+{
+    startScenario(folder);
+    const bool inNeighbourWait = landing == "neighbour";
+    DeviceOptions options;
+    options.answersArp = false;
+    options.acceptsTcp = inNeighbourWait;
+    const pid_t device = enterNamespacesWithDevice(options);
+    const std::string lengthened = std::to_string(2 * zdtest::kHangBoundMs);
+    setenv("ZD_ARP_WAIT_MS", lengthened.c_str(), 1);
+    setenv("ZD_CONNECT_LIMIT_MS", lengthened.c_str(), 1);
+    const std::vector<std::string> staticNeighbour = {"neigh", "replace", kDeviceIp, "lladdr", "aa:bb:cc:dd:ee:ff",
+                                                      "dev", "zda0", "nud", "permanent"};
+    if (!inNeighbourWait)
+        check(ip(staticNeighbour), "static neighbour");
+
+    DataStream stream;
+    zdtest::OpenInThread open([&](int *err) { return stream.openDevice(deviceRecord(), 0, err) ? 1 : 0; });
+    const bool reached = inNeighbourWait ? waitUntil(neighbourAsked) : waitUntil([] {
+        const std::vector<std::string> states = socketsToDevice();
+        return std::find(states.begin(), states.end(), "02") != states.end();
+    });
+    stream.close();
+    if (inNeighbourWait)
+        check(ip(staticNeighbour), "late neighbour");
+    check(open.waitReturned(zdtest::kHangBoundMs), "the close did not end the open");
+    check(reached, inNeighbourWait ? "the open never waited for the neighbour" : "no connect under way");
+    check(open.result() == 0 && open.err() == 0, "the open went on after the close: result "
+                                                     + std::to_string(open.result()) + ", err " + std::to_string(open.err()));
+    check(!stream.isOpen(), "the port is open after the close");
+    CShareMemoryCtrl list;
+    check(!list.cmpShareMemory(kKeyUnlisted), "the device stays registered as opened");
+    const std::vector<std::string> states = socketsToDevice();
+    check(states.empty(), "a socket to the device remains, state " + (states.empty() ? std::string() : states[0]));
     kill(device, SIGKILL);
     waitpid(device, nullptr, 0);
     _exit(0);
@@ -291,12 +439,35 @@ class TestZddsArpKey : public QObject
     Q_OBJECT
 private slots:
     void keyFromArp();
+    void closeEndsTheOpen_data();
+    void closeEndsTheOpen();
 
 private:
+    // Runs this program again as the scenario `argument` (with the folder of the library's log
+    // and `extra`), in namespaces of its own; fails with the first of its steps that failed.
+    void runScenarioProcess(const char *argument, const QByteArray &extra = QByteArray());
     QTemporaryDir m_dir;
 };
 
 void TestZddsArpKey::keyFromArp()
+{
+    runScenarioProcess(kScenarioArgument);
+}
+
+void TestZddsArpKey::closeEndsTheOpen_data()
+{
+    QTest::addColumn<QByteArray>("landing");
+    QTest::newRow("in the neighbour wait") << QByteArray("neighbour");
+    QTest::newRow("in the connect") << QByteArray("connect");
+}
+
+void TestZddsArpKey::closeEndsTheOpen()
+{
+    QFETCH(QByteArray, landing);
+    runScenarioProcess(kCloseScenarioArgument, landing);
+}
+
+void TestZddsArpKey::runScenarioProcess(const char *argument, const QByteArray &extra)
 {
     ZD_REQUIRE_TEST_NETWORK();
     QVERIFY(m_dir.isValid());
@@ -307,7 +478,8 @@ void TestZddsArpKey::keyFromArp()
     const pid_t scenario = fork();
     if (scenario == 0) {
         dup2(report[1], 3);
-        execl(self.constData(), self.constData(), kScenarioArgument, folder.constData(), static_cast<char *>(nullptr));
+        execl(self.constData(), self.constData(), argument, folder.constData(),
+              extra.isNull() ? static_cast<char *>(nullptr) : extra.constData(), static_cast<char *>(nullptr));
         _exit(127);
     }
     ::close(report[1]);
@@ -338,6 +510,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], kScenarioArgument) == 0)
         runScenario(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], kCloseScenarioArgument) == 0)
+        runCloseScenario(argv[2], argv[3]);
     QCoreApplication app(argc, argv);
     TestZddsArpKey test;
     return QTest::qExec(&test, argc, argv);

@@ -1,6 +1,8 @@
 // The Modbus master port of the port library as the kit loads it, against a libmodbus slave on
 // loopback: requests split at 251 data bytes, whole messages framed by their MBAP header, a
 // reader that ends on bad input without closing the port, and a close that ends an idle read.
+#include "FullListener.h"
+#include "OpenInThread.h"
 #include "PortLibraryFixture.h"
 #include "SimModbusSlave.h"
 #include "TestSupport.h"
@@ -11,6 +13,8 @@
 #include <mutex>
 
 using zdsim::SimModbusSlave;
+using zdtest::FullListener;
+using zdtest::OpenInThread;
 using zdtest::PortHandle;
 using zdtest::PortLibrary;
 
@@ -58,6 +62,7 @@ private slots:
     void framing_data();
     void framing();
     void closeEndsIdleRead();
+    void closeEndsAConnect();
     void refusedOpens_data();
     void refusedOpens();
 };
@@ -197,6 +202,27 @@ void TestZddsModbus::closeEndsIdleRead()
     QCOMPARE(lib().zdds_is_open(handle), 0);
     // A new open connects again.
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
+}
+
+// A close while the connect waits for the slave ends the open at once: nothing connects after it.
+void TestZddsModbus::closeEndsAConnect()
+{
+    // The connect's own limit lasts twice the hang bound: only the close ends it within.
+    const zdtest::ScopedEnvironment limit("ZD_CONNECT_LIMIT_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
+    FullListener listener;
+    QVERIFY(listener.port() != 0);
+    PortHandle handle;
+    const strucPortInfo record = modbusRecord(u"127.0.0.1", listener.port());
+    OpenInThread open([&](int *err) { return lib().zdds_open_usb(handle, &record, 0, err); });
+    QVERIFY(listener.waitConnectUnderWay(zdtest::kHangBoundMs));
+    lib().zdds_close(handle);
+    // A SYN sent from now on is answered: an open that missed the close would connect.
+    QVERIFY(listener.freeQueue());
+    QVERIFY2(open.waitReturned(zdtest::kHangBoundMs), "the close did not end the connect");
+    QCOMPARE(open.result(), 0);
+    QCOMPARE(lib().zdds_is_open(handle), 0);
+    QVERIFY(!listener.connectUnderWay());
+    QVERIFY(!listener.connectionWaiting());
 }
 
 void TestZddsModbus::refusedOpens_data()

@@ -1,4 +1,6 @@
 // The TCP client port of the port library as the kit loads it, against a loopback peer.
+#include "FullListener.h"
+#include "OpenInThread.h"
 #include "PortLibraryFixture.h"
 #include "TestSupport.h"
 
@@ -20,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 
+using zdtest::FullListener;
+using zdtest::OpenInThread;
 using zdtest::PortHandle;
 using zdtest::PortLibrary;
 
@@ -138,55 +142,6 @@ private:
     bool m_eof = false;
     QByteArray m_received;
     std::thread m_thread;
-};
-
-// A loopback listener whose accept queue is full: the kernel drops every further SYN, so a
-// connect to it stays under way until the connecting side gives up.
-class FullListener
-{
-public:
-    FullListener()
-    {
-        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(m_listen, 0) != 0
-            || getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        // One connection, never accepted, fills a queue of backlog 0.
-        m_filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(m_filler, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
-            m_port = ntohs(a.sin_port);
-    }
-    ~FullListener()
-    {
-        ::close(m_filler);
-        ::close(m_listen);
-    }
-    uint16_t port() const { return m_port; }     // 0 when it could not be set up
-
-    // Whether a connect to this listener is under way (a socket of this namespace in SYN_SENT).
-    bool connectUnderWay() const
-    {
-        QFile table(QStringLiteral("/proc/self/net/tcp"));
-        if (!table.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray peer =
-            QByteArray("0100007F:") + QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0');
-        for (const QByteArray &line : table.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 3 && fields[2] == peer && fields[3] == "02")
-                return true;
-        }
-        return false;
-    }
-
-private:
-    int m_listen = -1;
-    int m_filler = -1;
-    uint16_t m_port = 0;
 };
 
 strucPortInfo tcpRecord(const char16_t *address, uint16_t port)
@@ -345,35 +300,15 @@ void TestZddsTcp::closeEndsAConnect()
     QVERIFY(listener.port() != 0);
     PortHandle handle;
     const strucPortInfo record = tcpRecord(u"127.0.0.1", listener.port());
-    std::mutex lock;
-    std::condition_variable returned;
-    bool done = false;
-    int result = -1;
-    std::thread opener([&] {
-        int err = -1;
-        const int r = lib().zdds_open_usb(handle, &record, 0, &err);
-        std::lock_guard<std::mutex> guard(lock);
-        result = r;
-        done = true;
-        returned.notify_all();
-    });
+    OpenInThread open([&](int *err) { return lib().zdds_open_usb(handle, &record, 0, err); });
     // The close comes while the connect is under way, not before the open began it.
-    QElapsedTimer timer;
-    timer.start();
-    bool underWay = false;
-    while (!(underWay = listener.connectUnderWay()) && timer.elapsed() < zdtest::kHangBoundMs)
-        QThread::msleep(5);
+    const bool underWay = listener.waitConnectUnderWay(zdtest::kHangBoundMs);
     lib().zdds_close(handle);
-    bool ended;
-    {
-        // The connect's own limit is twice the bound (initTestCase): only the close ends it within.
-        std::unique_lock<std::mutex> guard(lock);
-        ended = returned.wait_for(guard, std::chrono::milliseconds(zdtest::kHangBoundMs), [&] { return done; });
-    }
-    opener.join();
+    // The connect's own limit is twice the bound (initTestCase): only the close ends it within.
+    const bool ended = open.waitReturned(zdtest::kHangBoundMs);
     QVERIFY(underWay);
     QVERIFY2(ended, "the close did not end the connect");
-    QCOMPARE(result, 0);
+    QCOMPARE(open.result(), 0);
     QCOMPARE(lib().zdds_is_open(handle), 0);
 }
 

@@ -1,5 +1,6 @@
 // The bulk and HID ports of the port library as the kit loads it, against the simulated device's
 // USB sides on socket nodes under a fixture device root beside a fixture sysfs tree.
+#include "OpenInThread.h"
 #include "PortLibraryFixture.h"
 #include "SimUsbDevice.h"
 #include "SysfsFixture.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using zdsim::SimUsbDevice;
+using zdtest::OpenInThread;
 using zdtest::PortHandle;
 using zdtest::PortLibrary;
 
@@ -197,6 +199,7 @@ private slots:
     void hidInput();
     void hidFeatureAndOutputReports();
     void hidRefusedFeature();
+    void closeEndsTheFeatureWait();
     void bulkStream();
     void noDevice_data();
     void noDevice();
@@ -352,6 +355,35 @@ void TestZddsUsb::hidRefusedFeature()
     // The handle opens again once the device agrees.
     m_hid->setRefuseFeature(false);
     QCOMPARE(lib().zdds_open_usb(handle, &record, 0, &err), 1);
+}
+
+// HidPosMi: a close while the open waits for the device's answer to the enable feature ends the
+// open at once; the device's port is closed again and its path no longer registered.
+void TestZddsUsb::closeEndsTheFeatureWait()
+{
+    // The answer's own limit lasts twice the hang bound: only the close ends the wait within.
+    const zdtest::ScopedEnvironment limit("ZD_FEATURE_WAIT_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
+    const auto registrations = reinterpret_cast<decltype(&zdds_debug)>(lib().symbol("zdds_debug"));
+    const int before = registrations(0, nullptr, nullptr);
+    m_hid->setSilentFeature(true);
+    PortHandle handle;
+    const strucPortInfo record = usbRecord(kHidPath, HidPosMi);
+    bool ended;
+    {
+        OpenInThread open([&](int *err) { return lib().zdds_open_usb(handle, &record, 0, err); });
+        QVERIFY(m_hid->waitFeatures(1, zdtest::kHangBoundMs));
+        lib().zdds_close(handle);
+        ended = open.waitReturned(zdtest::kHangBoundMs);
+        if (!ended)
+            m_hid->disconnectHost();   // ends the wait, so that the open's thread ends
+        QVERIFY2(ended, "the close did not end the open");
+        QCOMPARE(open.result(), 0);
+        QCOMPARE(open.err(), int(ZDDS_ERR_CLOSED));
+    }
+    QCOMPARE(lib().zdds_is_open(handle), 0);
+    QCOMPARE(registrations(0, nullptr, nullptr), before);
+    QVERIFY(m_hid->waitHostGone(zdtest::kHangBoundMs));
+    QCOMPARE(m_hid->features().size(), 1);     // the device never took the enable: no disable
 }
 
 // Bulk: the stream arrives whole and in order both ways; writes beyond 64 KiB; a device that

@@ -51,6 +51,7 @@ private slots:
     void reopenLeavesAnotherProcessRegistration();
     void firmwareErrorsGainTwoHundred();
     void connectorOpensAndReopensAfterArrival();
+    void closeEndsTheLoopsReopen();
     void deletedConnectorFreesItsPortAtOnce();
     void identificationQueries_data();
     void identificationQueries();
@@ -296,6 +297,50 @@ void TestPortLibKit::connectorOpensAndReopensAfterArrival()
     QVERIFY(!tcp.openDevice(&settings, nullptr));
     const strucPortInfo record = comRecord(35);
     QVERIFY(!tcp.openDevice(&record, 3, nullptr));
+}
+
+// A close while the connector's loop reopens a port whose device keeps it waiting (a HidPosMi
+// scanner that does not answer the enable feature) ends that open at once: the close does not
+// wait it out, and nothing stays open or registered.
+void TestPortLibKit::closeEndsTheLoopsReopen()
+{
+    // The answer's own limit lasts twice the hang bound: only the close ends the wait within.
+    const zdtest::ScopedEnvironment limit("ZD_FEATURE_WAIT_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
+    UsbFixture usb;
+    QVERIFY(usb.isValid());
+    SimUsbDevice *scanner = usb.addHidScanner(QStringLiteral("1-6"), "SNREOPEN", true, nullptr);
+    QVERIFY(scanner);
+    strucPortInfo record{};
+    const QString path = QString::asprintf("\\\\?\\hid#vid_%04x&pid_0122&mi_01#snreopen#"
+                                           "{4d1e55b2-f16f-11cf-88cb-001111000030}", unsigned(ZDDS_MAKER_VID));
+    zddsSetPackedText(record.path, sizeof record.path, path.toStdU16String());
+    record.portKind = HidPosMi;
+    const int before = registrations();
+    ZDDeviceConnector connector;
+    QVERIFY(connector.openDevice(&record, 3, nullptr));
+    IDataStreamReadWrite *transport = connector.transport();
+
+    // The scanner goes and comes back silent; after the arrival report the loop reopens.
+    scanner->disconnectHost();
+    QVERIFY(waitFor([&] { return !transport->is_open(); }, zdtest::kHangBoundMs));
+    scanner->setSilentFeature(true);
+    const int features = scanner->features().size();
+    connector.dbtDeviceArrival(true, false, QString());
+    QVERIFY(scanner->waitFeatures(features + 1, zdtest::kHangBoundMs));
+
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        connector.closeDevice();
+        closed = true;
+    });
+    const bool ended = waitFor([&] { return closed.load(); }, zdtest::kHangBoundMs);
+    if (!ended)
+        scanner->disconnectHost();      // ends the wait, so that the close can end
+    closer.join();
+    QVERIFY2(ended, "the close waited for the reopen");
+    QVERIFY(!transport->is_open());
+    QCOMPARE(registrations(), before);
+    QVERIFY(scanner->waitHostGone(zdtest::kHangBoundMs));
 }
 
 void TestPortLibKit::deletedConnectorFreesItsPortAtOnce()

@@ -58,6 +58,7 @@ bool SimUsbDevice::start()
 }
 
 void SimUsbDevice::setRefuseFeature(bool refuse) { m_refuseFeature = refuse; }
+void SimUsbDevice::setSilentFeature(bool silent) { m_silentFeature = silent; }
 
 void SimUsbDevice::answerFrames(const SimDeviceModel &model)
 {
@@ -167,8 +168,10 @@ void SimUsbDevice::takeInput()
         m_received.append(buffer, int(n));
     } else if (buffer[0] == 2) {
         m_features.append(QByteArray(buffer + 1, int(n - 1)));
+        m_changed.notify_all();
         const char answer[2] = {2, char(m_refuseFeature ? 1 : 0)};
-        (void)!::send(m_client, answer, sizeof answer, MSG_NOSIGNAL);
+        if (!m_silentFeature)
+            (void)!::send(m_client, answer, sizeof answer, MSG_NOSIGNAL);
     } else {
         const QByteArray report(buffer + 1, int(n - 1));
         m_reports.append(report);

@@ -4,7 +4,8 @@
 // library's HID and bulk layers accept in place of a hidraw or usbfs node.
 //
 // HID (SOCK_SEQPACKET): every message is a type byte (1 report, 2 feature) and one report with
-// its ID in byte 0; a feature is answered {2, 0} (accepted) or {2, 1} (refused, switchable).
+// its ID in byte 0; a feature is answered {2, 0} (accepted) or {2, 1} (refused, switchable), or
+// not at all (silent, switchable).
 // With a model set (answerFrames), the HID side is a scanner: the data of its output reports are
 // cut into command frames, and each reply goes back in input reports of 62 bytes at most.
 // Bulk (SOCK_STREAM): the stream is the data. One host connection at a time; a thread of its own
@@ -40,6 +41,8 @@ public:
 
     bool start();
     void setRefuseFeature(bool refuse);
+    // While silent, features are taken and never answered.
+    void setSilentFeature(bool silent);
     // HID: answer command frames from `model` (a copy; later changes through changeModel).
     void answerFrames(const SimDeviceModel &model);
     void changeModel(const std::function<void(SimDeviceModel &)> &change);
@@ -78,6 +81,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_refuseFeature{false};
+    std::atomic<bool> m_silentFeature{false};
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
