@@ -6,7 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkProxy>
@@ -138,18 +137,20 @@ private slots:
         QVERIFY(!request.isBusy());
     }
 
+    // Each request ends at the time-out it was given: against a silent server, one given 300 ms
+    // ends while one given far beyond the hang bound, started just before it, still waits. Had
+    // both taken one time-out (the default), the earlier one would have ended first.
     void timeout()
     {
-        ZDHttpRequest request;
-        Outcome out;
-        QElapsedTimer timer;
-        timer.start();
-        request.post(QUrl(m_server.url(QStringLiteral("/silent"))), "{}", out.onPost(), {}, 300);
-        // The 300 ms given, not the 30 s default: within half of that.
-        const int bound = ZDHttpRequest::kDefaultTimeoutMs / 2;
-        QTRY_COMPARE_WITH_TIMEOUT(out.calls, 1, bound);
+        ZDHttpRequest patient, hasty;
+        Outcome waiting, out;
+        const QUrl silent(m_server.url(QStringLiteral("/silent")));
+        patient.post(silent, "{}", waiting.onPost(), {}, 3 * zdtest::kHangBoundMs);
+        hasty.post(silent, "{}", out.onPost(), {}, 300);
+        QTRY_COMPARE_WITH_TIMEOUT(out.calls, 1, zdtest::kHangBoundMs);
         QCOMPARE(out.code, Code::NetworkError);
-        QVERIFY(timer.elapsed() < bound);
+        QCOMPARE(waiting.calls, 0);
+        QVERIFY(patient.isBusy());
     }
 
     // A second request while one runs is refused at once; the first ends normally, once.

@@ -98,7 +98,7 @@ inline bool exchangeMarker(ZDDeviceConnector *connector)
         return false;
     QCoreApplication::sendPostedEvents();
     QByteArray value;
-    return connector->sendCmd(Protocol_7E01, markerCode(), value, QByteArray(), nullptr, 5000) == DataResult_ACK;
+    return connector->sendCmd(Protocol_7E01, markerCode(), value, QByteArray(), nullptr, zdtest::kHangBoundMs) == DataResult_ACK;
 }
 
 // The payloads received before the last marker (all of them when there is none).
@@ -182,7 +182,7 @@ struct SimScanner
         c->setDeviceInfo(id, info);
         if (!c->connectDevice(false))
             return nullptr;
-        const bool up = QTest::qWaitFor([&] { return c->isConnected() && device()->connectionCount() > 0; }, 5000);
+        const bool up = QTest::qWaitFor([&] { return c->isConnected() && device()->connectionCount() > 0; }, zdtest::kHangBoundMs);
         return up ? std::move(c) : nullptr;
     }
 };

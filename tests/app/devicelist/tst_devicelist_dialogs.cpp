@@ -84,6 +84,10 @@ private:
     // the dialog must accept or time out (then with its controls enabled again).
     void answerRows();
     void applyAnswerMode(SimDiscoveryResponder &responder);
+    // How long the dialog waits for its answer in a row: a row that is answered gets the hang
+    // bound, so that a loaded machine cannot make it wait out; a row that waits out its
+    // time-out, a short one.
+    static int replyWaitMs();
     void checkWaitEnd(QDialog *dialog, const QList<QWidget *> &controls);
 
     std::unique_ptr<InstalledMainFrame> m_main;
@@ -161,12 +165,20 @@ void TestDeviceListDialogs::applyAnswerMode(SimDiscoveryResponder &responder)
         device->answerMac = SimDiscoveryResponder::macFor(2);
 }
 
+int TestDeviceListDialogs::replyWaitMs()
+{
+    QFETCH(bool, accepted);
+    return accepted ? zdtest::kHangBoundMs : 1500;
+}
+
 void TestDeviceListDialogs::checkWaitEnd(QDialog *dialog, const QList<QWidget *> &controls)
 {
     QFETCH(bool, accepted);
     if (accepted) {
         QTRY_COMPARE_WITH_TIMEOUT(dialog->result(), int(QDialog::Accepted), kAnswerWaitMs);
         QVERIFY(!m_frame->overlayShown);
+        // Answered within its wait: a late answer would accept too, after a failure shown.
+        QVERIFY(toastTexts(dialog).isEmpty());
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!m_frame->overlayShown, kAnswerWaitMs);
@@ -399,7 +411,7 @@ void TestDeviceListDialogs::aliasDeviceHeldAnswers()
     QVERIFY(startDevices(responder, &info));
     applyAnswerMode(responder);
     DeviceAliasEditDlg dialog;
-    dialog.setReplyTimeoutForTest(1500);
+    dialog.setReplyTimeoutForTest(replyWaitMs());
     dialog.setDeviceInfo(info);
     dialog.aliasEditor()->setText(QStringLiteral("Gate"));
     dialog.show();
@@ -557,7 +569,8 @@ void TestDeviceListDialogs::networkAddressChecks()
     ZDDeviceInfoMap settings = networkSettings(info);
     settings.insert(QStringLiteral("Ip Address"), shown);
     ChangeNetworkSettingDlg dialog;
-    dialog.setReplyTimeoutForTest(3000);
+    // Every row that sends waits for the device's answer.
+    dialog.setReplyTimeoutForTest(zdtest::kHangBoundMs);
     // The answering address gets as long as a ping needs to start and answer under load; a
     // silent one waits out the program's own wait.
     if (typed == QLatin1String("127.0.0.5"))
@@ -577,6 +590,7 @@ void TestDeviceListDialogs::networkAddressChecks()
     QVERIFY(toastTexts(&dialog).isEmpty());
     QCOMPARE(m_frame->overlayText, textOf("#IDS_NetworkSetting"));
     QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), kAnswerWaitMs);
+    QVERIFY(toastTexts(&dialog).isEmpty());
     QVERIFY(payloads(responder, 0x10).first().contains("Device IP Address=" + typed.toUtf8() + ";"));
 }
 
@@ -620,7 +634,7 @@ void TestDeviceListDialogs::networkBroadcastAnswers()
     QVERIFY(startDevices(responder, &info));
     applyAnswerMode(responder);
     ChangeNetworkSettingDlg dialog;
-    dialog.setReplyTimeoutForTest(1500);
+    dialog.setReplyTimeoutForTest(replyWaitMs());
     dialog.setDeviceInfo(networkSettings(info), kMac, info);
     setOctets(dialog.maskEditor(), QStringLiteral("255.255.0.0")); // address kept: no ping
     dialog.show();

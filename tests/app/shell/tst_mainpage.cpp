@@ -63,9 +63,15 @@ private:
     void doubleClick(const QString &id, const Map &info);
     QString toastText() const;
     QStringList visibleButtons() const;
+    // The list starts its scans a moment after it is built: the start forgets every network
+    // device without a link, and the end of its port enumeration shows the hint page again. A
+    // test whose devices must stay registered and whose page must stay as it left it starts
+    // them once that has passed.
+    bool listScanned();
 
     QScopedPointer<MainFrame> m_frame;
     MainPageClient *m_page = nullptr;
+    std::unique_ptr<QSignalSpy> m_enumerationEnds;
 };
 
 namespace {
@@ -127,6 +133,7 @@ void TstMainPage::init()
     ZDSettings::instance()->remove(QStringLiteral("deviceLogin"), QStringLiteral("password"));
     ZDSettings::instance()->remove(QStringLiteral("DEBUG"), QStringLiteral("barcode"));
     m_frame.reset(new MainFrame);
+    m_enumerationEnds = std::make_unique<QSignalSpy>(ZDDeviceKit::Instance(), &ZDDeviceKit::serialPortDeviceEnumEnd);
     m_page = m_frame->findChild<MainPageClient *>();
     QVERIFY(m_page);
     // These tests select devices themselves; the list's own automatic selection of the devices
@@ -137,7 +144,18 @@ void TstMainPage::init()
 void TstMainPage::cleanup()
 {
     m_frame.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // An enumeration the list started ends here, not in the next test, where its end would pass
+    // for that list's own.
+    for (QThread *thread : ZDDeviceKit::Instance()->findChildren<QThread *>())
+        if (thread->inherits("zdkit::ZDSerialPortDeviceEnum"))
+            QVERIFY(thread->wait(zdtest::kHangBoundMs));
+    QCoreApplication::sendPostedEvents();
+    m_enumerationEnds.reset();
+}
+
+bool TstMainPage::listScanned()
+{
+    return QTest::qWaitFor([this] { return !m_enumerationEnds->isEmpty(); }, zdtest::kHangBoundMs);
 }
 
 void TstMainPage::click(const QString &id, const Map &info)
@@ -259,7 +277,7 @@ void TstMainPage::selection()
     click(QStringLiteral("B"), info);
     QVERIFY(m_page->currentConnector() != first.data());
     QCOMPARE(m_page->currentConnector()->deviceId(), QStringLiteral("B"));
-    QTRY_VERIFY(!first); // handed to deleteLater
+    QTRY_VERIFY_WITH_TIMEOUT(!first, zdtest::kHangBoundMs); // handed to deleteLater
     // Updates reach only the same device.
     const Map newer{{"IP", "198.51.100.1"}, {"Product Name", "New"}};
     QVERIFY(QMetaObject::invokeMethod(m_page, "OnDeviceUpdated", Q_ARG(QString, QStringLiteral("A")),
@@ -291,6 +309,7 @@ void TstMainPage::doubleClickOpensEditor()
     QFETCH(int, mode);
     QFETCH(QString, kind);
     const bool offline = kind == QLatin1String("offline");
+    QVERIFY(listScanned());
     devtest::SimScanner scanner;
     if (kind == QLatin1String("camera")) {
         QVERIFY(startCamera(scanner, QStringLiteral("MAINCAM2")));
@@ -310,7 +329,7 @@ void TstMainPage::doubleClickOpensEditor()
         doubleClick(scanner.id, scanner.info);
     else
         m_page->findChild<QPushButton *>(button)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, zdtest::kHangBoundMs);
     QVERIFY(shown.classes.contains(QStringLiteral("WaittingWidget")));
     auto *editor = m_frame->findChild<DeviceEditClient *>();
     QVERIFY(editor);
@@ -324,11 +343,11 @@ void TstMainPage::doubleClickOpensEditor()
     // Back on the main page: every device logged out, a fresh connection for the same device.
     m_frame->showPanel(MainPanel);
     QVERIFY(!ZDLoginedDevicesManage::instance()->connector(scanner.id));
-    QTRY_VERIFY(!used);
+    QTRY_VERIFY_WITH_TIMEOUT(!used, zdtest::kHangBoundMs);
     QVERIFY(m_page->currentConnector());
     QCOMPARE(m_page->currentConnector()->deviceId(), scanner.id);
     QVERIFY(!m_page->currentConnector()->isConnected());
-    QTRY_COMPARE(scanner.device()->connectionCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.device()->connectionCount(), 0, zdtest::kHangBoundMs);
     QVERIFY(USBDeviceManager::instance()->isEnabled());
 }
 
@@ -346,6 +365,7 @@ void TstMainPage::straightBackIn_data()
 void TstMainPage::straightBackIn()
 {
     QFETCH(bool, camera);
+    QVERIFY(listScanned());
     devtest::SimScanner device;
     if (camera)
         QVERIFY(startCamera(device, QStringLiteral("MAINCAM3")));
@@ -356,11 +376,11 @@ void TstMainPage::straightBackIn()
     for (int round = 0; round < 3; ++round) {
         devtest::registerDevice(device.id, device.info); // the list's scans drop devices without a link
         doubleClick(device.id, device.info);
-        QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, zdtest::kHangBoundMs);
         QCOMPARE(toastText(), QString());
         const QPointer<ZDDeviceConnector> now = ZDLoginedDevicesManage::instance()->connector(device.id);
         QVERIFY(now);
-        QTRY_VERIFY(!previous); // deleted from the event loop: during the login's waits or after them
+        QTRY_VERIFY_WITH_TIMEOUT(!previous, zdtest::kHangBoundMs); // deleted from the event loop: during the login's waits or after them
         QVERIFY2(now->isConnected(), qPrintable(QStringLiteral("round %1").arg(round)));
         QVERIFY(devtest::exchangeMarker(now.data()));
         m_frame->showPanel(MainPanel);
@@ -386,6 +406,7 @@ struct LogCapture
 
 void TstMainPage::refusedLoginEndsLikeRefusedConnect()
 {
+    QVERIFY(listScanned());
     devtest::SimScanner camera;
     QVERIFY(camera.start(QStringLiteral("MAINCAM1"), {{QStringLiteral("VXI SUPPORT"), QStringLiteral("1")}}));
     ZDSettings::instance()->setValue(QStringLiteral("user"), QStringLiteral("fieldadmin"), QStringLiteral("deviceLogin"));
@@ -397,12 +418,12 @@ void TstMainPage::refusedLoginEndsLikeRefusedConnect()
     connect(&poll, &QTimer::timeout, [&] { if (m_page->isBusy()) modeDuringLogin = m_page->pendingEditMode(); });
     poll.start(5);
     doubleClick(camera.id, camera.info);
-    QTRY_VERIFY_WITH_TIMEOUT(!toastText().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!toastText().isEmpty(), zdtest::kHangBoundMs);
     poll.stop();
     QCOMPARE(modeDuringLogin, 3); // a camera opens the vision editor
     // The refused connection is closed and stays closed (no reconnecting).
     QVERIFY(!m_page->currentConnector()->isConnected());
-    QTRY_COMPARE(camera.device()->connectionCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(camera.device()->connectionCount(), 0, zdtest::kHangBoundMs);
     // Nothing is left to reconnect (the socket's reconnection timer goes with the connection):
     // the kit holds no connection for the camera.
     QByteArray noReply;
@@ -427,12 +448,12 @@ void TstMainPage::refusedLoginEndsLikeRefusedConnect()
     const int frames = camera.payloads().size();
     devtest::registerDevice(camera.id, camera.info); // the list's scans may have dropped it meanwhile
     QVERIFY(m_page->currentConnector()->connectDevice(true));
-    QTRY_VERIFY(m_page->currentConnector()->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->currentConnector()->isConnected(), zdtest::kHangBoundMs);
     QVERIFY(devtest::exchangeMarker(m_page->currentConnector()));
     QCOMPARE(devtest::beforeMarker(camera.payloads()).size(), frames);
     QCOMPARE(m_frame->getCurPanelId(), MainPanel);
     m_page->currentConnector()->disconnectDeviceEx();
-    QTRY_COMPARE(camera.device()->connectionCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(camera.device()->connectionCount(), 0, zdtest::kHangBoundMs);
 }
 
 void TstMainPage::refusedConnect()
@@ -446,6 +467,7 @@ void TstMainPage::refusedConnect()
 
 void TstMainPage::closeRefusedDuringLogin()
 {
+    QVERIFY(listScanned());
     devtest::SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("MAINSLOW1")));
     // Slow enough for the 5 ms poll to see the login running, short enough that the whole
@@ -467,7 +489,7 @@ void TstMainPage::closeRefusedDuringLogin()
     });
     poll.start(5);
     doubleClick(scanner.id, scanner.info);
-    QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, zdtest::kHangBoundMs);
     poll.stop();
     QVERIFY(busySeen);
     QVERIFY(leaveRefused);
@@ -477,6 +499,7 @@ void TstMainPage::closeRefusedDuringLogin()
 
 void TstMainPage::replacedDuringLogin()
 {
+    QVERIFY(listScanned());
     devtest::SimScanner slow;
     QVERIFY(slow.start(QStringLiteral("MAINSLOW2")));
     slow.device()->setLateReplyMs(60);
@@ -500,7 +523,7 @@ void TstMainPage::replacedDuringLogin()
     QVERIFY(!ZDLoginedDevicesManage::instance()->connector(slow.id));
     QVERIFY(!m_page->isBusy());
     QVERIFY(USBDeviceManager::instance()->isEnabled());
-    QTRY_COMPARE(slow.device()->connectionCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.device()->connectionCount(), 0, zdtest::kHangBoundMs);
     QCOMPARE(toastText(), QString());
 }
 
@@ -569,6 +592,7 @@ void TstMainPage::blinkSequence()
 {
     QFETCH(bool, nakQuery);
     QFETCH(QList<QByteArray>, expected);
+    QVERIFY(listScanned());
     devtest::SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("MAINBLINK1")));
     scanner.set(QStringLiteral("ILLSCN"), "1");
@@ -584,7 +608,7 @@ void TstMainPage::blinkSequence()
     const QList<zdsim::CommandFrame> frames = scanner.device()->receivedFrames();
     for (int i = 2; i < frames.size(); ++i)
         QVERIFY2(frames.at(i).receivedMs - frames.at(i - 1).receivedMs >= 20, frames.at(i).payload.constData());
-    QTRY_COMPARE(scanner.device()->connectionCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.device()->connectionCount(), 0, zdtest::kHangBoundMs);
     QCOMPARE(m_page->currentConnector()->deviceId(), QStringLiteral("SHOWN"));
     QVERIFY(USBDeviceManager::instance()->isEnabled());
     QCOMPARE(m_frame->getCurPanelId(), MainPanel);
@@ -592,6 +616,7 @@ void TstMainPage::blinkSequence()
 
 void TstMainPage::clickDuringBlink()
 {
+    QVERIFY(listScanned());
     devtest::SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("MAINBLINK3")));
     scanner.set(QStringLiteral("ILLSCN"), "1");
@@ -614,12 +639,12 @@ void TstMainPage::clickDuringBlink()
     QVERIFY(QMetaObject::invokeMethod(m_page, "deviceBlink", Q_ARG(QString, scanner.id),
                                       QGenericArgument("QMap<QString,QString>", &scanner.info)));
     QVERIFY(blinking);
-    QTRY_VERIFY(!blinking);
+    QTRY_VERIFY_WITH_TIMEOUT(!blinking, zdtest::kHangBoundMs);
     QCOMPARE(m_page->currentConnector()->deviceId(), other.id);
     QCOMPARE(m_page->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetInfo"))->currentWidget()->objectName(),
              QStringLiteral("pageDeviceInfo"));
     QVERIFY(USBDeviceManager::instance()->isEnabled());
-    QTRY_COMPARE(scanner.device()->connectionCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scanner.device()->connectionCount(), 0, zdtest::kHangBoundMs);
     // The blink stopped with its link: no trigger pulse went out.
     for (const QByteArray &p : scanner.payloads())
         QVERIFY2(!p.startsWith("#SCNTRG"), p.constData());
@@ -627,7 +652,7 @@ void TstMainPage::clickDuringBlink()
     // The clicked device's connection is wired once: its connection report logs in once.
     QSignalSpy states(m_page->currentConnector(), &ZDDeviceConnector::deviceStateChanged);
     doubleClick(other.id, other.info);
-    QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->getCurPanelId(), DeviceEditPanel, zdtest::kHangBoundMs);
     // A second wiring would log in again on the same report, posted with the first: it runs
     // before the marker goes out.
     QVERIFY(devtest::exchangeMarker(m_page->currentConnector()));
@@ -673,13 +698,13 @@ void TstMainPage::blinkByNotifyOpensNoLink()
     // scan on a timer: a blink request for a device nobody has shows when it does.
     const Map marker{{QStringLiteral("Serial Number"), QStringLiteral("MARKER")},
                      {QStringLiteral("MAC Address"), zdsim::SimDiscoveryResponder::macFor(99)}};
-    QTRY_COMPARE(ZDDeviceKit::Instance()->blinkNotify(marker), 0);
-    QTRY_VERIFY(responder.requestCount(0x50) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ZDDeviceKit::Instance()->blinkNotify(marker), 0, zdtest::kHangBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(responder.requestCount(0x50) > 0, zdtest::kHangBoundMs);
     responder.clearRequests();
     QVERIFY(QMetaObject::invokeMethod(m_page, "deviceBlink", Q_ARG(QString, scanner.id),
                                       QGenericArgument("QMap<QString,QString>", &info)));
     if (notify == QLatin1String("1")) {
-        QTRY_VERIFY(responder.device(listed.mac).blinkCount > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(responder.device(listed.mac).blinkCount > 0, zdtest::kHangBoundMs);
         // One request, copied once per sending interface at most.
         QSet<QString> senders;
         for (const zdsim::SimDiscoveryResponder::Request &r : responder.requests()) {
@@ -694,7 +719,7 @@ void TstMainPage::blinkByNotifyOpensNoLink()
         // A blink request for a device nobody has, on the same socket: once the devices hear it,
         // nothing went out before it.
         QCOMPARE(ZDDeviceKit::Instance()->blinkNotify(marker), 0);
-        QTRY_VERIFY(responder.requestCount(0x50) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(responder.requestCount(0x50) > 0, zdtest::kHangBoundMs);
         for (const zdsim::SimDiscoveryResponder::Request &r : responder.requests())
             QVERIFY(r.command != 0x50 || r.payload.contains("Serial Number=MARKER;"));
     }

@@ -498,8 +498,9 @@ void TestVisionResource::deletedDuringUpload()
         QPointer<ZDDeviceConnector> guard(connector);
         ZDLoginedDevicesManage::instance()->addDevice(connector->deviceId(), connector);
         ZDLoginedDevicesManage::instance()->disconnectAllDevices();
-        // That one bound, not a second one after it.
-        QVERIFY2(clock.elapsed() < 90000, qPrintable(QString::number(clock.elapsed())));
+        // That one bound, not a second one after it nor the upload's five minutes: within the
+        // bound and the hang bound, which a second 60 s wait cannot be.
+        QVERIFY2(clock.elapsed() < 60000 + zdtest::kHangBoundMs, qPrintable(QString::number(clock.elapsed())));
         clock.restart();
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), zdtest::kHangBoundMs);
     } else {

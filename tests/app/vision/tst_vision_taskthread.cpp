@@ -42,6 +42,10 @@ struct Journal
 // Work that lasts until the thread's destruction asks it to end.
 constexpr int kUntilInterrupted = -1;
 
+// An idle time (and a bound on work) far beyond the hang bound: whatever the load, an end within
+// the hang bound was woken or asked, never waited out.
+constexpr int kFarBeyondHangMs = 3 * zdtest::kHangBoundMs;
+
 class JournalTask : public ResTaskBase
 {
 public:
@@ -65,7 +69,7 @@ public:
             QThread::msleep(m_workMs);
         if (m_workMs == kUntilInterrupted) {
             // Bounded, should the destruction never ask.
-            const QDeadlineTimer bound(60000);
+            const QDeadlineTimer bound(kFarBeyondHangMs);
             while (!QThread::currentThread()->isInterruptionRequested() && !bound.hasExpired())
                 QThread::msleep(1);
             if (QThread::currentThread()->isInterruptionRequested())
@@ -118,7 +122,7 @@ void TestResTaskThread::idleTime()
     auto journal = std::make_shared<Journal>();
     {
         // Within the idle time (far longer than the test): the same run takes the next task.
-        ResTaskThread thread(nullptr, 60000);
+        ResTaskThread thread(nullptr, kFarBeyondHangMs);
         std::atomic<int> runs{0};
         connect(&thread, &QThread::started, &thread, [&runs] { ++runs; }, Qt::DirectConnection);
         thread.addTask(new JournalTask(journal, QStringLiteral("a")));
@@ -142,8 +146,8 @@ void TestResTaskThread::idleTime()
 void TestResTaskThread::destroyedWithWork()
 {
     auto journal = std::make_shared<Journal>();
-    // An idle time far beyond the bound below: the destruction must not wait it out.
-    auto *thread = new ResTaskThread(nullptr, 60000);
+    // The destruction must not wait the idle time out.
+    auto *thread = new ResTaskThread(nullptr, kFarBeyondHangMs);
     thread->addTask(new JournalTask(journal, QStringLiteral("running"), kUntilInterrupted));
     QTRY_VERIFY(journal->all().contains(QStringLiteral("run running")));
     for (const char *name : {"p1", "p2", "p3"})
@@ -151,7 +155,7 @@ void TestResTaskThread::destroyedWithWork()
     QElapsedTimer clock;
     clock.start();
     delete thread;
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(clock.elapsed())));
     // The running task was asked to end and waited for; the pending ones report from the event
     // loop, never from inside the destruction (a receiver may open a box), each once, in order,
     // then go.
@@ -216,15 +220,15 @@ void TestResTaskThread::handOverStress()
 void TestResTaskThread::idleDestructionIsQuick()
 {
     auto journal = std::make_shared<Journal>();
-    // An idle time far beyond the bound below: an idle worker is woken, not waited out.
-    auto *thread = new ResTaskThread(nullptr, 60000);
+    // An idle worker is woken, not waited out.
+    auto *thread = new ResTaskThread(nullptr, kFarBeyondHangMs);
     thread->addTask(new JournalTask(journal, QStringLiteral("a")));
     QTRY_COMPARE(journal->deleted.load(), 1);
     QVERIFY(thread->isRunning()); // idle, waiting for work
     QElapsedTimer clock;
     clock.start();
     delete thread;
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestResTaskThread::taskIds()

@@ -134,6 +134,7 @@ private slots:
     void secondClickDuringRead();
     void closedDuringRead();
     void realQuietPeriod();
+    void quietFromStartAcknowledgement();
     void fileTypeFollowsPath();
 
     void exportWorkbook_data();
@@ -937,6 +938,38 @@ void TstSyncDialog::realQuietPeriod()
     QVERIFY(started > 0 && arrival > started && restored > arrival);
     QVERIFY2(restored - arrival >= 5000, qPrintable(QString::number(restored - arrival)));
     QCOMPARE(page->dataList(), (QStringList{"FIRST", "LAST"}));
+}
+
+void TstSyncDialog::quietFromStartAcknowledgement()
+{
+    // A device slow to acknowledge: each of the three commands is answered later than the whole
+    // quiet period, and the records follow the start command's acknowledgement a moment later.
+    // The quiet period counts from that acknowledgement, so they are read.
+    constexpr int kQuietMs = 3000;
+    constexpr int kAckDelayMs = kQuietMs + 500;
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("SYNCSLOWACK")));
+    ZDSyncWidget *page = makePage(d);
+    QVERIFY(page);
+    setRecords(d, {"d,t,AFTER1", "d,t,AFTER2"}, [](SimStoredRecords &r) { r.outputDelayMs = 500; });
+    d.scanner.device()->setFrameDelays({kAckDelayMs, kAckDelayMs, kAckDelayMs});
+    ZDSyncWidget::setQuietPeriodMs(kQuietMs);
+    click(page, "pushButton_getData");
+    QVERIFY(QTest::qWaitFor([page] { return page->dataList().size() == 2 || !page->isReading(); },
+                            zdtest::kHangBoundMs));
+    ZDSyncWidget::setQuietPeriodMs(0);   // everything has come
+    QVERIFY(QTest::qWaitFor([page] { return !page->isReading(); }, zdtest::kHangBoundMs));
+    QVERIFY(idle());
+    QCOMPARE(page->dataList(), (QStringList{"AFTER1", "AFTER2"}));
+    QCOMPARE(wls(d), (QList<QByteArray>{"@WLSBAT*", "@WLSBAT2", "@WLSSBT", "@WLSBAT0"}));
+    // Each command went out only once the one before it had its acknowledgement, later than the
+    // quiet period (the device's timer may fire a little early, never that early).
+    QList<zdsim::CommandFrame> frames;
+    for (const zdsim::CommandFrame &f : d.scanner.device()->receivedFrames())
+        if (f.payload.startsWith("@WLS"))
+            frames << f;
+    for (int i = 1; i < frames.size(); ++i)
+        QVERIFY2(frames.at(i).receivedMs - frames.at(i - 1).receivedMs > kQuietMs, frames.at(i).payload.constData());
 }
 
 void TstSyncDialog::fileTypeFollowsPath()
