@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMap>
 #include <mutex>
 #include <QObject>
@@ -144,7 +145,14 @@ public:
 
     // ---- setting values and command packets (ZDDeviceCommandPackets.cpp)
     // Queues one change as a temporary setting; it enters the history when the device ACKs it.
+    // Each change sent is a write of its code. The answer to a write the user has since followed
+    // with another of the same code shows nothing (no cmdValueChanged): the newer value is on
+    // screen and the newer write's answer confirms it or, refused, restores the device's value.
     bool setCmdValue(const ChangedCmdInfo &info, _struResultUserDatas &ud, ConfigLib *lib);
+    // For a caller's result processor of setCmdValue: whether a later write of cmd is still
+    // unanswered, so that this answer must leave the control as it is. The model marks each
+    // answer before the caller's processors run (they run from the last appended).
+    bool newerWriteQueued(const QString &cmd) const;
     // Sends a batch synchronously; the acknowledged entries enter the history.
     bool setCmdValues(QVector<ChangedCmdInfo> cmds, _struResultUserDatas &ud, ConfigLib *lib, bool bBlockSignals);
     bool applyCmds(QVector<ChangedCmdInfo> cmds, QStringList &failed);
@@ -333,6 +341,12 @@ private:
     // Packs cmds and sends the packets (no-sync off); false only when nothing could be packed.
     bool packAndSend(const QVector<ChangedCmdInfo> &cmds, bool permanent, bool syncAfter, QStringList &failed,
                      bool &result, QMap<QString, QVariant> *moved = nullptr);
+    // A new number for a write of cmd, now its newest; markWrite appends to ud the processor
+    // that marks the write's answer, which must run before the caller's (so: append it last).
+    quint64 newWrite(const QString &cmd);
+    void markWrite(_struResultUserDatas &ud, const QString &cmd, quint64 write);
+    static int writeAnswered(bool bRet, const QByteArray &byteResponse, QPointer<QObject> receiver,
+                             const QVariant &userData);
     // Packs, sends and records a temporary batch; the acknowledged entries are reported.
     bool sendBatch(const QVector<ChangedCmdInfo> &cmds, QStringList &failed, bool bBlockSignals);
 
@@ -380,6 +394,11 @@ private:
     bool m_atlslpChanged = false;
     QString m_atlslpImported;
     QString m_atlslpDevice;
+    // Writes queued by setCmdValue: the last number given, and per code its newest write and
+    // the newest one answered.
+    quint64 m_lastWrite = 0;
+    QHash<QString, quint64> m_newestWrite;
+    QHash<QString, quint64> m_answeredWrite;
 
     std::atomic<bool> m_imageFetchIdle{true};
     // -1 not asked yet, then 0 or 1 (the buffer size: its value) for the life of the model.

@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 constexpr int kSendTimeoutMs = 60000;
 constexpr int kDefaultBuffer = 512;
@@ -327,8 +329,40 @@ int ZDDeviceCommand::cmdValueResultProcessor(bool bRet, const QByteArray &, QPoi
     if (!model || !bRet)
         return 0;
     const ChangedCmdInfo info = userData.value<ChangedCmdInfo>();
-    emit model->cmdValueChanged(QVariantMap{{info.cmd, info.value}}, true);
+    // An older write's value would cover the user's newer one until that one's answer came.
+    if (!model->newerWriteQueued(info.cmd))
+        emit model->cmdValueChanged(QVariantMap{{info.cmd, info.value}}, true);
     return 1;
+}
+
+quint64 ZDDeviceCommand::newWrite(const QString &cmd)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_newestWrite.insert(cmd, ++m_lastWrite);
+    return m_lastWrite;
+}
+
+void ZDDeviceCommand::markWrite(_struResultUserDatas &ud, const QString &cmd, quint64 write)
+{
+    ud.append(this, &ZDDeviceCommand::writeAnswered, QVariantList{cmd, write}, false);
+}
+
+int ZDDeviceCommand::writeAnswered(bool, const QByteArray &, QPointer<QObject> receiver, const QVariant &userData)
+{
+    auto *model = qobject_cast<ZDDeviceCommand *>(receiver.data());
+    if (!model)
+        return receiver ? 0 : -1;
+    const QVariantList write = userData.toList();
+    std::lock_guard<std::mutex> lock(model->m_lock);
+    quint64 &answered = model->m_answeredWrite[write.value(0).toString()];
+    answered = std::max<quint64>(answered, write.value(1).toULongLong());
+    return 1;
+}
+
+bool ZDDeviceCommand::newerWriteQueued(const QString &cmd) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_newestWrite.value(cmd) > m_answeredWrite.value(cmd);
 }
 
 bool ZDDeviceCommand::setCmdValue(const ChangedCmdInfo &info, _struResultUserDatas &ud, ConfigLib *lib)
@@ -339,20 +373,29 @@ bool ZDDeviceCommand::setCmdValue(const ChangedCmdInfo &info, _struResultUserDat
         if (!lib->mpcaddChangeFor(info, entry))
             return false;
         ud.append(this, nullptr, QVariant::fromValue(entry), true);
+        markWrite(ud, info.cmd, newWrite(info.cmd));
         return queueChangedCmd(entry, ud, false, false, false);
     }
     if (info.cmd == QLatin1String("LUAQRY")) {
         ud.append(this, &ZDDeviceCommand::cmdValueResultProcessor, QVariant::fromValue(info), true);
+        markWrite(ud, info.cmd, newWrite(info.cmd));
         return sendLuaScript(info, ud);
     }
-    if (info.cmd == QLatin1String("DFMADD"))
-        queueCmdText(QStringLiteral("DFMCAL"), QByteArray(), ud, QLatin1Char('#'), 0, false);
+    const quint64 write = info.flag == 0 ? newWrite(info.cmd) : 0;
+    if (info.cmd == QLatin1String("DFMADD")) {
+        // The clear's answer, with the caller's processors, belongs to the same write.
+        _struResultUserDatas clear = ud;
+        if (write)
+            markWrite(clear, info.cmd, write);
+        queueCmdText(QStringLiteral("DFMCAL"), QByteArray(), clear, QLatin1Char('#'), 0, false);
+    }
     if (info.flag != 0) {
         addChangedCmd(info);
         emit cmdValueChanged(QVariantMap{{info.cmd, info.value}}, true);
         return true;
     }
     ud.append(this, &ZDDeviceCommand::cmdValueResultProcessor, QVariant::fromValue(info), true);
+    markWrite(ud, info.cmd, write);
     queueCmdText(info.cmd, valueBytes(info.value), ud, QLatin1Char('#'), 1, false);
     return true;
 }

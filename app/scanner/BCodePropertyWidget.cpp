@@ -363,7 +363,9 @@ int BCodePropertyWidget::onTempSendResult(bool ok, const QByteArray &, QPointer<
         emit panel->valueChanged(info.cmd, info.value);
         return true;
     }
-    panel->restoreCmd(info.cmd);
+    // A newer value the user sent stays shown; its own answer decides.
+    if (!panel->m_devCommand || !panel->m_devCommand->newerWriteQueued(info.cmd))
+        panel->restoreCmd(info.cmd);
     showSendFailure(info);
     return false;
 }

@@ -225,7 +225,8 @@ int CodeSettingWidget::onEnableResult(bool ok, const QByteArray &reply, QPointer
     const tagCodeSettingInfo info = userData.value<tagCodeSettingInfo>();
     if (!list || !info.item)
         return 0;
-    if (!ok) {
+    // A refused switch goes back unless the user has switched the code again since.
+    if (!ok && !(list->m_command && list->m_command->newerWriteQueued(info.item->objectName()))) {
         const QSignalBlocker block(info.item->enableBox());
         info.item->enableBox()->setChecked(!info.enable);
     }

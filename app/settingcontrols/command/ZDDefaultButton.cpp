@@ -69,7 +69,7 @@ void ZDDefaultButton::restoreDefaults()
         if (lib && lib->contains(item->id)) {
             _struResultUserDatas ud;
             ud.append(QPointer<QObject>(this), &ZDDefaultButton::onDefaultApplied,
-                      QVariant::fromValue(tagDefaultCmdInfo{item->defaultValue, control}), false);
+                      QVariant::fromValue(tagDefaultCmdInfo{item->defaultValue, control, command}), false);
             command->setCmdValue(change, ud, lib);
         } else {
             deviceDefaults << change;
@@ -141,6 +141,9 @@ int ZDDefaultButton::onDefaultApplied(bool result, const QByteArray &reply, QPoi
     const tagDefaultCmdInfo info = userData.value<tagDefaultCmdInfo>();
     if (!info.control)
         return 0;
+    // A value the user set since stays shown: its own answer decides.
+    if (info.command && info.command->newerWriteQueued(info.control->id()))
+        return 1;
     // Shown: the library holds the default already, and a reported change would send the
     // library's record once more.
     info.control->showValue(info.value);

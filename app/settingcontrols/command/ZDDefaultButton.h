@@ -14,12 +14,15 @@
 #include <QVariant>
 
 class QPushButton;
+class ZDDeviceCommand;
 
-// The user data of a library command: the default and the control that shows it.
+// The user data of a library command: the default, the control that shows it and the model that
+// sent it.
 struct tagDefaultCmdInfo
 {
     QVariant value;
     QPointer<ZDControlBase> control;
+    QPointer<ZDDeviceCommand> command;
 };
 Q_DECLARE_METATYPE(tagDefaultCmdInfo)
 

@@ -197,7 +197,9 @@ bool DevSettingsPropertyWidget::onSendResult(bool ok, const QVariant &userData)
         emit valueChanged(info.cmd, info.value);
         return true;
     }
-    restoreCmd(info.cmd);
+    // A newer value the user sent stays shown; its own answer decides.
+    if (!m_command || !m_command->newerWriteQueued(info.cmd))
+        restoreCmd(info.cmd);
     ToastLabel::showToast(this, QStringLiteral("%1 %2 %3").arg(info.name, info.oldValue.toString(),
                                                                settingsText("#IDS_SendFail_Retry")),
                           3000, 12);

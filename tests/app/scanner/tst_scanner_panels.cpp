@@ -31,7 +31,7 @@ public:
     {
         static const char page[] = R"(<Root><Pages><Page Id="P1" DisplayName="Test">
   <Group Id="G1" DisplayName="Settings">
-    <Item Id="TSTAAA" DisplayName="Plain" ControlType="ComboBox" StringList="0:Off|5:Five"/>
+    <Item Id="TSTAAA" DisplayName="Plain" ControlType="ComboBox" StringList="0:Off|5:Five|6:Six"/>
     <Item Id="TSTBBB" DisplayName="Stored" ControlType="LineEdit" SendFlag="@"/>
     <Item Id="TSTCCC" DisplayName="Later" ControlType="LineEdit" Reboot="1"/>
     <Item Id="TSTBTN" DisplayName="Run" ControlType="ButtonGroup" StringList="3:Go" sync="0"/>
@@ -75,6 +75,8 @@ private slots:
     void sends_data();
     void sends();
     void refusedSendRestores();
+    void lateAnswers_data();
+    void lateAnswers();
     void storedSendSettlesFirst();
     void asyncButton();
     void dataFormatClear_data();
@@ -180,6 +182,48 @@ void TstScannerPanels::refusedSendRestores()
                  QStringLiteral("Plain Five ") + translateText(QStringLiteral("#IDS_SendFail_Retry")));
     QCOMPARE(m_panel->control(QStringLiteral("TSTAAA"))->value().toString(), QStringLiteral("0"));
     QVERIFY(d.model->changedCmds().isEmpty());
+}
+
+// Two edits of a code before the device answers the first: the first answer leaves the second
+// value shown; the second answer confirms it or, refused, shows what the device holds.
+void TstScannerPanels::lateAnswers_data()
+{
+    QTest::addColumn<bool>("firstRefused");
+    QTest::addColumn<bool>("lastRefused");
+    QTest::addColumn<QString>("held"); // the device's value in the end
+    QTest::newRow("both acknowledged") << false << false << "6";
+    QTest::newRow("the first refused") << true << false << "6";
+    QTest::newRow("the last refused") << false << true << "5";
+    QTest::newRow("both refused") << true << true << "0";
+}
+
+void TstScannerPanels::lateAnswers()
+{
+    QFETCH(bool, firstRefused);
+    QFETCH(bool, lastRefused);
+    QFETCH(QString, held);
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("LATE%1%2").arg(firstRefused).arg(lastRefused)));
+    zdsim::SimulatedDevice *device = d.scanner.device();
+    const QByteArray first = "#TSTAAA5", last = "#TSTAAA6";
+    if (firstRefused)
+        device->setCannedReply(first, zdsim::SimFrames::reply7E01(first + '\x15'));
+    if (lastRefused)
+        device->setCannedReply(last, zdsim::SimFrames::reply7E01(last + '\x15'));
+    ZDControlBase *c = m_panel->control(QStringLiteral("TSTAAA"));
+    device->holdReplies(true);
+    m_panel->userSets(QStringLiteral("TSTAAA"), QStringLiteral("5"));
+    QTRY_VERIFY(d.payloads().contains(first));
+    m_panel->userSets(QStringLiteral("TSTAAA"), QStringLiteral("6"));
+    device->releaseHeldReplies();
+    // The worker hands the first answer to this thread before it sends the second write.
+    QTRY_VERIFY(d.payloads().contains(last));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(c->value().toString(), QStringLiteral("6"));
+    device->holdReplies(false);
+    QVERIFY(devtest::settleDevice(d.model));
+    QCOMPARE(c->value().toString(), held);
+    QCOMPARE(device->settingValue(QStringLiteral("TSTAAA")), held.toLatin1());
 }
 
 void TstScannerPanels::storedSendSettlesFirst()

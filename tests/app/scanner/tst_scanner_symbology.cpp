@@ -62,6 +62,7 @@ private slots:
     void gridRows();
     void switchOne_data();
     void switchOne();
+    void switchAgainBeforeAnswer();
     void selectAll_data();
     void selectAll();
     void followsItsLibrary();
@@ -259,6 +260,36 @@ void TstScannerSymbology::switchOne()
     QVERIFY(devtest::exchangeMarker(d.model));
     QCOMPARE(box->isChecked(), refused ? before : !before);
     QCOMPARE(tempFrames(d).size(), 1);
+}
+
+// Switched on, off and on again before the device answers: neither the first answer (refused)
+// nor the second (acknowledged) moves the box from the user's last choice; the last switch's
+// refusal puts it back to what the device holds.
+void TstScannerSymbology::switchAgainBeforeAnswer()
+{
+    OpenScanner d;
+    QVERIFY(open(d, QStringLiteral("AGAIN"), QStringLiteral("1D")));
+    zdsim::SimulatedDevice *device = d.scanner.device();
+    device->setCannedReply("#EAN13E1", zdsim::SimFrames::reply7E01("#EAN13E1\x15"));
+    QCheckBox *box = m_list->cell(QStringLiteral("EAN13E"))->enableBox();
+    QVERIFY(!box->isChecked());
+    device->holdReplies(true);
+    box->click();
+    QTRY_COMPARE(tempFrames(d).size(), 1);
+    box->click();
+    box->click();
+    for (int sent = 2; sent <= 3; ++sent) {
+        device->releaseHeldReplies();
+        // The worker hands an answer to this thread before it sends the next write.
+        QTRY_COMPARE(tempFrames(d).size(), sent);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(box->isChecked());
+    }
+    device->holdReplies(false);
+    QVERIFY(devtest::exchangeMarker(d.model));
+    QCOMPARE(tempFrames(d), (QList<QByteArray>{"#EAN13E1", "#EAN13E0", "#EAN13E1"}));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(device->settingValue(QStringLiteral("EAN13E")), QByteArray("0"));
 }
 
 void TstScannerSymbology::selectAll_data()

@@ -71,8 +71,9 @@ struct PageFixture
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Starts the device (`prepare` adds its codes, `info` its discovery information), opens it in
-    // the editing frame and shows `items` from the device's values; the frame record starts empty
-    // afterwards.
+    // the editing frame and shows `items` from the device's values; once the device has answered
+    // all that opening the frame and the page handed it, the frame record starts empty, so that it
+    // holds only what the test causes.
     bool open(scannertest::OpenScanner &d, const QString &id, const QString &items,
               const std::function<void(devtest::SimScanner &)> &prepare = {}, int libraryIndex = -1,
               const ZDDeviceInfoMap &info = {})
@@ -83,8 +84,9 @@ struct PageFixture
         panel = std::make_unique<PagePanel>();
         const bool shown = panel->showItems(d.model, items, libraryIndex);
         panel->show();
+        const bool settled = devtest::settleDevice(d.model);
         d.scanner.device()->clearReceivedFrames();
-        return shown;
+        return shown && settled;
     }
     ZDControlBase *control(const QString &id) const { return panel ? panel->control(id) : nullptr; }
 };

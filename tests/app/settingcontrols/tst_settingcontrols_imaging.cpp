@@ -85,6 +85,8 @@ private slots:
     void ledPanelOfDevice();
     void ledValuesPutIn();
     void ledSelectAll();
+    void ledLateAnswer_data();
+    void ledLateAnswer();
     void ledWideLimit();
     void ledSameValueSendsNothing();
 
@@ -434,6 +436,44 @@ void TestSettingControlsImaging::ledSelectAll()
     QTRY_COMPARE(d.payloads(), (QList<QByteArray>{"#ILLPOS14", "#ILLPOS0"}));
     control->panel()->selectAll(false);
     QCOMPARE(reported.count(), 2);
+}
+
+// "Select all", then clearing, before the device answers the first: its answer leaves the LEDs
+// cleared; the clear's answer confirms them or, refused, shows every LED on again, as the device
+// holds.
+void TestSettingControlsImaging::ledLateAnswer_data()
+{
+    QTest::addColumn<bool>("clearRefused");
+    QTest::newRow("clear acknowledged") << false;
+    QTest::newRow("clear refused") << true;
+}
+
+void TestSettingControlsImaging::ledLateAnswer()
+{
+    QFETCH(bool, clearRefused);
+    OpenScanner d;
+    QVERIFY(m_fx.open(d, QStringLiteral("LEDL%1").arg(clearRefused), kLedItem, ledDevice("", "2", "0-14")));
+    auto *control = qobject_cast<ZDLedControl *>(m_fx.control(QStringLiteral("ILLPOS")));
+    QVERIFY(control);
+    zdsim::SimulatedDevice *device = d.scanner.device();
+    if (clearRefused)
+        device->setCannedReply("#ILLPOS0", zdsim::SimFrames::reply7E01("#ILLPOS0\x15"));
+    device->holdReplies(true);
+    control->selectAllBox()->click();
+    QTRY_VERIFY(d.payloads().contains("#ILLPOS14"));
+    control->selectAllBox()->click();
+    device->releaseHeldReplies();
+    // The worker hands the first answer to this thread before it sends the second write.
+    QTRY_VERIFY(d.payloads().contains("#ILLPOS0"));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(control->value().toString(), QStringLiteral("0"));
+    QVERIFY(!control->selectAllBox()->isChecked());
+    device->holdReplies(false);
+    QVERIFY(devtest::settleDevice(d.model));
+    const QByteArray held = clearRefused ? "14" : "0";
+    QCOMPARE(control->value().toString(), QString::fromLatin1(held));
+    QCOMPARE(control->selectAllBox()->isChecked(), clearRefused);
+    QCOMPARE(device->settingValue(QStringLiteral("ILLPOS")), held);
 }
 
 // A Limit whose ranges hold billions of values still allows the clicks its keys allow, at once.

@@ -97,6 +97,21 @@ void SimulatedDevice::holdReplies(bool hold)
         if (!hold)
             held.swap(m_heldReplies);
     }
+    sendHeld(held);
+}
+
+void SimulatedDevice::releaseHeldReplies()
+{
+    QList<std::function<void()>> held;
+    {
+        QMutexLocker locker(&m_lock);
+        held.swap(m_heldReplies);
+    }
+    sendHeld(held);
+}
+
+void SimulatedDevice::sendHeld(const QList<std::function<void()>> &held)
+{
     if (!held.isEmpty())
         QMetaObject::invokeMethod(this, [held] { for (const auto &reply : held) reply(); }, Qt::QueuedConnection);
 }

@@ -56,6 +56,9 @@ public:
     // While held, the model's replies (Failure None or NakAll) wait; releasing sends what waited,
     // in order, from the device's thread.
     void holdReplies(bool hold);
+    // Sends the replies held so far, in order, from the device's thread; later ones are held
+    // again, so a test can let one answer through at a time.
+    void releaseHeldReplies();
     // Replies and pushes are written in chunks of random size in [minSize, maxSize], `gapMs` apart;
     // minSize 0 writes them whole.
     void setChunking(int minSize, int maxSize, int gapMs = 1, quint32 seed = 1);
@@ -123,6 +126,7 @@ private:
     void send(Connection *connection, const QByteArray &bytes, bool closeAfter = false);
     void sendOutput(Connection *connection, const QList<QByteArray> &messages, int delayMs);
     void drain(Connection *connection);
+    void sendHeld(const QList<std::function<void()>> &held);
     void sendToAll(const QByteArray &bytes);
     // False when no script owns the frame.
     bool runCodeScript(Connection *connection, const CommandFrame &frame);
