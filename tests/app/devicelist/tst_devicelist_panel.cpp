@@ -177,6 +177,8 @@ private slots:
     void storedPeriodDrivesSearches_data();
     void storedPeriodDrivesSearches();
     void destroyedPanelStopsSearching();
+    void tabsShowTheirText_data();
+    void tabsShowTheirText();
 
 private:
     std::unique_ptr<DeviceListWidget> makePanel();
@@ -683,6 +685,45 @@ void TestDeviceListPanel::destroyedPanelStopsSearching()
     QVERIFY(devicelisttest::broadcastMarker(*m_responder, 2));
     // Bounds the kit's search timer: two and a half of the 1 s periods init() stores.
     QVERIFY(searchesDuring(*m_responder, 2500).isEmpty());
+}
+
+void TestDeviceListPanel::tabsShowTheirText_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << QStringLiteral("zh_cn");
+    QTest::newRow("English") << QStringLiteral("en");
+}
+
+// Each tab is as wide as its text needs as the program's style sheet draws it (padding, bold
+// font), in either state (the disabled one marks the shown view), and so is the edit bar's title.
+void TestDeviceListPanel::tabsShowTheirText()
+{
+    QFETCH(QString, language);
+    ZD_REQUIRE_TEST_NETWORK(); // the panel starts a scan
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    const QString before = ZDSettings::instance()->language();
+    QVERIFY(ZDSettings::instance()->setLanguage(language));
+    const auto restore = qScopeGuard([before] { ZDSettings::instance()->setLanguage(before); });
+    auto panel = makePanel();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    const auto narrower = [&panel](std::initializer_list<const char *> names) {
+        QCoreApplication::processEvents(); // the bars' layouts
+        QStringList cut;
+        for (const char *name : names) {
+            auto *tab = panel->findChild<QPushButton *>(QLatin1String(name));
+            if (!tab || tab->width() < tab->sizeHint().width())
+                cut << QStringLiteral("%1 %2 < %3").arg(QLatin1String(name)).arg(tab ? tab->width() : -1)
+                            .arg(tab ? tab->sizeHint().width() : -1);
+        }
+        return cut.join(QStringLiteral(", "));
+    };
+    QCOMPARE(narrower({"devListBtn", "devGroupBtn"}), QString());
+    panel->findChild<QPushButton *>(QStringLiteral("devGroupBtn"))->click();
+    QVERIFY(panel->findChild<QPushButton *>(QStringLiteral("devListBtn"))->isEnabled());
+    QCOMPARE(narrower({"devListBtn", "devGroupBtn"}), QString());
+    panel->OnGroupEditBtnClicked();
+    QCOMPARE(narrower({"editBtn"}), QString());
+    panel->RebackDeviceListWidget();
 }
 
 QTEST_MAIN(TestDeviceListPanel)
