@@ -470,7 +470,11 @@ void DeviceListWidget::onEditAliasSlot(QString device_id)
         qInfo() << "DeviceListWidget::onEditAliasSlot... no serial number, local alias not stored for" << device_id;
         return;
     }
-    ZDDeviceAlias::instance()->setAlias(serial, alias);
+    // Not written, the alias still shows for this run; the user learns it will not be kept.
+    QString reason;
+    ZDDeviceAlias *store = ZDDeviceAlias::instance();
+    if (!store->setAlias(serial, alias, &reason))
+        reportFileNotWritten(this, QStringLiteral("#IDS_SaveFile_Failed"), store->filePath(), reason);
     for (NDeviceList *list : {m_allList, m_groupList, m_editList})
         list->updateAlias(serial, alias);
 }

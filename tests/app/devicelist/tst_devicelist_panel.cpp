@@ -5,6 +5,7 @@
 
 #include "DeviceListTestEnv.h"
 #include "DevicePath.h"
+#include "FileSizeLimit.h"
 #include "SimDiscoveryResponder.h"
 #include "SysfsFixture.h"
 #include "TestSupport.h"
@@ -24,6 +25,7 @@
 #include "tools/devicelog/Install.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
 #include "tools/devicelog/ZDDeviceLogUpdateDlg.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/ToastLabel.h"
 #include "widgets/WidgetResources.h"
 
@@ -179,6 +181,8 @@ private slots:
     void destroyedPanelStopsSearching();
     void tabsShowTheirText_data();
     void tabsShowTheirText();
+    void aliasNotWritten_data();
+    void aliasNotWritten();
 
 private:
     std::unique_ptr<DeviceListWidget> makePanel();
@@ -724,6 +728,50 @@ void TestDeviceListPanel::tabsShowTheirText()
     panel->OnGroupEditBtnClicked();
     QCOMPARE(narrower({"editBtn"}), QString());
     panel->RebackDeviceListWidget();
+}
+
+void TestDeviceListPanel::aliasNotWritten_data()
+{
+    QTest::addColumn<bool>("folderInTheWay");
+    QTest::newRow("a folder at the file's path") << true;
+    QTest::newRow("the disk full (a file size limit)") << false;
+}
+
+// An alias that could not be written is told, naming the file, and still shows for this run.
+void TestDeviceListPanel::aliasNotWritten()
+{
+    QFETCH(bool, folderInTheWay);
+    ZD_REQUIRE_TEST_NETWORK();
+    const QString path = ZDConfig::instance()->aliasFilePath();
+    QFile::remove(path);
+    const auto clear = qScopeGuard([path] { QDir(path).removeRecursively(); QFile::remove(path); });
+    if (folderInTheWay)
+        QVERIFY(QDir().mkpath(path));
+    m_responder->addDevice(member(12, QStringLiteral("0")));
+    auto panel = makePanel();
+    const QString mac = SimDiscoveryResponder::macFor(12);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->allDeviceList(), DeviceListGroups::network, mac), kAnswerWaitMs);
+    panel->setAliasEditor([](const ZDDeviceInfoMap &, QString *alias) {
+        *alias = QStringLiteral("Dock 12");
+        return true;
+    });
+    NDeviceListItem *row = rowOf(panel->allDeviceList(), DeviceListGroups::network, mac);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (!folderInTheWay) {
+            limit = std::make_unique<FileSizeLimit>(8);
+            QVERIFY(limit->active());
+        }
+        row->aliasButton()->click();
+    }
+    QStringList toasts;
+    for (ToastLabel *toast : panel->findChildren<ToastLabel *>())
+        toasts << toast->text();
+    QCOMPARE(toasts, QStringList{fileFailureText(QStringLiteral("#IDS_SaveFile_Failed"), path)});
+    QVERIFY(toasts.first().contains(QLatin1String("alias.ini")));
+    QCOMPARE(row->addressText(), QStringLiteral("Dock 12(198.18.9.12)"));
+    QCOMPARE(ZDDeviceAlias::instance()->alias(QStringLiteral("GM12")), QStringLiteral("Dock 12"));
+    QVERIFY(!QFileInfo(path).isFile());
 }
 
 QTEST_MAIN(TestDeviceListPanel)
