@@ -752,13 +752,9 @@ void TstMainPage::noTextCut_data()
 void TstMainPage::noTextCut()
 {
     QFETCH(QString, language);
-    ZD_REQUIRE_TEST_NETWORK(); // the list lists a device that answers its broadcast
-    m_frame.reset();
+    ZD_REQUIRE_TEST_NETWORK(); // the main page's list broadcasts its searches
     QVERIFY(ZDSettings::instance()->setLanguage(language));
     const auto english = qScopeGuard([] { ZDSettings::instance()->setLanguage(QStringLiteral("en")); });
-    zdsim::SimDiscoveryResponder responder;
-    QVERIFY(responder.start());
-    responder.addPlainDevices(1);
     devtest::SimScanner scanner;
     QVERIFY(scanner.start(QStringLiteral("MAINTEXTS")));
 
@@ -767,8 +763,12 @@ void TstMainPage::noTextCut()
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.data()));
     QCOMPARE(m_frame->size(), QSize(1400, 900));
+    // A network device as the kit reports it: its row shows the alias and blink buttons.
+    emit ZDDeviceKit::Instance()->deviceUpdated(
+        QStringLiteral("net-texts"), Map{{"Product Name", "SimScan 500"}, {"Serial Number", "NETTEXTS"},
+                                         {"Ip Address", "198.18.0.7"}, {"Supp Blink Notify", "1"}});
     NDeviceGroupItem *network = m_page->deviceList()->allDeviceList()->findGroup(DeviceListGroups::network);
-    QTRY_VERIFY_WITH_TIMEOUT(network && !network->rows().isEmpty(), zdtest::kHangBoundMs);
+    QVERIFY(network && network->findItem(QStringLiteral("net-texts"), true));
     QCoreApplication::processEvents();
     QStringList cut = cutTexts(m_frame.data());
     QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("main page: ") + cut.join(QStringLiteral("; "))));
