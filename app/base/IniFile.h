@@ -8,9 +8,11 @@
 
 QVariant readIniValue(const QString &iniPath, const QString &key, const QString &group = QString(),
                       const QVariant &defaultValue = QVariant());
-void writeIniValue(const QString &iniPath, const QString &key, const QVariant &value,
+// Both write the file before they return: false when it could not be written (a full disk, a
+// folder at its path) or the path is empty.
+bool writeIniValue(const QString &iniPath, const QString &key, const QVariant &value,
                    const QString &group = QString());
-void removeIniValue(const QString &iniPath, const QString &group, const QString &key);
+bool removeIniValue(const QString &iniPath, const QString &group, const QString &key);
 // True when the address exists in the file (also with an empty value).
 bool hasIniValue(const QString &iniPath, const QString &key, const QString &group = QString());
 // True when path names an existing regular file.

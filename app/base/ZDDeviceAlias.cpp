@@ -44,10 +44,10 @@ bool ZDDeviceAlias::isAliasTaken(const QString &serial, const QString &alias) co
     return false;
 }
 
-void ZDDeviceAlias::setAlias(const QString &serial, const QString &alias)
+bool ZDDeviceAlias::setAlias(const QString &serial, const QString &alias, QString *reason)
 {
     m_aliases.insert(serial, alias);
-    save();
+    return save(reason);
 }
 
 void ZDDeviceAlias::load()
@@ -65,7 +65,7 @@ void ZDDeviceAlias::load()
         m_aliases.insert(it.key(), it.value().toString());
 }
 
-bool ZDDeviceAlias::save() const
+bool ZDDeviceAlias::save(QString *reason) const
 {
     if (m_aliases.isEmpty() || m_filePath.isEmpty())
         return false;
@@ -73,5 +73,5 @@ bool ZDDeviceAlias::save() const
     for (auto it = m_aliases.cbegin(); it != m_aliases.cend(); ++it)
         object.insert(it.key(), it.value());
     // A failed write must not cost the aliases already on disk.
-    return ZDFile::replaceWholeFile(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return ZDFile::replaceWholeFile(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), reason);
 }

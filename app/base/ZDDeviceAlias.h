@@ -19,12 +19,13 @@ public:
     QString alias(const QString &serial) const;
     // True when a device with another serial number has exactly this alias.
     bool isAliasTaken(const QString &serial, const QString &alias) const;
-    // Stores the alias (an empty alias stays as an empty text) and saves the file.
-    void setAlias(const QString &serial, const QString &alias);
+    // Stores the alias (an empty alias stays as an empty text) and saves the file. False when the
+    // file could not be written (`reason` says why): the alias is kept for this run only.
+    bool setAlias(const QString &serial, const QString &alias, QString *reason = nullptr);
 
     void load();
     // Replaces the file only once the new content is completely written.
-    bool save() const;
+    bool save(QString *reason = nullptr) const;
 
     QString filePath() const { return m_filePath; }
 

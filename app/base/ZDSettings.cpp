@@ -135,22 +135,23 @@ QVariant ZDSettings::value(const QString &key, const QString &group, const QVari
     return readIniValue(m_iniPath, key, group, defaultValue);
 }
 
-void ZDSettings::setValue(const QString &key, const QVariant &value, const QString &group)
+bool ZDSettings::setValue(const QString &key, const QVariant &value, const QString &group)
 {
-    writeIniValue(m_iniPath, key, value, group);
+    const bool written = writeIniValue(m_iniPath, key, value, group);
     if (group != kDefaultGroup)
-        return;
+        return written;
     if (key == QLatin1String("cmdInputType"))
         emit updateCmdInputType(value.toString());
     else if (key == QLatin1String("netDevFreshTimes"))
         ZDDeviceKit::Instance()->setRefreshTime(value.toInt());
     else if (key == QLatin1String("deviceAliveTimes"))
         ZDDeviceKit::Instance()->setCheckDeviceAliveTime(value.toInt());
+    return written;
 }
 
-void ZDSettings::remove(const QString &group, const QString &key)
+bool ZDSettings::remove(const QString &group, const QString &key)
 {
-    removeIniValue(m_iniPath, group, key);
+    return removeIniValue(m_iniPath, group, key);
 }
 
 QString ZDSettings::language() const
@@ -158,7 +159,33 @@ QString ZDSettings::language() const
     return value(kLanguageKey, kDefaultGroup, QStringLiteral("zh_cn")).toString();
 }
 
-bool ZDSettings::setLanguage(const QString &language)
+bool ZDSettings::setLanguage(const QString &language, bool *notStored)
+{
+    if (notStored)
+        *notStored = false;
+    if (!loadLanguage(language))
+        return false;
+    if (writeIniValue(m_iniPath, kLanguageKey, language, kDefaultGroup)) {
+        m_shownLanguage = language;
+        return true;
+    }
+    // The next start would come up in the language stored before: this run keeps the one it
+    // showed (at the first start there is none, and the new one stays).
+    qWarning() << "ZDSettings::setLanguage... not stored in" << m_iniPath << language;
+    if (m_shownLanguage.isEmpty()) {
+        m_shownLanguage = language;
+    } else if (m_shownLanguage != language) {
+        // Fresh Qt and widget translators: the shown language may load none ("en").
+        delete m_qtTranslator;
+        delete m_widgetsTranslator;
+        loadLanguage(m_shownLanguage);
+    }
+    if (notStored)
+        *notStored = true;
+    return false;
+}
+
+bool ZDSettings::loadLanguage(const QString &language)
 {
     createTranslators();
     ZDI18nUtil::instance()->load(language);
@@ -167,10 +194,7 @@ bool ZDSettings::setLanguage(const QString &language)
         m_qtTranslator->load(QStringLiteral(":/res/qm/qt_%1.qm").arg(lower));
         m_widgetsTranslator->load(QStringLiteral(":/res/qm/widgets_%1.qm").arg(lower));
     }
-    const bool loaded = m_programTranslator->load(QStringLiteral(":/res/translations/language_%1.qm").arg(lower));
-    if (loaded)
-        writeIniValue(m_iniPath, kLanguageKey, language, kDefaultGroup);
-    return loaded;
+    return m_programTranslator->load(QStringLiteral(":/res/translations/language_%1.qm").arg(lower));
 }
 
 QString ZDSettings::localSetting(const QString &item) const

@@ -30,12 +30,18 @@ public:
 
     QVariant value(const QString &key, const QString &group = QString(),
                    const QVariant &defaultValue = QVariant()) const;
-    // Writes the value; in group "default" also applies it where the program uses it.
-    void setValue(const QString &key, const QVariant &value, const QString &group = QString());
-    void remove(const QString &group, const QString &key);
+    // Writes the value; in group "default" also applies it where the program uses it (also when
+    // the file could not be written, which the result tells: false).
+    bool setValue(const QString &key, const QVariant &value, const QString &group = QString());
+    bool remove(const QString &group, const QString &key);
 
+    // The language stored for the next start.
     QString language() const;
-    bool setLanguage(const QString &language);
+    // Loads the language's translations and stores it for the next start. False when its program
+    // translation cannot be loaded (nothing is stored), or when it could not be stored: then
+    // `notStored` is set and the language shown before is loaded again, so that this run and the
+    // next start agree.
+    bool setLanguage(const QString &language, bool *notStored = nullptr);
     bool setLanguage(const QVariant &language) { return setLanguage(language.toString()); }
 
     // Local settings as published at start-up ("localSetting_<item>" application properties).
@@ -63,8 +69,10 @@ private:
     void applyStyleSheet();
     void createTranslators();
     void chooseLanguage();
+    bool loadLanguage(const QString &language);
 
     const QString m_iniPath;
+    QString m_shownLanguage; // the language last loaded and kept
     QPointer<QTranslator> m_programTranslator;
     QPointer<QTranslator> m_qtTranslator;
     QPointer<QTranslator> m_widgetsTranslator;

@@ -30,15 +30,13 @@ namespace {
 QPushButton *makeTab(QWidget *parent, const QString &textKey)
 {
     auto *tab = new QPushButton(translateText(textKey), parent);
-    tab->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // As wide as the button's own size hint: the text as the style sheets draw it, with their
+    // padding and font. A width measured from the font alone left the text cut on both sides.
+    tab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     tab->setStyleSheet(TabButtonStyle);
     QFont font = tab->font();
     font.setWeight(75);
     tab->setFont(font);
-    // At least the width of the text as the tab style draws it (bold, 14 px), or it is cut.
-    QFont shown = font;
-    shown.setPixelSize(14);
-    fitWidthToText(tab, tab->text(), font, 4, QFontMetrics(shown).horizontalAdvance(tab->text()) + 8);
     return tab;
 }
 
@@ -48,7 +46,9 @@ QPushButton *makeToolButton(QWidget *parent, const QString &name, const QString 
     button->setObjectName(name);
     button->setFixedSize(30, 30);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(style);
+    // No padding: the program's sheet pads buttons 10 px a side, which left a 30 px button too
+    // little room for its 16 px glyph, and cut it.
+    button->setStyleSheet(style + QStringLiteral("QAbstractButton{padding:0px;}"));
     ZDIconHelper::setIcon(button, glyph, 16);
     return button;
 }
@@ -470,7 +470,11 @@ void DeviceListWidget::onEditAliasSlot(QString device_id)
         qInfo() << "DeviceListWidget::onEditAliasSlot... no serial number, local alias not stored for" << device_id;
         return;
     }
-    ZDDeviceAlias::instance()->setAlias(serial, alias);
+    // Not written, the alias still shows for this run; the user learns it will not be kept.
+    QString reason;
+    ZDDeviceAlias *store = ZDDeviceAlias::instance();
+    if (!store->setAlias(serial, alias, &reason))
+        reportFileNotWritten(this, QStringLiteral("#IDS_SaveFile_Failed"), store->filePath(), reason);
     for (NDeviceList *list : {m_allList, m_groupList, m_editList})
         list->updateAlias(serial, alias);
 }

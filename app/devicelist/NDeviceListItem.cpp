@@ -18,8 +18,9 @@ namespace {
 const QString kToolTipStyle = QStringLiteral(
     "QToolTip{border:1px solid #dbdbdb; padding:1px; color:#000000; background:#F0F0F0; font-size:14px;}");
 // What the children need is in the row's one sheet: a sheet per child made every row parse and
-// polish eight sheets, most of the cost of listing a device.
-const QString kChildStyle = QStringLiteral("QPushButton{background-color: transparent;border: none;}"
+// polish eight sheets, most of the cost of listing a device. The glyph buttons are 24 px wide:
+// without padding of their own they took the program's 10 px a side and their glyphs were cut.
+const QString kChildStyle = QStringLiteral("QPushButton{background-color: transparent;border: none;padding:0px;}"
                                            "QLabel#deviceName{font-size:16px;}QLabel#deviceAddress{font-size:12px;}");
 const QString kSelectedStyle = QStringLiteral("QLabel,QPushButton{color:#ffffff;}") + kChildStyle + kToolTipStyle;
 const QString kHoverStyle =

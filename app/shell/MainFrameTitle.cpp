@@ -251,9 +251,15 @@ void MainFrameTitle::changeLanguage(const QString &language)
         const int answer = NMessageBox::showMessage(translateText(QStringLiteral("#IDS_ChangeLanguage")),
                                                     translateText(QStringLiteral("#IDS_ChangeLanguage_Tips")),
                                                     QString(), 350, nullptr);
-        if (answer == 1 && ZDSettings::instance()->setLanguage(language)) {
+        bool notStored = false;
+        if (answer == 1 && ZDSettings::instance()->setLanguage(language, &notStored)) {
             QCoreApplication::quit();
             QProcess::startDetached(ZDConfig::instance()->programFilePath(), QStringList());
+        } else if (notStored) {
+            // A restart would come up in the old language: the program stays, and says why.
+            reportFileNotWritten(m_mainFrame ? static_cast<QWidget *>(m_mainFrame) : window(),
+                                 QStringLiteral("#IDS_SaveFile_Failed"), ZDSettings::instance()->settingsFilePath(),
+                                 QString());
         }
     }
     updateLanguageMarks();

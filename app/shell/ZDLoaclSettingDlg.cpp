@@ -3,6 +3,9 @@
 #include "ZDXml.h"
 #include "base/ZDConfig.h"
 #include "base/ZDI18nUtil.h"
+#include "base/ZDSettings.h"
+#include "widgets/GuiHelpers.h"
+#include "widgets/MainFrameHandle.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -87,7 +90,13 @@ void ZDLoaclSettingDlg::loadControls()
 
 bool ZDLoaclSettingDlg::onConfirm()
 {
+    bool stored = true;
     for (ZDLocalCtrlBase *control : qAsConst(m_controls))
-        control->save();
+        stored = control->save() && stored;
+    // The settings apply to this run; the user learns they will not be kept. The dialog closes
+    // (and its toasts with it): told over the main window.
+    if (!stored)
+        reportFileNotWritten(::mainFrame, QStringLiteral("#IDS_SaveFile_Failed"),
+                             ZDSettings::instance()->settingsFilePath(), QString());
     return true;
 }

@@ -54,17 +54,17 @@ void ZDLocalCtrlBase::initLayout()
     m_layout->addWidget(label);
 }
 
-void ZDLocalCtrlBase::save()
+bool ZDLocalCtrlBase::save()
 {
     if (m_info.ConfigNode.isEmpty())
-        return;
+        return true;
     if (isRegistryItem(m_info.ConfigNode)) {
         ZDSettings::setRegistryValue(m_info.ConfigNode, m_value);
-        return;
+        return true;
     }
     const QByteArray property = QByteArrayLiteral("localSetting_") + m_info.ConfigNode.toUtf8();
     qApp->setProperty(property.constData(), QVariant(m_value));
-    ZDSettings::instance()->setValue(m_info.ConfigNode, m_value, m_info.ConfigGroup);
+    return ZDSettings::instance()->setValue(m_info.ConfigNode, m_value, m_info.ConfigGroup);
 }
 
 ZDLocalCheckBox::ZDLocalCheckBox(const ZDLocalCtrlInfo &info, QWidget *parent)

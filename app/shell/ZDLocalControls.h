@@ -33,7 +33,8 @@ public:
 
     ZDLocalCtrlBase(const ZDLocalCtrlInfo &info, QWidget *parent);
 
-    void save();
+    // Applies the value for this run and stores it; false when it could not be stored.
+    bool save();
     QString value() const { return m_value; }
     const ZDLocalCtrlInfo &info() const { return m_info; }
 

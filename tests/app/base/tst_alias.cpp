@@ -92,7 +92,7 @@ private slots:
         ZDDeviceAlias store(file());
         store.load();
         QCOMPARE(store.alias(QStringLiteral("SN1")), sn1Alias);
-        store.setAlias(QStringLiteral("SN2"), QStringLiteral("new"));
+        QVERIFY(store.setAlias(QStringLiteral("SN2"), QStringLiteral("new")));
         const QJsonDocument doc = QJsonDocument::fromJson(readAll(file()));
         QVERIFY(doc.isObject());
         QCOMPARE(doc.object().value(QLatin1String("SN2")).toString(), QStringLiteral("new"));
@@ -113,12 +113,14 @@ private slots:
         struct rlimit tiny = saved;
         tiny.rlim_cur = before.size() + 8;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-        store.setAlias(QStringLiteral("SN002"), QString(200, QLatin1Char('x')));
+        const bool set = store.setAlias(QStringLiteral("SN002"), QString(200, QLatin1Char('x')));
         const bool saved2 = store.save();
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 
+        QVERIFY(!set); // told to the caller, which tells the user
         QVERIFY(!saved2);
+        QCOMPARE(store.alias(QStringLiteral("SN002")), QString(200, QLatin1Char('x'))); // kept for this run
         QCOMPARE(readAll(file()), before);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("alias.ini")});
     }

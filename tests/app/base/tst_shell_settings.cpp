@@ -1,4 +1,5 @@
 #include "DeepXml.h"
+#include "FileSizeLimit.h"
 #include "KitProbe.h"
 #include "TestSupport.h"
 #include "base/IniFile.h"
@@ -29,6 +30,7 @@ private slots:
     void ftpDefaultsFillOnlyEmptyValues();
     void setValueSideEffects();
     void setLanguageIsCaseExactForQtFiles();
+    void writeFailuresTold();
     void translatorFilesLoad_data();
     void translatorFilesLoad();
     void registryRoundTrip();
@@ -223,6 +225,35 @@ void TestShellSettings::setLanguageIsCaseExactForQtFiles()
     QVERIFY(!settings->setLanguage(QStringLiteral("xx")));
     QCOMPARE(settings->language(), QString("EN"));
     QVERIFY(settings->setLanguage(QStringLiteral("en")));
+}
+
+// A write of software.ini that fails (here: a file size limit) is told to the caller; a language
+// that could not be stored leaves this run in the language it showed, Qt's own texts included.
+void TestShellSettings::writeFailuresTold()
+{
+    ZDSettings *settings = ZDSettings::instance();
+    QVERIFY(settings->setLanguage(QStringLiteral("en")));
+    QVERIFY(settings->setValue(QStringLiteral("kept"), QStringLiteral("1"), QStringLiteral("tests")));
+    bool notStored = true;
+    {
+        FileSizeLimit full(16);
+        QVERIFY(full.active());
+        QVERIFY(!settings->setValue(QStringLiteral("lost"), QStringLiteral("1"), QStringLiteral("tests")));
+        QVERIFY(!settings->remove(QStringLiteral("tests"), QStringLiteral("kept")));
+        QVERIFY(!settings->setLanguage(QStringLiteral("zh_cn"), &notStored));
+    }
+    QVERIFY(notStored);
+    QCOMPARE(settings->value(QStringLiteral("lost"), QStringLiteral("tests")), QVariant());
+    QCOMPARE(settings->value(QStringLiteral("kept"), QStringLiteral("tests")).toString(), QStringLiteral("1"));
+    QCOMPARE(settings->language(), QStringLiteral("en"));
+    QCOMPARE(QCoreApplication::translate("ZDSettings", "Language"), QString("English"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString("&Yes"));
+
+    // Stored: told so.
+    QVERIFY(settings->setLanguage(QStringLiteral("zh_cn"), &notStored));
+    QVERIFY(!notStored);
+    QVERIFY(settings->setLanguage(QStringLiteral("en")));
+    QVERIFY(settings->remove(QStringLiteral("tests"), QStringLiteral("kept")));
 }
 
 void TestShellSettings::translatorFilesLoad_data()

@@ -5,6 +5,7 @@
 
 #include "DeviceListTestEnv.h"
 #include "DevicePath.h"
+#include "FileSizeLimit.h"
 #include "SimDiscoveryResponder.h"
 #include "SysfsFixture.h"
 #include "TestSupport.h"
@@ -24,6 +25,7 @@
 #include "tools/devicelog/Install.h"
 #include "tools/devicelog/ZDDeviceLogConnectManager.h"
 #include "tools/devicelog/ZDDeviceLogUpdateDlg.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/ToastLabel.h"
 #include "widgets/WidgetResources.h"
 
@@ -177,6 +179,10 @@ private slots:
     void storedPeriodDrivesSearches_data();
     void storedPeriodDrivesSearches();
     void destroyedPanelStopsSearching();
+    void tabsShowTheirText_data();
+    void tabsShowTheirText();
+    void aliasNotWritten_data();
+    void aliasNotWritten();
 
 private:
     std::unique_ptr<DeviceListWidget> makePanel();
@@ -683,6 +689,89 @@ void TestDeviceListPanel::destroyedPanelStopsSearching()
     QVERIFY(devicelisttest::broadcastMarker(*m_responder, 2));
     // Bounds the kit's search timer: two and a half of the 1 s periods init() stores.
     QVERIFY(searchesDuring(*m_responder, 2500).isEmpty());
+}
+
+void TestDeviceListPanel::tabsShowTheirText_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << QStringLiteral("zh_cn");
+    QTest::newRow("English") << QStringLiteral("en");
+}
+
+// Each tab is as wide as its text needs as the program's style sheet draws it (padding, bold
+// font), in either state (the disabled one marks the shown view), and so is the edit bar's title.
+void TestDeviceListPanel::tabsShowTheirText()
+{
+    QFETCH(QString, language);
+    ZD_REQUIRE_TEST_NETWORK(); // the panel starts a scan
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    const QString before = ZDSettings::instance()->language();
+    QVERIFY(ZDSettings::instance()->setLanguage(language));
+    const auto restore = qScopeGuard([before] { ZDSettings::instance()->setLanguage(before); });
+    auto panel = makePanel();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    const auto narrower = [&panel](std::initializer_list<const char *> names) {
+        QCoreApplication::processEvents(); // the bars' layouts
+        QStringList cut;
+        for (const char *name : names) {
+            auto *tab = panel->findChild<QPushButton *>(QLatin1String(name));
+            if (!tab || tab->width() < tab->sizeHint().width())
+                cut << QStringLiteral("%1 %2 < %3").arg(QLatin1String(name)).arg(tab ? tab->width() : -1)
+                            .arg(tab ? tab->sizeHint().width() : -1);
+        }
+        return cut.join(QStringLiteral(", "));
+    };
+    QCOMPARE(narrower({"devListBtn", "devGroupBtn"}), QString());
+    panel->findChild<QPushButton *>(QStringLiteral("devGroupBtn"))->click();
+    QVERIFY(panel->findChild<QPushButton *>(QStringLiteral("devListBtn"))->isEnabled());
+    QCOMPARE(narrower({"devListBtn", "devGroupBtn"}), QString());
+    panel->OnGroupEditBtnClicked();
+    QCOMPARE(narrower({"editBtn"}), QString());
+    panel->RebackDeviceListWidget();
+}
+
+void TestDeviceListPanel::aliasNotWritten_data()
+{
+    QTest::addColumn<bool>("folderInTheWay");
+    QTest::newRow("a folder at the file's path") << true;
+    QTest::newRow("the disk full (a file size limit)") << false;
+}
+
+// An alias that could not be written is told, naming the file, and still shows for this run.
+void TestDeviceListPanel::aliasNotWritten()
+{
+    QFETCH(bool, folderInTheWay);
+    ZD_REQUIRE_TEST_NETWORK();
+    const QString path = ZDConfig::instance()->aliasFilePath();
+    QFile::remove(path);
+    const auto clear = qScopeGuard([path] { QDir(path).removeRecursively(); QFile::remove(path); });
+    if (folderInTheWay)
+        QVERIFY(QDir().mkpath(path));
+    m_responder->addDevice(member(12, QStringLiteral("0")));
+    auto panel = makePanel();
+    const QString mac = SimDiscoveryResponder::macFor(12);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(panel->allDeviceList(), DeviceListGroups::network, mac), kAnswerWaitMs);
+    panel->setAliasEditor([](const ZDDeviceInfoMap &, QString *alias) {
+        *alias = QStringLiteral("Dock 12");
+        return true;
+    });
+    NDeviceListItem *row = rowOf(panel->allDeviceList(), DeviceListGroups::network, mac);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (!folderInTheWay) {
+            limit = std::make_unique<FileSizeLimit>(8);
+            QVERIFY(limit->active());
+        }
+        row->aliasButton()->click();
+    }
+    QStringList toasts;
+    for (ToastLabel *toast : panel->findChildren<ToastLabel *>())
+        toasts << toast->text();
+    QCOMPARE(toasts, QStringList{fileFailureText(QStringLiteral("#IDS_SaveFile_Failed"), path)});
+    QVERIFY(toasts.first().contains(QLatin1String("alias.ini")));
+    QCOMPARE(row->addressText(), QStringLiteral("Dock 12(198.18.9.12)"));
+    QCOMPARE(ZDDeviceAlias::instance()->alias(QStringLiteral("GM12")), QStringLiteral("Dock 12"));
+    QVERIFY(!QFileInfo(path).isFile());
 }
 
 QTEST_MAIN(TestDeviceListPanel)

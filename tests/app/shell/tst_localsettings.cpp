@@ -1,10 +1,12 @@
 // The local settings dialog and its rows: what each row shows for a stored value, what OK
 // stores, the registry item, and the dialog's life when the main window runs it.
 #include "DeepXml.h"
+#include "FileSizeLimit.h"
 #include "MainTestEnv.h"
 #include "TestSupport.h"
 #include "shell/MainFrame.h"
 #include "shell/ZDLoaclSettingDlg.h"
+#include "widgets/GuiHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +34,7 @@ private slots:
     void registryItemOnlyInRegistry();
     void unreadableItemListGivesNoRows();
     void roundTripThroughMainWindow();
+    void notStoredIsTold();
 
 private:
     static ZDLocalCtrlInfo item(const QString &type, const QString &key, const QString &defaultValue = QString(),
@@ -206,6 +209,33 @@ void TstLocalSettings::roundTripThroughMainWindow()
     frame.localSetting();
     QCOMPARE(ZDSettings::instance()->value(QStringLiteral("imageSaveMaxCount"), QStringLiteral("default")).toString(),
              QStringLiteral("1234"));
+}
+
+// Settings that could not be stored (software.ini not written) apply for this run, and the user
+// is told, naming the file, over the main window.
+void TstLocalSettings::notStoredIsTold()
+{
+    ZD_REQUIRE_TEST_NETWORK(); // the main page's device list broadcasts its searches
+    MainFrame frame;
+    frame.show();
+    widgettest::whenModal<ZDLoaclSettingDlg>([](ZDLoaclSettingDlg *dialog) {
+        for (ZDLocalCtrlBase *control : dialog->controls()) {
+            if (control->info().ConfigNode == QLatin1String("imageSaveMaxCount"))
+                control->findChild<QLineEdit *>()->setText(QStringLiteral("4321"));
+        }
+        dialog->okButton()->click();
+    });
+    {
+        FileSizeLimit full(16);
+        QVERIFY(full.active());
+        frame.localSetting();
+    }
+    QCOMPARE(maintest::visibleToastText(&frame),
+             fileFailureText(QStringLiteral("#IDS_SaveFile_Failed"), ZDSettings::instance()->settingsFilePath()));
+    QVERIFY(maintest::visibleToastText(&frame).contains(QLatin1String("software.ini")));
+    QCOMPARE(ZDSettings::instance()->localSetting(QStringLiteral("imageSaveMaxCount")), QStringLiteral("4321"));
+    QVERIFY(ZDSettings::instance()->value(QStringLiteral("imageSaveMaxCount"), QStringLiteral("default")).toString()
+            != QLatin1String("4321"));
 }
 
 QTEST_MAIN(TstLocalSettings)

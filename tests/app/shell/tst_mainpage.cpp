@@ -19,9 +19,13 @@
 #include "shell/ZDLoaclSettingDlg.h"
 #include "devicelist/ChangeNetworkSettingDlg.h"
 #include "devicelist/DeviceListWidget.h"
+#include "devicelist/NDeviceGroupItem.h"
+#include "devicelist/NDeviceList.h"
 #include "widgets/ToastLabel.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -57,8 +61,11 @@ private slots:
     void clickDuringBlink();
     void blinkByNotifyOpensNoLink_data();
     void blinkByNotifyOpensNoLink();
+    void noTextCut_data();
+    void noTextCut();
 
 private:
+    void newFrame();
     void click(const QString &id, const Map &info);
     void doubleClick(const QString &id, const Map &info);
     QString toastText() const;
@@ -132,6 +139,12 @@ void TstMainPage::init()
     ZDSettings::instance()->remove(QStringLiteral("deviceLogin"), QStringLiteral("user"));
     ZDSettings::instance()->remove(QStringLiteral("deviceLogin"), QStringLiteral("password"));
     ZDSettings::instance()->remove(QStringLiteral("DEBUG"), QStringLiteral("barcode"));
+    newFrame();
+}
+
+void TstMainPage::newFrame()
+{
+    m_frame.reset();
     m_frame.reset(new MainFrame);
     m_enumerationEnds = std::make_unique<QSignalSpy>(ZDDeviceKit::Instance(), &ZDDeviceKit::serialPortDeviceEnumEnd);
     m_page = m_frame->findChild<MainPageClient *>();
@@ -727,6 +740,76 @@ void TstMainPage::blinkByNotifyOpensNoLink()
     QVERIFY(scanner.payloads().isEmpty());
     // The list may have selected the listed device meanwhile; nothing was connected.
     QVERIFY(!m_page->currentConnector() || !m_page->currentConnector()->isConnected());
+}
+
+namespace {
+// The shown buttons and labels under `root` that are narrower than their text needs as their
+// style draws it (padding, border and font of the style sheets included): their text is cut.
+// A label that wraps its words is left out (it grows in height).
+QStringList cutTexts(const QWidget *root)
+{
+    QStringList cut;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        QString text;
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = button->text();
+        else if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap())
+            text = label->text();
+        if (text.isEmpty() || !w->isVisible())
+            continue;
+        const int needed = w->sizeHint().width();
+        if (w->width() < needed)
+            cut << QStringLiteral("%1 \"%2\" (%3 px, needs %4)").arg(w->objectName(), text).arg(w->width()).arg(needed);
+    }
+    return cut;
+}
+} // namespace
+
+void TstMainPage::noTextCut_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << QStringLiteral("zh_cn");
+    QTest::newRow("English") << QStringLiteral("en");
+}
+
+// The main window at its first size (what it takes on a 1920 x 1080 screen) in each language: the
+// main page with a listed device, its information pane, and the editing panel of a scanner.
+void TstMainPage::noTextCut()
+{
+    QFETCH(QString, language);
+    ZD_REQUIRE_TEST_NETWORK(); // the main page's list broadcasts its searches
+    QVERIFY(ZDSettings::instance()->setLanguage(language));
+    const auto english = qScopeGuard([] { ZDSettings::instance()->setLanguage(QStringLiteral("en")); });
+    devtest::SimScanner scanner;
+    QVERIFY(scanner.start(QStringLiteral("MAINTEXTS")));
+
+    newFrame();
+    m_frame->resize(1400, 900);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.data()));
+    QCOMPARE(m_frame->size(), QSize(1400, 900));
+    // A network device as the kit reports it: its row shows the alias and blink buttons.
+    emit ZDDeviceKit::Instance()->deviceUpdated(
+        QStringLiteral("net-texts"), Map{{"Product Name", "SimScan 500"}, {"Serial Number", "NETTEXTS"},
+                                         {"Ip Address", "198.18.0.7"}, {"Supp Blink Notify", "1"}});
+    NDeviceGroupItem *network = m_page->deviceList()->allDeviceList()->findGroup(DeviceListGroups::network);
+    QVERIFY(network && network->findItem(QStringLiteral("net-texts"), true));
+    QCoreApplication::processEvents();
+    QStringList cut = cutTexts(m_frame.data());
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("main page: ") + cut.join(QStringLiteral("; "))));
+
+    click(scanner.id, scanner.info);
+    QCoreApplication::processEvents();
+    cut = cutTexts(m_frame.data());
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("information pane: ") + cut.join(QStringLiteral("; "))));
+
+    devtest::registerDevice(scanner.id, scanner.info); // the list's scans drop devices without a link
+    doubleClick(scanner.id, scanner.info);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_frame->getCurPanelId() == DeviceEditPanel, qPrintable(toastText()), zdtest::kHangBoundMs);
+    QCoreApplication::processEvents();
+    cut = cutTexts(m_frame.data());
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("editing panel: ") + cut.join(QStringLiteral("; "))));
+    m_frame->showPanel(MainPanel);
 }
 
 QTEST_MAIN(TstMainPage)

@@ -1,5 +1,6 @@
 // The title bar's program menu (entries, language marks, refusals while busy, update check,
 // download centre, manual) and the about dialog's rows and links.
+#include "FileSizeLimit.h"
 #include "MainTestEnv.h"
 #include "base/AppVersion.h"
 #include "base/ZDI18nUtil.h"
@@ -7,11 +8,13 @@
 #include "shell/CheckUpdateDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameTitle.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/NMessageBox.h"
 #include "widgets/ToastLabel.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -50,6 +53,7 @@ private slots:
     void cleanup();
     void menuEntries();
     void languageMarksSurviveCancel();
+    void languageNotStored();
     void busyPanelRefusesLanguageAndUpdate();
     void updateCheckFromMenuStopsBackgroundCheck();
     void downloadCentreAndManual();
@@ -128,6 +132,28 @@ void TstTitleAbout::languageMarksSurviveCancel()
     QVERIFY(english->isChecked() && !english->isEnabled());
     QVERIFY(!chinese->isChecked() && chinese->isEnabled());
     QCOMPARE(ZDSettings::instance()->language(), QStringLiteral("en"));
+}
+
+// A language that could not be stored (software.ini not written): a restart would come up in the
+// old one, so the program stays, in the language it shows, and names the file.
+void TstTitleAbout::languageNotStored()
+{
+    QTemporaryDir noProgram; // what a restart would start: nothing
+    ZDConfig::instance()->setProgramFolderForTest(noProgram.path());
+    const auto restore = qScopeGuard([] { ZDConfig::instance()->setProgramFolderForTest(QString()); });
+    QCOMPARE(ZDSettings::instance()->language(), QStringLiteral("en"));
+    widgettest::whenModal<NMessageBox>([](NMessageBox *box) { box->accept(); });
+    {
+        FileSizeLimit full(16);
+        QVERIFY(full.active());
+        findAction(menu(), "zh_cn")->trigger();
+    }
+    QCOMPARE(maintest::visibleToastText(m_frame.data()),
+             fileFailureText(QStringLiteral("#IDS_SaveFile_Failed"), ZDSettings::instance()->settingsFilePath()));
+    QVERIFY(maintest::visibleToastText(m_frame.data()).contains(QLatin1String("software.ini")));
+    QCOMPARE(ZDSettings::instance()->language(), QStringLiteral("en"));
+    QCOMPARE(translateText(QStringLiteral("#IDS_DeviceList")), QStringLiteral("Devices"));
+    QVERIFY(findAction(menu(), "en")->isChecked());
 }
 
 void TstTitleAbout::busyPanelRefusesLanguageAndUpdate()
