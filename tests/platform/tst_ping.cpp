@@ -184,10 +184,10 @@ void TestPing::hangingProgramIsKilledWithinBound()
     installFakePing("echo ttl-soon\nexec " + QFile::encodeName(sleep) + " 120\n");
     QElapsedTimer clock;
     clock.start();
-    // Long enough for the script to print under load; the two minutes' sleep must still be cut
-    // short: half of it is only reached when the bound is not kept.
+    // Long enough for the script to print under load; the two minutes' sleep (twice the hang
+    // bound) must still be cut short: the bound is only reached when the kill is not made.
     const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 5000);
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(clock.elapsed())));
     // What it printed before the kill still counts.
     QVERIFY(reply.replied);
     QCOMPARE(childProcessCount(), 0);
