@@ -185,8 +185,11 @@ void TestPing::hangingProgramIsKilledWithinBound()
     QElapsedTimer clock;
     clock.start();
     // Long enough for the script to print under load; the two minutes' sleep (twice the hang
-    // bound) must still be cut short: the bound is only reached when the kill is not made.
-    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 5000);
+    // bound) must still be cut short: the bound is only reached when the kill is not made. The
+    // process wait's ppoll counts none of the time the machine holds the program back (a stop
+    // restarts it with the time that was left), so the wait is kept short to stay well within
+    // the bound even when the program runs only a twentieth of the time.
+    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 1000);
     QVERIFY2(clock.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(clock.elapsed())));
     // What it printed before the kill still counts.
     QVERIFY(reply.replied);
