@@ -144,7 +144,8 @@ bool TstZddsArrival::arrivalsHandled(ThreadData &awaited)
         awaited.injectArrival(path.toStdU16String(), awaited.watchedClass());
         logged = "dbcc_name=" + path.toLatin1();
     }
-    const bool handled = QTest::qWaitFor([&] { return awaited.m_hevent.is_set() || log().contains(logged); }, 5000);
+    const bool handled =
+        QTest::qWaitFor([&] { return awaited.m_hevent.is_set() || log().contains(logged); }, zdtest::kHangBoundMs);
     if (!entry.isEmpty())
         QFile::remove(entry);
     return handled;

@@ -337,14 +337,18 @@ void TstZddsDetect::options()
         QVERIFY(device.start());
     }
     strucSerialSetting port = record(3, unsigned(portType));
-    QCOMPARE(zds::detectSerialSettings(&port, 1, 50), 1);
+    // The response window must hold the device's answers while the machine holds the program
+    // back: an answer after it is met by the query of the next line setting (the old way's 7E00
+    // query, sent without clearing what came in) and taken for that setting's. Every setting the
+    // device is silent on waits the whole window, so it stays well short of the hang bound.
+    QCOMPARE(zds::detectSerialSettings(&port, 1, 500), 1);
     QTEST(port.baudRate, "baud");
     QTEST(int(port.detectError), "error");
     const QByteArray text = log();
     if (logLine.isEmpty())
         QVERIFY2(!text.contains("Try to open"), text.constData());
     else
-        QVERIFY2(text.contains(logLine), text.constData());
+        QVERIFY2(text.contains(logLine), text.right(900).constData());
 }
 
 void TstZddsDetect::lineSettings_data()

@@ -389,6 +389,9 @@ void TestZddsDiscovery::settingsResult()
     QFETCH(QByteArray, payload);
     QFETCH(int, result);
     qputenv("ZD_NET_ADAPTERS", "zdt0");
+    // The call's own wait for an answer outlasts the hang bound, so a result that only the wait's
+    // end gave (1, as the row without a result field expects) shows.
+    const zdtest::ScopedEnvironment replyWait("ZD_NET_SETTINGS_WAIT_MS", QByteArray::number(2 * zdtest::kHangBoundMs));
     Responder device;
     QVERIFY(device.start());
     QCOMPARE(zdds_RegisterUPnPNotify(zdds_GetDeviceNetLst(), 0), 1);
@@ -398,7 +401,7 @@ void TestZddsDiscovery::settingsResult()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(zdds_SendNetSettings(request.data(), int(request.size())), result);
-    QVERIFY(clock.elapsed() < 10000); // half of the 20 s the call waits for an answer that never comes
+    QVERIFY2(clock.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(clock.elapsed())));
     // The reply of that request cannot answer the next one: it waits for its own.
     device.answer(zds::CmdNetSettings, {datagram("QOMRAX", 0x10, 0x11, "Setting Result=9")}, 300);
     clock.restart();

@@ -184,10 +184,13 @@ void TestPing::hangingProgramIsKilledWithinBound()
     installFakePing("echo ttl-soon\nexec " + QFile::encodeName(sleep) + " 120\n");
     QElapsedTimer clock;
     clock.start();
-    // Long enough for the script to print under load; the two minutes' sleep must still be cut
-    // short: half of it is only reached when the bound is not kept.
-    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 5000);
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    // Long enough for the script to print under load; the two minutes' sleep (twice the hang
+    // bound) must still be cut short: the bound is only reached when the kill is not made. The
+    // process wait's ppoll counts none of the time the machine holds the program back (a stop
+    // restarts it with the time that was left), so the wait is kept short to stay well within
+    // the bound even when the program runs only a twentieth of the time.
+    const zdping::PingReply reply = zdping::pingAddress(QStringLiteral("127.0.0.1"), 1000);
+    QVERIFY2(clock.elapsed() < zdtest::kHangBoundMs, qPrintable(QString::number(clock.elapsed())));
     // What it printed before the kill still counts.
     QVERIFY(reply.replied);
     QCOMPARE(childProcessCount(), 0);

@@ -14,15 +14,23 @@ namespace zdtest {
 
 inline int threadsInPoll()
 {
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     int n = 0;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(tasks.filePath(tid + QStringLiteral("/syscall")));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray number = file.readAll().split(' ').value(0).trimmed();
-        if (number == QByteArray::number(SYS_poll) || number == QByteArray::number(SYS_ppoll))
+        const QByteArray number = read(tasks.filePath(tid + QStringLiteral("/syscall"))).split(' ').value(0).trimmed();
+        if (number == QByteArray::number(SYS_poll) || number == QByteArray::number(SYS_ppoll)) {
             ++n;
+        } else if (number == QByteArray::number(SYS_restart_syscall)) {
+            // A poll that a stop (SIGSTOP, then SIGCONT) interrupted goes on as restart_syscall
+            // until it returns, as do timed futex waits and sleeps: the place the thread sleeps
+            // at in the kernel tells the poll apart.
+            if (read(tasks.filePath(tid + QStringLiteral("/wchan"))).contains("poll"))
+                ++n;
+        }
     }
     return n;
 }

@@ -1,6 +1,7 @@
 #include "NetDiscovery.h"
 
 #include "DiscoveryMessage.h"
+#include "ModuleSettings.h"
 #include "ZDDataStream.h"
 #include "ZDNetDeviceList.h"
 
@@ -679,7 +680,8 @@ int zdds_SendNetSettings(const char16_t *payload, int length)
         m.hasPending = true;
         m.wake();
     }
-    if (!m.resultSignal.wait_for(lock, std::chrono::milliseconds(20000), [&] { return m.resultReady; }))
+    const auto replyWait = std::chrono::milliseconds(zds::waitLimitMs("ZD_NET_SETTINGS_WAIT_MS", 20000));
+    if (!m.resultSignal.wait_for(lock, replyWait, [&] { return m.resultReady; }))
         return 1;
     return m.result;
 }

@@ -709,16 +709,17 @@ void TestKit::scanWithoutBroadcastForgetsNetworkDevices()
     QCOMPARE(kit.networkDeviceIds(), QStringList{QStringLiteral("KEPT")});
     QCOMPARE(updated.count(), 1);
     QCOMPARE(updated.at(0).at(0).toString(), QStringLiteral("KEPT"));
-    // The enumeration pass without the port library ends at once, empty: within half of the
-    // delay that was dropped.
-    QVERIFY(ended.wait(10000));
+    // The enumeration pass without the port library ends empty, and without the delay set before
+    // its thread existed: that one was dropped.
+    QVERIFY(ended.wait(zdtest::kHangBoundMs));
     QCOMPARE(updated.count(), 1);
+    auto *enumeration = kit.findChild<ZDSerialPortDeviceEnum *>();
+    QVERIFY(enumeration);
+    QCOMPARE(enumeration->delayEnumTime(), 0);
 
     // Without the broadcast bit every network device is forgotten, silently. (A pass that has not
     // quite finished takes no second request, so let it end first.)
-    auto *enumeration = kit.findChild<ZDSerialPortDeviceEnum *>();
-    QVERIFY(enumeration);
-    QTRY_VERIFY(!enumeration->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!enumeration->isRunning(), zdtest::kHangBoundMs);
     updated.clear();
     QVERIFY(kit.startDeviceScan(ScanType_SerialUsb, 1000));
     QVERIFY(kit.networkDeviceIds().isEmpty());

@@ -116,18 +116,19 @@ void TestPortLibKitScan::scanStops()
     // spy counts in the scan's own thread, which has ended.
     ZDSerialPortDeviceEnum delayed;
     QSignalSpy delayedEnd(&delayed, &ZDSerialPortDeviceEnum::deviceEnumEnd);
-    // The longest delay a pass honours: only the stop ends the pass within half of it.
+    // The longest delay a pass honours: a pass the stop did not end would run once the delay is
+    // over and report.
     delayed.setDelayEnumTime(19999);
     delayed.start();
     delayed.stop();
-    QVERIFY(delayed.wait(10000));
+    QVERIFY(delayed.wait(zdtest::kHangBoundMs));
     QCOMPARE(delayedEnd.count(), 0);
 
     // A stop without a start delay still ends with the signal and what was found. The result is
     // taken in this thread through a queued connection, as the kit takes it.
     ZDSerialPortDeviceEnum running;
-    QVERIFY(runScan(running, true, 10000));
-    QVERIFY(running.wait(10000));
+    QVERIFY(runScan(running, true, zdtest::kHangBoundMs));
+    QVERIFY(running.wait(zdtest::kHangBoundMs));
 
     // A stop while the USB pass identifies its first device: that device is in the result, the
     // next is never opened, and the COM pass identifies nothing.
@@ -145,14 +146,14 @@ void TestPortLibKitScan::scanStops()
         usbPass.stop();
         first->holdReplies(false);
     });
-    const auto result = runScan(usbPass, false, 30000);
+    const auto result = runScan(usbPass, false, zdtest::kHangBoundMs);
     stopper.join();
     QVERIFY(result);
     QCOMPARE(result->size(), 1);
     QVERIFY(result->firstKey().startsWith(QLatin1String("HIDS1:USB")));
     QVERIFY(!second->waitConnected(0));
     QVERIFY(!serial.received().contains("QRYSYS"));
-    QVERIFY(usbPass.wait(10000));
+    QVERIFY(usbPass.wait(zdtest::kHangBoundMs));
 }
 
 void TestPortLibKitScan::scanFindsSerialAndUsbDevices()
@@ -191,7 +192,7 @@ void TestPortLibKitScan::scanFindsSerialAndUsbDevices()
     QSignalSpy updated(&kit, &ZDDeviceKitPrivate::deviceUpdated);
     QSignalSpy ended(&kit, &ZDDeviceKitPrivate::serialPortDeviceEnumEnd);
     QVERIFY(kit.startDeviceScan(ScanType_SerialUsb, 0));
-    QVERIFY(ended.wait(120000));
+    QVERIFY(ended.wait(2 * zdtest::kHangBoundMs));
     QFile::remove(QDir(comFolder()).filePath(QStringLiteral("COM55")));
     QStringList serialIds, usbIds;
     for (const QList<QVariant> &args : qAsConst(updated)) {
@@ -251,7 +252,7 @@ void TestPortLibKitScan::fifthAttemptKeepsItsSettings()
     QVERIFY(device.start());
     device.changeModel([](zdsim::SimDeviceModel &model) { model.nakSystemRounds = 4; });
     ZDSerialPortDeviceEnum scan;
-    const auto result = runScan(scan, false, 60000);
+    const auto result = runScan(scan, false, zdtest::kHangBoundMs);
     QVERIFY(result);
     const DSDeviceSetting *found = result->value(QStringLiteral("SIM0001:COM56"), nullptr);
     QVERIFY(found && found->serialSetting);
@@ -259,7 +260,7 @@ void TestPortLibKitScan::fifthAttemptKeepsItsSettings()
     QCOMPARE(int(found->serialSetting->dataBits), 7);
     QCOMPARE(int(found->serialSetting->parity), 2);
     QCOMPARE(device.received().count("QRYSYS"), 5);
-    QVERIFY(scan.wait(10000));
+    QVERIFY(scan.wait(zdtest::kHangBoundMs));
 }
 
 void TestPortLibKitScan::arrivalOfAUsbComPort()
@@ -278,7 +279,7 @@ void TestPortLibKitScan::arrivalOfAUsbComPort()
     QSignalSpy updated(&kit, &ZDDeviceKitPrivate::deviceUpdated);
     QSignalSpy ended(&kit, &ZDDeviceKitPrivate::serialPortDeviceEnumEnd);
     QVERIFY(kit.startDeviceScan(ScanType_SerialUsb, 0));
-    QVERIFY(ended.wait(60000));
+    QVERIFY(ended.wait(zdtest::kHangBoundMs));
     const QString id = QStringLiteral("SIM0001:COM58");
     QCOMPARE(updated.count(), 1);
     QCOMPARE(updated.at(0).at(0).toString(), id);
