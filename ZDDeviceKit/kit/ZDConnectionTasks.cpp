@@ -21,6 +21,18 @@ constexpr int kLogReadMs = 200;
 // A device reading its stored log from flash (or a busy link) may pause longer than one read
 // between pieces: the query waits this long of silence on an open link before it gives up.
 constexpr int kLogSilenceLimitMs = 2000;
+// Tests on a loaded machine, whose simulated device shares the machine's few cores with the
+// reader, lengthen that silence for the queries made afterwards (milliseconds, 1 to 600000);
+// unset or out of range, the figure above holds.
+constexpr const char kLogSilenceVariable[] = "ZD_LOG_SILENCE_MS";
+constexpr int kMaxLogSilenceMs = 600000;
+
+int logSilenceLimitMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue(kLogSilenceVariable, &ok);
+    return ok && ms > 0 && ms <= kMaxLogSilenceMs ? ms : kLogSilenceLimitMs;
+}
 constexpr int kLogStreamReadMs = 30;
 constexpr int kQueryTimeoutMs = 60000;
 constexpr int kImageChunkBytes = 8192;
@@ -136,6 +148,7 @@ bool ZDConnectionTasks::logQuery()
         return false;
 
     // One read: false after the silence limit on an open link, at once on a closed one.
+    const int silenceLimitMs = logSilenceLimitMs();
     int silentMs = 0;
     auto readMore = [&](QByteArray &into) {
         while (!m_shutdown.load()) {
@@ -144,7 +157,7 @@ bool ZDConnectionTasks::logQuery()
                 return true;
             }
             silentMs += kLogReadMs;
-            if (silentMs >= kLogSilenceLimitMs || !transport->is_open())
+            if (silentMs >= silenceLimitMs || !transport->is_open())
                 return false;
         }
         return false;

@@ -326,6 +326,10 @@ void TestKitUpstream::storedLogQuery()
     QFETCH(QByteArray, header);
     QFETCH(bool, complete);
     QFETCH(int, pauseMs);
+    // A loaded machine may hold the simulated device back for longer than the query's 2 s of
+    // silence; only the reply cut short needs that silence to end it.
+    const zdtest::ScopedEnvironment silence("ZD_LOG_SILENCE_MS",
+                                            complete ? QByteArray::number(zdtest::kHangBoundMs) : QByteArray());
     kittest::LogPortThread logPort;
     QVERIFY(logPort.listen());
     logPort.port()->setStoredLog(log, chunkSize, pauseMs);

@@ -7,6 +7,7 @@
 #include "LoopbackInfo.h"
 #include "SimDeviceThread.h"
 #include "SimLogPort.h"
+#include "TestSupport.h"
 #include "WidgetTestEnv.h"
 
 #include "ZDDeviceKit.h"
@@ -25,6 +26,9 @@ namespace logtest {
 inline bool initLogTests()
 {
     widgettest::initEnvironment();
+    // The simulated devices share the machine with the download: a loaded machine may hold them
+    // back for longer than the kit's 2 s of silence that ends a stored-log query.
+    qputenv("ZD_LOG_SILENCE_MS", QByteArray::number(zdtest::kHangBoundMs));
     ZDSettings::instance()->init();
     ZDSettings::instance()->setLanguage(QStringLiteral("en"));
     qRegisterMetaType<ZDDeviceInfoMap>("ZDDeviceInfoMap");

@@ -116,6 +116,9 @@ private slots:
 
 void TstDeviceLogRegistry::initTestCase()
 {
+    // The simulated log port shares the machine with the download: a loaded machine may hold it
+    // back for longer than the kit's 2 s of silence that ends a stored-log query.
+    qputenv("ZD_LOG_SILENCE_MS", QByteArray::number(zdtest::kHangBoundMs));
     ZDConfig::instance()->setDataRootForTest(QString::fromLocal8Bit(qgetenv("ZD_DATA_PATH")));
     ZDSettings::instance()->init();
 }
