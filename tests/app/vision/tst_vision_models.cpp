@@ -651,8 +651,7 @@ void TestVisionModels::closedWhileListing()
     QVERIFY(m.start(QStringLiteral("MOD11"), QStringLiteral("det"), fourGroups));
     // The list's reply (a refusal) comes late; the user closes the dialog meanwhile.
     m.cam.change([](zdsim::SimVisionCamera &c) { c.overrideReply(QStringLiteral("AMOLST"), QByteArray(), 0x15, 1); });
-    m.cam.camera.sim.device()->setFrameDelays({700});
-    QTimer::singleShot(500, [&] {
+    zdsim::actInsideWaitFor(m.cam.camera.sim.device(), "AMOLST", m.dlg.get(), [&] {
         QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
     });
     QTRY_VERIFY_WITH_TIMEOUT(m.cam.codes().contains(QStringLiteral("AMOLST")), zdtest::kHangBoundMs);

@@ -337,9 +337,9 @@ void TestVisionSolution::deletedWhileWaiting()
     VisionCamera cam;
     QVERIFY(cam.start(QStringLiteral("VIS9"), threeSolutions));
     QSignalSpy listed(cam.solution.data(), &ZDVisionSolution::solutionListChanged);
-    cam.camera.sim.device()->setFrameDelays({400});
     ZDVisionSolution *raw = cam.solution.data();
-    QTimer::singleShot(100, [&] {
+    QObject test;
+    zdsim::actInsideWaitFor(cam.camera.sim.device(), "SOLLST", &test, [&] {
         if (connectorToo)
             cam.camera.connector.reset();
         else

@@ -427,12 +427,8 @@ void TestVisionSolutionManager::listFailureAfterClose()
     SolutionManageDlg dlg;
     cam.change([](zdsim::SimVisionCamera &c) { c.overrideReply(QStringLiteral("SOLLST"), QByteArray(), 0x15, 1); });
     cam.camera.sim.device()->clearReceivedFrames();
-    // Every frame from now waits (keep-alives may come before the list).
-    cam.camera.sim.device()->setFrameDelays({700, 700, 700, 700, 700});
-    // The list goes out 300 ms after the dialog shows and is answered 700 ms later; the user
-    // closes the dialog in between (inside the list's wait).
-    QTimer::singleShot(600, &dlg, [&] {
-        QVERIFY(cam.codes().contains(QStringLiteral("SOLLST")));
+    // The user closes the dialog inside the list's wait; the refusal comes afterwards.
+    zdsim::actInsideWaitFor(cam.camera.sim.device(), "SOLLST", &dlg, [&] {
         QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
     });
     runModal(dlg, cam.connector(), [&] { QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), zdtest::kHangBoundMs); });
@@ -473,9 +469,10 @@ void TestVisionSolutionManager::rebuildWhileAskingForCurrent()
         SolutionManageDlg dlg;
         runModal(dlg, cam.connector(), [&] {
             QTRY_COMPARE(listOf(dlg)->count(), 2);
-            // A second rebuild starts while the first waits: the rows are there once.
-            cam.camera.sim.device()->setFrameDelays({300, 300, 300, 300});
-            QTimer::singleShot(100, &dlg, [&] { QTest::mouseClick(button(dlg, "btnSort"), Qt::LeftButton); });
+            // A second rebuild starts while the first waits for the current solution: the rows
+            // are there once.
+            zdsim::actInsideWaitFor(cam.camera.sim.device(), "SOLCUR", &dlg,
+                                    [&] { QTest::mouseClick(button(dlg, "btnSort"), Qt::LeftButton); });
             QTest::mouseClick(button(dlg, "btnSort"), Qt::LeftButton);
             QVERIFY(cam.exchangeMarker());
             QCOMPARE(rows(dlg), (QStringList{"2:s2", "1:s1"}));
@@ -486,8 +483,7 @@ void TestVisionSolutionManager::rebuildWhileAskingForCurrent()
     QPointer<SolutionManageDlg> guard(dlg);
     QTimer::singleShot(0, dlg, [&] {
         QTRY_COMPARE(listOf(*dlg)->count(), 2);
-        cam.camera.sim.device()->setFrameDelays({300, 300, 300, 300});
-        QTimer::singleShot(100, [dlg] { delete dlg; });
+        zdsim::actInsideWaitFor(cam.camera.sim.device(), "SOLCUR", dlg, [dlg] { delete dlg; });
         QMetaObject::invokeMethod(dlg, "on_btnSort_clicked");
     });
     dlg->exec(cam.connector());

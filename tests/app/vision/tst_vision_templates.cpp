@@ -773,9 +773,9 @@ void TestVisionTemplates::closedWhileListing()
     Manager m;
     QVERIFY(m.cam.start(QStringLiteral("TPL10"), fourGroups));
     m.cam.change([](zdsim::SimVisionCamera &c) { c.overrideReply(QStringLiteral("BMILST"), QByteArray(), 0x15, 1); });
-    m.cam.camera.sim.device()->setFrameDelays({700, 700, 700, 700});
     QVERIFY(m.open(QStringLiteral("MATCH")));
-    QTimer::singleShot(500, [&] {
+    // The user closes the dialog while the list's answer (a refusal) is on its way.
+    zdsim::actInsideWaitFor(m.cam.camera.sim.device(), "BMILST", m.dlg.get(), [&] {
         QTest::mouseClick(m.dlg->findChild<QPushButton *>(QStringLiteral("btnMenu_Close")), Qt::LeftButton);
     });
     QTRY_VERIFY_WITH_TIMEOUT(m.cam.codes().contains(QStringLiteral("BMILST")), zdtest::kHangBoundMs);

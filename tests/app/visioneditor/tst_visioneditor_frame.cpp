@@ -707,8 +707,8 @@ void TstVisionEditorFrame::destroyedDuringStop()
     OpenCamera d;
     QVERIFY(d.open(QStringLiteral("VDEL1")));
     d.frame->setRunning(true);
-    d.device()->setFrameDelays({1500});
-    QTimer::singleShot(300, d.panel.data(), [&] { delete d.panel.data(); });
+    // The panel goes while the stop waits for the camera's answer.
+    zdsim::actInsideWaitFor(d.device(), "RUNSTP", d.panel.data(), [&] { delete d.panel.data(); });
     d.frame->ui().btnStop->click();
     QVERIFY(!d.frame);
     QVERIFY(!VisionEditFrame::instance());
@@ -750,8 +750,7 @@ void TstVisionEditorFrame::destroyedDuringSolutionQuery()
     QVERIFY(d.open(QStringLiteral("VDEL2"), [](zdsim::SimVisionCamera &v) { v.listWithoutCurUsed = true; }, true, false));
     auto *holder = new QWidget;
     QPointer<VisionEditFrame> frame = new VisionEditFrame(holder);
-    d.device()->setFrameDelays({1500});
-    QTimer::singleShot(300, holder, [holder] { delete holder; });
+    zdsim::actInsideWaitFor(d.device(), "SOLCUR", holder, [holder] { delete holder; });
     QVERIFY(!frame->setParam(d.id, QVariant()));
     QVERIFY(!frame);
     QVERIFY(!VisionEditFrame::instance());

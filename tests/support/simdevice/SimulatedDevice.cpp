@@ -94,8 +94,10 @@ void SimulatedDevice::holdReplies(bool hold)
     {
         QMutexLocker locker(&m_lock);
         m_holdReplies = hold;
-        if (!hold)
+        if (!hold) {
+            m_holdFrom.clear();
             held.swap(m_heldReplies);
+        }
     }
     sendHeld(held);
 }
@@ -108,6 +110,19 @@ void SimulatedDevice::releaseHeldReplies()
         held.swap(m_heldReplies);
     }
     sendHeld(held);
+}
+
+void SimulatedDevice::holdRepliesFrom(const QByteArray &code)
+{
+    QMutexLocker locker(&m_lock);
+    m_holdFrom = code;
+    m_holdingFromCode = false;
+}
+
+bool SimulatedDevice::holdingFromCode() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_holdingFromCode;
 }
 
 void SimulatedDevice::sendHeld(const QList<std::function<void()>> &held)
@@ -520,6 +535,11 @@ void SimulatedDevice::handleFrame(Connection *connection, const CommandFrame &fr
         QMutexLocker locker(&m_lock);
         const auto canned = m_canned.constFind(frame.payload);
         reply = canned != m_canned.cend() ? canned.value() : m_model.answer(frame.kind, frame.payload);
+        if (!m_holdFrom.isEmpty() && frame.payload.mid(1).startsWith(m_holdFrom)) {
+            m_holdReplies = true;
+            m_holdingFromCode = true;
+            m_holdFrom.clear();
+        }
         failure = m_failure;
         lateMs = m_lateReplyMs;
         const int index = m_framesSinceShaping++;
@@ -671,6 +691,28 @@ void SimulatedDevice::drain(Connection *connection)
     } while (!chunked && !connection->output.isEmpty());
     if (!connection->output.isEmpty())
         connection->drainTimer->start(gapMs);
+}
+
+void actInsideWaitFor(SimulatedDevice *device, const QByteArray &code, QObject *context, std::function<void()> act)
+{
+    device->holdRepliesFrom(code);
+    // Without a parent: `act` may delete `context`.
+    auto *poll = new QTimer;
+    QObject::connect(context, &QObject::destroyed, poll, &QObject::deleteLater);
+    QPointer<SimulatedDevice> guard(device);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, guard, act] {
+        if (guard && !guard->holdingFromCode())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!guard)
+            return;
+        // Let go first: `act` may wait for an answer itself. The waiting call cannot take its
+        // answer before this timer's slot has returned.
+        guard->holdReplies(false);
+        act();
+    });
+    poll->start(10);
 }
 
 } // namespace zdsim

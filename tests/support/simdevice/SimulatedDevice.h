@@ -59,6 +59,12 @@ public:
     // Sends the replies held so far, in order, from the device's thread; later ones are held
     // again, so a test can let one answer through at a time.
     void releaseHeldReplies();
+    // Starts holding at the first frame whose command text (after its prefix) starts with `code`,
+    // that frame's reply included, so a test can act inside the wait for that one answer.
+    // holdReplies(false) ends it, also before the frame came.
+    void holdRepliesFrom(const QByteArray &code);
+    // Whether the frame holdRepliesFrom waits for has come since it was called.
+    bool holdingFromCode() const;
     // Replies and pushes are written in chunks of random size in [minSize, maxSize], `gapMs` apart;
     // minSize 0 writes them whole.
     void setChunking(int minSize, int maxSize, int gapMs = 1, quint32 seed = 1);
@@ -156,7 +162,15 @@ private:
     bool m_dropAnswerFirst = false;
     QList<int> m_frameDelays;
     bool m_holdReplies = false;
+    QByteArray m_holdFrom;
+    bool m_holdingFromCode = false;
     QList<std::function<void()>> m_heldReplies;
 };
+
+// Holds the device's replies from the first frame whose command text starts with `code` on, and
+// once that frame came sends what was held and runs `act` from a timer of `context`'s thread, so
+// inside the nested event loop of the call that sent the frame: the user's action lands inside
+// that call's wait however the machine schedules the test. Nothing runs if `context` goes first.
+void actInsideWaitFor(SimulatedDevice *device, const QByteArray &code, QObject *context, std::function<void()> act);
 
 } // namespace zdsim
