@@ -500,16 +500,19 @@ void TstVisionEditorFrame::pushes()
     QVERIFY(d.frame->imageSaver());
     QVERIFY(d.frame->diskChecker());
     QCOMPARE(d.frame->imageSaver()->saveDir(), folder);
-    QTRY_COMPARE(QDir(folder).entryList(QDir::Files).size(), before.size() + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files).size(), before.size() + 1, zdtest::kHangBoundMs);
     QStringList added = QDir(folder).entryList(QDir::Files);
     for (const QString &f : before)
         added.removeOne(f);
     QCOMPARE(added.size(), 1);
     const QString file = added.at(0);
     QVERIFY2(file.endsWith(QLatin1Char('.') + savedExt), qPrintable(file));
-    QFile saved(QDir(folder).filePath(file));
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), fields.value(QStringLiteral("OutputImg")));
+    // The saver's thread creates the file before it writes it: wait for the whole image.
+    const auto content = [&] {
+        QFile saved(QDir(folder).filePath(file));
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(content(), fields.value(QStringLiteral("OutputImg")), zdtest::kHangBoundMs);
 }
 
 void TstVisionEditorFrame::pushesWithResultTabOff()
