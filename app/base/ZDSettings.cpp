@@ -11,9 +11,11 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDomDocument>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLocale>
 #include <QMutex>
@@ -222,9 +224,17 @@ QVariant ZDSettings::registryValue(const QString &name, const QVariant &defaultV
     return zdregistry::value(name, defaultValue);
 }
 
-void ZDSettings::setRegistryValue(const QString &name, const QVariant &value)
+bool ZDSettings::setRegistryValue(const QString &name, const QVariant &value)
 {
-    zdregistry::setValue(name, value);
+    // Written as software.ini is, so that a value that could not be written is taken back.
+    const QString path = zdregistry::registryFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return writeIniValue(path, name, value, QString());
+}
+
+QString ZDSettings::registryFilePath()
+{
+    return zdregistry::registryFilePath();
 }
 
 bool ZDSettings::event(QEvent *event)

@@ -49,7 +49,9 @@ public:
     int localSettingInt(const QString &item) const;
 
     static QVariant registryValue(const QString &name, const QVariant &defaultValue = QVariant());
-    static void setRegistryValue(const QString &name, const QVariant &value);
+    // False when the registry file could not be written.
+    static bool setRegistryValue(const QString &name, const QVariant &value);
+    static QString registryFilePath();
 
     QString settingsFilePath() const { return m_iniPath; }
 

@@ -90,13 +90,14 @@ void ZDLoaclSettingDlg::loadControls()
 
 bool ZDLoaclSettingDlg::onConfirm()
 {
-    bool stored = true;
-    for (ZDLocalCtrlBase *control : qAsConst(m_controls))
-        stored = control->save() && stored;
+    QStringList notWritten;
+    for (ZDLocalCtrlBase *control : qAsConst(m_controls)) {
+        if (!control->save() && !notWritten.contains(control->storeFilePath()))
+            notWritten << control->storeFilePath();
+    }
     // The settings apply to this run; the user learns they will not be kept. The dialog closes
     // (and its toasts with it): told over the main window.
-    if (!stored)
-        reportFileNotWritten(::mainFrame, QStringLiteral("#IDS_SaveFile_Failed"),
-                             ZDSettings::instance()->settingsFilePath(), QString());
+    for (const QString &path : qAsConst(notWritten))
+        reportFileNotWritten(::mainFrame, QStringLiteral("#IDS_SaveFile_Failed"), path, QString());
     return true;
 }

@@ -58,13 +58,17 @@ bool ZDLocalCtrlBase::save()
 {
     if (m_info.ConfigNode.isEmpty())
         return true;
-    if (isRegistryItem(m_info.ConfigNode)) {
-        ZDSettings::setRegistryValue(m_info.ConfigNode, m_value);
-        return true;
-    }
+    if (isRegistryItem(m_info.ConfigNode))
+        return ZDSettings::setRegistryValue(m_info.ConfigNode, m_value);
     const QByteArray property = QByteArrayLiteral("localSetting_") + m_info.ConfigNode.toUtf8();
     qApp->setProperty(property.constData(), QVariant(m_value));
     return ZDSettings::instance()->setValue(m_info.ConfigNode, m_value, m_info.ConfigGroup);
+}
+
+QString ZDLocalCtrlBase::storeFilePath() const
+{
+    return isRegistryItem(m_info.ConfigNode) ? ZDSettings::registryFilePath()
+                                             : ZDSettings::instance()->settingsFilePath();
 }
 
 ZDLocalCheckBox::ZDLocalCheckBox(const ZDLocalCtrlInfo &info, QWidget *parent)

@@ -35,6 +35,8 @@ public:
 
     // Applies the value for this run and stores it; false when it could not be stored.
     bool save();
+    // The file save() stores the value in (the registry's or software.ini).
+    QString storeFilePath() const;
     QString value() const { return m_value; }
     const ZDLocalCtrlInfo &info() const { return m_info; }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The per-user registry of the program: a handful of values that are needed before the data
 // root or software.ini exist. Kept in $XDG_CONFIG_HOME/Morvane/registry.ini (INI format, UTF-8).
-// Works before the application object exists.
+// Works before the application object exists. Values are written like any INI file of the
+// program, through its settings store.
 
 #include <QString>
 #include <QVariant>
@@ -13,8 +14,5 @@ QString registryFilePath();
 
 // The value stored under name, or defaultValue when it is missing.
 QVariant value(const QString &name, const QVariant &defaultValue = QVariant());
-
-// Stores value under name and writes the file at once.
-void setValue(const QString &name, const QVariant &value);
 
 } // namespace zdregistry

@@ -34,6 +34,7 @@ private slots:
     void registryItemOnlyInRegistry();
     void unreadableItemListGivesNoRows();
     void roundTripThroughMainWindow();
+    void notStoredIsTold_data();
     void notStoredIsTold();
 
 private:
@@ -211,31 +212,61 @@ void TstLocalSettings::roundTripThroughMainWindow()
              QStringLiteral("1234"));
 }
 
-// Settings that could not be stored (software.ini not written) apply for this run, and the user
-// is told, naming the file, over the main window.
+void TstLocalSettings::notStoredIsTold_data()
+{
+    QTest::addColumn<bool>("registry");
+    QTest::newRow("software.ini (a full disk)") << false;
+    QTest::newRow("registry.ini (a folder in its place)") << true;
+}
+
+// Settings that could not be stored (software.ini or the registry's file not written) apply for
+// this run, and the user is told, naming the file, over the main window.
 void TstLocalSettings::notStoredIsTold()
 {
+    QFETCH(bool, registry);
     ZD_REQUIRE_TEST_NETWORK(); // the main page's device list broadcasts its searches
+    const QString item = registry ? QStringLiteral("HighDpiScalingEnable") : QStringLiteral("imageSaveMaxCount");
+    const QString file = registry ? ZDSettings::registryFilePath() : ZDSettings::instance()->settingsFilePath();
+    QTemporaryDir keep;
+    if (registry) {
+        QFile::rename(file, keep.filePath(QStringLiteral("registry.ini")));
+        QVERIFY(QDir().mkpath(file));
+    }
     MainFrame frame;
     frame.show();
-    widgettest::whenModal<ZDLoaclSettingDlg>([](ZDLoaclSettingDlg *dialog) {
+    widgettest::whenModal<ZDLoaclSettingDlg>([&](ZDLoaclSettingDlg *dialog) {
         for (ZDLocalCtrlBase *control : dialog->controls()) {
-            if (control->info().ConfigNode == QLatin1String("imageSaveMaxCount"))
+            if (control->info().ConfigNode != item)
+                continue;
+            if (registry)
+                control->findChild<QCheckBox *>()->click();
+            else
                 control->findChild<QLineEdit *>()->setText(QStringLiteral("4321"));
         }
         dialog->okButton()->click();
     });
-    {
+    if (registry) {
+        frame.localSetting();
+    } else {
         FileSizeLimit full(16);
         QVERIFY(full.active());
         frame.localSetting();
     }
-    QCOMPARE(maintest::visibleToastText(&frame),
-             fileFailureText(QStringLiteral("#IDS_SaveFile_Failed"), ZDSettings::instance()->settingsFilePath()));
-    QVERIFY(maintest::visibleToastText(&frame).contains(QLatin1String("software.ini")));
-    QCOMPARE(ZDSettings::instance()->localSetting(QStringLiteral("imageSaveMaxCount")), QStringLiteral("4321"));
-    QVERIFY(ZDSettings::instance()->value(QStringLiteral("imageSaveMaxCount"), QStringLiteral("default")).toString()
-            != QLatin1String("4321"));
+    QStringList told;
+    for (ToastLabel *toast : frame.findChildren<ToastLabel *>())
+        if (toast->isVisible())
+            told << toast->text();
+    QVERIFY2(told.contains(fileFailureText(QStringLiteral("#IDS_SaveFile_Failed"), file)), qPrintable(told.join('|')));
+    if (registry) {
+        // Only the registry's file failed; what this process reads from it is what it holds.
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(ZDSettings::registryValue(item, QStringLiteral("0")).toString(), QStringLiteral("0"));
+        QVERIFY(QDir(file).removeRecursively());
+        QFile::rename(keep.filePath(QStringLiteral("registry.ini")), file);
+        return;
+    }
+    QCOMPARE(ZDSettings::instance()->localSetting(item), QStringLiteral("4321"));
+    QVERIFY(ZDSettings::instance()->value(item, QStringLiteral("default")).toString() != QLatin1String("4321"));
 }
 
 QTEST_MAIN(TstLocalSettings)
